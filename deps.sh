@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the application and the tests need.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n
   libfreeimage-dev libraw-dev liblcms2-dev libspng-dev libdeflate-dev
   libimage-exiftool-perl perl fonts-freefont-ttf
