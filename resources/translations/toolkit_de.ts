@@ -1,0 +1,86 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Application language changed</source>
+        <translation>Sprache der Anwendung geändert</translation>
+    </message>
+    <message>
+        <source>The application language has been changed.
+The application needs to be restarted to use the new language.</source>
+        <translation>Die Sprache der Anwendung wurde geändert.
+Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</translation>
+    </message>
+    <message>
+        <source>Continue working</source>
+        <translation>Weiterarbeiten</translation>
+    </message>
+    <message>
+        <source>Quit now</source>
+        <translation>Jetzt beenden</translation>
+    </message>
+</context>
+<context>
+    <name>kiv::application_log</name>
+    <message>
+        <source>Application Log</source>
+        <translation>Anwendungsprotokoll</translation>
+    </message>
+    <message>
+        <source>Save to disk</source>
+        <translation>Auf Festplatte speichern</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>Protokoll leeren</translation>
+    </message>
+    <message>
+        <source>Network report</source>
+        <translation>Netzwerkbericht</translation>
+    </message>
+    <message>
+        <source>Failed to save application logs</source>
+        <translation>Anwendungsprotokoll konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save the application logs to
+%1
+
+You might not have write permission or the disk might be full.</source>
+        <translation>Das Anwendungsprotokoll kann nicht gespeichert werden unter
+%1
+
+Möglicherweise fehlen Schreibrechte oder die Festplatte ist voll.</translation>
+    </message>
+    <message>
+        <source>Failed to write the complete application logs to
+%1
+
+Could only write %2/%3 bytes. The disk might be full.</source>
+        <translation>Das Anwendungsprotokoll konnte nicht vollständig geschrieben werden nach
+%1
+
+Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</translation>
+    </message>
+    <message>
+        <source>Application logs saved</source>
+        <translation>Anwendungsprotokoll gespeichert</translation>
+    </message>
+    <message>
+        <source>The application logs were saved to
+%1</source>
+        <translation>Das Anwendungsprotokoll wurde gespeichert unter
+%1</translation>
+    </message>
+    <message>
+        <source>Clear application logs</source>
+        <translation>Anwendungsprotokoll leeren</translation>
+    </message>
+    <message>
+        <source>Do you really want to clear the application logs?</source>
+        <translation>Möchten Sie das Anwendungsprotokoll wirklich leeren?</translation>
+    </message>
+</context>
+</TS>

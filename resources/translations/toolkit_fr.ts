@@ -1,0 +1,86 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Application language changed</source>
+        <translation>Langue de l&apos;application modifiée</translation>
+    </message>
+    <message>
+        <source>The application language has been changed.
+The application needs to be restarted to use the new language.</source>
+        <translation>La langue de l&apos;application a été modifiée.
+L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</translation>
+    </message>
+    <message>
+        <source>Continue working</source>
+        <translation>Continuer à travailler</translation>
+    </message>
+    <message>
+        <source>Quit now</source>
+        <translation>Quitter maintenant</translation>
+    </message>
+</context>
+<context>
+    <name>kiv::application_log</name>
+    <message>
+        <source>Application Log</source>
+        <translation>Journal de l&apos;application</translation>
+    </message>
+    <message>
+        <source>Save to disk</source>
+        <translation>Enregistrer sur le disque</translation>
+    </message>
+    <message>
+        <source>Clear log</source>
+        <translation>Effacer le journal</translation>
+    </message>
+    <message>
+        <source>Network report</source>
+        <translation>Rapport réseau</translation>
+    </message>
+    <message>
+        <source>Failed to save application logs</source>
+        <translation>Échec de l&apos;enregistrement du journal de l&apos;application</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save the application logs to
+%1
+
+You might not have write permission or the disk might be full.</source>
+        <translation>Impossible d&apos;enregistrer le journal de l&apos;application dans
+%1
+
+Vous n&apos;avez peut-être pas le droit d&apos;écriture ou le disque est peut-être plein.</translation>
+    </message>
+    <message>
+        <source>Failed to write the complete application logs to
+%1
+
+Could only write %2/%3 bytes. The disk might be full.</source>
+        <translation>Impossible d&apos;écrire le journal complet de l&apos;application dans
+%1
+
+Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</translation>
+    </message>
+    <message>
+        <source>Application logs saved</source>
+        <translation>Journal de l&apos;application enregistré</translation>
+    </message>
+    <message>
+        <source>The application logs were saved to
+%1</source>
+        <translation>Le journal de l&apos;application a été enregistré dans
+%1</translation>
+    </message>
+    <message>
+        <source>Clear application logs</source>
+        <translation>Effacer le journal de l&apos;application</translation>
+    </message>
+    <message>
+        <source>Do you really want to clear the application logs?</source>
+        <translation>Voulez-vous vraiment effacer le journal de l&apos;application ?</translation>
+    </message>
+</context>
+</TS>
