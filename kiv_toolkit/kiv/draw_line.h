@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace kiv {
 
@@ -230,7 +231,9 @@ void wide_line(Surface& s, int x0, int y0, int x1, int y1, float radius, float i
                         ix + static_cast<double>(int64_t(jx) - ix) * static_cast<double>(int64_t(y) - iy) /
                                  static_cast<double>(int64_t(jy) - iy)));
             }
-            std::sort(cross, cross + n);
+            for (int a = 1; a < n; ++a) // at most four entries: an exchange sort
+                for (int b = a; b > 0 && cross[b - 1] > cross[b]; --b)
+                    std::swap(cross[b - 1], cross[b]);
             for (int k = 0; k + 1 < n; k += 2) {
                 int xs = cross[k], xe = cross[k + 1];
                 if (xs >= W)

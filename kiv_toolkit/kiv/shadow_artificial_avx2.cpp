@@ -70,6 +70,7 @@ void strength(uint8_t* s, size_t n, float a)
     for (size_t i = 0; i < head; ++i)
         s[i] = strength_one(s[i], a);
     const __m256 factor = _mm256_set1_ps(a);
+    const __m256 top = _mm256_set1_ps(255.f);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     size_t i = head;
     for (; i + 32 <= n; i += 32) {
@@ -77,13 +78,13 @@ void strength(uint8_t* s, size_t n, float a)
         const __m256i v = _mm256_load_si256(p);
         const __m128i lo = _mm256_castsi256_si128(v);
         const __m128i hi = _mm256_extracti128_si256(v, 1);
-        const __m256i q0 = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lo)), factor));
-        const __m256i q1 = _mm256_cvtps_epi32(
-            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8))), factor));
-        const __m256i q2 = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(hi)), factor));
-        const __m256i q3 = _mm256_cvtps_epi32(
-            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8))), factor));
-        // Saturating packs keep every value to 0..255.
+        // Limited to 255 before the conversion: the 16-bit pack saturates as signed.
+        auto scaled = [&](__m128i eight) {
+            const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight)), factor);
+            return _mm256_cvtps_epi32(_mm256_min_ps(v, top));
+        };
+        const __m256i q0 = scaled(lo), q1 = scaled(_mm_srli_si128(lo, 8));
+        const __m256i q2 = scaled(hi), q3 = scaled(_mm_srli_si128(hi, 8));
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q0, q1), _mm256_packus_epi32(q2, q3));
         _mm256_stream_si256(p, _mm256_permutevar8x32_epi32(bytes, order));
     }
