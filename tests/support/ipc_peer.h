@@ -1,0 +1,111 @@
+#pragma once
+// A stand-in for the companion application: a plain QTcpSocket that writes
+// hand-encoded frames and records what comes back.
+#include "support/event_wait.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QVariant>
+
+namespace kiv_test {
+
+inline QByteArray encode_frame(const QString& tag, qint32 id, const QByteArray& body)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_5_9);
+    s << tag << id << body;
+    return out;
+}
+
+inline QByteArray call_body(const QString& command, const QVariant& arguments)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_5_9);
+    s << command << arguments;
+    return out;
+}
+
+inline QByteArray call_frame(qint32 id, const QString& command, const QVariant& arguments)
+{
+    return encode_frame(QStringLiteral(">"), id, call_body(command, arguments));
+}
+
+inline QByteArray reply_frame(qint32 id, const QVariant& result)
+{
+    QByteArray body;
+    QDataStream s(&body, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_5_9);
+    s << result;
+    return encode_frame(QStringLiteral("<"), id, body);
+}
+
+struct received_frame {
+    QString tag;
+    qint32 id = 0;
+    QString command;   // calls
+    QVariant value;    // the arguments of a call, the result of a reply
+};
+
+class raw_peer : public QObject {
+public:
+    raw_peer()
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] {
+            const QByteArray data = socket.readAll();
+            bytes += data;
+            pending += data;
+            parse();
+        });
+    }
+
+    bool connect_to(quint16 port)
+    {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        return wait_for([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+
+    void send(const QByteArray& data)
+    {
+        socket.write(data);
+        socket.flush();
+    }
+
+    QTcpSocket socket;
+    QByteArray bytes;              // everything received, as it came
+    QList<received_frame> frames;  // the same, decoded
+    QVariant auto_reply;           // when valid, every call received is answered with it
+
+private:
+    void parse()
+    {
+        for (;;) {
+            QDataStream in(pending);
+            in.setVersion(QDataStream::Qt_5_9);
+            received_frame f;
+            QByteArray body;
+            in >> f.tag >> f.id >> body;
+            if (in.status() != QDataStream::Ok)
+                return;
+            pending.remove(0, int(in.device()->pos()));
+            QDataStream b(body);
+            b.setVersion(QDataStream::Qt_5_9);
+            if (f.tag == QLatin1String(">"))
+                b >> f.command;
+            b >> f.value;
+            frames.append(f);
+            if (f.tag == QLatin1String(">") && auto_reply.isValid())
+                send(reply_frame(f.id, auto_reply));
+        }
+    }
+
+    QByteArray pending;
+};
+
+} // namespace kiv_test
