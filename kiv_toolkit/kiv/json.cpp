@@ -1,4 +1,5 @@
 #include "kiv/json.h"
+#include "kiv/misc.h"
 #include <QtGlobal>
 #include <algorithm>
 #include <clocale>
@@ -191,19 +192,10 @@ void write_real(std::string& out, double v, const char* format)
     if (!format)
         format = "%f";
     c_numeric_scope c_numbers;
-    char buffer[100];
-    int n = std::snprintf(buffer, sizeof buffer, format, v);
-    if (n < 0)
-        return;
-    size_t start = out.size();
-    if (static_cast<size_t>(n) < sizeof buffer) {
-        out.append(buffer, static_cast<size_t>(n));
-    } else {
-        // Very large magnitudes: write every digit rather than a cut-off number.
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::snprintf(&big[0], big.size(), format, v);
-        out.append(big.data(), static_cast<size_t>(n));
-    }
+    // Very large magnitudes do not fit the 100 bytes; kiv::snprintf then
+    // returns every digit rather than a cut-off number.
+    const size_t start = out.size();
+    out += kiv::snprintf(100, format, v);
     std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ',', '.');
 }
 
