@@ -1,6 +1,6 @@
 #include "kiv/application_log.h"
 
-#include "kiv/box_hook.h"
+#include "kiv/message_box.h"
 #include "kiv/stream_capture.h"
 
 #include <QCoreApplication>
@@ -335,11 +335,11 @@ QString application_log::save_log()
     // Unbuffered, so that the write reports what really reached the file.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
-        show_box({QMessageBox::Warning, window, tr("Failed to save application logs"),
-                  tr("Can't save the application logs to\n%1\n\nYou might not have write permission or "
-                     "the disk might be full.")
-                      .arg(path),
-                  QMessageBox::Ok, QMessageBox::NoButton, {}, {}});
+        message_box::warning(window, tr("Failed to save application logs"),
+                             tr("Can't save the application logs to\n%1\n\nYou might not have write permission "
+                                "or the disk might be full.")
+                                 .arg(path),
+                             QMessageBox::Ok);
         return QString();
     }
     const qint64 written = file.write(content);
@@ -353,13 +353,13 @@ QString application_log::save_log()
         complete = false;
     if (!complete) {
         // The partial file stays for what it holds, but the save is not reported as done.
-        show_box({QMessageBox::Warning, window, tr("Failed to save application logs"),
-                  tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 bytes. "
-                     "The disk might be full.")
-                      .arg(path)
-                      .arg(written)
-                      .arg(content.size()),
-                  QMessageBox::Ok, QMessageBox::NoButton, {}, {}});
+        message_box::warning(window, tr("Failed to save application logs"),
+                             tr("Failed to write the complete application logs to\n%1\n\nCould only write %2/%3 "
+                                "bytes. The disk might be full.")
+                                 .arg(path)
+                                 .arg(written)
+                                 .arg(content.size()),
+                             QMessageBox::Ok);
         return QString();
     }
     return path;
@@ -370,16 +370,15 @@ void application_log::save_clicked()
     const QString path = save_log();
     if (path.isEmpty())
         return;
-    show_box({QMessageBox::Information, window, tr("Application logs saved"),
-              tr("The application logs were saved to\n%1").arg(path), QMessageBox::Ok, QMessageBox::NoButton,
-              {}, {}});
+    message_box::information(window, tr("Application logs saved"), tr("The application logs were saved to\n%1").arg(path),
+                             QMessageBox::Ok);
 }
 
 void application_log::clear_clicked()
 {
-    const auto answer = show_box({QMessageBox::Question, window, tr("Clear application logs"),
-                                  tr("Do you really want to clear the application logs?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, {}, {}});
+    const auto answer = message_box::question(window, tr("Clear application logs"),
+                                              tr("Do you really want to clear the application logs?"),
+                                              QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     for (log_category& category : categories) {

@@ -1,6 +1,6 @@
 #include "kiv/language.h"
 
-#include "kiv/box_hook.h"
+#include "kiv/message_box.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -96,17 +96,12 @@ bool ask_for_application_restart_if_language_changed(QWidget* parent, const QStr
 {
     if (get_language_suffix("lang") == previous)
         return false;
-    box_request request;
-    request.icon = QMessageBox::Question;
-    request.parent = parent;
-    request.title = QObject::tr("Application language changed");
-    request.text = QObject::tr("The application language has been changed.\n"
-                               "The application needs to be restarted to use the new language.");
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.default_button = QMessageBox::Yes;
-    request.yes_text = QObject::tr("Continue working");
-    request.no_text = QObject::tr("Quit now");
-    if (show_box(request) != QMessageBox::No)
+    const auto answer = message_box::question(
+        parent, QObject::tr("Application language changed"),
+        QObject::tr("The application language has been changed.\n"
+                    "The application needs to be restarted to use the new language."),
+        QObject::tr("Continue working"), QObject::tr("Quit now"), QMessageBox::Yes);
+    if (answer != QMessageBox::No)
         return false;
     QCoreApplication::quit();
     return true;

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Threads print through every kind of writer while the visible window moves
+// Threads print through C stdio and iostreams while the visible window moves
 // text every 100 ms: each line must arrive exactly once and whole.
 TEST(ApplicationLogStress, ManyThreadsLoseNoLine)
 {
@@ -30,11 +30,14 @@ TEST(ApplicationLogStress, ManyThreadsLoseNoLine)
             for (int i = 0; i < lines_per_thread; ++i) {
                 char line[96];
                 std::snprintf(line, sizeof line, "stress t%d n%05d payload-%d-%d-end\n", t, i, t, i);
-                switch (t % 4) {
-                case 0: std::fputs(line, stdout); break;
-                case 1: std::cout << std::string(line); break;
-                case 2: std::fputs(line, stderr); break;
-                default: std::cerr << std::string(line); break;
+                if (t == thread_count - 1) {
+                    // The only writer of standard error prints each line in three
+                    // writes; stdout lines must not land between them.
+                    std::cerr << std::string(line, 10) << std::string(line + 10, 10) << std::string(line + 20);
+                } else if (t % 2 == 0) {
+                    std::fputs(line, stdout);
+                } else {
+                    std::cout << std::string(line);
                 }
             }
         });

@@ -1,5 +1,5 @@
 #include "kiv/application_log.h"
-#include "kiv/box_hook.h"
+#include "support/message_box_recorder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,14 +38,9 @@ protected:
         log = kiv::application_log::instance();
         ASSERT_NE(log, nullptr);
         boxes.clear();
-        kiv::box_hook = [this](const kiv::box_request& request) {
-            boxes.push_back(request);
-            return answer;
-        };
     }
     void TearDown() override
     {
-        kiv::box_hook = nullptr;
         log->filter->clear();
         log->window->hide();
     }
@@ -62,8 +57,9 @@ protected:
     }
 
     kiv::application_log* log = nullptr;
-    std::vector<kiv::box_request> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    message_box_recorder recorder{QMessageBox::Ok};
+    std::vector<recorded_box>& boxes = recorder.boxes;
+    QMessageBox::StandardButton& answer = recorder.answer;
 };
 
 TEST_F(ApplicationLog, OutputWhileHiddenArrivesAtTheFirstTransferAfterShowing)
@@ -279,7 +275,7 @@ TEST_F(SaveLog, FailuresAreReportedAndNeverCalledSaved)
 
     EXPECT_TRUE(returned.isEmpty());
     ASSERT_EQ(boxes.size(), 2u) << "one warning per attempt and no 'saved' box";
-    for (const kiv::box_request& box : boxes) {
+    for (const recorded_box& box : boxes) {
         EXPECT_EQ(box.title, "Failed to save application logs");
         EXPECT_TRUE(box.text.startsWith("Failed to write the complete application logs to\n")) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString("Could only write 1000/")));
@@ -297,7 +293,8 @@ TEST_F(ApplicationLog, ClearEmptiesEveryCategoryOnlyWhenConfirmed)
         log->button_clear->click();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Clear application logs");
-        EXPECT_EQ(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        ASSERT_EQ(boxes[0].buttons.size(), 2u);
+        EXPECT_EQ(boxes[0].buttons.count(QMessageBox::Yes) + boxes[0].buttons.count(QMessageBox::No), 2u);
         const bool cleared = reply == QMessageBox::Yes;
         EXPECT_EQ(log->category_for("clear test").text.isEmpty(), cleared);
         EXPECT_EQ(log->category_for("clear test").view->toPlainText().isEmpty(), cleared);

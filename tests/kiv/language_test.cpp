@@ -1,5 +1,5 @@
-#include "kiv/box_hook.h"
 #include "kiv/language.h"
+#include "support/message_box_recorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +33,6 @@ protected:
         kiv::supported_languages = saved_supported;
         kiv::system_locale = saved_locale;
         kiv::help_url_opener = saved_opener;
-        kiv::box_hook = nullptr;
         QSettings().remove("lang");
         QCoreApplication::setApplicationName("Moravel");
     }
@@ -143,12 +142,7 @@ TEST_F(Language, HelpPageFallsBackToEnglishAndKeepsPlatformKeyNames)
 
 TEST_F(Language, RestartIsOfferedOnlyWhenTheLanguageChanged)
 {
-    std::vector<kiv::box_request> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
-    kiv::box_hook = [&](const kiv::box_request& request) {
-        boxes.push_back(request);
-        return answer;
-    };
+    message_box_recorder recorder;
     struct Case {
         QString previous;
         QMessageBox::StandardButton answer;
@@ -163,15 +157,16 @@ TEST_F(Language, RestartIsOfferedOnlyWhenTheLanguageChanged)
     };
     set_lang("de");
     for (const Case& c : cases) {
-        boxes.clear();
-        answer = c.answer;
+        recorder.boxes.clear();
+        recorder.answer = c.answer;
         EXPECT_EQ(kiv::ask_for_application_restart_if_language_changed(nullptr, c.previous), c.quits);
-        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        ASSERT_EQ(recorder.boxes.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(boxes[0].title, "Application language changed");
-            EXPECT_EQ(boxes[0].yes_text, "Continue working");
-            EXPECT_EQ(boxes[0].no_text, "Quit now");
-            EXPECT_EQ(boxes[0].default_button, QMessageBox::Yes);
+            const recorded_box& box = recorder.boxes[0];
+            EXPECT_EQ(box.title, "Application language changed");
+            EXPECT_EQ(box.buttons.at(QMessageBox::Yes), "Continue working");
+            EXPECT_EQ(box.buttons.at(QMessageBox::No), "Quit now");
+            EXPECT_EQ(box.default_button, QMessageBox::Yes);
         }
     }
 }
