@@ -21,6 +21,12 @@ QString socket_path(const QString& endpoint)
     return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + endpoint;
 }
 
+bool path_exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 bool is_socket_file(const QString& path)
 {
     struct stat info {};
@@ -255,8 +261,13 @@ bool ipc_server::listen(const QString& endpoint)
 {
     if (server->isListening())
         server->close();
-    // Listening replaces whatever sits at the endpoint's path, so a live
-    // instance's endpoint must be recognised first and left alone.
+    // Listening with access options replaces whatever sits at the endpoint's
+    // path; only a socket nobody answers on is a leftover we may replace.
+    const QString path = socket_path(endpoint);
+    if (path_exists(path) && !is_socket_file(path)) {
+        qWarning() << "Failed to listen on endpoint" << endpoint << "- a file that is not a socket is in the way";
+        return false;
+    }
     if (endpoint_answers(endpoint)) {
         qWarning() << "Failed to listen on endpoint" << endpoint << "- another server is answering there";
         return false;
@@ -265,8 +276,6 @@ bool ipc_server::listen(const QString& endpoint)
         return true;
     qWarning() << "Failed to listen on endpoint" << endpoint
                << " trying to clean up a previously exising LocalServer that didn't shutdown properly";
-    // Only a socket nobody answers on is a leftover; any other file is not ours to delete.
-    const QString path = socket_path(endpoint);
     if (is_socket_file(path) && !endpoint_answers(endpoint))
         QLocalServer::removeServer(endpoint);
     return server->listen(endpoint);
@@ -327,6 +336,8 @@ void ipc_server::on_peer_closed()
     stream.setDevice(nullptr);
     peer->deleteLater();
     peer = nullptr;
+    // A client that arrived meanwhile would otherwise wait forever.
+    QTimer::singleShot(0, this, &ipc_server::on_server_connection_pending);
 }
 
 } // namespace kiv
