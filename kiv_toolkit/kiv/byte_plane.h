@@ -1,0 +1,35 @@
+#pragma once
+// A non-owning view of pixel rows in memory, for kernels that do not care which
+// storage type owns the pixels: first byte, size in pixels and the distance
+// between rows in bytes (FreeImage scan lines may be longer than the pixels).
+#include <QRect>
+#include <cstddef>
+#include <functional>
+
+namespace kiv {
+
+struct byte_plane {
+    unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+
+    unsigned char* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * stride; }
+};
+
+// Which build of a kernel runs: the plain scalar one (kept for comparison),
+// the SSE4.1 baseline or the AVX2 twin.
+enum class simd_build { reference, sse2, avx2 };
+
+// One strip pass: rows (or pixel columns) first..last of `src` into `dst`.
+using plane_pass = void (*)(const byte_plane& src, const byte_plane& dst, int radius, int first, int last);
+
+// Runs a strip body over bands of whole rows (by_columns false) or whole
+// columns of a rectangle and returns when every band is done: the strip driver
+// of the storage type that owns the pixels.
+using strip_runner = std::function<void(const QRect& area, const std::function<void(QRect)>& body, bool by_columns)>;
+
+// The strip driver's rectangle-only form, for pixels that belong to no image.
+strip_runner plain_strip_runner();
+
+} // namespace kiv

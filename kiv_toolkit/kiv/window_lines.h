@@ -1,0 +1,148 @@
+#pragma once
+// The running-window loop shared by the mask kernels, and the SSE building
+// blocks that carry it along whole rows. Everything sits in an unnamed namespace:
+// each kernel unit keeps its own copy, compiled with that unit's instruction set.
+#include "kiv/byte_plane.h"
+#include <smmintrin.h>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace kiv {
+namespace {
+
+// Runs a window of 2r + 1 positions along n positions of a line; position k is
+// at src + k * src_step (and dst + k * dst_step). Positions outside the line
+// repeat its end positions. `Op` holds the lanes: it accumulates what enters the
+// window, drops what leaves it and writes the result of each position.
+//   zero(acc), add(acc, p), sub(acc, p), add_times(acc, p, k), emit(acc, centre, out)
+// The first window is formed in closed form, so its cost is min(r, n) steps.
+template <class Op>
+inline void run_window(const Op& op, const unsigned char* src, std::ptrdiff_t src_step, unsigned char* dst,
+                       std::ptrdiff_t dst_step, int n, int r)
+{
+    typename Op::acc a;
+    op.zero(a);
+    op.add_times(a, src, r); // positions -r .. -1 repeat position 0
+    const int inside = std::min(r, n);
+    for (int k = 0; k < inside; ++k)
+        op.add(a, src + k * src_step);
+    if (r > n)
+        op.add_times(a, src + static_cast<std::ptrdiff_t>(n - 1) * src_step, r - n);
+    const std::ptrdiff_t last = n - 1;
+    for (int i = 0; i < n; ++i) {
+        const std::ptrdiff_t in = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) + r, last);
+        op.add(a, src + in * src_step);
+        op.emit(a, src + static_cast<std::ptrdiff_t>(i) * src_step, dst + static_cast<std::ptrdiff_t>(i) * dst_step);
+        const std::ptrdiff_t out = std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) - r, 0);
+        op.sub(a, src + out * src_step);
+    }
+}
+
+inline void transpose_4x4_u32(__m128i* v)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(v[0], v[1]);
+    const __m128i t1 = _mm_unpacklo_epi32(v[2], v[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(v[0], v[1]);
+    const __m128i t3 = _mm_unpackhi_epi32(v[2], v[3]);
+    v[0] = _mm_unpacklo_epi64(t0, t1);
+    v[1] = _mm_unpackhi_epi64(t0, t1);
+    v[2] = _mm_unpacklo_epi64(t2, t3);
+    v[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// Four rounds of interleaving rows i and i + 8 rotate the 8-bit (row, column)
+// index by one bit each; after four the rows and columns have swapped.
+inline void transpose_16x16_u8(__m128i* v)
+{
+    for (int round = 0; round < 4; ++round) {
+        __m128i t[16];
+        for (int k = 0; k < 8; ++k) {
+            t[2 * k] = _mm_unpacklo_epi8(v[k], v[k + 8]);
+            t[2 * k + 1] = _mm_unpackhi_epi8(v[k], v[k + 8]);
+        }
+        for (int k = 0; k < 16; ++k)
+            v[k] = t[k];
+    }
+}
+
+// A tile is 16 bytes wide and 16 / BPP rows high: 16 x 16 bytes, or 4 x 4 pixels.
+template <int BPP>
+inline void transpose_tile(__m128i* v)
+{
+    if (BPP == 1)
+        transpose_16x16_u8(v);
+    else
+        transpose_4x4_u32(v);
+}
+
+// Carries a window op of L byte lanes along whole rows: each block of L / BPP
+// rows is transposed into a scratch line whose position x holds pixel x of
+// every row of the block side by side, run like a group of columns, and
+// transposed back. Returns the first row of the band it left for the caller
+// (fewer rows than a block).
+template <int L, int BPP, class Line>
+inline int rows_by_transposing(const byte_plane& src, const byte_plane& dst, int y1, int y2, const Line& line)
+{
+    constexpr int rows_per_tile = 16 / BPP;
+    constexpr int rows_per_block = L / BPP;
+    constexpr int tiles = L / 16;
+    const int w = src.width;
+    int y = y1;
+    if (y2 - y1 + 1 < rows_per_block || w <= 0)
+        return y;
+    std::vector<unsigned char> scratch(static_cast<size_t>(w) * L * 2);
+    unsigned char* in = scratch.data();
+    unsigned char* out = in + static_cast<size_t>(w) * L;
+    const int whole = w - w % rows_per_tile; // pixels covered by whole tiles
+
+    for (; y + rows_per_block - 1 <= y2; y += rows_per_block) {
+        for (int t = 0; t < tiles; ++t) {
+            const int ty = y + t * rows_per_tile;
+            for (int x = 0; x < whole; x += rows_per_tile) {
+                __m128i v[16];
+                for (int j = 0; j < rows_per_tile; ++j)
+                    v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(ty + j) + static_cast<std::ptrdiff_t>(x) * BPP));
+                transpose_tile<BPP>(v);
+                for (int i = 0; i < rows_per_tile; ++i)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in + static_cast<size_t>(x + i) * L + t * 16), v[i]);
+            }
+            for (int x = whole; x < w; ++x)
+                for (int j = 0; j < rows_per_tile; ++j)
+                    std::memcpy(in + static_cast<size_t>(x) * L + t * 16 + j * BPP,
+                                src.row(ty + j) + static_cast<std::ptrdiff_t>(x) * BPP, BPP);
+        }
+        line(in, L, out, L, w);
+        for (int t = 0; t < tiles; ++t) {
+            const int ty = y + t * rows_per_tile;
+            for (int x = 0; x < whole; x += rows_per_tile) {
+                __m128i v[16];
+                for (int i = 0; i < rows_per_tile; ++i)
+                    v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + static_cast<size_t>(x + i) * L + t * 16));
+                transpose_tile<BPP>(v);
+                for (int j = 0; j < rows_per_tile; ++j)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst.row(ty + j) + static_cast<std::ptrdiff_t>(x) * BPP), v[j]);
+            }
+            for (int x = whole; x < w; ++x)
+                for (int j = 0; j < rows_per_tile; ++j)
+                    std::memcpy(dst.row(ty + j) + static_cast<std::ptrdiff_t>(x) * BPP,
+                                out + static_cast<size_t>(x) * L + t * 16 + j * BPP, BPP);
+        }
+    }
+    return y;
+}
+
+// Carries a window op of L byte lanes down groups of adjacent byte columns
+// bx1 .. bx2; returns the first byte column it left for the caller.
+template <int L, class Line>
+inline int columns_in_groups(const byte_plane& src, const byte_plane& dst, int bx1, int bx2, const Line& line)
+{
+    int x = bx1;
+    for (; x + L - 1 <= bx2; x += L)
+        line(src.data + x, src.stride, dst.data + x, dst.stride, src.height);
+    return x;
+}
+
+} // namespace
+} // namespace kiv

@@ -1,0 +1,101 @@
+#pragma once
+// Helpers for the mask kernel tests: small pixel planes with padded rows, the
+// builds this machine can run, and the worker count setting.
+#include "kiv/byte_plane.h"
+#include "kiv/global_storage.h"
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kiv_test {
+
+// Rows of width * bpp bytes followed by `pad` bytes that no kernel may touch.
+struct padded_plane {
+    int width = 0, height = 0, bpp = 1, pad = 0;
+    std::vector<unsigned char> bytes;
+
+    padded_plane(int w, int h, int bytes_per_pixel, int padding = 3, unsigned char pad_value = 0xA5)
+        : width(w), height(h), bpp(bytes_per_pixel), pad(padding),
+          bytes(static_cast<size_t>(w * bytes_per_pixel + padding) * static_cast<size_t>(h), pad_value)
+    {
+    }
+    std::ptrdiff_t stride() const { return width * bpp + pad; }
+    kiv::byte_plane plane() { return {bytes.data(), width, height, stride()}; }
+    unsigned char& at(int x, int y, int c = 0) { return bytes[static_cast<size_t>(y * stride() + x * bpp + c)]; }
+    // The pixel bytes without the padding, row after row.
+    std::vector<unsigned char> pixels() const
+    {
+        std::vector<unsigned char> out;
+        for (int y = 0; y < height; ++y)
+            out.insert(out.end(), bytes.begin() + y * stride(), bytes.begin() + y * stride() + width * bpp);
+        return out;
+    }
+    bool padding_intact(unsigned char pad_value = 0xA5) const
+    {
+        for (int y = 0; y < height; ++y)
+            for (int k = 0; k < pad; ++k)
+                if (bytes[static_cast<size_t>(y * stride() + width * bpp + k)] != pad_value)
+                    return false;
+        return true;
+    }
+    void set_pixels(const std::vector<unsigned char>& values)
+    {
+        size_t i = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * bpp; ++x)
+                bytes[static_cast<size_t>(y * stride() + x)] = values[i++];
+    }
+};
+
+// Values with long runs of 0 and 255 as well as noise, so that masks have edges.
+inline std::vector<unsigned char> mask_like_values(size_t count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> v(count);
+    unsigned char run_value = 0;
+    int run = 0;
+    for (auto& b : v) {
+        if (run == 0) {
+            const int kind = static_cast<int>(rng() % 4);
+            run_value = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<unsigned char>(rng());
+            run = 1 + static_cast<int>(rng() % 9);
+        }
+        b = (run_value == 0 || run_value == 255 || rng() % 3) ? run_value : static_cast<unsigned char>(rng());
+        --run;
+    }
+    return v;
+}
+
+inline std::vector<kiv::simd_build> vector_builds()
+{
+    std::vector<kiv::simd_build> b{kiv::simd_build::sse2};
+    if (__builtin_cpu_supports("avx2"))
+        b.push_back(kiv::simd_build::avx2);
+    return b;
+}
+
+inline const char* build_name(kiv::simd_build b)
+{
+    return b == kiv::simd_build::avx2 ? "avx2" : b == kiv::simd_build::sse2 ? "sse2" : "reference";
+}
+
+struct worker_count {
+    explicit worker_count(int n) { kiv::global_storage<std::string, int>::set("custom_core_count", n); }
+    ~worker_count() { kiv::global_storage<std::string, int>::erase("custom_core_count"); }
+};
+
+struct image_size {
+    int w, h;
+};
+
+// The shapes every kernel is compared on: one row, one column, odd sizes
+// smaller than a vector group, a wide image with a tail in every band, and one
+// tall enough for whole 32-row blocks with rows left over.
+inline const std::vector<image_size>& comparison_sizes()
+{
+    static const std::vector<image_size> sizes = {{1, 37}, {37, 1}, {13, 11}, {1003, 17}, {70, 67}};
+    return sizes;
+}
+
+} // namespace kiv_test
