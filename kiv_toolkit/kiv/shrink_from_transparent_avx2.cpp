@@ -1,0 +1,93 @@
+// Shrink from transparency, AVX2 twin: running counts of 0 pixels in 32 byte
+// lanes; what does not fill a group of 32 goes to the baseline passes.
+#include "kiv/shrink_from_transparent_kernels.h"
+#include "kiv/window_lines.h"
+#include <immintrin.h>
+#include <algorithm>
+
+namespace kiv {
+namespace {
+
+template <bool Rows>
+struct zero_count_avx2 {
+    struct acc {
+        __m256i n[4];
+    };
+    static void widen(const unsigned char* p, __m256i* w)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm256_cvtepi8_epi32(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i)), zero));
+    }
+    void zero(acc& a) const
+    {
+        for (auto& n : a.n)
+            n = _mm256_setzero_si256();
+    }
+    void add(acc& a, const unsigned char* p) const
+    {
+        __m256i w[4];
+        widen(p, w);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm256_sub_epi32(a.n[i], w[i]);
+    }
+    void sub(acc& a, const unsigned char* p) const
+    {
+        __m256i w[4];
+        widen(p, w);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm256_add_epi32(a.n[i], w[i]);
+    }
+    void add_times(acc& a, const unsigned char* p, int k) const
+    {
+        __m256i w[4];
+        widen(p, w);
+        const __m256i kk = _mm256_set1_epi32(k);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm256_sub_epi32(a.n[i], _mm256_mullo_epi32(w[i], kk));
+    }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i lo = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.n[0], zero), _mm256_cmpeq_epi32(a.n[1], zero));
+        const __m256i hi = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.n[2], zero), _mm256_cmpeq_epi32(a.n[3], zero));
+        // The packs work within 128-bit halves; put the 4-byte groups back in order.
+        const __m256i clear_of_zeros =
+            _mm256_permutevar8x32_epi32(_mm256_packs_epi16(lo, hi), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        if (Rows)
+            _mm256_storeu_si256(o, clear_of_zeros);
+        else
+            _mm256_storeu_si256(o, _mm256_and_si256(_mm256_loadu_si256(o), clear_of_zeros));
+    }
+};
+
+void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    r = std::min(r, src.width);
+    const zero_count_avx2<true> op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    const int y = rows_by_transposing<32, 1>(src, dst, y1, y2, line);
+    if (y <= y2)
+        shrink_from_transparent_sse2_passes.rows_bpp1(src, dst, r, y, y2);
+}
+
+void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    r = std::min(r, src.height);
+    const zero_count_avx2<false> op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    const int x = columns_in_groups<32>(src, dst, x1, x2, line);
+    if (x <= x2)
+        shrink_from_transparent_sse2_passes.columns_bpp1(src, dst, r, x, x2);
+}
+
+} // namespace
+
+const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1};
+
+} // namespace kiv

@@ -1,0 +1,112 @@
+// Shrink from transparency, SSE4.1 baseline: running counts of 0 pixels in 16
+// byte lanes at a time (16 columns, or 16 rows after transposing).
+#include "kiv/shrink_from_transparent_kernels.h"
+#include "kiv/window_lines.h"
+#include <algorithm>
+
+namespace kiv {
+namespace {
+
+// Rows: writes 255 where the window holds no 0, else 0. Columns: clears the
+// destination pixel where the window holds a 0 and leaves it otherwise.
+template <bool Rows>
+struct zero_count_scalar {
+    struct acc {
+        int n;
+    };
+    void zero(acc& a) const { a.n = 0; }
+    void add(acc& a, const unsigned char* p) const { a.n += *p == 0; }
+    void sub(acc& a, const unsigned char* p) const { a.n -= *p == 0; }
+    void add_times(acc& a, const unsigned char* p, int k) const { a.n += *p == 0 ? k : 0; }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        if (Rows)
+            *out = a.n ? 0 : 255;
+        else if (a.n)
+            *out = 0;
+    }
+};
+
+template <bool Rows>
+struct zero_count_sse {
+    struct acc {
+        __m128i n[4];
+    };
+    // -1 in the lanes whose byte is 0.
+    static void widen(const unsigned char* p, __m128i* w)
+    {
+        const __m128i z = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+        w[0] = _mm_cvtepi8_epi32(z);
+        w[1] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 4));
+        w[2] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 8));
+        w[3] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 12));
+    }
+    void zero(acc& a) const
+    {
+        for (auto& n : a.n)
+            n = _mm_setzero_si128();
+    }
+    void add(acc& a, const unsigned char* p) const
+    {
+        __m128i w[4];
+        widen(p, w);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm_sub_epi32(a.n[i], w[i]);
+    }
+    void sub(acc& a, const unsigned char* p) const
+    {
+        __m128i w[4];
+        widen(p, w);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm_add_epi32(a.n[i], w[i]);
+    }
+    void add_times(acc& a, const unsigned char* p, int k) const
+    {
+        __m128i w[4];
+        widen(p, w);
+        const __m128i kk = _mm_set1_epi32(k);
+        for (int i = 0; i < 4; ++i)
+            a.n[i] = _mm_sub_epi32(a.n[i], _mm_mullo_epi32(w[i], kk));
+    }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = _mm_packs_epi32(_mm_cmpeq_epi32(a.n[0], zero), _mm_cmpeq_epi32(a.n[1], zero));
+        const __m128i hi = _mm_packs_epi32(_mm_cmpeq_epi32(a.n[2], zero), _mm_cmpeq_epi32(a.n[3], zero));
+        const __m128i clear_of_zeros = _mm_packs_epi16(lo, hi); // 0xFF where the window holds no 0
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if (Rows)
+            _mm_storeu_si128(o, clear_of_zeros);
+        else
+            _mm_storeu_si128(o, _mm_and_si128(_mm_loadu_si128(o), clear_of_zeros));
+    }
+};
+
+void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    // A window wider than the line holds the same pixels as one that just spans it.
+    r = std::min(r, src.width);
+    const zero_count_sse<true> vector_op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(vector_op, s, ss, d, ds, n, r);
+    };
+    for (int y = rows_by_transposing<16, 1>(src, dst, y1, y2, line); y <= y2; ++y)
+        run_window(zero_count_scalar<true>(), src.row(y), 1, dst.row(y), 1, src.width, r);
+}
+
+void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    r = std::min(r, src.height);
+    const zero_count_sse<false> vector_op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(vector_op, s, ss, d, ds, n, r);
+    };
+    for (int x = columns_in_groups<16>(src, dst, x1, x2, line); x <= x2; ++x)
+        run_window(zero_count_scalar<false>(), src.data + x, src.stride, dst.data + x, dst.stride, src.height, r);
+}
+
+} // namespace
+
+const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {rows_bpp1, columns_bpp1};
+
+} // namespace kiv
