@@ -1,7 +1,13 @@
 #include "kiv/byte_plane.h"
+#include "kiv/cpu_features.h"
 #include "kiv/image_threaded_process.h"
 
 namespace kiv {
+
+simd_build preferred_simd_build()
+{
+    return use_avx2() ? simd_build::avx2 : simd_build::sse2;
+}
 
 strip_runner plain_strip_runner()
 {

@@ -21,6 +21,10 @@ struct byte_plane {
 // the SSE4.1 baseline or the AVX2 twin.
 enum class simd_build { reference, sse2, avx2 };
 
+// The build the dispatchers run: AVX2 where the machine allows it and nobody
+// forced the baseline (kiv::use_avx2), else SSE2.
+simd_build preferred_simd_build();
+
 // One strip pass: rows (or pixel columns) first..last of `src` into `dst`.
 using plane_pass = void (*)(const byte_plane& src, const byte_plane& dst, int radius, int first, int last);
 
