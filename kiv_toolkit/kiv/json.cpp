@@ -2,6 +2,7 @@
 #include "kiv/misc.h"
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -130,9 +131,8 @@ size_t find_end(kiv::view<char> text, size_t pos, char open, char close)
 
 value too_deep(size_t& pos, size_t end)
 {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) {
         qWarning("kiv::json: values nested deeper than %d levels are read as null", max_depth);
     }
     pos = end + 1;
