@@ -132,6 +132,17 @@ TEST_F(Language, HelpPageFallsBackToEnglishAndKeepsPlatformKeyNames)
                   QFile::Permissions());
     }
 
+    // A page that cannot be written is not opened (a folder stands in its place).
+    QCoreApplication::setApplicationName("Moravel");
+    const QString help_folder = QFileInfo(opened.back().toLocalFile()).absolutePath();
+    QFile::remove(help_folder + "/moravel_help_de.html");
+    ASSERT_TRUE(QDir().mkpath(help_folder + "/moravel_help_de.html"));
+    set_lang("de");
+    opened.clear();
+    kiv::open_help(pattern);
+    EXPECT_TRUE(opened.empty());
+    QDir(help_folder + "/moravel_help_de.html").removeRecursively();
+
     // Without an English page nothing is opened.
     QFile::remove(pages.path() + "/index_en.html");
     set_lang("fr");
