@@ -1,5 +1,6 @@
 #pragma once
 // Pixel types and the small value types that image code passes around.
+#include "kiv/exif_tag_map.h"
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
@@ -27,9 +28,6 @@ struct pixel {
     friend bool operator!=(const pixel& a, const pixel& b) { return !(a == b); }
 };
 static_assert(sizeof(pixel<3, unsigned char>) == 3, "pixels are packed");
-
-// Tag name -> value, as read from the file when the image was loaded.
-using exif_tag_map = std::map<QString, QString>;
 
 // A non-owning view of pixels, passed by value. Pixel (x, y) lies at
 // data + y * (width + row_gap) + x; every builder in the toolkit sets row_gap 0.
