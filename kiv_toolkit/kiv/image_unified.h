@@ -21,8 +21,19 @@
 #include <QImage>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kiv {
+
+// The pixel value that drawing operations paint, per storage type.
+template <class Impl>
+struct draw_pixel {
+    using type = pixel_argb; // FreeImage (32-bit) and the crossbreed
+};
+template <int N>
+struct draw_pixel<image_simple<N, unsigned char>> {
+    using type = pixel<N, unsigned char>;
+};
 
 template <class Impl>
 class image_unified : public Impl {
@@ -99,6 +110,12 @@ public:
     void apply_icc_profile(void* transform);
 
     // ---- operations (one declaration line each; see the convention above) ----
+    using draw_value = typename draw_pixel<Impl>::type; // kiv/image_draw.h
+    void draw_line(int x0, int y0, int x1, int y1, draw_value value);
+    void draw_line(int x0, int y0, int x1, int y1, draw_value value, float radius, float inner, int prev_x, int prev_y, float prev_radius, float prev_inner);
+    void draw_path(const std::vector<point_2d>& points, draw_value value, float radius, float inner, bool closed);
+    int draw_polygon(const std::vector<point_2d>& points, draw_value value, bool alpha_only);
+    void shadow_artificial(float strength, float shadow_blur, float mask_blur, float mask_offset, float mask_spread); // kiv/shadow_artificial.h
 
 private:
     void copy_flags(const image_unified& other)

@@ -1,6 +1,6 @@
 #include "kiv/shadow_artificial.h"
 #include "kiv/assertion.h"
-#include "kiv/blur_box.h"
+#include "kiv/blur_box_planes.h"
 #include "kiv/cpu_features.h"
 #include "kiv/exception.h"
 #include "kiv/profiling_timer.h"
@@ -19,6 +19,13 @@ namespace kiv {
 namespace {
 
 using plane = image_unified<image_simple<1, unsigned char>>;
+
+// The box blur of a whole 1-byte plane, on the strip driver of 1-byte images.
+void blur_plane(plane& p, int radius, bool horizontal, bool vertical)
+{
+    blur_box_planes(byte_plane{p.data, p.width, p.height, p.width}, 1, radius, horizontal, vertical,
+                    preferred_simd_build(), plain_strip_runner());
+}
 
 int lap_bytes(int64_t bytes)
 {
@@ -63,6 +70,11 @@ struct shadow_parameters {
     float strength, shadow_blur, mask_blur, mask_offset, mask_spread;
 };
 
+// The blur radii, whole pixels derived from the longer side.
+struct shadow_radii {
+    int mask_spread, mask_blur, shadow_blur;
+};
+
 // A fraction of the longer side as a whole number of pixels, toward zero.
 int fraction_of(int longer, float f)
 {
@@ -72,40 +84,39 @@ int fraction_of(int longer, float f)
     return static_cast<int>(v);
 }
 
-void mask_branch(plane& mask, int longer, int64_t pixels, const shadow_parameters& p,
-                 const shadow_artificial_bodies& bodies)
+void mask_branch(plane& mask, int64_t pixels, const shadow_radii& r, const shadow_artificial_bodies& bodies)
 {
     profiling_timer timer("artificial shadow sub timer mask", true, static_cast<uint64_t>(pixels) * 4);
-    const int spread = fraction_of(longer, p.mask_spread);
+    const int spread = r.mask_spread;
     if (spread > 0)
-        blur_box_bpp1(mask, spread, true, false);
+        blur_plane(mask, spread, true, false);
     timer.lap("blur mask rows only", lap_bytes(pixels * 2));
     bodies.threshold(mask.data, static_cast<size_t>(pixels));
     timer.lap("mask threshold", lap_bytes(pixels));
-    const int blur = fraction_of(longer, p.mask_blur);
+    const int blur = r.mask_blur;
     if (blur > 0)
         for (int i = 0; i < 3; ++i)
-            blur_box_bpp1(mask, blur, true, true);
+            blur_plane(mask, blur, true, true);
     timer.lap("blur mask", lap_bytes(pixels * 12));
 }
 
-void shadow_branch(plane& shadow, int longer, int64_t pixels, const shadow_parameters& p,
+void shadow_branch(plane& shadow, int64_t pixels, const shadow_radii& r, float strength_factor,
                    const shadow_artificial_bodies& bodies)
 {
     profiling_timer timer("artificial shadow sub timer shadow", true, static_cast<uint64_t>(pixels) * 4);
-    const int blur = fraction_of(longer, p.shadow_blur);
+    const int blur = r.shadow_blur;
     if (blur > 0)
         for (int i = 0; i < 2; ++i)
-            blur_box_bpp1(shadow, blur, true, true);
+            blur_plane(shadow, blur, true, true);
     timer.lap("blur shadow", lap_bytes(pixels * 8));
     // Any factor of 256 or more saturates every non-zero byte alike; the limit
     // keeps an infinite factor from turning 0 x inf into NaN.
-    const float strength = std::min(p.strength, 256.f);
+    const float strength = std::min(strength_factor, 256.f);
     uint8_t* s = shadow.data;
     over_bands(shadow, [s, strength, &bodies](size_t first, size_t n) { bodies.strength(s + first, n, strength); });
     timer.lap("shadow strength", lap_bytes(pixels));
     if (blur > 0)
-        blur_box_bpp1(shadow, blur, true, true);
+        blur_plane(shadow, blur, true, true);
     timer.lap("blur shadow", lap_bytes(pixels * 4));
 }
 
@@ -147,6 +158,13 @@ void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p,
         throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
     const int w = view.width, h = view.height;
     const int64_t pixels = int64_t(w) * h;
+    const int longer = std::max(w, h);
+    const shadow_radii radii{fraction_of(longer, p.mask_spread), fraction_of(longer, p.mask_blur),
+                             fraction_of(longer, p.shadow_blur)};
+    // Refused here, on the caller's thread, rather than by the blur inside a task.
+    if (radii.mask_spread > blur_box_max_radius || radii.mask_blur > blur_box_max_radius ||
+        radii.shadow_blur > blur_box_max_radius)
+        throw kiv::exception("ERROR: shadow_artificial blur radius too large.");
     profiling_timer timer("shadow_artificial", true, static_cast<uint64_t>(pixels) * 4);
 
     plane shadow(w, h, false);
@@ -157,7 +175,6 @@ void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p,
     over_bands(shadow, [px, s, &bodies](size_t first, size_t n) { bodies.copy_alpha(px + first, s + first, n); });
     timer.lap("copy alpha to create shadow image", lap_bytes(pixels * 4));
 
-    const int longer = std::max(w, h);
     plane mask(w, h, false);
     shifted_copy(shadow, mask, fraction_of(longer, p.mask_offset));
     timer.lap("copy shifted mask", lap_bytes(pixels * 4));
@@ -167,11 +184,11 @@ void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p,
     // only once both have ended.
     thread_pool<void>& pool = branch_pool(avx2);
     std::future<void> mask_done =
-        push_task(pool, [&mask, longer, pixels, &p, &bodies] { mask_branch(mask, longer, pixels, p, bodies); });
+        push_task(pool, [&mask, pixels, &radii, &bodies] { mask_branch(mask, pixels, radii, bodies); });
     std::future<void> shadow_done;
     try {
         shadow_done =
-            push_task(pool, [&shadow, longer, pixels, &p, &bodies] { shadow_branch(shadow, longer, pixels, p, bodies); });
+            push_task(pool, [&shadow, pixels, &radii, &p, &bodies] { shadow_branch(shadow, pixels, radii, p.strength, bodies); });
     } catch (...) {
         mask_done.wait();
         throw;

@@ -221,6 +221,11 @@ TEST(ShadowArtificial, ConcurrentCallersGetTheirOwnResults)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
+// Set before any thread exists: one malloc arena, and large blocks always
+// straight from the system. Worker threads would otherwise grow arenas inside
+// address space reserved long before, which no limit catches.
+const bool malloc_configured = mallopt(M_ARENA_MAX, 1) == 1 && mallopt(M_MMAP_THRESHOLD, 64 * 1024) == 1;
+
 int64_t address_space_bytes()
 {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -235,10 +240,9 @@ int64_t address_space_bytes()
 
 TEST(ShadowArtificial, OutOfMemoryInABranchReachesTheCaller)
 {
-    // Large blocks always come straight from the system, so a limit on the
-    // address space makes the blurs' working images fail inside the branch tasks
-    // while the kernel's own two planes still fit.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    // A limit on the address space that the kernel's own two planes still fit
+    // but the blurs' working images inside the branch tasks do not.
+    ASSERT_TRUE(malloc_configured);
     const int w = 1024, h = 1024;
     const int64_t plane = int64_t(w) * h;
     const rgba source = cut_out(w, h);
