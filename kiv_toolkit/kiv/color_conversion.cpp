@@ -127,6 +127,45 @@ void hsv_float_to_rgb_bytes(float h, float s, float v, unsigned char& r, unsigne
 
 namespace {
 
+void set_bytes(pixel<3, unsigned char>& p, unsigned char r, unsigned char g, unsigned char b)
+{
+    p = {{r, g, b}};
+}
+
+void set_bytes(pixel<4, unsigned char>& p, unsigned char r, unsigned char g, unsigned char b)
+{
+    p = {{b, g, r, 0}};
+}
+
+} // namespace
+
+template <class P>
+P pixel_hsv(int h, int s, int v)
+{
+    unsigned char r, g, b;
+    hsv_to_rgb_bytes(h, s, v, r, g, b);
+    P p;
+    set_bytes(p, r, g, b);
+    return p;
+}
+
+template <class P>
+P pixel_hsv_float(float h, float s, float v)
+{
+    unsigned char r, g, b;
+    hsv_float_to_rgb_bytes(h, s, v, r, g, b);
+    P p;
+    set_bytes(p, r, g, b);
+    return p;
+}
+
+template pixel<3, unsigned char> pixel_hsv<pixel<3, unsigned char>>(int, int, int);
+template pixel<4, unsigned char> pixel_hsv<pixel<4, unsigned char>>(int, int, int);
+template pixel<3, unsigned char> pixel_hsv_float<pixel<3, unsigned char>>(float, float, float);
+template pixel<4, unsigned char> pixel_hsv_float<pixel<4, unsigned char>>(float, float, float);
+
+namespace {
+
 // Hue of a colour whose largest and smallest channels differ by span > 0.
 // 64-bit products: 60000 times a 16-bit difference does not fit in an int.
 int64_t hcl_hue(int64_t r, int64_t g, int64_t b, int64_t span)

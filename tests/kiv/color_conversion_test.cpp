@@ -192,4 +192,18 @@ TEST(ColorConversion, HsvFloatToRgbBytes)
     }
 }
 
+TEST(ColorConversion, HsvPixels)
+{
+    // Three-byte pixels hold red, green, blue; four-byte pixels the bytes of an
+    // ARGB word in memory (blue, green, red) and 0.
+    using p3 = kiv::pixel<3, unsigned char>;
+    using p4 = kiv::pixel<4, unsigned char>;
+    EXPECT_EQ(kiv::pixel_hsv<p3>(0, 100, 100), (p3{{255, 0, 0}}));
+    EXPECT_EQ(kiv::pixel_hsv<p4>(0, 100, 100), (p4{{0, 0, 255, 0}}));
+    EXPECT_EQ(kiv::pixel_hsv<p3>(200, 50, 40), (p3{{51, 85, 102}}));
+    EXPECT_EQ(kiv::pixel_hsv<p4>(0, 0, 50), (p4{{127, 127, 127, 0}}));
+    EXPECT_EQ(kiv::pixel_hsv_float<p3>(30.f, 1.f, 1.f), (p3{{255, 128, 0}}));
+    EXPECT_EQ(kiv::pixel_hsv_float<p4>(30.f, 1.f, 1.f), (p4{{0, 128, 255, 0}}));
+}
+
 } // namespace
