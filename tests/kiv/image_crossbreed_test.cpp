@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstring>
 
 namespace {
@@ -109,6 +110,24 @@ TEST(ImageCrossbreed, RowTraitsServeTheStripDriver)
     });
     for (int y = 0; y < 13; ++y)
         EXPECT_EQ(img.pixel(16, y), 0xff000000u | y) << y;
+}
+
+TEST(ImageCrossbreed, ReadFromFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage indexed(3, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 50)});
+    indexed.fill(1);
+    const QString path = dir.filePath(QStringLiteral("palette.png"));
+    ASSERT_TRUE(indexed.save(path));
+
+    box_recorder rec;
+    const crossbreed loaded(path);
+    EXPECT_EQ(loaded.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(loaded.pixel(2, 1), 0xffc86432u);
+    EXPECT_TRUE(crossbreed(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    EXPECT_TRUE(rec.boxes.isEmpty());
 }
 
 TEST(ImageCrossbreed, MultiplyByColour)
