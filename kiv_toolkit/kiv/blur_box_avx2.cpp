@@ -87,11 +87,7 @@ void rows_impl(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 template <bool Wide, int BPP>
 void columns_impl(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
-    const box_avx2<Wide> op(r);
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(op, s, ss, d, ds, n, r);
-    };
-    const int x = columns_in_groups<32>(src, dst, x1 * BPP, x2 * BPP + BPP - 1, line) / BPP;
+    const int x = columns_in_groups<32>(box_avx2<Wide>(r), src, dst, x1 * BPP, x2 * BPP + BPP - 1, r) / BPP;
     if (x <= x2)
         (BPP == 1 ? blur_box_sse2_passes.columns_bpp1 : blur_box_sse2_passes.columns_bpp4)(src, dst, r, x, x2);
 }

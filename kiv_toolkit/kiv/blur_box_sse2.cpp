@@ -111,14 +111,9 @@ void rows_impl(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 template <bool Wide, int BPP>
 void columns_impl(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
-    const box_sse<Wide> vector_op(r);
-    const box_scalar<Wide> scalar_op(r);
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(vector_op, s, ss, d, ds, n, r);
-    };
     const int last = x2 * BPP + BPP - 1;
-    for (int x = columns_in_groups<16>(src, dst, x1 * BPP, last, line); x <= last; ++x)
-        run_window(scalar_op, src.data + x, src.stride, dst.data + x, dst.stride, src.height, r);
+    const int x = columns_in_groups<16>(box_sse<Wide>(r), src, dst, x1 * BPP, last, r);
+    columns_in_groups<1>(box_scalar<Wide>(r), src, dst, x, last, r);
 }
 
 template <int BPP>

@@ -127,10 +127,7 @@ void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2
 {
     using vector_op = std::conditional_t<BPP == 1, bpp1_avx2<false>, bpp4_avx2<false>>;
     const vector_op op{blur_transparent_adjacent_factors(r)};
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(op, s, ss, d, ds, n, r);
-    };
-    const int x = columns_in_groups<32>(src, dst, x1 * BPP, x2 * BPP + BPP - 1, line) / BPP;
+    const int x = columns_in_groups<32>(op, src, dst, x1 * BPP, x2 * BPP + BPP - 1, r) / BPP;
     if (x <= x2)
         (BPP == 1 ? blur_transparent_adjacent_sse2_passes.columns_bpp1
                   : blur_transparent_adjacent_sse2_passes.columns_bpp4)(src, dst, r, x, x2);

@@ -172,12 +172,9 @@ void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2
     const blur_transparent_adjacent_factors c(r);
     using vector_op = std::conditional_t<BPP == 1, bpp1_sse<false>, bpp4_sse<false>>;
     using scalar_op = std::conditional_t<BPP == 1, bpp1_scalar<false>, bpp4_scalar<false>>;
-    const vector_op op(c);
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(op, s, ss, d, ds, n, r);
-    };
-    for (int x = columns_in_groups<16>(src, dst, x1 * BPP, x2 * BPP + BPP - 1, line) / BPP; x <= x2; ++x)
-        run_window(scalar_op{c}, src.data + x * BPP, src.stride, dst.data + x * BPP, dst.stride, src.height, r);
+    const int last = x2 * BPP + BPP - 1;
+    const int x = columns_in_groups<16>(vector_op(c), src, dst, x1 * BPP, last, r);
+    columns_in_groups<BPP>(scalar_op{c}, src, dst, x, last, r);
 }
 
 } // namespace

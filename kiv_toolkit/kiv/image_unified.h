@@ -116,6 +116,10 @@ public:
     void draw_path(const std::vector<point_2d>& points, draw_value value, float radius, float inner, bool closed);
     int draw_polygon(const std::vector<point_2d>& points, draw_value value, bool alpha_only);
     void shadow_artificial(float strength, float shadow_blur, float mask_blur, float mask_offset, float mask_spread); // kiv/shadow_artificial.h
+    void blur_box(int radius, bool horizontal, bool vertical); // kiv/blur_box.h
+    void shrink_from_transparent(int radius);                  // kiv/shrink_from_transparent.h
+    void blur_transparent_adjacent(int radius);                // kiv/blur_transparent_adjacent.h
+    void blur(int radius);                                     // kiv/stack_blur.h
 
 private:
     void copy_flags(const image_unified& other)

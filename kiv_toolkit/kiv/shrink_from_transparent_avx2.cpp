@@ -77,11 +77,7 @@ void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
     r = std::min(r, src.height);
-    const zero_count_avx2<false> op;
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(op, s, ss, d, ds, n, r);
-    };
-    const int x = columns_in_groups<32>(src, dst, x1, x2, line);
+    const int x = columns_in_groups<32>(zero_count_avx2<false>(), src, dst, x1, x2, r);
     if (x <= x2)
         shrink_from_transparent_sse2_passes.columns_bpp1(src, dst, r, x, x2);
 }

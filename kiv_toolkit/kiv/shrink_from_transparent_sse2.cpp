@@ -97,12 +97,8 @@ void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
     r = std::min(r, src.height);
-    const zero_count_sse<false> vector_op;
-    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(vector_op, s, ss, d, ds, n, r);
-    };
-    for (int x = columns_in_groups<16>(src, dst, x1, x2, line); x <= x2; ++x)
-        run_window(zero_count_scalar<false>(), src.data + x, src.stride, dst.data + x, dst.stride, src.height, r);
+    const int x = columns_in_groups<16>(zero_count_sse<false>(), src, dst, x1, x2, r);
+    columns_in_groups<1>(zero_count_scalar<false>(), src, dst, x, x2, r);
 }
 
 } // namespace

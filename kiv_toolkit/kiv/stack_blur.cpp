@@ -1,5 +1,7 @@
 #include "kiv/stack_blur.h"
 #include "kiv/exception.h"
+#include "kiv/image_planes.h"
+#include "kiv/profiling_timer.h"
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -42,30 +44,80 @@ void stack_line(int n, int r, std::vector<int64_t>& stack, Get get, Put put)
 
 } // namespace
 
-void stack_blur_bpp4(const byte_plane& image, int radius)
+void stack_blur_planes(const byte_plane& image, int bytes_per_pixel, int radius)
 {
+    const int bpp = bytes_per_pixel;
     if (radius <= 0 || image.width <= 0 || image.height <= 0)
         return;
     if (radius > stack_blur_max_radius)
         throw kiv::exception("ERROR: blur radius too large.");
     const int w = image.width, h = image.height;
     // The row results, one plane per channel; only the column pass writes the image.
-    std::vector<unsigned char> planes(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    std::vector<unsigned char> planes(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
     std::vector<int64_t> stack(2 * static_cast<size_t>(radius) + 1);
     auto plane_at = [&](int c, int x, int y) -> unsigned char& {
         return planes[(static_cast<size_t>(c) * static_cast<size_t>(h) + static_cast<size_t>(y)) * static_cast<size_t>(w) +
                       static_cast<size_t>(x)];
     };
     for (int y = 0; y < h; ++y)
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < bpp; ++c)
             stack_line(
-                w, radius, stack, [&](int x) { return image.row(y)[4 * x + c]; },
+                w, radius, stack, [&](int x) { return image.row(y)[bpp * x + c]; },
                 [&](int x, int v) { plane_at(c, x, y) = static_cast<unsigned char>(v); });
     for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < bpp; ++c)
             stack_line(
                 h, radius, stack, [&](int y) { return plane_at(c, x, y); },
-                [&](int y, int v) { image.row(y)[4 * x + c] = static_cast<unsigned char>(v); });
+                [&](int y, int v) { image.row(y)[bpp * x + c] = static_cast<unsigned char>(v); });
+}
+
+namespace {
+template <class Impl>
+void blur_image(image_unified<Impl>& img, int bytes_per_pixel, int radius)
+{
+    stack_blur_planes(plane_of(img), bytes_per_pixel, radius);
+}
+} // namespace
+
+template <>
+void image_unified<image_simple<1, unsigned char>>::blur(int radius)
+{
+    profiling_timer timer("blur", true, 0);
+    blur_image(*this, 1, radius);
+}
+
+template <>
+void image_unified<image_simple<3, unsigned char>>::blur(int radius)
+{
+    profiling_timer timer("blur", true, 0);
+    blur_image(*this, 3, radius);
+}
+
+template <>
+void image_unified<image_simple<4, unsigned char>>::blur(int radius)
+{
+    profiling_timer timer("blur", true, 0);
+    blur_image(*this, 4, radius);
+}
+
+template <>
+void image_unified<image_crossbreed>::blur(int radius)
+{
+    profiling_timer timer("blur", true, 0);
+    blur_image(*this, 4, radius);
+}
+
+template <>
+void image_unified<image_freeimage>::blur(int radius)
+{
+    profiling_timer timer("blur", true, 0);
+    if (radius <= 0)
+        return;
+    const int b = bits_per_pixel() / 8;
+    // Wider channels would be blurred byte by byte, mixing high and low bytes.
+    if (b != 1 && b != 3 && b != 4)
+        throw kiv::exception("ERROR: blur currently only available for a bpp of 1, 3 or 4.");
+    blur_image(*this, b, radius);
 }
 
 } // namespace kiv

@@ -5,6 +5,7 @@
 #include "kiv/byte_plane.h"
 #include <smmintrin.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -134,14 +135,39 @@ inline int rows_by_transposing(const byte_plane& src, const byte_plane& dst, int
 }
 
 // Carries a window op of L byte lanes down groups of adjacent byte columns
-// bx1 .. bx2; returns the first byte column it left for the caller.
-template <int L, class Line>
-inline int columns_in_groups(const byte_plane& src, const byte_plane& dst, int bx1, int bx2, const Line& line)
+// bx1 .. bx2, all groups together row by row: every row is read as one
+// contiguous run (walking down one column at a time would touch a new page
+// on every row). Returns the first byte column it left for the caller.
+template <int L, class Op>
+inline int columns_in_groups(const Op& op, const byte_plane& src, const byte_plane& dst, int bx1, int bx2, int r)
 {
-    int x = bx1;
-    for (; x + L - 1 <= bx2; x += L)
-        line(src.data + x, src.stride, dst.data + x, dst.stride, src.height);
-    return x;
+    const int groups = (bx2 - bx1 + 1) / L;
+    const int n = src.height;
+    if (groups <= 0 || n <= 0)
+        return bx1;
+    std::vector<typename Op::acc> acc(static_cast<size_t>(groups));
+    auto at = [&](const byte_plane& p, int y, int g) { return p.row(y) + bx1 + static_cast<std::ptrdiff_t>(g) * L; };
+    for (int g = 0; g < groups; ++g) {
+        op.zero(acc[static_cast<size_t>(g)]);
+        op.add_times(acc[static_cast<size_t>(g)], at(src, 0, g), r); // rows -r .. -1 repeat row 0
+    }
+    for (int k = 0; k < std::min(r, n); ++k)
+        for (int g = 0; g < groups; ++g)
+            op.add(acc[static_cast<size_t>(g)], at(src, k, g));
+    if (r > n)
+        for (int g = 0; g < groups; ++g)
+            op.add_times(acc[static_cast<size_t>(g)], at(src, n - 1, g), r - n);
+    for (int i = 0; i < n; ++i) {
+        const int in = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(i) + r, n - 1));
+        const int out = std::max(i - r, 0);
+        for (int g = 0; g < groups; ++g) {
+            typename Op::acc& a = acc[static_cast<size_t>(g)];
+            op.add(a, at(src, in, g));
+            op.emit(a, at(src, i, g), at(dst, i, g));
+            op.sub(a, at(src, out, g));
+        }
+    }
+    return bx1 + groups * L;
 }
 
 } // namespace

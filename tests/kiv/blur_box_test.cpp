@@ -115,3 +115,83 @@ TEST(BlurBox, BuildsAndWorkerCountsGiveTheReferenceBytes)
 }
 
 } // namespace
+
+#include "kiv/blur_box.h"
+#include "support/mask_images.h"
+
+namespace {
+
+TEST(BlurBoxImages, EveryStorageTypeGivesTheSameBytes)
+{
+    // 13 pixels wide: the 8-bit FreeImage rows are padded to 16 bytes.
+    const int w = 13, h = 11;
+    const auto bytes1 = mask_like_values(w * h, 31);
+    const auto bytes4 = mask_like_values(w * h * 4, 32);
+    for (bool sse2 : {true, false}) {
+        force_sse2 force(sse2);
+        mask_image plain1(w, h, false);
+        fill_rows(plain1, 1, bytes1);
+        plain1.blur_box(2, true, true);
+        freeimage_image fi8 = freeimage_8bit(w, h, bytes1);
+        ASSERT_EQ(fi8.bytes_per_line(), 16);
+        fi8.blur_box(2, true, true);
+        EXPECT_EQ(rows_of(fi8, 1), rows_of(plain1, 1));
+
+        padded_plane expected(w, h, 1);
+        expected.set_pixels(bytes1);
+        kiv::blur_box_planes(expected.plane(), 1, 2, true, true, simd_build::reference, kiv::plain_strip_runner());
+        EXPECT_EQ(rows_of(plain1, 1), expected.pixels());
+
+        argb_image plain4(w, h, false);
+        fill_rows(plain4, 4, bytes4);
+        plain4.blur_box(3, true, true);
+        crossbreed_image cross(w, h, false);
+        fill_rows(cross, 4, bytes4);
+        cross.blur_box(3, true, true);
+        freeimage_image fi32 = freeimage_32bit(w, h, bytes4);
+        fi32.blur_box(3, true, true);
+        EXPECT_EQ(rows_of(cross, 4), rows_of(plain4, 4));
+        EXPECT_EQ(rows_of(fi32, 4), rows_of(plain4, 4));
+    }
+}
+
+TEST(BlurBoxImages, OneDirectionKeepsTagsFlagsAndTheIccProfile)
+{
+    freeimage_image img = freeimage_32bit(9, 5, mask_like_values(9 * 5 * 4, 4));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    img.set_icc_profile(static_cast<void*>(srgb));
+    cmsCloseProfile(srgb);
+    img.is_jpeg = true;
+    img.tags["Exif.Image.Make"] = "Norvath";
+    ASSERT_NE(img.get_icc_profile(), nullptr);
+    const std::string profile(static_cast<const char*>(img.get_icc_profile()->data), img.get_icc_profile()->size);
+    ASSERT_FALSE(profile.empty());
+    for (bool horizontal : {true, false}) {
+        img.blur_box(2, horizontal, !horizontal);
+        ASSERT_NE(img.get_icc_profile(), nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(img.get_icc_profile()->data), img.get_icc_profile()->size),
+                  profile);
+        EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+        EXPECT_TRUE(img.is_jpeg);
+        EXPECT_EQ(img.tags.size(), 1u);
+    }
+}
+
+TEST(BlurBoxImages, UnsupportedDepthsAndRadii)
+{
+    freeimage_image img24 = freeimage_32bit(6, 4, mask_like_values(6 * 4 * 4, 8));
+    img24.set_bytes_per_pixel(3);
+    ASSERT_EQ(img24.bits_per_pixel(), 24);
+    const auto before = rows_of(img24, 3);
+    for (int radius : {0, -2})
+        img24.blur_box(radius, true, true); // the radius is tested first: no error
+    EXPECT_THROW(img24.blur_box(1, true, true), kiv::exception);
+    EXPECT_THROW(img24.blur_box(1, false, false), kiv::exception); // checked even when nothing would run
+    EXPECT_THROW(kiv::blur_box_bpp4(img24, 1, true, true), std::string); // the dispatcher's assertion
+    EXPECT_EQ(rows_of(img24, 3), before);
+
+    mask_image empty(0, 0, false);
+    empty.blur_box(3, true, true);
+}
+
+} // namespace

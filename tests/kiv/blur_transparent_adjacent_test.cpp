@@ -143,3 +143,56 @@ TEST(BlurTransparentAdjacent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 }
 
 } // namespace
+
+#include "kiv/blur_transparent_adjacent.h"
+#include "support/mask_images.h"
+
+namespace {
+
+TEST(BlurTransparentAdjacentImages, EveryStorageTypeGivesTheSameBytes)
+{
+    const int w = 13, h = 11;
+    const auto bytes1 = mask_like_values(w * h, 51);
+    const auto bytes4 = mask_like_values(w * h * 4, 52);
+    padded_plane expected1(w, h, 1), expected4(w, h, 4);
+    expected1.set_pixels(bytes1);
+    expected4.set_pixels(bytes4);
+    kiv::blur_transparent_adjacent_planes(expected1.plane(), 1, 2, simd_build::reference, kiv::plain_strip_runner());
+    kiv::blur_transparent_adjacent_planes(expected4.plane(), 4, 2, simd_build::reference, kiv::plain_strip_runner());
+    for (bool sse2 : {true, false}) {
+        force_sse2 force(sse2);
+        mask_image plain1(w, h, false);
+        fill_rows(plain1, 1, bytes1);
+        plain1.blur_transparent_adjacent(2);
+        freeimage_image fi8 = freeimage_8bit(w, h, bytes1);
+        fi8.blur_transparent_adjacent(2);
+        EXPECT_EQ(rows_of(plain1, 1), expected1.pixels());
+        EXPECT_EQ(rows_of(fi8, 1), expected1.pixels());
+
+        argb_image plain4(w, h, false);
+        fill_rows(plain4, 4, bytes4);
+        plain4.blur_transparent_adjacent(2);
+        crossbreed_image cross(w, h, false);
+        fill_rows(cross, 4, bytes4);
+        cross.blur_transparent_adjacent(2);
+        freeimage_image fi32 = freeimage_32bit(w, h, bytes4);
+        fi32.blur_transparent_adjacent(2);
+        EXPECT_EQ(rows_of(plain4, 4), expected4.pixels());
+        EXPECT_EQ(rows_of(cross, 4), expected4.pixels());
+        EXPECT_EQ(rows_of(fi32, 4), expected4.pixels());
+    }
+}
+
+TEST(BlurTransparentAdjacentImages, TwentyFourBitFreeImageIsRefused)
+{
+    freeimage_image img24 = freeimage_32bit(6, 4, mask_like_values(6 * 4 * 4, 53));
+    img24.set_bytes_per_pixel(3);
+    const auto before = rows_of(img24, 3);
+    img24.blur_transparent_adjacent(0);
+    img24.blur_transparent_adjacent(-1);
+    EXPECT_THROW(img24.blur_transparent_adjacent(1), kiv::exception);
+    EXPECT_THROW(kiv::blur_transparent_adjacent_bpp4(img24, 1), std::string);
+    EXPECT_EQ(rows_of(img24, 3), before);
+}
+
+} // namespace

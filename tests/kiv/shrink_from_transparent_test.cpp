@@ -89,3 +89,52 @@ TEST(ShrinkFromTransparent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 }
 
 } // namespace
+
+#include "kiv/exception.h"
+#include "kiv/shrink_from_transparent.h"
+#include "support/mask_images.h"
+
+namespace {
+
+TEST(ShrinkFromTransparentImages, PaddedFreeImageMaskMatchesThePlainMask)
+{
+    const int w = 13, h = 11; // 8-bit rows padded to 16 bytes
+    const auto values = mask_like_values(w * h, 41);
+    padded_plane expected(w, h, 1);
+    expected.set_pixels(values);
+    kiv::shrink_from_transparent_planes(expected.plane(), 2, simd_build::reference, kiv::plain_strip_runner());
+    for (bool sse2 : {true, false}) {
+        force_sse2 force(sse2);
+        mask_image plain(w, h, false);
+        fill_rows(plain, 1, values);
+        plain.shrink_from_transparent(2);
+        freeimage_image fi8 = freeimage_8bit(w, h, values);
+        fi8.shrink_from_transparent(2);
+        EXPECT_EQ(rows_of(plain, 1), expected.pixels());
+        EXPECT_EQ(rows_of(fi8, 1), expected.pixels());
+    }
+}
+
+TEST(ShrinkFromTransparentImages, FourByteLayoutsAreRefused)
+{
+    const auto values = mask_like_values(5 * 4 * 4, 42);
+    argb_image plain4(5, 4, false);
+    fill_rows(plain4, 4, values);
+    crossbreed_image cross(5, 4, false);
+    fill_rows(cross, 4, values);
+    freeimage_image fi32 = freeimage_32bit(5, 4, values);
+    for (int radius : {0, -3}) { // no change, no error
+        plain4.shrink_from_transparent(radius);
+        cross.shrink_from_transparent(radius);
+        fi32.shrink_from_transparent(radius);
+    }
+    EXPECT_THROW(plain4.shrink_from_transparent(1), kiv::exception);
+    EXPECT_THROW(cross.shrink_from_transparent(1), kiv::exception);
+    EXPECT_THROW(fi32.shrink_from_transparent(1), kiv::exception);
+    EXPECT_THROW(kiv::shrink_from_transparent_bpp1(fi32, 1), std::string); // the dispatcher's assertion
+    EXPECT_EQ(rows_of(plain4, 4), values);
+    EXPECT_EQ(rows_of(cross, 4), values);
+    EXPECT_EQ(rows_of(fi32, 4), values);
+}
+
+} // namespace

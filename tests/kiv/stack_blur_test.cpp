@@ -27,7 +27,7 @@ TEST(StackBlur, TentWeightsRoundedDown)
         for (size_t i = 0; i < c.in.size(); ++i)
             for (int ch = 0; ch < 4; ++ch)
                 p.at(static_cast<int>(i), 0, ch) = c.in[i];
-        kiv::stack_blur_bpp4(p.plane(), c.radius);
+        kiv::stack_blur_planes(p.plane(), 4, c.radius);
         for (size_t i = 0; i < c.in.size(); ++i)
             for (int ch = 0; ch < 4; ++ch)
                 EXPECT_EQ(p.at(static_cast<int>(i), 0, ch), c.out[i]) << "radius " << c.radius << " pixel " << i;
@@ -51,7 +51,7 @@ TEST(StackBlur, MatchesTheClosedFormInBothDirections)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c)
                 rows[static_cast<size_t>((y * w + x) * 4 + c)] = tent([&](int k) { return original.at(k, y, c); }, w, x);
-    kiv::stack_blur_bpp4(p.plane(), r);
+    kiv::stack_blur_planes(p.plane(), 4, r);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c)
@@ -65,10 +65,39 @@ TEST(StackBlur, NoRadiusNoChangeAndOversizedRadiusRefused)
     padded_plane p(5, 4, 4);
     p.set_pixels(mask_like_values(5 * 4 * 4, 5));
     const auto before = p.pixels();
-    kiv::stack_blur_bpp4(p.plane(), 0);
-    kiv::stack_blur_bpp4(p.plane(), -2);
-    EXPECT_THROW(kiv::stack_blur_bpp4(p.plane(), kiv::stack_blur_max_radius + 1), kiv::exception);
+    kiv::stack_blur_planes(p.plane(), 4, 0);
+    kiv::stack_blur_planes(p.plane(), 4, -2);
+    EXPECT_THROW(kiv::stack_blur_planes(p.plane(), 4, kiv::stack_blur_max_radius + 1), kiv::exception);
     EXPECT_EQ(p.pixels(), before);
+}
+
+} // namespace
+
+#include "support/mask_images.h"
+
+namespace {
+
+TEST(StackBlurImages, FourByteTypesAgreeAndWideChannelsAreRefused)
+{
+    const int w = 7, h = 5;
+    const auto values = mask_like_values(w * h * 4, 61);
+    argb_image plain4(w, h, false);
+    fill_rows(plain4, 4, values);
+    plain4.blur(2);
+    crossbreed_image cross(w, h, false);
+    fill_rows(cross, 4, values);
+    cross.blur(2);
+    freeimage_image fi32 = freeimage_32bit(w, h, values);
+    fi32.blur(2);
+    EXPECT_NE(rows_of(plain4, 4), values);
+    EXPECT_EQ(rows_of(cross, 4), rows_of(plain4, 4));
+    EXPECT_EQ(rows_of(fi32, 4), rows_of(plain4, 4));
+
+    freeimage_image fi64 = freeimage_32bit(w, h, values);
+    fi64.convert_to_64_bits();
+    ASSERT_EQ(fi64.bits_per_pixel(), 64);
+    fi64.blur(0);
+    EXPECT_THROW(fi64.blur(1), kiv::exception);
 }
 
 } // namespace
