@@ -120,6 +120,14 @@ public:
     void shrink_from_transparent(int radius);                  // kiv/shrink_from_transparent.h
     void blur_transparent_adjacent(int radius);                // kiv/blur_transparent_adjacent.h
     void blur(int radius);                                     // kiv/stack_blur.h
+    // Geometry (kiv/image_geometry.h).
+    void fill(draw_value value);
+    image_unified translated(int dx, int dy, draw_value fill) const;
+    image_unified scaled_fast(int width, int height) const;
+    image_unified scaled_and_translated_fast(int offset_x, int offset_y, int width, int height, float scale, bool centre) const;
+    image_unified scaled_bilinear(int width, int height) const;
+    image_unified rotated(float angle, bool bilinear) const;
+    image_unified cropped(int x, int y, int width, int height, pixel<1, unsigned char> fill) const; // 8-bit type only
 
 private:
     void copy_flags(const image_unified& other)
