@@ -319,6 +319,7 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         EXPECT_LT(clock.elapsed(), 30000) << r.name;
 
         // The next request starts the tool again and works.
+        exiftool::set_timeout(60000);
         const exif_tag_map tags = exiftool::read_tags(image, false, false, &ok);
         EXPECT_TRUE(ok) << r.name;
         EXPECT_EQ(tags.count("Description") ? tags.at("Description") : "(missing)", "alive") << r.name;
