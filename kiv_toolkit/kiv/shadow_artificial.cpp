@@ -1,6 +1,7 @@
 #include "kiv/shadow_artificial.h"
 #include "kiv/assertion.h"
-#include "kiv/blur_box_planes.h"
+#include "kiv/blur_box.h"
+#include "kiv/blur_box_kernels.h"
 #include "kiv/cpu_features.h"
 #include "kiv/exception.h"
 #include "kiv/profiling_timer.h"
@@ -19,13 +20,6 @@ namespace kiv {
 namespace {
 
 using plane = image_unified<image_simple<1, unsigned char>>;
-
-// The box blur of a whole 1-byte plane, on the strip driver of 1-byte images.
-void blur_plane(plane& p, int radius, bool horizontal, bool vertical)
-{
-    blur_box_planes(byte_plane{p.data, p.width, p.height, p.width}, 1, radius, horizontal, vertical,
-                    preferred_simd_build(), plain_strip_runner());
-}
 
 int lap_bytes(int64_t bytes)
 {
@@ -89,14 +83,14 @@ void mask_branch(plane& mask, int64_t pixels, const shadow_radii& r, const shado
     profiling_timer timer("artificial shadow sub timer mask", true, static_cast<uint64_t>(pixels) * 4);
     const int spread = r.mask_spread;
     if (spread > 0)
-        blur_plane(mask, spread, true, false);
+        blur_box_bpp1(mask, spread, true, false);
     timer.lap("blur mask rows only", lap_bytes(pixels * 2));
     bodies.threshold(mask.data, static_cast<size_t>(pixels));
     timer.lap("mask threshold", lap_bytes(pixels));
     const int blur = r.mask_blur;
     if (blur > 0)
         for (int i = 0; i < 3; ++i)
-            blur_plane(mask, blur, true, true);
+            blur_box_bpp1(mask, blur, true, true);
     timer.lap("blur mask", lap_bytes(pixels * 12));
 }
 
@@ -107,7 +101,7 @@ void shadow_branch(plane& shadow, int64_t pixels, const shadow_radii& r, float s
     const int blur = r.shadow_blur;
     if (blur > 0)
         for (int i = 0; i < 2; ++i)
-            blur_plane(shadow, blur, true, true);
+            blur_box_bpp1(shadow, blur, true, true);
     timer.lap("blur shadow", lap_bytes(pixels * 8));
     // Any factor of 256 or more saturates every non-zero byte alike; the limit
     // keeps an infinite factor from turning 0 x inf into NaN.
@@ -116,7 +110,7 @@ void shadow_branch(plane& shadow, int64_t pixels, const shadow_radii& r, float s
     over_bands(shadow, [s, strength, &bodies](size_t first, size_t n) { bodies.strength(s + first, n, strength); });
     timer.lap("shadow strength", lap_bytes(pixels));
     if (blur > 0)
-        blur_plane(shadow, blur, true, true);
+        blur_box_bpp1(shadow, blur, true, true);
     timer.lap("blur shadow", lap_bytes(pixels * 4));
 }
 
