@@ -53,7 +53,7 @@ void report(benchmark::State& state, int bpp)
 
 void memcpy_floor(benchmark::State& state, int bpp)
 {
-    std::vector<unsigned char> target(image(bpp).size());
+    std::vector<unsigned char> target(image(bpp).size(), 1); // touched before the clock runs
     for (auto _ : state) {
         std::memcpy(target.data(), image(bpp).data(), target.size());
         benchmark::ClobberMemory();
@@ -66,8 +66,9 @@ void BM_memcpy_bpp4(benchmark::State& s) { memcpy_floor(s, 4); }
 void box(benchmark::State& state, int bpp)
 {
     set_workers(state);
+    const kiv::byte_plane p = plane(bpp); // made before the clock runs
     for (auto _ : state)
-        kiv::blur_box_planes(plane(bpp), bpp, static_cast<int>(state.range(0)), true, true, build_of(state),
+        kiv::blur_box_planes(p, bpp, static_cast<int>(state.range(0)), true, true, build_of(state),
                              kiv::plain_strip_runner());
     report(state, bpp);
 }
@@ -77,9 +78,10 @@ void BM_blur_box_bpp4(benchmark::State& s) { box(s, 4); }
 void BM_shrink_from_transparent_bpp1(benchmark::State& state)
 {
     set_workers(state);
+    const kiv::byte_plane p = plane(1);
     // Shrinking a shrunk image is still a full pass over the same bytes.
     for (auto _ : state)
-        kiv::shrink_from_transparent_planes(plane(1), static_cast<int>(state.range(0)), build_of(state),
+        kiv::shrink_from_transparent_planes(p, static_cast<int>(state.range(0)), build_of(state),
                                             kiv::plain_strip_runner());
     report(state, 1);
 }
@@ -87,8 +89,9 @@ void BM_shrink_from_transparent_bpp1(benchmark::State& state)
 void adjacent(benchmark::State& state, int bpp)
 {
     set_workers(state);
+    const kiv::byte_plane p = plane(bpp);
     for (auto _ : state)
-        kiv::blur_transparent_adjacent_planes(plane(bpp), bpp, static_cast<int>(state.range(0)), build_of(state),
+        kiv::blur_transparent_adjacent_planes(p, bpp, static_cast<int>(state.range(0)), build_of(state),
                                               kiv::plain_strip_runner());
     report(state, bpp);
 }
@@ -98,8 +101,9 @@ void BM_blur_transparent_adjacent_bpp4(benchmark::State& s) { adjacent(s, 4); }
 // Scalar and single-threaded by design; the build and worker arguments do not apply.
 void BM_stack_blur_bpp4(benchmark::State& state)
 {
+    const kiv::byte_plane p = plane(4);
     for (auto _ : state)
-        kiv::stack_blur_planes(plane(4), 4, static_cast<int>(state.range(0)));
+        kiv::stack_blur_planes(p, 4, static_cast<int>(state.range(0)));
     report(state, 4);
 }
 

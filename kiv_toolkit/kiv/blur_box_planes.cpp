@@ -1,7 +1,7 @@
 #include "kiv/blur_box_planes.h"
 #include "kiv/exception.h"
 #include <cstring>
-#include <memory>
+#include "kiv/scratch_block.h"
 
 namespace kiv {
 
@@ -28,7 +28,7 @@ void blur_box_planes(const byte_plane& image, int bytes_per_pixel, int radius, b
     const plane_pass columns = bytes_per_pixel == 1 ? passes.columns_bpp1 : passes.columns_bpp4;
 
     const size_t row_bytes = static_cast<size_t>(image.width) * static_cast<size_t>(bytes_per_pixel);
-    std::unique_ptr<unsigned char[]> block(new unsigned char[row_bytes * static_cast<size_t>(image.height)]);
+    const scratch_block block = allocate_scratch_block(row_bytes * static_cast<size_t>(image.height));
     const byte_plane temporary{block.get(), image.width, image.height, static_cast<std::ptrdiff_t>(row_bytes)};
     const QRect all(0, 0, image.width, image.height);
 

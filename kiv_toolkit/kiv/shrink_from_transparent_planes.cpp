@@ -1,6 +1,6 @@
 #include "kiv/shrink_from_transparent_planes.h"
 #include <algorithm>
-#include <memory>
+#include "kiv/scratch_block.h"
 
 namespace kiv {
 
@@ -12,7 +12,7 @@ void shrink_from_transparent_planes(const byte_plane& image, int radius, simd_bu
     radius = std::min(radius, std::max(image.width, image.height));
     const shrink_from_transparent_passes& passes = shrink_from_transparent_passes_for(build);
     const size_t row_bytes = static_cast<size_t>(image.width);
-    std::unique_ptr<unsigned char[]> block(new unsigned char[row_bytes * static_cast<size_t>(image.height)]);
+    const scratch_block block = allocate_scratch_block(row_bytes * static_cast<size_t>(image.height));
     const byte_plane intermediate{block.get(), image.width, image.height, static_cast<std::ptrdiff_t>(row_bytes)};
     const QRect all(0, 0, image.width, image.height);
     run(all, [&](QRect band) { passes.rows_bpp1(image, intermediate, radius, band.top(), band.bottom()); }, false);

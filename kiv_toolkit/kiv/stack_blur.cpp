@@ -2,6 +2,7 @@
 #include "kiv/exception.h"
 #include "kiv/image_planes.h"
 #include "kiv/profiling_timer.h"
+#include "kiv/scratch_block.h"
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -53,7 +54,7 @@ void stack_blur_planes(const byte_plane& image, int bytes_per_pixel, int radius)
         throw kiv::exception("ERROR: blur radius too large.");
     const int w = image.width, h = image.height;
     // The row results, one plane per channel; only the column pass writes the image.
-    std::vector<unsigned char> planes(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
+    const scratch_block planes = allocate_scratch_block(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
     std::vector<int64_t> stack(2 * static_cast<size_t>(radius) + 1);
     auto plane_at = [&](int c, int x, int y) -> unsigned char& {
         return planes[(static_cast<size_t>(c) * static_cast<size_t>(h) + static_cast<size_t>(y)) * static_cast<size_t>(w) +
