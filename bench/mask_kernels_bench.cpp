@@ -3,6 +3,7 @@
 #include "kiv/blur_box_planes.h"
 #include "kiv/blur_transparent_adjacent_planes.h"
 #include "kiv/global_storage.h"
+#include "kiv/image_threaded_process.h"
 #include "kiv/shrink_from_transparent_planes.h"
 #include "kiv/stack_blur.h"
 #include <benchmark/benchmark.h>
@@ -128,4 +129,15 @@ BENCHMARK(BM_blur_transparent_adjacent_bpp1)->Apply(kernel_args);
 BENCHMARK(BM_blur_transparent_adjacent_bpp4)->Apply(kernel_args);
 BENCHMARK(BM_stack_blur_bpp4)->Arg(1)->Arg(90)->Arg(1050)->ArgName("radius")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The driver's pool keeps the worker count of its first use; make it with
+    // all workers, so that the one-worker runs only differ in their strips.
+    kiv::global_storage<std::string, int>::set("custom_core_count",
+                                               static_cast<int>(std::thread::hardware_concurrency()));
+    kiv::image_threaded_process(QRect(0, 0, 1, 1), [](QRect) {}, false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
