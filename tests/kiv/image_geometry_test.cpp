@@ -568,10 +568,14 @@ TEST(Geometry, EightBitFreeImageScalesLikeThePlainType)
         x = static_cast<int>(rng() % 256);
     auto fi = make<k_fi8>(13, 7, v);
     auto plain = make<k_simple1>(13, 7, v);
-    for (auto size : {std::pair<int, int>{29, 15}, {6, 3}, {13, 20}}) {
-        auto a = fi.scaled_bilinear(size.first, size.second);
-        auto b = plain.scaled_bilinear(size.first, size.second);
-        EXPECT_EQ(read<k_fi8>(a), read<k_simple1>(b)) << size.first << "x" << size.second;
+    worker_reset reset;
+    for (int workers : {1, 7}) {
+        set_workers(workers);
+        for (auto size : {std::pair<int, int>{29, 15}, {6, 3}, {13, 20}}) {
+            auto a = fi.scaled_bilinear(size.first, size.second);
+            auto b = plain.scaled_bilinear(size.first, size.second);
+            EXPECT_EQ(read<k_fi8>(a), read<k_simple1>(b)) << size.first << "x" << size.second << ", " << workers;
+        }
     }
 }
 
