@@ -18,6 +18,10 @@ template <class Impl>
 class image_unified;
 class image_crossbreed;
 
+// The writer of a save: fpng (our fast PNG encoder) for 4-byte images; every
+// other value means FreeImage.
+enum class save_libraries { freeimage = 1, fpng = 2 };
+
 class image_freeimage {
 public:
     // Profile into which pixels of an image whose profile is not based on D50
@@ -52,6 +56,15 @@ public:
     // shows in operator bool.
     void load(const QString& path, const exif_tag_map& tags);
     void loadFromData(const QByteArray& bytes, const exif_tag_map& tags);
+
+    // Writes the image to a file, format from the file name; see
+    // image_freeimage_save.cpp for the writers and the quality rules. The image
+    // is unchanged afterwards, whatever the outcome.
+    bool save(const QString& path, int quality, save_libraries library) const;
+    // FreeImage save flags of a format for a quality, and the fast PNG
+    // encoder's flags for a quality.
+    static int save_flags(int format, int quality);
+    static unsigned fpng_save_flags(int quality);
 
     // Copies only the ICC block of the other image (profile and transforms rebuilt).
     void copy_impl_details(const image_freeimage& other);
@@ -106,6 +119,9 @@ public:
     bool transform_in_place(void* transform);
 
 protected:
+    // The loader behind load() and loadFromData(); path is only for messages
+    // and the format from the file name (empty for data).
+    void load_bytes(const QByteArray& bytes, const QString& path, const exif_tag_map& tags);
     // Unloads the bitmap, closes the profile, deletes both transforms.
     void release() noexcept;
     // Takes a new bitmap, unloading the old one (null keeps the old one: a

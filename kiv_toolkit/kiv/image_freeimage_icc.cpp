@@ -137,7 +137,10 @@ bool image_freeimage::transform_in_place(void* transform)
         return false;
     // A transform made for another depth would read past the rows.
     const cmsUInt32Number format = transform_format(bits_per_pixel());
-    if (cmsGetTransformInputFormat(transform) != format || cmsGetTransformOutputFormat(transform) != format)
+    // Little CMS may mark a format as optimised (T_OPTIMIZED); the layout is the same.
+    const cmsUInt32Number layout = ~static_cast<cmsUInt32Number>(OPTIMIZED_SH(1));
+    if ((cmsGetTransformInputFormat(transform) & layout) != format ||
+        (cmsGetTransformOutputFormat(transform) & layout) != format)
         return false;
     const int w = width();
     const int h = height();

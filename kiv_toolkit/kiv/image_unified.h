@@ -128,6 +128,9 @@ public:
     image_unified scaled_bilinear(int width, int height) const;
     image_unified rotated(float angle, bool bilinear) const;
     image_unified cropped(int x, int y, int width, int height, pixel<1, unsigned char> fill) const; // 8-bit type only
+    // PNG of the image in memory (3 or 4 bytes per pixel; else empty) and back (image_png_memory.cpp).
+    memory_plain<char> save_to_memory_fpng() const;
+    bool load_from_memory_fpng(const memory_plain<char>& png);
 
 private:
     void copy_flags(const image_unified& other)
@@ -150,6 +153,27 @@ template <>
 image_unified<image_crossbreed>::image_unified(int width, int height, bool fill);
 template <>
 void image_unified<image_freeimage>::apply_icc_profile(void* transform);
+
+template <>
+memory_plain<char> image_unified<image_simple<1, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<1, unsigned char>>::load_from_memory_fpng(const memory_plain<char>& png);
+template <>
+memory_plain<char> image_unified<image_simple<3, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<3, unsigned char>>::load_from_memory_fpng(const memory_plain<char>& png);
+template <>
+memory_plain<char> image_unified<image_simple<4, unsigned char>>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_simple<4, unsigned char>>::load_from_memory_fpng(const memory_plain<char>& png);
+template <>
+memory_plain<char> image_unified<image_freeimage>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_freeimage>::load_from_memory_fpng(const memory_plain<char>& png);
+template <>
+memory_plain<char> image_unified<image_crossbreed>::save_to_memory_fpng() const;
+template <>
+bool image_unified<image_crossbreed>::load_from_memory_fpng(const memory_plain<char>& png);
 
 // Row addressing for the strip-parallel driver.
 template <int N>
