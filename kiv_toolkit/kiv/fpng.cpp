@@ -1,4 +1,5 @@
 #include "kiv/fpng.h"
+#include "kiv/pixel_byte_order.h"
 #include <QSaveFile>
 #include <QString>
 #include <libdeflate.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 namespace kiv {
 namespace fpng {
@@ -25,7 +27,7 @@ constexpr int slow_level = 9;
 // PNG allows at most 2^31 - 1 for sizes and chunk lengths.
 constexpr std::uint32_t png_max = 0x7fffffffu;
 // Long outputs are split into IDAT chunks of this many bytes.
-constexpr std::size_t idat_chunk = std::size_t(1) << 30;
+constexpr std::size_t idat_chunk = std::size_t(8) << 20;
 
 // Limits for ancillary chunks of files we decode: no profile or text chunk of
 // a damaged or hostile file may make us allocate without bound.
@@ -41,21 +43,41 @@ struct spng_deleter {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
 
-void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v)
+void write_be32(std::uint8_t* at, std::uint32_t v)
 {
-    const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
+    at[0] = std::uint8_t(v >> 24);
+    at[1] = std::uint8_t(v >> 16);
+    at[2] = std::uint8_t(v >> 8);
+    at[3] = std::uint8_t(v);
 }
 
-void put_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t size)
+// Writes a chunk whose data already lies at at + 8; returns the bytes used.
+std::size_t finish_chunk(std::uint8_t* at, const char type[4], std::size_t size)
 {
-    put_be32(out, static_cast<std::uint32_t>(size));
-    const std::size_t type_at = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size > 0)
-        out.insert(out.end(), data, data + size);
-    put_be32(out, libdeflate_crc32(0, out.data() + type_at, size + 4));
+    write_be32(at, static_cast<std::uint32_t>(size));
+    std::memcpy(at + 4, type, 4);
+    write_be32(at + 8 + size, libdeflate_crc32(0, at + 4, size + 4));
+    return size + 12;
 }
+
+// Large scratch blocks: page faults dominate the cost of touching fresh
+// memory, so ask for transparent huge pages where the kernel offers them.
+std::uint8_t* big_block(std::size_t bytes)
+{
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes < 2 * huge)
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+    void* block = std::aligned_alloc(huge, rounded);
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(block);
+}
+
+struct free_deleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using block_ptr = std::unique_ptr<std::uint8_t, free_deleter>;
 
 // Filters of the PNG specification; a is the byte to the left (same channel),
 // b above, c above-left.
@@ -115,106 +137,156 @@ std::uint64_t row_cost(const std::uint8_t* row, std::size_t n)
     return sum;
 }
 
-bool encode(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
-            std::vector<std::uint8_t>& out, std::uint32_t flags, icc_profile_view icc)
+} // namespace
+
+bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
+                     std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
+                     std::size_t* png_size)
 {
-    out.clear();
-    if (!pImage || w == 0 || h == 0 || w > png_max || h > png_max || (num_chans != 3 && num_chans != 4))
+    if (!png || !png_size)
+        return false;
+    *png = nullptr;
+    *png_size = 0;
+    if (!row || w == 0 || h == 0 || w > png_max || h > png_max || (num_chans != 3 && num_chans != 4))
         return false;
     const bool slower = (flags & FPNG_ENCODE_SLOWER) != 0;
     const std::size_t bpp = num_chans;
     const std::uint64_t row_bytes = std::uint64_t(w) * bpp;
     const std::uint64_t filtered_row = row_bytes + 1;
-    if (filtered_row > std::numeric_limits<std::size_t>::max() / h)
+    if (filtered_row > std::numeric_limits<std::size_t>::max() / 2 / h)
         return false;
+    const std::size_t n = static_cast<std::size_t>(row_bytes);
     const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_row * h);
-    const auto* pixels = static_cast<const std::uint8_t*>(pImage);
 
-    std::unique_ptr<std::uint8_t[]> filtered(new (std::nothrow) std::uint8_t[filtered_bytes]);
-    if (!filtered)
-        return false;
-    std::unique_ptr<std::uint8_t[]> zero_row(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(row_bytes)]());
+    block_ptr filtered(big_block(filtered_bytes));
+    std::unique_ptr<std::uint8_t[]> zero_row(new (std::nothrow) std::uint8_t[n]());
     std::unique_ptr<std::uint8_t[]> trial;
     if (slower)
-        trial.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(row_bytes)]);
-    if (!zero_row || (slower && !trial))
+        trial.reset(new (std::nothrow) std::uint8_t[n]);
+    if (!filtered || !zero_row || (slower && !trial))
         return false;
 
-    for (std::size_t y = 0; y < h; ++y) {
-        const std::uint8_t* cur = pixels + y * static_cast<std::size_t>(row_bytes);
-        const std::uint8_t* prev = y > 0 ? cur - static_cast<std::size_t>(row_bytes) : zero_row.get();
+    // Every PNG filter works byte by byte on the same channel of neighbouring
+    // pixels, so filtering blue-first rows and then exchanging red and blue in
+    // the result equals filtering the exchanged rows.
+    const std::uint8_t* prev = zero_row.get();
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* cur = row(y);
+        if (!cur)
+            return false;
         std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
-        const std::size_t n = static_cast<std::size_t>(row_bytes);
-        if (!slower) {
-            const int type = y > 0 ? 2 : 0;
-            dst[0] = static_cast<std::uint8_t>(type);
-            filter_row(type, cur, prev, n, bpp, dst + 1);
-            continue;
-        }
-        int best = 0;
-        filter_row(0, cur, prev, n, bpp, dst + 1);
-        std::uint64_t best_cost = row_cost(dst + 1, n);
-        for (int type = 1; type <= 4; ++type) {
-            filter_row(type, cur, prev, n, bpp, trial.get());
-            const std::uint64_t cost = row_cost(trial.get(), n);
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = type;
-                std::memcpy(dst + 1, trial.get(), n);
+        int best = y > 0 ? 2 : 0;
+        filter_row(slower ? 0 : best, cur, prev, n, bpp, dst + 1);
+        if (slower) {
+            best = 0;
+            std::uint64_t best_cost = row_cost(dst + 1, n);
+            for (int type = 1; type <= 4; ++type) {
+                filter_row(type, cur, prev, n, bpp, trial.get());
+                const std::uint64_t cost = row_cost(trial.get(), n);
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best = type;
+                    std::memcpy(dst + 1, trial.get(), n);
+                }
             }
         }
         dst[0] = static_cast<std::uint8_t>(best);
+        if (rows_blue_first)
+            copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
+        prev = cur;
     }
 
     compressor_ptr compressor(libdeflate_alloc_compressor(slower ? slow_level : fast_level));
     if (!compressor)
         return false;
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
-    std::unique_ptr<std::uint8_t[]> compressed(new (std::nothrow) std::uint8_t[bound]);
-    if (!compressed)
-        return false;
-    const std::size_t compressed_bytes =
-        libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, compressed.get(), bound);
-    filtered.reset();
-    if (compressed_bytes == 0)
-        return false;
 
-    std::vector<std::uint8_t> icc_chunk;
+    std::vector<std::uint8_t> icc_data;
     if (icc.data && icc.size > 0) {
         static const char name[] = "ICC profile";
         const std::size_t icc_bound = libdeflate_zlib_compress_bound(compressor.get(), icc.size);
-        icc_chunk.resize(sizeof(name) + 1 + icc_bound); // name, its NUL, method 0, zlib stream
-        std::memcpy(icc_chunk.data(), name, sizeof(name));
-        icc_chunk[sizeof(name)] = 0;
-        const std::size_t n = libdeflate_zlib_compress(compressor.get(), icc.data, icc.size,
-                                                       icc_chunk.data() + sizeof(name) + 1, icc_bound);
-        if (n == 0 || sizeof(name) + 1 + n > png_max)
+        icc_data.resize(sizeof(name) + 1 + icc_bound); // name, its NUL, method 0, zlib stream
+        std::memcpy(icc_data.data(), name, sizeof(name));
+        icc_data[sizeof(name)] = 0;
+        const std::size_t packed = libdeflate_zlib_compress(compressor.get(), icc.data, icc.size,
+                                                            icc_data.data() + sizeof(name) + 1, icc_bound);
+        if (packed == 0 || sizeof(name) + 1 + packed > png_max)
             return false;
-        icc_chunk.resize(sizeof(name) + 1 + n);
+        icc_data.resize(sizeof(name) + 1 + packed);
     }
 
+    // Layout: signature, IHDR, iCCP, then the image data compressed straight
+    // into place behind the first IDAT header, split into more chunks when long.
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
+    const std::size_t max_chunks = bound / idat_chunk + 1;
+    const std::size_t head = 8 + 25 + (icc_data.empty() ? 0 : icc_data.size() + 12);
+    const std::size_t capacity = head + bound + 12 * max_chunks + 12;
+    block_ptr out(big_block(capacity));
+    if (!out)
+        return false;
+    std::uint8_t* p = out.get();
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::memcpy(p, signature, 8);
+    std::size_t at = 8;
+    std::uint8_t* ihdr = p + at + 8;
+    write_be32(ihdr, w);
+    write_be32(ihdr + 4, h);
+    ihdr[8] = 8;                        // bits per channel
+    ihdr[9] = num_chans == 4 ? 6 : 2;   // RGBA or RGB
+    ihdr[10] = ihdr[11] = ihdr[12] = 0; // deflate, adaptive filters, no interlace
+    at += finish_chunk(p + at, "IHDR", 13);
+    if (!icc_data.empty()) {
+        std::memcpy(p + at + 8, icc_data.data(), icc_data.size());
+        at += finish_chunk(p + at, "iCCP", icc_data.size());
+    }
+    const std::size_t compressed =
+        libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, p + at + 8, bound);
+    filtered.reset();
+    if (compressed == 0)
+        return false;
+    const std::size_t chunks = (compressed + idat_chunk - 1) / idat_chunk;
+    if (chunks > 1) {
+        // Open a 12-byte gap before every further chunk, last chunk first.
+        for (std::size_t c = chunks - 1; c >= 1; --c) {
+            const std::size_t from = at + 8 + c * idat_chunk;
+            const std::size_t length = std::min(idat_chunk, compressed - c * idat_chunk);
+            std::memmove(p + from + 12 * c, p + from, length);
+        }
+    }
+    for (std::size_t c = 0; c < chunks; ++c)
+        at += finish_chunk(p + at, "IDAT", std::min(idat_chunk, compressed - c * idat_chunk));
+    at += finish_chunk(p + at, "IEND", 0);
+
+    // Give back what the bound reserved beyond the PNG (shrinking keeps the bytes).
+    std::uint8_t* exact = static_cast<std::uint8_t*>(std::realloc(out.get(), at));
+    if (exact)
+        out.release();
+    else
+        exact = out.release();
+    *png = exact;
+    *png_size = at;
+    return true;
+}
+
+namespace {
+
+bool encode(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+            std::vector<std::uint8_t>& out, std::uint32_t flags, icc_profile_view icc)
+{
+    out.clear();
+    if (!pImage)
+        return false;
+    const auto* pixels = static_cast<const std::uint8_t*>(pImage);
+    const std::size_t row_bytes = static_cast<std::size_t>(w) * num_chans;
+    std::uint8_t* png = nullptr;
+    std::size_t size = 0;
+    if (!encode_png_rows([&](std::uint32_t y) { return pixels + y * row_bytes; }, false, w, h, num_chans, flags, icc,
+                         &png, &size))
+        return false;
+    block_ptr owner(png);
     try {
-        const std::size_t chunks = (compressed_bytes + idat_chunk - 1) / idat_chunk;
-        out.reserve(8 + 25 + (icc_chunk.empty() ? 0 : icc_chunk.size() + 12) + compressed_bytes + 12 * chunks + 12);
-        static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        out.insert(out.end(), signature, signature + 8);
-        std::uint8_t ihdr[13];
-        const std::uint32_t dims[2] = {w, h};
-        for (int i = 0; i < 2; ++i)
-            for (int b = 0; b < 4; ++b)
-                ihdr[i * 4 + b] = std::uint8_t(dims[i] >> (24 - 8 * b));
-        ihdr[8] = 8;                         // bits per channel
-        ihdr[9] = num_chans == 4 ? 6 : 2;    // RGBA or RGB
-        ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, no interlace
-        put_chunk(out, "IHDR", ihdr, sizeof(ihdr));
-        if (!icc_chunk.empty())
-            put_chunk(out, "iCCP", icc_chunk.data(), icc_chunk.size());
-        for (std::size_t at = 0; at < compressed_bytes; at += idat_chunk)
-            put_chunk(out, "IDAT", compressed.get() + at, std::min(idat_chunk, compressed_bytes - at));
-        put_chunk(out, "IEND", nullptr, 0);
+        out.assign(png, png + size);
     } catch (const std::bad_alloc&) {
         out.clear();
-        out.shrink_to_fit();
         return false;
     }
     return true;
@@ -228,19 +300,15 @@ bool fpng_encode_image_to_memory(const void* pImage, std::uint32_t w, std::uint3
     return encode(pImage, w, h, num_chans, out_buf, flags, icc);
 }
 
-bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::uint32_t w, std::uint32_t h,
-                               std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc)
+bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size)
 {
-    if (!pFilename || !*pFilename)
-        return false;
-    std::vector<std::uint8_t> png;
-    if (!encode(pImage, w, h, num_chans, png, flags, icc))
+    if (!pFilename || !*pFilename || !png || size == 0)
         return false;
     QSaveFile file(QString::fromUtf8(pFilename));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const auto* bytes = reinterpret_cast<const char*>(png.data());
-    std::size_t left = png.size();
+    const auto* bytes = reinterpret_cast<const char*>(png);
+    std::size_t left = size;
     while (left > 0) {
         const qint64 written = file.write(bytes, static_cast<qint64>(std::min<std::size_t>(left, 1u << 30)));
         if (written <= 0) {
@@ -251,6 +319,22 @@ bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::u
         left -= static_cast<std::size_t>(written);
     }
     return file.commit();
+}
+
+bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::uint32_t w, std::uint32_t h,
+                               std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc)
+{
+    if (!pFilename || !*pFilename || !pImage)
+        return false;
+    const auto* pixels = static_cast<const std::uint8_t*>(pImage);
+    const std::size_t row_bytes = static_cast<std::size_t>(w) * num_chans;
+    std::uint8_t* png = nullptr;
+    std::size_t size = 0;
+    if (!encode_png_rows([&](std::uint32_t y) { return pixels + y * row_bytes; }, false, w, h, num_chans, flags, icc,
+                         &png, &size))
+        return false;
+    block_ptr owner(png);
+    return write_png_file(pFilename, png, size);
 }
 
 int fpng_decode_memory(const void* pImage, std::size_t image_size, std::vector<std::uint8_t>& out,

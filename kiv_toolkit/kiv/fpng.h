@@ -5,6 +5,7 @@
 // Pixels are handed over as red, green, blue (and alpha) bytes, rows packed.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kiv {
@@ -32,6 +33,20 @@ bool fpng_encode_image_to_memory(const void* pImage, std::uint32_t w, std::uint3
 // the whole PNG has been written; on failure an existing file stays as it was.
 bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::uint32_t w, std::uint32_t h,
                                std::uint32_t num_chans, std::uint32_t flags = 0, icc_profile_view icc = {});
+
+// The encoder behind the two functions above, for pixels reached row by row
+// (row(y) is the first byte of row y, rows from the top) that may hold blue
+// first (rows_blue_first: the first and third byte of each pixel are
+// exchanged on the way). On success *png is a malloc block of exactly
+// *png_size bytes that the caller frees with std::free.
+using row_source = std::function<const std::uint8_t*(std::uint32_t y)>;
+bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
+                     std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
+                     std::size_t* png_size);
+
+// Writes finished PNG bytes to a file (path in UTF-8), replacing it only once
+// everything has been written.
+bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size);
 
 enum decode_result : int {
     FPNG_DECODE_SUCCESS = 0,

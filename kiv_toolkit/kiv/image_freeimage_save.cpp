@@ -3,10 +3,9 @@
 // where the format cannot take the image's depth).
 #include "kiv/fpng.h"
 #include "kiv/image_freeimage.h"
-#include "kiv/image_simple.h"
-#include "kiv/pixel_byte_order.h"
 #include <FreeImage.h>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 namespace kiv {
@@ -36,19 +35,21 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
     }
 
     if (library == save_libraries::fpng && bytes_per_pixel() == 4) {
-        const int w = width();
-        const int h = height();
-        image_simple<4, unsigned char> packed(w, h); // throws std::bad_alloc
-        for (int y = 0; y < h; ++y)
-            copy_swapping_red_blue(data_row(y), packed.row(y), static_cast<size_t>(w), 4);
         fpng::icc_profile_view icc;
         if (FIICCPROFILE* block = get_icc_profile(); block && block->data && block->size > 0) {
             icc.data = block->data;
             icc.size = static_cast<size_t>(block->size);
         }
-        const bool ok = fpng::fpng_encode_image_to_file(name.c_str(), packed.data, static_cast<std::uint32_t>(w),
-                                                        static_cast<std::uint32_t>(h), 4, fpng_save_flags(quality),
-                                                        icc);
+        // Rows straight from the bitmap; the encoder exchanges blue and red.
+        std::uint8_t* png = nullptr;
+        size_t size = 0;
+        bool ok = fpng::encode_png_rows([this](std::uint32_t y) { return data_row(static_cast<int>(y)); }, true,
+                                        static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
+                                        fpng_save_flags(quality), icc, &png, &size);
+        if (ok) {
+            ok = fpng::write_png_file(name.c_str(), png, size);
+            std::free(png);
+        }
         if (!ok)
             std::cerr << "Can't save " << name << ". Writing the PNG failed." << std::endl;
         return ok;

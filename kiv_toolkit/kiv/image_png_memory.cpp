@@ -14,32 +14,24 @@ namespace kiv {
 
 namespace {
 
-// Gathers the rows (row(y) gives the start of row y) top row first with red
-// and blue exchanged, encodes them in the fast mode and returns the PNG in a
-// block of exactly its size. Empty for an empty image or a failed encoding.
+// Encodes the rows (row(y) gives the start of row y, blue first) top row first
+// in the fast mode; the PNG comes back in a block of exactly its size. Empty
+// for an empty image or a failed encoding.
 template <class RowFn>
 memory_plain<char> encode_rows(int width, int height, int bytes_per_pixel, RowFn row, fpng::icc_profile_view icc = {})
 {
     if (width <= 0 || height <= 0 || (bytes_per_pixel != 3 && bytes_per_pixel != 4))
         return memory_plain<char>();
-    const size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(bytes_per_pixel);
-    const size_t total = row_bytes * static_cast<size_t>(height);
-    std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[total]);
-    if (!packed) {
-        std::cerr << "save_to_memory_fpng: out of memory" << std::endl;
+    std::uint8_t* png = nullptr;
+    size_t size = 0;
+    if (!fpng::encode_png_rows([&row](std::uint32_t y) { return static_cast<const std::uint8_t*>(row(int(y))); },
+                               true, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                               static_cast<std::uint32_t>(bytes_per_pixel), 0, icc, &png, &size))
         return memory_plain<char>();
-    }
-    for (int y = 0; y < height; ++y)
-        copy_swapping_red_blue(row(y), packed.get() + static_cast<size_t>(y) * row_bytes, static_cast<size_t>(width),
-                               bytes_per_pixel);
-    std::vector<std::uint8_t> png;
-    if (!fpng::fpng_encode_image_to_memory(packed.get(), static_cast<std::uint32_t>(width),
-                                           static_cast<std::uint32_t>(height),
-                                           static_cast<std::uint32_t>(bytes_per_pixel), png, 0, icc))
-        return memory_plain<char>();
-    packed.reset();
-    memory_plain<char> result(static_cast<std::int64_t>(png.size()));
-    std::memcpy(result.data, png.data(), png.size());
+    // The encoder's block has exactly the PNG's size; the image model's block takes it over.
+    memory_plain<char> result;
+    result.data = reinterpret_cast<char*>(png);
+    result.size = static_cast<std::int64_t>(size);
     return result;
 }
 
