@@ -131,6 +131,9 @@ public:
     // PNG of the image in memory (3 or 4 bytes per pixel; else empty) and back (image_png_memory.cpp).
     memory_plain<char> save_to_memory_fpng() const;
     bool load_from_memory_fpng(const memory_plain<char>& png);
+    void correct_orientation(int orientation); // kiv/image_orientation.h
+    void gamma(float g); // kiv/image_tone.h
+    void adjust_black_white(float percent); // kiv/image_tone.h
 
 private:
     void copy_flags(const image_unified& other)
