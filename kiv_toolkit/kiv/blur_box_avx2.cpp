@@ -2,6 +2,7 @@
 // 32 goes to the baseline passes, which compute the same bytes.
 #include "kiv/blur_box_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_avx2.h"
 #include <immintrin.h>
 #include <cstdint>
 
@@ -9,47 +10,12 @@ namespace kiv {
 namespace {
 
 template <bool Wide>
-struct box_avx2 {
-    struct acc {
-        __m256i s[4];
-    };
+struct box_avx2 : window_sum_avx2<> {
     __m256 inv_f;
     __m256d inv_d;
     explicit box_avx2(int r)
         : inv_f(_mm256_set1_ps(1.0f / static_cast<float>(2 * r + 1))), inv_d(_mm256_set1_pd(1.0 / (2.0 * r + 1.0)))
     {
-    }
-    static void widen(const unsigned char* p, __m256i* w)
-    {
-        for (int i = 0; i < 4; ++i)
-            w[i] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i)));
-    }
-    void zero(acc& a) const
-    {
-        for (auto& s : a.s)
-            s = _mm256_setzero_si256();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_add_epi32(a.s[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_sub_epi32(a.s[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int k) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        const __m256i kk = _mm256_set1_epi32(k);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_add_epi32(a.s[i], _mm256_mullo_epi32(w[i], kk));
     }
     __m256i divide(__m256i s) const
     {

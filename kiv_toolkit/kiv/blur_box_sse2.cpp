@@ -2,6 +2,7 @@
 // image, 4 pixels of a 4-byte one, or the same counts of rows after transposing).
 #include "kiv/blur_box_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_sse2.h"
 #include <cstdint>
 
 namespace kiv {
@@ -33,50 +34,12 @@ struct box_scalar {
 };
 
 template <bool Wide>
-struct box_sse {
-    struct acc {
-        __m128i s[4];
-    };
+struct box_sse : window_sum_sse2<> {
     __m128 inv_f;
     __m128d inv_d;
     explicit box_sse(int r)
         : inv_f(_mm_set1_ps(1.0f / static_cast<float>(2 * r + 1))), inv_d(_mm_set1_pd(1.0 / (2.0 * r + 1.0)))
     {
-    }
-    static void widen(const unsigned char* p, __m128i* w)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        w[0] = _mm_cvtepu8_epi32(v);
-        w[1] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 4));
-        w[2] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 8));
-        w[3] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 12));
-    }
-    void zero(acc& a) const
-    {
-        for (auto& s : a.s)
-            s = _mm_setzero_si128();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_add_epi32(a.s[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_sub_epi32(a.s[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int k) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        const __m128i kk = _mm_set1_epi32(k);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_add_epi32(a.s[i], _mm_mullo_epi32(w[i], kk));
     }
     __m128i divide(__m128i s) const
     {

@@ -2,6 +2,7 @@
 // not fill a group of 32 goes to the baseline passes.
 #include "kiv/blur_transparent_adjacent_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_avx2.h"
 #include <immintrin.h>
 #include <cstdint>
 #include <type_traits>
@@ -10,46 +11,11 @@ namespace kiv {
 namespace {
 
 template <bool Rows>
-struct bpp1_avx2 {
-    struct acc {
-        __m256i s[4];
-    };
+struct bpp1_avx2 : window_sum_avx2<> {
     __m256 f, h, k;
     explicit bpp1_avx2(const blur_transparent_adjacent_factors& c)
         : f(_mm256_set1_ps(c.f)), h(_mm256_set1_ps(c.h)), k(_mm256_set1_ps(c.k))
     {
-    }
-    static void widen(const unsigned char* p, __m256i* w)
-    {
-        for (int i = 0; i < 4; ++i)
-            w[i] = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i)));
-    }
-    void zero(acc& a) const
-    {
-        for (auto& s : a.s)
-            s = _mm256_setzero_si256();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_add_epi32(a.s[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_sub_epi32(a.s[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int n) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        const __m256i nn = _mm256_set1_epi32(n);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm256_add_epi32(a.s[i], _mm256_mullo_epi32(w[i], nn));
     }
     __m256i stretch(__m256i s) const
     {

@@ -2,6 +2,7 @@
 // (16 one-byte pixels, or 4 four-byte pixels whose alpha is summed).
 #include "kiv/blur_transparent_adjacent_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_sse2.h"
 #include <algorithm>
 #include <cstdint>
 
@@ -56,49 +57,11 @@ struct bpp4_scalar {
 };
 
 template <bool Rows>
-struct bpp1_sse {
-    struct acc {
-        __m128i s[4];
-    };
+struct bpp1_sse : window_sum_sse2<> {
     __m128 f, h, k;
     explicit bpp1_sse(const blur_transparent_adjacent_factors& c)
         : f(_mm_set1_ps(c.f)), h(_mm_set1_ps(c.h)), k(_mm_set1_ps(c.k))
     {
-    }
-    static void widen(const unsigned char* p, __m128i* w)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        w[0] = _mm_cvtepu8_epi32(v);
-        w[1] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 4));
-        w[2] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 8));
-        w[3] = _mm_cvtepu8_epi32(_mm_srli_si128(v, 12));
-    }
-    void zero(acc& a) const
-    {
-        for (auto& s : a.s)
-            s = _mm_setzero_si128();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_add_epi32(a.s[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_sub_epi32(a.s[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int n) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        const __m128i nn = _mm_set1_epi32(n);
-        for (int i = 0; i < 4; ++i)
-            a.s[i] = _mm_add_epi32(a.s[i], _mm_mullo_epi32(w[i], nn));
     }
     __m128i stretch(__m128i s) const
     {

@@ -2,55 +2,31 @@
 // lanes; what does not fill a group of 32 goes to the baseline passes.
 #include "kiv/shrink_from_transparent_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_avx2.h"
 #include <immintrin.h>
 #include <algorithm>
 
 namespace kiv {
 namespace {
 
-template <bool Rows>
-struct zero_count_avx2 {
-    struct acc {
-        __m256i n[4];
-    };
+// -1 in the lanes whose byte is 0: the window sums count the 0 bytes
+// downwards, and only whether a sum is 0 matters.
+struct zero_bytes_avx2 {
     static void widen(const unsigned char* p, __m256i* w)
     {
         const __m128i zero = _mm_setzero_si128();
         for (int i = 0; i < 4; ++i)
             w[i] = _mm256_cvtepi8_epi32(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i)), zero));
     }
-    void zero(acc& a) const
-    {
-        for (auto& n : a.n)
-            n = _mm256_setzero_si256();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm256_sub_epi32(a.n[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm256_add_epi32(a.n[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int k) const
-    {
-        __m256i w[4];
-        widen(p, w);
-        const __m256i kk = _mm256_set1_epi32(k);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm256_sub_epi32(a.n[i], _mm256_mullo_epi32(w[i], kk));
-    }
+};
+
+template <bool Rows>
+struct zero_count_avx2 : window_sum_avx2<zero_bytes_avx2> {
     void emit(const acc& a, const unsigned char*, unsigned char* out) const
     {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i lo = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.n[0], zero), _mm256_cmpeq_epi32(a.n[1], zero));
-        const __m256i hi = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.n[2], zero), _mm256_cmpeq_epi32(a.n[3], zero));
+        const __m256i lo = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.s[0], zero), _mm256_cmpeq_epi32(a.s[1], zero));
+        const __m256i hi = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.s[2], zero), _mm256_cmpeq_epi32(a.s[3], zero));
         // The packs work within 128-bit halves; put the 4-byte groups back in order.
         const __m256i clear_of_zeros =
             _mm256_permutevar8x32_epi32(_mm256_packs_epi16(lo, hi), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));

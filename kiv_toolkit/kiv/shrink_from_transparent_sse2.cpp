@@ -2,6 +2,7 @@
 // byte lanes at a time (16 columns, or 16 rows after transposing).
 #include "kiv/shrink_from_transparent_kernels.h"
 #include "kiv/window_lines.h"
+#include "kiv/window_sum_sse2.h"
 #include <algorithm>
 
 namespace kiv {
@@ -27,12 +28,9 @@ struct zero_count_scalar {
     }
 };
 
-template <bool Rows>
-struct zero_count_sse {
-    struct acc {
-        __m128i n[4];
-    };
-    // -1 in the lanes whose byte is 0.
+// -1 in the lanes whose byte is 0: the window sums count the 0 bytes
+// downwards, and only whether a sum is 0 matters.
+struct zero_bytes_sse2 {
     static void widen(const unsigned char* p, __m128i* w)
     {
         const __m128i z = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
@@ -41,38 +39,15 @@ struct zero_count_sse {
         w[2] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 8));
         w[3] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 12));
     }
-    void zero(acc& a) const
-    {
-        for (auto& n : a.n)
-            n = _mm_setzero_si128();
-    }
-    void add(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm_sub_epi32(a.n[i], w[i]);
-    }
-    void sub(acc& a, const unsigned char* p) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm_add_epi32(a.n[i], w[i]);
-    }
-    void add_times(acc& a, const unsigned char* p, int k) const
-    {
-        __m128i w[4];
-        widen(p, w);
-        const __m128i kk = _mm_set1_epi32(k);
-        for (int i = 0; i < 4; ++i)
-            a.n[i] = _mm_sub_epi32(a.n[i], _mm_mullo_epi32(w[i], kk));
-    }
+};
+
+template <bool Rows>
+struct zero_count_sse : window_sum_sse2<zero_bytes_sse2> {
     void emit(const acc& a, const unsigned char*, unsigned char* out) const
     {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i lo = _mm_packs_epi32(_mm_cmpeq_epi32(a.n[0], zero), _mm_cmpeq_epi32(a.n[1], zero));
-        const __m128i hi = _mm_packs_epi32(_mm_cmpeq_epi32(a.n[2], zero), _mm_cmpeq_epi32(a.n[3], zero));
+        const __m128i lo = _mm_packs_epi32(_mm_cmpeq_epi32(a.s[0], zero), _mm_cmpeq_epi32(a.s[1], zero));
+        const __m128i hi = _mm_packs_epi32(_mm_cmpeq_epi32(a.s[2], zero), _mm_cmpeq_epi32(a.s[3], zero));
         const __m128i clear_of_zeros = _mm_packs_epi16(lo, hi); // 0xFF where the window holds no 0
         __m128i* o = reinterpret_cast<__m128i*>(out);
         if (Rows)
