@@ -1,7 +1,6 @@
 #include "kiv/blur_box.h"
 #include "kiv/assertion.h"
 #include "kiv/blur_box_planes.h"
-#include "kiv/cpu_features.h"
 #include "kiv/exception.h"
 #include "kiv/image_planes.h"
 #include "kiv/profiling_timer.h"
@@ -28,7 +27,7 @@ void dispatch(image_unified<Impl>& img, int bpp, int radius, bool horizontal, bo
 {
     if (radius <= 0)
         return;
-    run_kernel(img, bpp, radius, horizontal, vertical, use_avx2() ? simd_build::avx2 : simd_build::sse2);
+    run_kernel(img, bpp, radius, horizontal, vertical, preferred_simd_build());
 }
 
 const char* const freeimage_depth_error = "ERROR: box blur currently only available for a bpp of 1 or 4.";
@@ -57,46 +56,24 @@ template void blur_box_bpp4(image_unified<image_simple<4, unsigned char>>&, int,
 template void blur_box_bpp4(image_unified<image_crossbreed>&, int, bool, bool);
 template void blur_box_bpp4(image_unified<image_freeimage>&, int, bool, bool);
 
-void blur_box_bpp1_sse2(image_unified<image_simple<1, unsigned char>>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 1, radius, h, v, simd_build::sse2);
-}
-void blur_box_bpp1_avx2(image_unified<image_simple<1, unsigned char>>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 1, radius, h, v, simd_build::avx2);
-}
-void blur_box_bpp1_sse2(image_unified<image_freeimage>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 1, radius, h, v, simd_build::sse2);
-}
-void blur_box_bpp1_avx2(image_unified<image_freeimage>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 1, radius, h, v, simd_build::avx2);
-}
-void blur_box_bpp4_sse2_simple4(image_unified<image_simple<4, unsigned char>>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::sse2);
-}
-void blur_box_bpp4_avx2_simple4(image_unified<image_simple<4, unsigned char>>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::avx2);
-}
-void blur_box_bpp4_sse2_crossbreed(image_unified<image_crossbreed>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::sse2);
-}
-void blur_box_bpp4_avx2_crossbreed(image_unified<image_crossbreed>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::avx2);
-}
-void blur_box_bpp4_sse2_freeimage(image_unified<image_freeimage>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::sse2);
-}
-void blur_box_bpp4_avx2_freeimage(image_unified<image_freeimage>& img, int radius, bool h, bool v)
-{
-    run_kernel(img, 4, radius, h, v, simd_build::avx2);
-}
+// The kernel entries: one build forced, on one storage type.
+using simple1 = image_simple<1, unsigned char>;
+using simple4 = image_simple<4, unsigned char>;
+#define KIV_BLUR_BOX_KERNELS(sse2_name, avx2_name, T, bpp)                                                             \
+    void sse2_name(image_unified<T>& img, int radius, bool h, bool v)                                                  \
+    {                                                                                                                  \
+        run_kernel(img, bpp, radius, h, v, simd_build::sse2);                                                          \
+    }                                                                                                                  \
+    void avx2_name(image_unified<T>& img, int radius, bool h, bool v)                                                  \
+    {                                                                                                                  \
+        run_kernel(img, bpp, radius, h, v, simd_build::avx2);                                                          \
+    }
+KIV_BLUR_BOX_KERNELS(blur_box_bpp1_sse2, blur_box_bpp1_avx2, simple1, 1)
+KIV_BLUR_BOX_KERNELS(blur_box_bpp1_sse2, blur_box_bpp1_avx2, image_freeimage, 1)
+KIV_BLUR_BOX_KERNELS(blur_box_bpp4_sse2_simple4, blur_box_bpp4_avx2_simple4, simple4, 4)
+KIV_BLUR_BOX_KERNELS(blur_box_bpp4_sse2_crossbreed, blur_box_bpp4_avx2_crossbreed, image_crossbreed, 4)
+KIV_BLUR_BOX_KERNELS(blur_box_bpp4_sse2_freeimage, blur_box_bpp4_avx2_freeimage, image_freeimage, 4)
+#undef KIV_BLUR_BOX_KERNELS
 
 template <>
 void image_unified<image_simple<1, unsigned char>>::blur_box(int radius, bool horizontal, bool vertical)

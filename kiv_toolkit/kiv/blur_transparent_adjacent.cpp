@@ -1,7 +1,6 @@
 #include "kiv/blur_transparent_adjacent.h"
 #include "kiv/assertion.h"
 #include "kiv/blur_transparent_adjacent_planes.h"
-#include "kiv/cpu_features.h"
 #include "kiv/exception.h"
 #include "kiv/image_planes.h"
 #include "kiv/profiling_timer.h"
@@ -23,8 +22,6 @@ void run_kernel(image_unified<Impl>& img, int bpp, int radius, simd_build build)
     timer.lap("rows and columns");
 }
 
-simd_build preferred() { return use_avx2() ? simd_build::avx2 : simd_build::sse2; }
-
 } // namespace
 
 template <class Impl>
@@ -32,7 +29,7 @@ void blur_transparent_adjacent_bpp1(image_unified<Impl>& img, int radius)
 {
     KIV_ASSERT(img.bytes_per_pixel()==1);
     if (radius > 0)
-        run_kernel(img, 1, radius, preferred());
+        run_kernel(img, 1, radius, preferred_simd_build());
 }
 
 template <class Impl>
@@ -40,7 +37,7 @@ void blur_transparent_adjacent_bpp4(image_unified<Impl>& img, int radius)
 {
     KIV_ASSERT(img.bytes_per_pixel()==4);
     if (radius > 0)
-        run_kernel(img, 4, radius, preferred());
+        run_kernel(img, 4, radius, preferred_simd_build());
 }
 
 template void blur_transparent_adjacent_bpp1(image_unified<image_simple<1, unsigned char>>&, int);
@@ -49,46 +46,29 @@ template void blur_transparent_adjacent_bpp4(image_unified<image_simple<4, unsig
 template void blur_transparent_adjacent_bpp4(image_unified<image_crossbreed>&, int);
 template void blur_transparent_adjacent_bpp4(image_unified<image_freeimage>&, int);
 
-void blur_transparent_adjacent_bpp1_sse2_simple1(image_unified<image_simple<1, unsigned char>>& img, int r)
-{
-    run_kernel(img, 1, r, simd_build::sse2);
-}
-void blur_transparent_adjacent_bpp1_avx2_simple1(image_unified<image_simple<1, unsigned char>>& img, int r)
-{
-    run_kernel(img, 1, r, simd_build::avx2);
-}
-void blur_transparent_adjacent_bpp1_sse2_freeimage(image_unified<image_freeimage>& img, int r)
-{
-    run_kernel(img, 1, r, simd_build::sse2);
-}
-void blur_transparent_adjacent_bpp1_avx2_freeimage(image_unified<image_freeimage>& img, int r)
-{
-    run_kernel(img, 1, r, simd_build::avx2);
-}
-void blur_transparent_adjacent_bpp4_sse2_simple4(image_unified<image_simple<4, unsigned char>>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::sse2);
-}
-void blur_transparent_adjacent_bpp4_avx2_simple4(image_unified<image_simple<4, unsigned char>>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::avx2);
-}
-void blur_transparent_adjacent_bpp4_sse2_crossbreed(image_unified<image_crossbreed>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::sse2);
-}
-void blur_transparent_adjacent_bpp4_avx2_crossbreed(image_unified<image_crossbreed>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::avx2);
-}
-void blur_transparent_adjacent_bpp4_sse2_freeimage(image_unified<image_freeimage>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::sse2);
-}
-void blur_transparent_adjacent_bpp4_avx2_freeimage(image_unified<image_freeimage>& img, int r)
-{
-    run_kernel(img, 4, r, simd_build::avx2);
-}
+// The kernel entries: one build forced, on one storage type.
+using simple1 = image_simple<1, unsigned char>;
+using simple4 = image_simple<4, unsigned char>;
+#define KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(sse2_name, avx2_name, T, bpp)                                            \
+    void sse2_name(image_unified<T>& img, int r)                                                                       \
+    {                                                                                                                  \
+        run_kernel(img, bpp, r, simd_build::sse2);                                                                     \
+    }                                                                                                                  \
+    void avx2_name(image_unified<T>& img, int r)                                                                       \
+    {                                                                                                                  \
+        run_kernel(img, bpp, r, simd_build::avx2);                                                                     \
+    }
+KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp1_sse2_simple1,
+                                      blur_transparent_adjacent_bpp1_avx2_simple1, simple1, 1)
+KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp1_sse2_freeimage,
+                                      blur_transparent_adjacent_bpp1_avx2_freeimage, image_freeimage, 1)
+KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_simple4,
+                                      blur_transparent_adjacent_bpp4_avx2_simple4, simple4, 4)
+KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_crossbreed,
+                                      blur_transparent_adjacent_bpp4_avx2_crossbreed, image_crossbreed, 4)
+KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_freeimage,
+                                      blur_transparent_adjacent_bpp4_avx2_freeimage, image_freeimage, 4)
+#undef KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS
 
 template <>
 void image_unified<image_simple<1, unsigned char>>::blur_transparent_adjacent(int radius)

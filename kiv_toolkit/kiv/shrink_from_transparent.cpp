@@ -1,6 +1,5 @@
 #include "kiv/shrink_from_transparent.h"
 #include "kiv/assertion.h"
-#include "kiv/cpu_features.h"
 #include "kiv/exception.h"
 #include "kiv/image_planes.h"
 #include "kiv/profiling_timer.h"
@@ -30,7 +29,7 @@ void shrink_from_transparent_bpp1(image_unified<Impl>& img, int radius)
     KIV_ASSERT(img.bytes_per_pixel()==1);
     if (radius <= 0)
         return;
-    run_kernel(img, radius, use_avx2() ? simd_build::avx2 : simd_build::sse2);
+    run_kernel(img, radius, preferred_simd_build());
 }
 
 template void shrink_from_transparent_bpp1(image_unified<image_simple<1, unsigned char>>&, int);
