@@ -19,6 +19,7 @@
 #include "kiv/pixel.h"
 #include <QColor>
 #include <QImage>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -134,6 +135,17 @@ public:
     void correct_orientation(int orientation); // kiv/image_orientation.h
     void gamma(float g); // kiv/image_tone.h
     void adjust_black_white(float percent); // kiv/image_tone.h
+    // Reading with tags, file-kind flags, orientation and the camera RAW tone
+    // (kiv/image_load.h); writing with the tags (kiv/image_save.h).
+    bool load(const QString& path, bool without_tags, bool ignored_flag, bool apply_orientation);
+    bool save(const QString& path, std::string format, int quality, save_libraries library, bool copy_tags, bool reset_orientation, bool no_tags) const;
+    // The storage type's own load and save (FreeImage's, QImage's), which the two above would hide.
+    template <class I = Impl>
+    auto load(const QString& path, const exif_tag_map& tags) -> decltype(std::declval<I&>().load(path, tags)) { return I::load(path, tags); }
+    template <class... A, class I = Impl>
+    auto load(A&&... a) -> decltype(std::declval<I&>().load(std::forward<A>(a)...)) { return I::load(std::forward<A>(a)...); }
+    template <class... A, class I = Impl>
+    auto save(A&&... a) const -> decltype(std::declval<const I&>().save(std::forward<A>(a)...)) { return I::save(std::forward<A>(a)...); }
 
 private:
     void copy_flags(const image_unified& other)
