@@ -61,6 +61,11 @@ public:
     // image_freeimage_save.cpp for the writers and the quality rules. The image
     // is unchanged afterwards, whatever the outcome.
     bool save(const QString& path, int quality, save_libraries library) const;
+    // The same; the format name and the two ints are not used.
+    bool save(const QString& path, const std::string&, int quality, save_libraries library, int, int) const
+    {
+        return save(path, quality, library);
+    }
     // FreeImage save flags of a format for a quality, and the fast PNG
     // encoder's flags for a quality.
     static int save_flags(int format, int quality);
