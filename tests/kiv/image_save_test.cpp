@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -149,6 +150,43 @@ TEST_F(image_save, failures_are_reported_and_only_the_tools_own_backup_is_remove
         EXPECT_EQ(QFileInfo::exists(out), r.file_written);
         EXPECT_TRUE(QFileInfo::exists(backup));
     }
+}
+
+// A tool that keeps a backup of every file it writes: the backup made during
+// the save goes, and the save still succeeds.
+TEST_F(image_save, backup_the_tool_makes_during_the_save_is_removed)
+{
+    const QString script = path(QStringLiteral("backup_tool.pl"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("use strict; use warnings; $| = 1;\n"
+                "my @args;\n"
+                "while (my $line = <STDIN>) {\n"
+                "    chomp $line;\n"
+                "    if ($line =~ /^-execute(\\d+)$/) {\n"
+                "        for my $file (grep { m{^/} } @args) {\n"
+                "            open(my $in, '<:raw', $file) or next;\n"
+                "            open(my $out, '>:raw', \"${file}_original\") or next;\n"
+                "            local $/; my $data = <$in>; print {$out} $data;\n"
+                "        }\n"
+                "        print \"    1 image files updated\\n{ready$1}\\n\";\n"
+                "        @args = ();\n"
+                "    } else { push @args, $line; }\n"
+                "}\n");
+    }
+    kiv::exiftool::shutdown();
+    QSettings().setValue(QStringLiteral("exiftool_script"), script);
+
+    simple4 picture(4, 3, true);
+    const QString out = path(QStringLiteral("backed_up.png"));
+    const bool saved = picture.save(out, "PNG", 90, kiv::save_libraries::freeimage, true, true, false);
+
+    kiv::exiftool::shutdown();
+    QSettings().remove(QStringLiteral("exiftool_script"));
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(QFileInfo::exists(out));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("_original")));
 }
 
 } // namespace
