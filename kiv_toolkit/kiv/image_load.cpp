@@ -71,6 +71,11 @@ bool load_with_tags(image_unified<Impl>& img, const QString& path, bool without_
     // RAW tone curve.
     img.is_raw = false;
     if (path.startsWith(QLatin1Char(':')) || without_tags) {
+        // Nothing of the previous picture may travel on: its tags would be
+        // copied into this picture's saved files.
+        img.tags.clear();
+        img.is_jpeg = false;
+        img.is_tiff = false;
         decode(img, path);
     } else {
         const QString suffix = QFileInfo(path).suffix().toLower();

@@ -10,7 +10,7 @@
 //    through Qt), then the turn its orientation tag names (not for TIFF files
 //    decoded by Qt, and not for camera RAW files, which LibRaw already turns).
 //  - A resource (":/...") or without_tags: only the pixels; no metadata request,
-//    the tag map and the JPEG and TIFF flags are left as they were.
+//    the tag map is emptied and the JPEG and TIFF flags are cleared.
 //  - Either way the RAW flag of a previous picture is cleared first, and a
 //    camera RAW file gets its tone curve: gamma 1/2.2, then 0.1 % black and
 //    white points.

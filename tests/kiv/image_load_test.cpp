@@ -203,7 +203,7 @@ TEST_F(image_load, camera_raw_is_turned_once_and_toned_and_the_next_load_is_not)
         ASSERT_EQ(0, std::memcmp(img.data_row(y), fresh.data_row(y), size_t(img.width()) * 4)) << "row " << y;
 }
 
-TEST_F(image_load, resources_and_tagless_loads_make_no_metadata_request)
+TEST_F(image_load, resources_and_tagless_loads_make_no_metadata_request_and_drop_old_tags)
 {
     QString resource;
     QDirIterator it(QStringLiteral(":/qt-project.org/styles/commonstyle/images"), {QStringLiteral("*.png")},
@@ -223,8 +223,9 @@ TEST_F(image_load, resources_and_tagless_loads_make_no_metadata_request)
         EXPECT_TRUE(img.load(file, without_tags, false, true));
         EXPECT_EQ(next_request_id(), before + 1); // only the probe's own number went
         EXPECT_EQ(width_of(img), expected_width); // not turned
-        EXPECT_EQ(img.tags, (kiv::exif_tag_map{{QStringLiteral("Make"), QStringLiteral("Camera")}}));
-        EXPECT_TRUE(img.is_tiff);
+        // The previous picture's tags and file kind are gone, not carried over.
+        EXPECT_TRUE(img.tags.empty());
+        EXPECT_FALSE(img.is_tiff);
         EXPECT_FALSE(img.is_raw);
     };
     const int resource_width = QImage(resource).width();
