@@ -42,11 +42,16 @@ TEST(FreeImageSave, FlagTables)
         EXPECT_EQ(kiv::image_freeimage::fpng_save_flags(q), 0u) << q;
 }
 
+// Made once: a profile's header carries its creation time, so two profiles
+// made a second apart differ in those bytes.
 QByteArray srgb_bytes()
 {
-    cmsHPROFILE p = kiv::create_srgb_profile();
-    const QByteArray bytes = kiv::profile_bytes(p);
-    cmsCloseProfile(p);
+    static const QByteArray bytes = [] {
+        cmsHPROFILE p = kiv::create_srgb_profile();
+        const QByteArray b = kiv::profile_bytes(p);
+        cmsCloseProfile(p);
+        return b;
+    }();
     return bytes;
 }
 
