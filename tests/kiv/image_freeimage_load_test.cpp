@@ -1,5 +1,6 @@
 #include "kiv/icc.h"
 #include "kiv/image_unified.h"
+#include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/std_stream_capture.h"
 #include <QByteArray>
@@ -119,42 +120,6 @@ void write_tiff16(const QString& path, int w, int h, const std::uint16_t top[3],
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
                 row[size_t(x) * 3 + c] = (y == 0 ? top : rest)[c];
-        TIFFWriteScanline(t, row.data(), y, 0);
-    }
-    TIFFClose(t);
-}
-
-// A small linear DNG (demosaiced RGB, 16 bits): the top half dark, the bottom
-// half bright. LibRaw refuses files much smaller than this one.
-void write_dng(const QString& path, int w, int h)
-{
-    TIFF* t = TIFFOpen(path.toUtf8().constData(), "w");
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(t, TIFFTAG_MAKE, "Norvath");
-    TIFFSetField(t, TIFFTAG_MODEL, "Bench");
-    static const std::uint8_t version[4] = {1, 4, 0, 0};
-    static const std::uint8_t backward[4] = {1, 1, 0, 0};
-    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(t, TIFFTAG_DNGBACKWARDVERSION, backward);
-    TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Norvath Bench");
-    float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
-    TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-    float neutral[3] = {1, 1, 1};
-    TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-    TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    std::vector<std::uint16_t> row(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                row[size_t(x) * 3 + c] = static_cast<std::uint16_t>(y < h / 2 ? 3000 + 100 * c : 40000 + 100 * c);
         TIFFWriteScanline(t, row.data(), y, 0);
     }
     TIFFClose(t);
@@ -397,7 +362,7 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
 TEST_F(FreeImageLoad, CameraRawThroughLibRaw)
 {
     const QString dng = path("tiny.dng");
-    write_dng(dng, 64, 48);
+    ASSERT_TRUE(kiv_test::write_linear_dng(dng, 64, 48));
     freeimage img(dng, false, {});
     ASSERT_TRUE(static_cast<bool>(img));
     EXPECT_EQ(img.bits_per_pixel(), 64);
