@@ -16,10 +16,17 @@ namespace kiv {
 int image_freeimage::non_d50_profile_fallback = 0;
 bool image_freeimage::ignore_non_d50_profile = false;
 
+namespace detail {
+thread_local bool freeimage_input_cut_short = false;
+}
+
 namespace {
 
 void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message)
 {
+    // libjpeg only warns about a file that stops early and fills the rest grey.
+    if (message && std::strstr(message, "Premature end of JPEG file"))
+        detail::freeimage_input_cut_short = true;
     std::cerr << std::endl;
     const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
     std::cerr << "FreeImage Error (fif=" << static_cast<int>(fif) << ", format=" << (format ? format : "Unknown")

@@ -22,6 +22,13 @@ class image_crossbreed;
 // other value means FreeImage.
 enum class save_libraries { freeimage = 1, fpng = 2 };
 
+namespace detail {
+// Set by the FreeImage message handler when a decoder reports that the file
+// ended before its picture did; the loader clears and reads it around a load
+// on the same thread.
+extern thread_local bool freeimage_input_cut_short;
+} // namespace detail
+
 class image_freeimage {
 public:
     // Profile into which pixels of an image whose profile is not based on D50

@@ -217,8 +217,18 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
             return;
         if (fif == FIF_RAW)
             decoded = decode_raw(bytes);
-        else if (FreeImage_FIFSupportsReading(fif))
+        else if (FreeImage_FIFSupportsReading(fif)) {
+            detail::freeimage_input_cut_short = false;
             decoded = FreeImage_LoadFromMemory(fif, stream.handle, load_options(fif));
+            // A photo still being written, or damaged: never pass off its
+            // grey-filled remainder as the picture.
+            if (decoded && detail::freeimage_input_cut_short) {
+                FreeImage_Unload(decoded);
+                decoded = nullptr;
+                std::cerr << "Can't load " << (from_file ? who : std::string("image"))
+                          << ". The file ends before its picture does." << std::endl;
+            }
+        }
         // This FreeImage build drops the iCCP chunk of PNG files; read it ourselves.
         FIICCPROFILE* block = decoded ? FreeImage_GetICCProfile(decoded) : nullptr;
         if (fif == FIF_PNG && decoded && !(block && block->data && block->size > 0)) {

@@ -3,8 +3,10 @@
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/std_stream_capture.h"
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -337,13 +339,40 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
     }
 
     {
-        SCOPED_TRACE("cut in the middle of the scan: no crash, and a picture only of the full size");
-        freeimage img;
-        img.loadFromData(jpeg_bytes.left(jpeg_bytes.size() / 2), {});
-        if (img) {
-            EXPECT_EQ(img.width(), 64);
-            EXPECT_EQ(img.height(), 64);
+        SCOPED_TRACE("cut in the middle of the scan: refused, not filled up with grey");
+        // A busy picture, so that most of the file is scan data and the cut
+        // lands inside it, past every header.
+        QImage busy(128, 128, QImage::Format_RGB32);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                busy.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 2 & 255));
+        QByteArray busy_bytes;
+        {
+            QBuffer buffer(&busy_bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(busy.save(&buffer, "JPEG", 95));
         }
+        const QByteArray cut_bytes = busy_bytes.left(busy_bytes.size() * 2 / 3);
+        const QString cut = path("cut.jpg");
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cut_bytes);
+        f.close();
+        for (bool from_data : {false, true}) {
+            freeimage img(jpeg, false, {});
+            std_stream_capture capture;
+            if (from_data)
+                img.loadFromData(cut_bytes, {});
+            else
+                img.load(cut, {});
+            const auto out = capture.take();
+            EXPECT_FALSE(static_cast<bool>(img)) << from_data;
+            EXPECT_TRUE(QString::fromUtf8(out.err).contains("The file ends before its picture does."))
+                << out.err.toStdString();
+        }
+        // The flag belongs to one load: the whole file still loads afterwards.
+        freeimage again(jpeg, false, {});
+        EXPECT_TRUE(static_cast<bool>(again));
     }
     {
         SCOPED_TRACE("1-bit picture: refused with its depth rounded down");
