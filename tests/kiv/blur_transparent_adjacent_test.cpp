@@ -8,13 +8,6 @@ using kiv::simd_build;
 
 namespace {
 
-std::vector<simd_build> all_builds()
-{
-    auto b = vector_builds();
-    b.push_back(simd_build::reference);
-    return b;
-}
-
 // A 1-byte or 4-byte (B, G, R, A = 10, 20, 30, value) image of 40 x 40 with
 // value 0 left of column 20 (vertical edge) or above row 20 (horizontal edge)
 // and `opaque` elsewhere; returns the values from the edge on, along row or column 20.

@@ -8,13 +8,6 @@ using kiv::simd_build;
 
 namespace {
 
-std::vector<simd_build> all_builds()
-{
-    auto b = vector_builds();
-    b.push_back(simd_build::reference);
-    return b;
-}
-
 TEST(ShrinkFromTransparent, ZerosGrowIntoSquaresClampedAtTheBorder)
 {
     struct hole_case {

@@ -75,6 +75,14 @@ inline std::vector<kiv::simd_build> vector_builds()
     return b;
 }
 
+// The vector builds this processor runs, then the plain reference.
+inline std::vector<kiv::simd_build> all_builds()
+{
+    auto b = vector_builds();
+    b.push_back(kiv::simd_build::reference);
+    return b;
+}
+
 inline const char* build_name(kiv::simd_build b)
 {
     return b == kiv::simd_build::avx2 ? "avx2" : b == kiv::simd_build::sse2 ? "sse2" : "reference";
