@@ -269,27 +269,20 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
 
 namespace {
 
-bool encode(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
-            std::vector<std::uint8_t>& out, std::uint32_t flags, icc_profile_view icc)
+// Encodes a packed pixel block; the PNG belongs to the returned block (null on failure).
+block_ptr encode_packed(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+                        std::uint32_t flags, icc_profile_view icc, std::size_t& size)
 {
-    out.clear();
+    size = 0;
     if (!pImage)
-        return false;
+        return nullptr;
     const auto* pixels = static_cast<const std::uint8_t*>(pImage);
     const std::size_t row_bytes = static_cast<std::size_t>(w) * num_chans;
     std::uint8_t* png = nullptr;
-    std::size_t size = 0;
     if (!encode_png_rows([&](std::uint32_t y) { return pixels + y * row_bytes; }, false, w, h, num_chans, flags, icc,
                          &png, &size))
-        return false;
-    block_ptr owner(png);
-    try {
-        out.assign(png, png + size);
-    } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
-    }
-    return true;
+        return nullptr;
+    return block_ptr(png);
 }
 
 } // namespace
@@ -297,7 +290,18 @@ bool encode(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t 
 bool fpng_encode_image_to_memory(const void* pImage, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
                                  std::vector<std::uint8_t>& out_buf, std::uint32_t flags, icc_profile_view icc)
 {
-    return encode(pImage, w, h, num_chans, out_buf, flags, icc);
+    out_buf.clear();
+    std::size_t size = 0;
+    const block_ptr png = encode_packed(pImage, w, h, num_chans, flags, icc, size);
+    if (!png)
+        return false;
+    try {
+        out_buf.assign(png.get(), png.get() + size);
+    } catch (const std::bad_alloc&) {
+        out_buf.clear();
+        return false;
+    }
+    return true;
 }
 
 bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size)
@@ -324,17 +328,11 @@ bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t 
 bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::uint32_t w, std::uint32_t h,
                                std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc)
 {
-    if (!pFilename || !*pFilename || !pImage)
+    if (!pFilename || !*pFilename)
         return false;
-    const auto* pixels = static_cast<const std::uint8_t*>(pImage);
-    const std::size_t row_bytes = static_cast<std::size_t>(w) * num_chans;
-    std::uint8_t* png = nullptr;
     std::size_t size = 0;
-    if (!encode_png_rows([&](std::uint32_t y) { return pixels + y * row_bytes; }, false, w, h, num_chans, flags, icc,
-                         &png, &size))
-        return false;
-    block_ptr owner(png);
-    return write_png_file(pFilename, png, size);
+    const block_ptr png = encode_packed(pImage, w, h, num_chans, flags, icc, size);
+    return png && write_png_file(pFilename, png.get(), size);
 }
 
 int fpng_decode_memory(const void* pImage, std::size_t image_size, std::vector<std::uint8_t>& out,
