@@ -94,6 +94,18 @@ image_unified<Impl> new_image(int width, int height)
     return result;
 }
 
+// A FreeImage result of the source's depth: 32-bit, or 8-bit for a 1-byte source.
+inline image_unified<image_freeimage> new_freeimage(int width, int height, int bpp)
+{
+    image_unified<image_freeimage> result = new_image<image_freeimage>(width, height);
+    if (bpp == 1) {
+        result.set_bytes_per_pixel(1);
+        if (result.bytes_per_pixel() != 1)
+            throw std::bad_alloc();
+    }
+    return result;
+}
+
 // Bands of whole rows (or columns) of a width x height area on the pool of
 // the target's type.
 template <class Impl, class Body>
@@ -172,12 +184,7 @@ image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) cons
         require_1_or_4_bytes(*this);
         const int tw = width < 1 ? 10 : width, th = height < 1 ? 10 : height;
         const int bpp = bpp_of(*this);
-        image_unified result = new_image<Impl>(tw, th);
-        if (bpp == 1) {
-            result.set_bytes_per_pixel(1);
-            if (result.bytes_per_pixel() != 1)
-                throw std::bad_alloc();
-        }
+        image_unified result = new_freeimage(tw, th, bpp);
         const byte_plane dst = plane_of(result);
         run_pixel_ranges(result, dst, [&](int first, int last) {
             if (bpp == 1)
@@ -228,12 +235,7 @@ image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int offset_x
             offset_x = static_cast<int>(static_cast<float>(-(src.width / 2)) * scale + static_cast<float>(tw / 2));
             offset_y = static_cast<int>(static_cast<float>(-(src.height / 2)) * scale + static_cast<float>(th / 2));
         }
-        image_unified result = new_image<Impl>(tw, th);
-        if (bpp == 1) {
-            result.set_bytes_per_pixel(1);
-            if (result.bytes_per_pixel() != 1)
-                throw std::bad_alloc();
-        }
+        image_unified result = new_freeimage(tw, th, bpp);
         const byte_plane dst = plane_of(result);
         run_bands(result, dst.width, dst.height, [&](QRect band) {
             geometry::scale_translate_rows(src, dst, bpp, offset_x, offset_y, scale, band.top(), band.bottom());
