@@ -1,6 +1,6 @@
 #pragma once
 // Builds FreeImage-held test images from bitmaps made with FreeImage directly.
-#include "kiv/image_unified.h"
+#include "kiv/image/image_unified.h"
 #include <FreeImage.h>
 #include <cstring>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // Images of each storage type holding the same pixels, for the tests of the
 // image operations built on the mask kernels.
-#include "kiv/image_unified.h"
+#include "kiv/image/image_unified.h"
 #include "support/mask_planes.h"
 #include <FreeImage.h>
 #include <lcms2.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the mask kernel tests: small pixel planes with padded rows, the
 // builds this machine can run, and the worker count setting.
-#include "kiv/byte_plane.h"
-#include "kiv/global_storage.h"
+#include "kiv/simd/byte_plane.h"
+#include "kiv/base/global_storage.h"
 #include <cstdint>
 #include <random>
 #include <string>

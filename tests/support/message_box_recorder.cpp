@@ -1,6 +1,6 @@
 #include "support/message_box_recorder.h"
 
-#include "kiv/message_box.h"
+#include "kiv/ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,0 +1,358 @@
+// Loading of image_freeimage: decoding through FreeImage (camera RAW through
+// LibRaw), depth normalisation to 32 or 64 bits per pixel, and the colour
+// profile: embedded, guessed from EXIF tags or sRGB, with pixels of profiles
+// not based on D50 converted to the fallback profile.
+#include "kiv/base/assertion.h"
+#include "kiv/io/fpng.h"
+#include "kiv/image/icc.h"
+#include "kiv/image/image_freeimage.h"
+#include "kiv/io/raw_decoder.h"
+#include <QFile>
+#include <FreeImage.h>
+#include <lcms2.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+struct memory_stream {
+    FIMEMORY* handle;
+    explicit memory_stream(const QByteArray& bytes)
+        : handle(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
+                                      static_cast<DWORD>(bytes.size())))
+    {
+    }
+    ~memory_stream()
+    {
+        if (handle)
+            FreeImage_CloseMemory(handle);
+    }
+    memory_stream(const memory_stream&) = delete;
+    memory_stream& operator=(const memory_stream&) = delete;
+};
+
+int load_options(FREE_IMAGE_FORMAT fif) { return fif == FIF_JPEG ? JPEG_ACCURATE : 0; }
+
+bool accepted_depth(int bits)
+{
+    switch (bits) {
+    case 8: case 16: case 24: case 32: case 48: case 64: case 96: case 128: return true;
+    default: return false;
+    }
+}
+
+// LibRaw's picture as a 48-bit RGB16 bitmap in FreeImage's row order (bottom
+// row first), so that it takes the same vertical flip as every decoded file.
+FIBITMAP* decode_raw(const QByteArray& bytes)
+{
+    FIBITMAP* result = nullptr;
+    const raw_pixels_sink sink = [&](int w, int h, int colors, const std::uint16_t* pixels) {
+        result = FreeImage_AllocateT(FIT_RGB16, w, h);
+        if (!result)
+            return false;
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(result, h - 1 - y));
+            const std::uint16_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(w) * colors;
+            for (int x = 0; x < w; ++x, in += colors) {
+                out[x].red = in[0];
+                out[x].green = in[colors == 3 ? 1 : 0];
+                out[x].blue = in[colors == 3 ? 2 : 0];
+            }
+        }
+        return true;
+    };
+    std::string error;
+    if (!decode_camera_raw(bytes.constData(), static_cast<size_t>(bytes.size()), sink, error)) {
+        std::cerr << "Camera RAW decoding failed: " << error << std::endl;
+        if (result)
+            FreeImage_Unload(result);
+        return nullptr;
+    }
+    return result;
+}
+
+std::uint16_t float_to_16(float v)
+{
+    // trunc(v * 65535) limited to 0..65535; NaN counts as 0.
+    const float scaled = v * 65535.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 65535.0f)
+        return 65535;
+    return static_cast<std::uint16_t>(scaled);
+}
+
+// Floating-point RGB(A) to 16-bit RGBA, channel for channel.
+FIBITMAP* float_to_rgba16(FIBITMAP* source)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(source);
+    const int w = static_cast<int>(FreeImage_GetWidth(source));
+    const int h = static_cast<int>(FreeImage_GetHeight(source));
+    FIBITMAP* result = FreeImage_AllocateT(FIT_RGBA16, w, h);
+    if (!result)
+        return nullptr;
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(result, y));
+        if (type == FIT_RGBAF) {
+            const auto* in = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(source, y));
+            for (int x = 0; x < w; ++x)
+                out[x] = {float_to_16(in[x].red), float_to_16(in[x].green), float_to_16(in[x].blue),
+                          float_to_16(in[x].alpha)};
+        } else {
+            const auto* in = reinterpret_cast<const FIRGBF*>(FreeImage_GetScanLine(source, y));
+            for (int x = 0; x < w; ++x)
+                out[x] = {float_to_16(in[x].red), float_to_16(in[x].green), float_to_16(in[x].blue), 65535};
+        }
+    }
+    return result;
+}
+
+// 32 bits for ordinary and grey pictures, 64 for high-bit-depth colour.
+// Sets keep for layouts that stay as decoded (already RGBA16, signed grey,
+// complex); returns null when a needed conversion failed.
+FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep)
+{
+    keep = false;
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP:
+        if (FreeImage_GetBPP(bitmap) == 32) {
+            keep = true;
+            return bitmap;
+        }
+        return FreeImage_ConvertTo32Bits(bitmap);
+    case FIT_UINT16:
+    case FIT_UINT32:
+    case FIT_FLOAT:
+    case FIT_DOUBLE: {
+        FIBITMAP* grey = FreeImage_ConvertToStandardType(bitmap, TRUE);
+        if (!grey)
+            return nullptr;
+        FIBITMAP* result = FreeImage_ConvertTo32Bits(grey);
+        FreeImage_Unload(grey);
+        return result;
+    }
+    case FIT_RGB16: return FreeImage_ConvertToRGBA16(bitmap);
+    case FIT_RGBF:
+    case FIT_RGBAF: return float_to_rgba16(bitmap);
+    default: keep = true; return bitmap;
+    }
+}
+
+// The transforms handle 8-bit BGRA and 16-bit RGBA only.
+bool transformable(FIBITMAP* bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    return (type == FIT_BITMAP && FreeImage_GetBPP(bitmap) == 32) || type == FIT_RGBA16;
+}
+
+} // namespace
+
+image_freeimage::image_freeimage(const QString& path, bool, const exif_tag_map& tags)
+{
+    init();
+    load(path, tags);
+}
+
+image_freeimage::image_freeimage(const std::string& path)
+{
+    init();
+    load(QString::fromStdString(path), exif_tag_map());
+}
+
+image_freeimage::image_freeimage(const char* path)
+{
+    init();
+    load(QString::fromLatin1(path ? path : ""), exif_tag_map());
+}
+
+void image_freeimage::load(const QString& path, const exif_tag_map& tags)
+{
+    init();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        release();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    // A file too large for one byte array (or a failed read) is unreadable, not a shorter picture.
+    if (bytes.isEmpty() || bytes.size() != file.size()) {
+        release();
+        return;
+    }
+    file.close();
+    load_bytes(bytes, path, tags);
+}
+
+void image_freeimage::loadFromData(const QByteArray& bytes, const exif_tag_map& tags)
+{
+    init();
+    load_bytes(bytes, QString(), tags);
+}
+
+void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, const exif_tag_map& tags)
+{
+    // Whatever happens below, nothing of the previous picture survives: an
+    // image that failed to load holds no stale profile or transforms.
+    release();
+    if (bytes.isEmpty())
+        return;
+    const bool from_file = !path.isEmpty();
+    const std::string who = from_file ? path.toUtf8().toStdString() : std::string();
+
+    FIBITMAP* decoded = nullptr;
+    {
+        memory_stream stream(bytes);
+        if (!stream.handle)
+            return;
+        FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
+        if (fif == FIF_UNKNOWN && from_file)
+            fif = FreeImage_GetFIFFromFilename(path.toUtf8().constData());
+        if (fif == FIF_UNKNOWN)
+            return;
+        if (fif == FIF_RAW)
+            decoded = decode_raw(bytes);
+        else if (FreeImage_FIFSupportsReading(fif)) {
+            detail::freeimage_input_cut_short = false;
+            decoded = FreeImage_LoadFromMemory(fif, stream.handle, load_options(fif));
+            // A photo still being written, or damaged: never pass off its
+            // grey-filled remainder as the picture.
+            if (decoded && detail::freeimage_input_cut_short) {
+                FreeImage_Unload(decoded);
+                decoded = nullptr;
+                std::cerr << "Can't load " << (from_file ? who : std::string("image"))
+                          << ". The file ends before its picture does." << std::endl;
+            }
+        }
+        // This FreeImage build drops the iCCP chunk of PNG files; read it ourselves.
+        FIICCPROFILE* block = decoded ? FreeImage_GetICCProfile(decoded) : nullptr;
+        if (fif == FIF_PNG && decoded && !(block && block->data && block->size > 0)) {
+            std::vector<std::uint8_t> icc = fpng::read_png_icc_profile(bytes.constData(), size_t(bytes.size()));
+            if (!icc.empty())
+                FreeImage_CreateICCProfile(decoded, icc.data(), static_cast<long>(icc.size()));
+        }
+    }
+    if (!decoded)
+        return;
+    FreeImage_FlipVertical(decoded);
+    bitmap_ = decoded;
+
+    const int depth = static_cast<int>(FreeImage_GetBPP(bitmap_)) / 8 * 8;
+    if (!accepted_depth(depth)) {
+        if (from_file)
+            std::cerr << "Can't load " << who << ". Unsupported bits per pixel " << depth << std::endl;
+        else
+            std::cerr << "Can't load image. Unsupported bits per pixel " << depth << std::endl;
+        return;
+    }
+
+    // Profile: embedded when it describes RGB pixels (the only kind we keep
+    // after normalisation), else from the EXIF colour-space tags, else sRGB.
+    QByteArray profile_block;
+    FIICCPROFILE* embedded = FreeImage_GetICCProfile(bitmap_);
+    if (embedded && embedded->data && embedded->size > 0) {
+        const QByteArray block(static_cast<const char*>(embedded->data), static_cast<int>(embedded->size));
+        cmsHPROFILE opened = cmsOpenProfileFromMem(block.constData(), static_cast<cmsUInt32Number>(block.size()));
+        std::cout << (from_file ? who + " has embedded ICC profile. Description: "
+                                : std::string("Image has embedded ICC profile. Description: "))
+                  << get_profile_info(opened, cmsInfoDescription).toStdString() << std::endl;
+        if (opened && cmsGetColorSpace(opened) == cmsSigRgbData) {
+            profile_ = opened;
+            profile_block = block;
+        } else {
+            if (opened)
+                cmsCloseProfile(opened);
+            std::cout << "The embedded profile does not describe RGB pixels and is ignored. ";
+        }
+    }
+    if (!profile_) {
+        if (!embedded || !embedded->data || embedded->size <= 0)
+            std::cout << (from_file ? who + " has no embedded ICC profile. Trying EXIF... "
+                                    : std::string("Image has no embedded ICC profile. Trying EXIF... "));
+        else
+            std::cout << "Trying EXIF... ";
+        const auto colour_space = tags.find(QStringLiteral("ColorSpace"));
+        const auto interop = tags.find(QStringLiteral("InteropIndex"));
+        if (colour_space == tags.end()) {
+            std::cout << "EXIF profile detection failed or not available. Assuming sRGB" << std::endl;
+            profile_ = create_srgb_profile();
+        } else if (colour_space->second == QLatin1String("Uncalibrated") && interop != tags.end() &&
+                   interop->second.left(3) == QLatin1String("R03")) {
+            std::cout << "AdobeRGB profile detected" << std::endl;
+            profile_ = load_adobe_rgb_profile();
+            // The resource is part of every build.
+            if (!profile_)
+                KIV_ASSERT(false);
+        } else if (colour_space->second == QLatin1String("sRGB")) {
+            std::cout << "sRGB profile detected" << std::endl;
+            profile_ = create_srgb_profile();
+        } else {
+            std::cout << "Can't figure out color profile via EXIF! Assuming sRGB" << std::endl;
+            profile_ = create_srgb_profile();
+        }
+        const bool icc_profile = profile_ != nullptr;
+        KIV_ASSERT(icc_profile);
+        profile_block = profile_bytes(profile_);
+    }
+
+    bool keep = false;
+    FIBITMAP* normalised = normalise_depth(bitmap_, keep);
+    if (!normalised) {
+        std::cerr << "Can't load " << (from_file ? who : std::string("image"))
+                  << ". Its pixels could not be converted (out of memory?)" << std::endl;
+        release();
+        return;
+    }
+    replace_bitmap(normalised);
+
+    FreeImage_CreateICCProfile(bitmap_, profile_block.data(), static_cast<long>(profile_block.size()));
+
+    // Layouts that fit neither transform format keep their profile unconverted.
+    if (!transformable(bitmap_))
+        return;
+
+    if (!ignore_non_d50_profile && !profile_is_d50()) {
+        std::cout << "Profile does NOT have a D50 illuminant. ";
+        cmsHPROFILE target = nullptr;
+        if (non_d50_profile_fallback == 1) {
+            target = load_adobe_rgb_profile();
+            std::cout << "Converting to AdobeRGB." << std::endl;
+        } else if (non_d50_profile_fallback == 0) {
+            target = create_srgb_profile();
+            std::cout << "Converting to sRGB." << std::endl;
+        } else {
+            std::cout << std::endl;
+            std::cerr << "Unknown fallback profile selected. Fallback to sRGB!!!" << std::endl;
+            target = create_srgb_profile();
+        }
+        bool converted = false;
+        if (target) {
+            create_transform(profile_, target, 0);
+            converted = transform_in_place(transform_);
+        }
+        destroy_transforms();
+        if (converted) {
+            close_profile();
+            profile_ = target;
+            const QByteArray target_block = profile_bytes(target);
+            FreeImage_CreateICCProfile(bitmap_, const_cast<char*>(target_block.constData()),
+                                       static_cast<long>(target_block.size()));
+        } else {
+            // The pixels still match their own profile, so it stays attached.
+            if (target)
+                cmsCloseProfile(target);
+            std::cerr << "The pixels were left in their own profile." << std::endl;
+        }
+    }
+
+    cmsHPROFILE srgb = create_srgb_profile();
+    create_transform(profile_, srgb, 0);
+    cmsCloseProfile(srgb);
+}
+
+} // namespace kiv

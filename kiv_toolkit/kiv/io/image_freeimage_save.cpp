@@ -1,0 +1,89 @@
+// Saving of image_freeimage: the fast PNG encoder for 4-byte images when asked
+// for, FreeImage for everything else (format from the file name, a 24-bit copy
+// where the format cannot take the image's depth).
+#include "kiv/io/fpng.h"
+#include "kiv/image/image_freeimage.h"
+#include <FreeImage.h>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace kiv {
+
+int image_freeimage::save_flags(int format, int quality)
+{
+    switch (format) {
+    case FIF_JPEG: return quality == -1 ? (JPEG_SUBSAMPLING_422 | 100) : (JPEG_SUBSAMPLING_422 | std::clamp(quality, 0, 100));
+    case FIF_TIFF: return TIFF_LZW;
+    case FIF_PNG: {
+        const int p = quality == -1 ? 11 : std::clamp(quality, 0, 99);
+        return p < 10 ? PNG_Z_NO_COMPRESSION : p / 10;
+    }
+    default: return 0;
+    }
+}
+
+// Through the fast encoder a lower quality asks for the smaller, slower output.
+unsigned image_freeimage::fpng_save_flags(int quality) { return quality < 50 ? fpng::FPNG_ENCODE_SLOWER : 0u; }
+
+bool image_freeimage::save(const QString& path, int quality, save_libraries library) const
+{
+    const std::string name = path.toUtf8().toStdString();
+    if (!bitmap_ || width() <= 0 || height() <= 0) {
+        std::cerr << "Can't save " << name << ". The image is empty." << std::endl;
+        return false;
+    }
+
+    if (library == save_libraries::fpng && bytes_per_pixel() == 4) {
+        fpng::icc_profile_view icc;
+        if (FIICCPROFILE* block = get_icc_profile(); block && block->data && block->size > 0) {
+            icc.data = block->data;
+            icc.size = static_cast<size_t>(block->size);
+        }
+        // Rows straight from the bitmap; the encoder exchanges blue and red.
+        std::uint8_t* png = nullptr;
+        size_t size = 0;
+        bool ok = fpng::encode_png_rows([this](std::uint32_t y) { return data_row(static_cast<int>(y)); }, true,
+                                        static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
+                                        fpng_save_flags(quality), icc, &png, &size);
+        if (ok) {
+            ok = fpng::write_png_file(name.c_str(), png, size);
+            std::free(png);
+        }
+        if (!ok)
+            std::cerr << "Can't save " << name << ". Writing the PNG failed." << std::endl;
+        return ok;
+    }
+
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.c_str());
+    if (fif == FIF_UNKNOWN) {
+        std::cerr << "Can't save " << name << ". Unknown file type." << std::endl;
+        return false;
+    }
+    const unsigned bpp = FreeImage_GetBPP(bitmap_);
+    FIBITMAP* written = bitmap_;
+    if (!FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp)) ||
+        (fif == FIF_JPEG && bpp == 32 && FreeImage_GetColorType(bitmap_) != FIC_CMYK)) {
+        written = FreeImage_ConvertTo24Bits(bitmap_);
+        if (!written) {
+            std::cerr << "Can't save " << name << ". The 24-bit copy could not be made." << std::endl;
+            return false;
+        }
+        FIICCPROFILE* block = FreeImage_GetICCProfile(bitmap_);
+        if (block && block->data && block->size > 0)
+            FreeImage_CreateICCProfile(written, block->data, block->size);
+    }
+
+    // FreeImage writes scan line 0 as the bottom row; ours is the top row.
+    bool ok = FreeImage_FlipVertical(written) != FALSE;
+    if (ok) {
+        ok = FreeImage_Save(fif, written, name.c_str(), save_flags(fif, quality)) != FALSE;
+        if (written == bitmap_)
+            FreeImage_FlipVertical(written);
+    }
+    if (written != bitmap_)
+        FreeImage_Unload(written);
+    return ok;
+}
+
+} // namespace kiv

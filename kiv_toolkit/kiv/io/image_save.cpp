@@ -1,0 +1,145 @@
+#include "kiv/io/image_save.h"
+#include "kiv/metadata/exif_tags.h"
+#include "kiv/metadata/exiftool.h"
+#include "kiv/image/shared_qimage.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QVector>
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace kiv {
+
+namespace {
+
+bool tool_writes_into(const QString& path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8();
+    return exiftool_data::writable_file_extensions.count(std::string_view(suffix.constData(), size_t(suffix.size()))) >
+           0;
+}
+
+// Writes the pixels through write(), then the tags.
+template <class Impl, class Write>
+bool save_with_tags(const image_unified<Impl>& img, int width, int height, const QString& path, bool copy_tags,
+                    bool reset_orientation, bool no_tags, Write write)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!write())
+        return false;
+    if (no_tags)
+        return true;
+
+    exif_tag_map tags = copy_tags ? img.tags : exif_tag_map();
+    if (reset_orientation) {
+        // The pixels were turned upright at load; "#" makes the tool take the number as it is.
+        tags.erase(QStringLiteral("Orientation"));
+        tags[QStringLiteral("Orientation#")] = QStringLiteral("1");
+    }
+    tags[QStringLiteral("ExifImageWidth")] = QString::number(width);
+    tags[QStringLiteral("ExifImageHeight")] = QString::number(height);
+    tags = exiftool::remove_nonwriteable_tags(tags, false);
+
+    // Formats the tool cannot write into (BMP) simply carry no tags.
+    if (!tool_writes_into(path))
+        return true;
+    const QString backup = path + QStringLiteral("_original");
+    const bool backup_was_there = QFileInfo::exists(backup);
+    const bool written = exiftool::write_tags(path, tags);
+    // Only the tool's own backup of this save goes; a file of that name that
+    // was there before is not ours to delete.
+    if (!backup_was_there && QFileInfo::exists(backup))
+        QFile::remove(backup);
+    if (!written) {
+        std::cerr << "The tags could not be written into " << path.toStdString() << "." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+const char* format_name(const std::string& format) { return format.empty() ? nullptr : format.c_str(); }
+
+// Fills an ARGB32 image row by row from a plain buffer; a null image (failed
+// allocation) receives nothing.
+template <int N, class Pixel>
+void copy_into(const image_simple<N, unsigned char>& from, QImage& to, Pixel pixel)
+{
+    if (to.isNull())
+        return;
+    const int w = std::min(from.width, to.width());
+    const int h = std::min(from.height, to.height());
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* s = from.row(y);
+        auto* d = reinterpret_cast<QRgb*>(to.scanLine(y));
+        for (int x = 0; x < w; ++x, s += N)
+            d[x] = pixel(s);
+    }
+}
+
+} // namespace
+
+template <>
+bool image_unified<image_simple<1, unsigned char>>::save(const QString& path, std::string format, int quality,
+                                                         save_libraries, bool copy_tags, bool reset_orientation,
+                                                         bool no_tags) const
+{
+    return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags, [&] {
+        auto argb = make_shared_qimage(QSize(width, height), QImage::Format_ARGB32);
+        copy_into(*this, *argb, [](const unsigned char* s) { return 0xff000000u + s[0] * 0x010101u; });
+        QVector<QRgb> ramp(256);
+        for (int i = 0; i < 256; ++i)
+            ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
+        auto indexed = convert_shared_qimage(argb, QImage::Format_Indexed8, ramp);
+        return indexed->save(path, format_name(format), quality);
+    });
+}
+
+template <>
+bool image_unified<image_simple<3, unsigned char>>::save(const QString& path, std::string format, int quality,
+                                                         save_libraries, bool copy_tags, bool reset_orientation,
+                                                         bool no_tags) const
+{
+    return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags, [&] {
+        auto argb = make_shared_qimage(QSize(width, height), QImage::Format_ARGB32);
+        copy_into(*this, *argb, [](const unsigned char* s) {
+            return 0xff000000u + s[0] * 0x10000u + s[1] * 0x100u + s[2];
+        });
+        return convert_shared_qimage(argb, QImage::Format_RGB888)->save(path, format_name(format), quality);
+    });
+}
+
+template <>
+bool image_unified<image_simple<4, unsigned char>>::save(const QString& path, std::string format, int quality,
+                                                         save_libraries, bool copy_tags, bool reset_orientation,
+                                                         bool no_tags) const
+{
+    return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags, [&] {
+        auto argb = make_shared_qimage(QSize(width, height), QImage::Format_ARGB32);
+        copy_into(*this, *argb, [](const unsigned char* s) {
+            QRgb word;
+            std::memcpy(&word, s, 4);
+            return word;
+        });
+        return argb->save(path, format_name(format), quality);
+    });
+}
+
+template <>
+bool image_unified<image_crossbreed>::save(const QString& path, std::string format, int quality, save_libraries,
+                                           bool copy_tags, bool reset_orientation, bool no_tags) const
+{
+    return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
+                          [&] { return QImage::save(path, format_name(format), quality); });
+}
+
+template <>
+bool image_unified<image_freeimage>::save(const QString& path, std::string, int quality, save_libraries library,
+                                          bool copy_tags, bool reset_orientation, bool no_tags) const
+{
+    return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
+                          [&] { return image_freeimage::save(path, quality, library); });
+}
+
+} // namespace kiv

@@ -1,0 +1,37 @@
+#pragma once
+// Saving an image and then its tags into the written file.
+//
+// Member entry: image_unified<Impl>::save(path, format, quality, library,
+// copy_tags, reset_orientation, no_tags), a const member:
+//  - an image without pixels (width or height 0) writes nothing: false;
+//  - the pixels go through FreeImage (image_freeimage: quality and library as
+//    its writer takes them; format unused) or QImage::save (the other types,
+//    with format and quality; 8-bit images as grey palette images);
+//  - unless no_tags: the image's tags (copy_tags) or none, the orientation set
+//    to upright (reset_orientation: "Orientation#" = "1"), "ExifImageWidth"
+//    and "ExifImageHeight" set to the written size, filtered to what the
+//    metadata tool may write, then written into the file, where the format
+//    can hold them. A failed tag write makes the save fail (false), although
+//    the pixels are in the file.
+//  - A backup "<path>_original" is removed only when the tool made it during
+//    this save.
+#include "kiv/image/image_unified.h"
+#include <string>
+
+namespace kiv {
+
+template <>
+bool image_unified<image_simple<1, unsigned char>>::save(const QString&, std::string, int, save_libraries, bool, bool,
+                                                         bool) const;
+template <>
+bool image_unified<image_simple<3, unsigned char>>::save(const QString&, std::string, int, save_libraries, bool, bool,
+                                                         bool) const;
+template <>
+bool image_unified<image_simple<4, unsigned char>>::save(const QString&, std::string, int, save_libraries, bool, bool,
+                                                         bool) const;
+template <>
+bool image_unified<image_freeimage>::save(const QString&, std::string, int, save_libraries, bool, bool, bool) const;
+template <>
+bool image_unified<image_crossbreed>::save(const QString&, std::string, int, save_libraries, bool, bool, bool) const;
+
+} // namespace kiv

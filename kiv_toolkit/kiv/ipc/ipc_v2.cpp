@@ -1,0 +1,340 @@
+#include "kiv/ipc/ipc_v2.h"
+#include "kiv/ipc/ipc_wire.h"
+
+#include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QMetaType>
+#include <QTimer>
+
+namespace kiv {
+
+// ---------------------------------------------------------------- response
+
+ipc_v2_response::ipc_v2_response(QObject* parent)
+    : QObject(parent)
+{
+    static const int registered = qRegisterMetaType<kiv::ipc_v2_response::ipc_v2_error>("ipc_v2_error");
+    Q_UNUSED(registered);
+}
+
+bool ipc_v2_response::await(int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms, Qt::PreciseTimer);
+    // Wakes the wait below at least every 10 ms even when nothing else happens.
+    QTimer tick;
+    tick.setInterval(10);
+    tick.start();
+    while (deadline.remainingTime() > 0) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (arrived) {
+            if (aborted) {
+                mark_error(Aborted);
+                return false;
+            }
+            return true;
+        }
+        if (aborted) {
+            mark_error(Aborted);
+            return false;
+        }
+    }
+    if (arrived && !aborted)
+        return true;
+    mark_error(Timeout);
+    return false;
+}
+
+void ipc_v2_response::abort()
+{
+    aborted = true;
+}
+
+bool ipc_v2_response::is_ready() const
+{
+    return arrived && !aborted;
+}
+
+QVariant ipc_v2_response::get_data() const
+{
+    return result;
+}
+
+void ipc_v2_response::mark_ready()
+{
+    if (aborted)
+        return;
+    arrived = true;
+    QMetaObject::invokeMethod(this, [this] { emit ready(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+}
+
+void ipc_v2_response::mark_error(ipc_v2_error kind)
+{
+    if (aborted)
+        return;
+    arrived = false;
+    QMetaObject::invokeMethod(this, [this, kind] { emit error(kind); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- channel
+
+ipc_v2::ipc_v2(QObject* parent)
+    : QObject(parent)
+{
+    stream.setVersion(ipc_stream_version);
+}
+
+ipc_v2::~ipc_v2()
+{
+    stream.setDevice(nullptr);
+}
+
+quint16 ipc_v2::name_to_port(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    quint32 sum = 0;
+    for (const char byte : utf8)
+        sum += quint32(qint32(static_cast<signed char>(byte)));
+    sum &= 0xffffu;
+    const quint32 port = sum < 64511u ? sum + 1025u : sum - 64511u + 1025u;
+    return quint16(port);
+}
+
+void ipc_v2::register_command(const QString& name, handler command_handler)
+{
+    command_handlers.insert(name, std::move(command_handler));
+}
+
+void ipc_v2::register_void_command(const QString& name, void_handler command_handler)
+{
+    if (!command_handler) {
+        command_handlers.insert(name, handler());
+        return;
+    }
+    command_handlers.insert(name, [command_handler](QMap<QString, QVariant> arguments) {
+        command_handler(std::move(arguments));
+        return QVariant();
+    });
+}
+
+void ipc_v2::pause_command_queue()
+{
+    command_queue_paused = true;
+}
+
+void ipc_v2::resume_command_queue()
+{
+    command_queue_paused = false;
+    QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
+}
+
+QByteArray ipc_v2::make_call_frame(int id, const QString& command, const QVariantMap& arguments)
+{
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(ipc_stream_version);
+        out << command << QVariant(arguments);
+    }
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out.setVersion(ipc_stream_version);
+    out << QStringLiteral(">") << qint32(id) << body;
+    return frame;
+}
+
+QByteArray ipc_v2::make_reply_frame(int id, const QVariant& result)
+{
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(ipc_stream_version);
+        out << result;
+    }
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out.setVersion(ipc_stream_version);
+    out << QStringLiteral("<") << qint32(id) << body;
+    return frame;
+}
+
+ipc_v2_response* ipc_v2::call_async(const QString& command, const QVariantMap& arguments)
+{
+    auto* response = new ipc_v2_response(this);
+    response->call_id = next_id++;
+    response->send_time = QDateTime::currentMSecsSinceEpoch();
+    response->command = command;
+    const int id = response->call_id;
+    qDebug("%s: Sending command '%s' (%d)", qUtf8Printable(endpoint_name()), qUtf8Printable(command), id);
+    send_data(make_call_frame(id, command, arguments));
+    pending_responses.insert(id, response);
+    return response;
+}
+
+void ipc_v2::call_async_void(const QString& command, const QVariantMap& arguments)
+{
+    ipc_v2_response* response = call_async(command, arguments);
+    connect(response, &ipc_v2_response::finished, response, &QObject::deleteLater);
+    void_calls.insert(response->call_id);
+    connect(response, &QObject::destroyed, this, [this, id = response->call_id] { void_calls.remove(id); });
+    // Nobody to answer: without this the response would wait for the channel's end.
+    if (!is_connected())
+        forget_void_calls();
+}
+
+void ipc_v2::forget_void_calls()
+{
+    const QSet<int> ids = void_calls;
+    for (const int id : ids) {
+        const QPointer<ipc_v2_response> response = pending_responses.take(id);
+        if (response)
+            response->deleteLater();
+    }
+}
+
+QVariant ipc_v2::call_sync(const QString& command, const QVariantMap& arguments, int timeout_ms)
+{
+    const QPointer<ipc_v2_response> response = call_async(command, arguments);
+    const int id = response->call_id;
+    QVariant result;
+    if (response->await(timeout_ms)) {
+        result = response->get_data();
+    } else {
+        pending_responses.remove(id);
+        response->abort();
+        qDebug("%s: Command '%s' (%d) timed out after %dms", qUtf8Printable(endpoint_name()),
+               qUtf8Printable(command), id, timeout_ms);
+    }
+    if (response)
+        response->deleteLater();
+    return result;
+}
+
+void ipc_v2::on_ready_read(QAbstractSocket* socket)
+{
+    // Only the socket the stream reads from; a replaced peer's leftovers are not ours.
+    if (!socket || stream.device() != socket)
+        return;
+    while (socket->bytesAvailable() > 0) {
+        const ipc_frame_size size = ipc_peek_frame_size(*socket, 4);
+        if (size.status == ipc_frame_size::too_large) {
+            qWarning("%s: The peer announced a frame above %lld bytes; closing the connection.",
+                     qUtf8Printable(endpoint_name()), ipc_max_frame_size);
+            socket->abort();
+            return;
+        }
+        // Whole frames only: no point decoding a partial one again on every read.
+        if (size.status == ipc_frame_size::incomplete || socket->bytesAvailable() < size.bytes)
+            return;
+
+        stream.startTransaction();
+        QString tag;
+        qint32 id = 0;
+        QByteArray body;
+        stream >> tag >> id >> body;
+        if (!stream.commitTransaction())
+            return;
+
+        QDataStream in(body);
+        in.setVersion(ipc_stream_version);
+        QString reason;
+        if (tag == QLatin1String(">")) {
+            QString command;
+            QVariant arguments;
+            in >> command;
+            if (ipc_read_plain_variant(in, arguments, &reason) == ipc_variant_status::not_plain) {
+                qWarning("%s: Dropped call '%s' (%d): its arguments hold %s.", qUtf8Printable(endpoint_name()),
+                         qUtf8Printable(command), id, qUtf8Printable(reason));
+                continue;
+            }
+            command_queue.append({command, id, arguments.toMap()});
+            if (!command_queue_paused)
+                QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
+        } else {
+            QVariant result;
+            if (ipc_read_plain_variant(in, result, &reason) == ipc_variant_status::not_plain) {
+                qWarning("%s: Dropped reply (%d): it holds %s.", qUtf8Printable(endpoint_name()), id,
+                         qUtf8Printable(reason));
+                continue;
+            }
+            reply_queue.append({id, result});
+            QTimer::singleShot(0, this, &ipc_v2::execute_next_reply);
+        }
+    }
+}
+
+void ipc_v2::execute_next_call()
+{
+    if (executing_command || command_queue.isEmpty())
+        return;
+    executing_command = true;
+    const ipc_v2_call call = command_queue.takeFirst();
+    const QByteArray name = endpoint_name().toUtf8();
+
+    // A copy: the handler may register commands while it runs.
+    const handler command_handler = command_handlers.value(call.command);
+    const QPointer<ipc_v2> alive(this);
+    QVariant result;
+    if (!command_handler) {
+        qDebug("%s: No handler registered for command '%s' (%d) .", name.constData(),
+               qUtf8Printable(call.command), call.id);
+    } else {
+        qDebug("%s: Executing handler for command '%s' (%d) .", name.constData(),
+               qUtf8Printable(call.command), call.id);
+        result = command_handler(call.arguments);
+    }
+    // A handler or the events below may end the channel (a "Quit" command).
+    if (!alive)
+        return;
+    send_reply(call.id, result, call.command);
+
+    QCoreApplication::processEvents();
+    if (!alive)
+        return;
+
+    executing_command = false;
+    if (!command_queue.isEmpty() && !command_queue_paused)
+        QTimer::singleShot(5, this, &ipc_v2::execute_next_call);
+}
+
+void ipc_v2::send_reply(int id, const QVariant& result, const QString& command)
+{
+    const QByteArray frame = make_reply_frame(id, result);
+    qDebug("%s: Sending reply for command '%s' (%d).", qUtf8Printable(endpoint_name()),
+           qUtf8Printable(command), id);
+    send_data(frame);
+}
+
+void ipc_v2::execute_next_reply()
+{
+    if (executing_reply || reply_queue.isEmpty()) {
+        qDebug("%s Returning. executing_reply=%d, reply_queue.isEmpty()=%d",
+               "void kiv::ipc_v2::execute_next_reply()", int(executing_reply), int(reply_queue.isEmpty()));
+        return;
+    }
+    executing_reply = true;
+    const ipc_v2_reply reply = reply_queue.takeFirst();
+    process_reply(reply.id, reply.result);
+    executing_reply = false;
+    if (!reply_queue.isEmpty())
+        QTimer::singleShot(5, this, &ipc_v2::execute_next_reply);
+}
+
+void ipc_v2::process_reply(int id, const QVariant& result)
+{
+    if (!pending_responses.contains(id))
+        return;
+    const QPointer<ipc_v2_response> response = pending_responses.take(id);
+    if (!response)
+        return; // its caller deleted it already
+    qDebug("%s: Received reply for command '%s' (%d, took %lld ms)", qUtf8Printable(endpoint_name()),
+           qUtf8Printable(response->command), id,
+           QDateTime::currentMSecsSinceEpoch() - response->send_time);
+    response->result = result;
+    response->mark_ready();
+}
+
+} // namespace kiv

@@ -1,0 +1,35 @@
+#pragma once
+#include "kiv/ipc/ipc_v2.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace kiv {
+
+// The listening end of the command channel: 127.0.0.1 only, one peer at a time
+// (a new peer replaces the old one).
+class ipc_v2_server : public ipc_v2 {
+    Q_OBJECT
+public:
+    explicit ipc_v2_server(QObject* parent = nullptr);
+    ~ipc_v2_server() override;
+
+    bool start(const QString& name, bool paused);
+    bool is_listening() const;
+    bool is_connected() const override;
+    int error() const override;
+    QString errorString() const override;
+    void disconnect_peer();
+    void send_data(const QByteArray& frame) override;
+    QString endpoint_name() const override;
+
+private:
+    void new_connection();
+    void peer_disconnected(QTcpSocket* socket);
+    void release_peer();
+
+    QTcpServer* server;
+    QTcpSocket* peer = nullptr;
+};
+
+} // namespace kiv

@@ -1,0 +1,151 @@
+#pragma once
+#include "kiv/base/exif_tag_map.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class QProcess;
+class QThread;
+
+namespace kiv {
+
+enum class exif_error : int {
+    timed_out = 0,   // no answer within the caller's time limit
+    tool_failed = 1, // the tool could not be started, died, or refused the request
+};
+
+// The awaitable answer to one request sent to the metadata tool. Made by
+// kiv::exiftool::start_task; the caller owns it and deletes it once it has
+// taken the answer (after a failed await, kiv::exiftool::release_task first).
+class exif_response : public QObject {
+    Q_OBJECT
+public:
+    exif_response();
+    ~exif_response() override;
+
+    // Waits up to ms milliseconds, handling the calling thread's non-input
+    // events meanwhile. True when the answer arrived and was not aborted.
+    bool await(int ms);
+    void abort();
+    bool is_ready() const;
+    bool is_aborted() const;
+    // True once the request failed (timed out or the tool failed).
+    bool has_failed() const;
+    QByteArray get_data() const;
+
+    void mark_ready();
+    void mark_error(kiv::exif_error e);
+
+    const int id;
+    const qint64 created_ms;
+
+signals:
+    void ready(kiv::exif_response* request);
+    void error(kiv::exif_error e);
+    void finished();
+
+private:
+    friend class exiftool_worker;
+    // Worker side: store the answer and signal; the last touch of the worker.
+    void deliver(const QByteArray& answer);
+    void settle();
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> aborted{false};
+    std::atomic<bool> failed{false};
+    bool settled = false; // guarded by mutex: the worker no longer touches this response
+    QByteArray data;      // guarded by mutex
+};
+
+// Owns the long-lived exiftool process; lives on the "Exiftol IO Worker"
+// thread and answers one request at a time, in the order they were queued.
+class exiftool_worker : public QObject {
+    Q_OBJECT
+public:
+    explicit exiftool_worker(QObject* parent = nullptr);
+    ~exiftool_worker() override;
+
+    bool write(const QString& text);
+    QByteArray gen_execute(int id) const;
+    QByteArray gen_marker(int id) const;
+
+    std::atomic<bool> verbose_log{false};
+    std::atomic<bool> ping{false};
+
+public slots:
+    bool start();
+    bool shutdown();
+    void add_task(kiv::exif_response* response, const QByteArray& data);
+    void execute_task();
+    void read_output();
+    bool send_restart();
+    void verbose(bool value = true);
+    void do_ping(bool value = true);
+    // The caller gave up on this response: forget it. When it is the request
+    // in flight and kill_tool is set (a time-out), the tool is presumed hung
+    // and is ended; the next request starts it again.
+    void release_task(kiv::exif_response* response, bool kill_tool);
+
+private slots:
+    void read_errors();
+    void process_finished();
+
+private:
+    struct task {
+        exif_response* response; // null once its caller gave up
+        QByteArray data;
+    };
+    void fail_head(exif_error e);
+    void fail_all(exif_error e);
+
+    QProcess* process;
+    int restart_mode;
+    std::deque<task> tasks;
+    bool busy = false;
+    bool shutting_down = false;
+    QByteArray marker;
+    QByteArray output;
+};
+
+// Creates the bridge's thread and worker on first use; otherwise does nothing.
+void exiftool_worker_init();
+
+// The metadata bridge. All members are static.
+class exiftool : public QObject {
+    Q_OBJECT
+public:
+    // Protocol (the bridge must be running: see exiftool_worker_init).
+    static exif_response* start_task(const QByteArray& request);
+    static void release_task(exif_response* response);
+    static void shutdown();
+    static void verbose(bool value);
+    static void do_ping(bool value);
+
+    // How long the request builders wait for an answer, in milliseconds.
+    static int timeout();
+    static void set_timeout(int ms);
+
+    // Requests. ok (when given) tells a failed request (refused input, tool
+    // failed or timed out) from a file that simply has no tags.
+    static exif_tag_map read_tags(const QString& path, bool group_names = false, bool print = false,
+                                  bool* ok = nullptr);
+    static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags,
+                                           bool* ok = nullptr);
+    static bool write_tags(const QString& path, const exif_tag_map& tags);
+    static bool write_application_info_to_exif(const QString& path);
+    static void set_application_info(exif_tag_map& tags);
+    static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_name_tags);
+};
+
+} // namespace kiv
+
+Q_DECLARE_METATYPE(kiv::exif_error)

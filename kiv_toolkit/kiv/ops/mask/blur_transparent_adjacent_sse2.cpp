@@ -1,0 +1,148 @@
+// Blur next to transparency, SSE4.1 baseline: window sums in 16 byte lanes
+// (16 one-byte pixels, or 4 four-byte pixels whose alpha is summed).
+#include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
+#include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_sum_sse2.h"
+#include <algorithm>
+#include <cstdint>
+
+namespace kiv {
+namespace {
+
+inline int clamp_byte(int v) { return std::min(std::max(v, 0), 255); }
+
+// One 1-byte pixel. Rows: the plain average, kept on opaque pixels. Columns:
+// where the intermediate is opaque, the average stretched about its middle.
+template <bool Rows>
+struct bpp1_scalar {
+    struct acc {
+        int32_t s;
+    };
+    blur_transparent_adjacent_factors c;
+    void zero(acc& a) const { a.s = 0; }
+    void add(acc& a, const unsigned char* p) const { a.s += *p; }
+    void sub(acc& a, const unsigned char* p) const { a.s -= *p; }
+    void add_times(acc& a, const unsigned char* p, int k) const { a.s += *p * k; }
+    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
+    {
+        const float sum = static_cast<float>(a.s);
+        if (Rows)
+            *out = *centre == 0 ? 0 : static_cast<unsigned char>(clamp_byte(static_cast<int>(sum * c.f)));
+        else if (*centre != 0)
+            *out = static_cast<unsigned char>(clamp_byte(static_cast<int>((sum - c.h) * c.k)));
+    }
+};
+
+// One 4-byte pixel: alpha is summed and stretched; blue, green and red pass through.
+template <bool Rows>
+struct bpp4_scalar {
+    struct acc {
+        int32_t s;
+    };
+    blur_transparent_adjacent_factors c;
+    void zero(acc& a) const { a.s = 0; }
+    void add(acc& a, const unsigned char* p) const { a.s += p[3]; }
+    void sub(acc& a, const unsigned char* p) const { a.s -= p[3]; }
+    void add_times(acc& a, const unsigned char* p, int k) const { a.s += p[3] * k; }
+    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
+    {
+        if (centre[3] == 0) {
+            if (Rows)
+                std::copy(centre, centre + 4, out);
+            return;
+        }
+        std::copy(centre, centre + 3, out);
+        out[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(a.s - c.d) * c.k4)));
+    }
+};
+
+template <bool Rows>
+struct bpp1_sse : window_sum_sse2<> {
+    __m128 f, h, k;
+    explicit bpp1_sse(const blur_transparent_adjacent_factors& c)
+        : f(_mm_set1_ps(c.f)), h(_mm_set1_ps(c.h)), k(_mm_set1_ps(c.k))
+    {
+    }
+    __m128i stretch(__m128i s) const
+    {
+        const __m128 sum = _mm_cvtepi32_ps(s);
+        return _mm_cvttps_epi32(Rows ? _mm_mul_ps(sum, f) : _mm_mul_ps(_mm_sub_ps(sum, h), k));
+    }
+    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
+    {
+        // The packs saturate: below 0 becomes 0, above 255 becomes 255.
+        const __m128i lo = _mm_packs_epi32(stretch(a.s[0]), stretch(a.s[1]));
+        const __m128i hi = _mm_packs_epi32(stretch(a.s[2]), stretch(a.s[3]));
+        const __m128i value = _mm_packus_epi16(lo, hi);
+        const __m128i transparent =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(centre)), _mm_setzero_si128());
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if (Rows)
+            _mm_storeu_si128(o, _mm_andnot_si128(transparent, value));
+        else
+            _mm_storeu_si128(o, _mm_blendv_epi8(value, _mm_loadu_si128(o), transparent));
+    }
+};
+
+template <bool Rows>
+struct bpp4_sse {
+    struct acc {
+        __m128i s;
+    };
+    __m128 k4;
+    __m128i d;
+    explicit bpp4_sse(const blur_transparent_adjacent_factors& c) : k4(_mm_set1_ps(c.k4)), d(_mm_set1_epi32(c.d)) {}
+    static __m128i alpha(const unsigned char* p)
+    {
+        return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
+    }
+    void zero(acc& a) const { a.s = _mm_setzero_si128(); }
+    void add(acc& a, const unsigned char* p) const { a.s = _mm_add_epi32(a.s, alpha(p)); }
+    void sub(acc& a, const unsigned char* p) const { a.s = _mm_sub_epi32(a.s, alpha(p)); }
+    void add_times(acc& a, const unsigned char* p, int n) const
+    {
+        a.s = _mm_add_epi32(a.s, _mm_mullo_epi32(alpha(p), _mm_set1_epi32(n)));
+    }
+    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
+        __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(a.s, d)), k4));
+        q = _mm_min_epi32(_mm_max_epi32(q, _mm_setzero_si128()), _mm_set1_epi32(255));
+        const __m128i value = _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(q, 24));
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(c, 24), _mm_setzero_si128());
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(o, _mm_blendv_epi8(value, Rows ? c : _mm_loadu_si128(o), transparent));
+    }
+};
+
+template <int BPP>
+void rows(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    const blur_transparent_adjacent_factors c(r);
+    using vector_op = std::conditional_t<BPP == 1, bpp1_sse<true>, bpp4_sse<true>>;
+    using scalar_op = std::conditional_t<BPP == 1, bpp1_scalar<true>, bpp4_scalar<true>>;
+    const vector_op op(c);
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    for (int y = rows_by_transposing<16, BPP>(src, dst, y1, y2, line); y <= y2; ++y)
+        run_window(scalar_op{c}, src.row(y), BPP, dst.row(y), BPP, src.width, r);
+}
+
+template <int BPP>
+void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    const blur_transparent_adjacent_factors c(r);
+    using vector_op = std::conditional_t<BPP == 1, bpp1_sse<false>, bpp4_sse<false>>;
+    using scalar_op = std::conditional_t<BPP == 1, bpp1_scalar<false>, bpp4_scalar<false>>;
+    const int last = x2 * BPP + BPP - 1;
+    const int x = columns_in_groups<16>(vector_op(c), src, dst, x1 * BPP, last, r);
+    columns_in_groups<BPP>(scalar_op{c}, src, dst, x, last, r);
+}
+
+} // namespace
+
+const blur_transparent_adjacent_passes blur_transparent_adjacent_sse2_passes = {rows<1>, columns<1>, rows<4>,
+                                                                               columns<4>};
+
+} // namespace kiv

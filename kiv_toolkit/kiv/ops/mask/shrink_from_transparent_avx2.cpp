@@ -1,0 +1,65 @@
+// Shrink from transparency, AVX2 twin: running counts of 0 pixels in 32 byte
+// lanes; what does not fill a group of 32 goes to the baseline passes.
+#include "kiv/ops/mask/shrink_from_transparent_kernels.h"
+#include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_sum_avx2.h"
+#include <immintrin.h>
+#include <algorithm>
+
+namespace kiv {
+namespace {
+
+// -1 in the lanes whose byte is 0: the window sums count the 0 bytes
+// downwards, and only whether a sum is 0 matters.
+struct zero_bytes_avx2 {
+    static void widen(const unsigned char* p, __m256i* w)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm256_cvtepi8_epi32(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i)), zero));
+    }
+};
+
+template <bool Rows>
+struct zero_count_avx2 : window_sum_avx2<zero_bytes_avx2> {
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i lo = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.s[0], zero), _mm256_cmpeq_epi32(a.s[1], zero));
+        const __m256i hi = _mm256_packs_epi32(_mm256_cmpeq_epi32(a.s[2], zero), _mm256_cmpeq_epi32(a.s[3], zero));
+        // The packs work within 128-bit halves; put the 4-byte groups back in order.
+        const __m256i clear_of_zeros =
+            _mm256_permutevar8x32_epi32(_mm256_packs_epi16(lo, hi), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        if (Rows)
+            _mm256_storeu_si256(o, clear_of_zeros);
+        else
+            _mm256_storeu_si256(o, _mm256_and_si256(_mm256_loadu_si256(o), clear_of_zeros));
+    }
+};
+
+void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    r = std::min(r, src.width);
+    const zero_count_avx2<true> op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    const int y = rows_by_transposing<32, 1>(src, dst, y1, y2, line);
+    if (y <= y2)
+        shrink_from_transparent_sse2_passes.rows_bpp1(src, dst, r, y, y2);
+}
+
+void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    r = std::min(r, src.height);
+    const int x = columns_in_groups<32>(zero_count_avx2<false>(), src, dst, x1, x2, r);
+    if (x <= x2)
+        shrink_from_transparent_sse2_passes.columns_bpp1(src, dst, r, x, x2);
+}
+
+} // namespace
+
+const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1};
+
+} // namespace kiv

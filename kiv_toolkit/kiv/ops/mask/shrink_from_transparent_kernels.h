@@ -1,0 +1,30 @@
+#pragma once
+// Strip passes of the shrink from transparency on raw 1-byte pixel rows, one
+// set per build. The rows pass writes 255 into dst where the row window of
+// radius r around a pixel of src holds no 0, else 0 (rows first..last, every
+// column). The columns pass reads that plane as src and sets the image dst to
+// 0 wherever the column window of src holds a 0, leaving every other pixel as
+// it was (columns first..last, every row). Windows are clamped at the border.
+#include "kiv/simd/byte_plane.h"
+
+namespace kiv {
+
+struct shrink_from_transparent_passes {
+    plane_pass rows_bpp1;
+    plane_pass columns_bpp1;
+};
+
+extern const shrink_from_transparent_passes shrink_from_transparent_reference_passes;
+extern const shrink_from_transparent_passes shrink_from_transparent_sse2_passes;
+extern const shrink_from_transparent_passes shrink_from_transparent_avx2_passes;
+
+inline const shrink_from_transparent_passes& shrink_from_transparent_passes_for(simd_build build)
+{
+    switch (build) {
+    case simd_build::reference: return shrink_from_transparent_reference_passes;
+    case simd_build::avx2: return shrink_from_transparent_avx2_passes;
+    default: return shrink_from_transparent_sse2_passes;
+    }
+}
+
+} // namespace kiv

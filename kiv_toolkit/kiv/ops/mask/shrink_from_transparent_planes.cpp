@@ -1,0 +1,17 @@
+#include "kiv/ops/mask/shrink_from_transparent_planes.h"
+#include "kiv/simd/rows_then_columns.h"
+#include <algorithm>
+
+namespace kiv {
+
+void shrink_from_transparent_planes(const byte_plane& image, int radius, simd_build build, const strip_runner& run)
+{
+    if (radius <= 0 || image.width <= 0 || image.height <= 0)
+        return;
+    // Past the longer side every window already spans its whole line.
+    radius = std::min(radius, std::max(image.width, image.height));
+    const shrink_from_transparent_passes& passes = shrink_from_transparent_passes_for(build);
+    run_rows_then_columns(image, 1, radius, passes.rows_bpp1, passes.columns_bpp1, run);
+}
+
+} // namespace kiv

@@ -1,0 +1,83 @@
+// Shrink from transparency, SSE4.1 baseline: running counts of 0 pixels in 16
+// byte lanes at a time (16 columns, or 16 rows after transposing).
+#include "kiv/ops/mask/shrink_from_transparent_kernels.h"
+#include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_sum_sse2.h"
+#include <algorithm>
+
+namespace kiv {
+namespace {
+
+// Rows: writes 255 where the window holds no 0, else 0. Columns: clears the
+// destination pixel where the window holds a 0 and leaves it otherwise.
+template <bool Rows>
+struct zero_count_scalar {
+    struct acc {
+        int n;
+    };
+    void zero(acc& a) const { a.n = 0; }
+    void add(acc& a, const unsigned char* p) const { a.n += *p == 0; }
+    void sub(acc& a, const unsigned char* p) const { a.n -= *p == 0; }
+    void add_times(acc& a, const unsigned char* p, int k) const { a.n += *p == 0 ? k : 0; }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        if (Rows)
+            *out = a.n ? 0 : 255;
+        else if (a.n)
+            *out = 0;
+    }
+};
+
+// -1 in the lanes whose byte is 0: the window sums count the 0 bytes
+// downwards, and only whether a sum is 0 matters.
+struct zero_bytes_sse2 {
+    static void widen(const unsigned char* p, __m128i* w)
+    {
+        const __m128i z = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+        w[0] = _mm_cvtepi8_epi32(z);
+        w[1] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 4));
+        w[2] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 8));
+        w[3] = _mm_cvtepi8_epi32(_mm_srli_si128(z, 12));
+    }
+};
+
+template <bool Rows>
+struct zero_count_sse : window_sum_sse2<zero_bytes_sse2> {
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = _mm_packs_epi32(_mm_cmpeq_epi32(a.s[0], zero), _mm_cmpeq_epi32(a.s[1], zero));
+        const __m128i hi = _mm_packs_epi32(_mm_cmpeq_epi32(a.s[2], zero), _mm_cmpeq_epi32(a.s[3], zero));
+        const __m128i clear_of_zeros = _mm_packs_epi16(lo, hi); // 0xFF where the window holds no 0
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if (Rows)
+            _mm_storeu_si128(o, clear_of_zeros);
+        else
+            _mm_storeu_si128(o, _mm_and_si128(_mm_loadu_si128(o), clear_of_zeros));
+    }
+};
+
+void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    // A window wider than the line holds the same pixels as one that just spans it.
+    r = std::min(r, src.width);
+    const zero_count_sse<true> vector_op;
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(vector_op, s, ss, d, ds, n, r);
+    };
+    for (int y = rows_by_transposing<16, 1>(src, dst, y1, y2, line); y <= y2; ++y)
+        run_window(zero_count_scalar<true>(), src.row(y), 1, dst.row(y), 1, src.width, r);
+}
+
+void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    r = std::min(r, src.height);
+    const int x = columns_in_groups<16>(zero_count_sse<false>(), src, dst, x1, x2, r);
+    columns_in_groups<1>(zero_count_scalar<false>(), src, dst, x, x2, r);
+}
+
+} // namespace
+
+const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {rows_bpp1, columns_bpp1};
+
+} // namespace kiv

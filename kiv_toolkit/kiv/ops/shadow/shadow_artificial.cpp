@@ -1,0 +1,271 @@
+#include "kiv/ops/shadow/shadow_artificial.h"
+#include "kiv/base/assertion.h"
+#include "kiv/ops/mask/blur_box.h"
+#include "kiv/ops/mask/blur_box_kernels.h"
+#include "kiv/simd/cpu_features.h"
+#include "kiv/base/exception.h"
+#include "kiv/base/profiling_timer.h"
+#include "kiv/ops/shadow/shadow_artificial_bodies.h"
+#include "kiv/parallel/thread_pool.h"
+#include <QRect>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
+
+namespace kiv {
+
+namespace {
+
+using plane = image_unified<image_simple<1, unsigned char>>;
+
+int lap_bytes(int64_t bytes)
+{
+    return bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
+}
+
+// Runs body(first, count) over bands of whole rows of a w x h plane; a band of
+// packed rows is one run of pixels starting at index first.
+template <class Body>
+void over_bands(plane& target, Body body)
+{
+    const size_t w = static_cast<size_t>(target.width);
+    image_threaded_process<image_simple<1, unsigned char>, 0>(
+        target, QRect(0, 0, target.width, target.height),
+        [&body, w](plane&, QRect band) {
+            const int rows = band.bottom() - band.top() + 1;
+            if (rows <= 0 || w == 0)
+                return;
+            body(static_cast<size_t>(band.top()) * w, static_cast<size_t>(rows) * w);
+        },
+        false);
+}
+
+// mask(x, y) = shadow(x, y + dy) inside the image, else 0.
+void shifted_copy(const plane& shadow, plane& mask, int dy)
+{
+    const size_t w = static_cast<size_t>(shadow.width);
+    const int64_t h = shadow.height;
+    const int64_t first = std::clamp<int64_t>(-int64_t(dy), 0, h); // first mask row with a source row
+    const int64_t end = std::clamp<int64_t>(h - dy, 0, h);         // one past the last
+    if (end <= first) {
+        std::memset(mask.data, 0, static_cast<size_t>(h) * w);
+        return;
+    }
+    std::memset(mask.data, 0, static_cast<size_t>(first) * w);
+    std::memcpy(mask.data + static_cast<size_t>(first) * w, shadow.data + static_cast<size_t>(first + dy) * w,
+                static_cast<size_t>(end - first) * w);
+    std::memset(mask.data + static_cast<size_t>(end) * w, 0, static_cast<size_t>(h - end) * w);
+}
+
+struct shadow_parameters {
+    float strength, shadow_blur, mask_blur, mask_offset, mask_spread;
+};
+
+// The blur radii, whole pixels derived from the longer side.
+struct shadow_radii {
+    int mask_spread, mask_blur, shadow_blur;
+};
+
+// A fraction of the longer side as a whole number of pixels, toward zero.
+int fraction_of(int longer, float f)
+{
+    const float v = static_cast<float>(longer) * f;
+    if (!(v > -2.0e9f && v < 2.0e9f))
+        return v > 0.f ? 2000000000 : (v < 0.f ? -2000000000 : 0);
+    return static_cast<int>(v);
+}
+
+void mask_branch(plane& mask, int64_t pixels, const shadow_radii& r, const shadow_artificial_bodies& bodies)
+{
+    profiling_timer timer("artificial shadow sub timer mask", true, static_cast<uint64_t>(pixels) * 4);
+    const int spread = r.mask_spread;
+    if (spread > 0)
+        blur_box_bpp1(mask, spread, true, false);
+    timer.lap("blur mask rows only", lap_bytes(pixels * 2));
+    bodies.threshold(mask.data, static_cast<size_t>(pixels));
+    timer.lap("mask threshold", lap_bytes(pixels));
+    const int blur = r.mask_blur;
+    if (blur > 0)
+        for (int i = 0; i < 3; ++i)
+            blur_box_bpp1(mask, blur, true, true);
+    timer.lap("blur mask", lap_bytes(pixels * 12));
+}
+
+void shadow_branch(plane& shadow, int64_t pixels, const shadow_radii& r, float strength_factor,
+                   const shadow_artificial_bodies& bodies)
+{
+    profiling_timer timer("artificial shadow sub timer shadow", true, static_cast<uint64_t>(pixels) * 4);
+    const int blur = r.shadow_blur;
+    if (blur > 0)
+        for (int i = 0; i < 2; ++i)
+            blur_box_bpp1(shadow, blur, true, true);
+    timer.lap("blur shadow", lap_bytes(pixels * 8));
+    // Any factor of 256 or more saturates every non-zero byte alike; the limit
+    // keeps an infinite factor from turning 0 x inf into NaN.
+    const float strength = std::min(strength_factor, 256.f);
+    uint8_t* s = shadow.data;
+    over_bands(shadow, [s, strength, &bodies](size_t first, size_t n) { bodies.strength(s + first, n, strength); });
+    timer.lap("shadow strength", lap_bytes(pixels));
+    if (blur > 0)
+        blur_box_bpp1(shadow, blur, true, true);
+    timer.lap("blur shadow", lap_bytes(pixels * 4));
+}
+
+// Runs a task on the branch pool; its end (or its exception) shows in the future.
+template <class Task>
+std::future<void> push_task(thread_pool<void>& pool, Task task)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> future = done->get_future();
+    pool.push([done, task](kiv::thread&) {
+        try {
+            task();
+            done->set_value();
+        } catch (...) {
+            // Nothing may leave a worker: the caller rethrows it.
+            done->set_exception(std::current_exception());
+        }
+    });
+    return future;
+}
+
+thread_pool<void>& branch_pool(bool avx2)
+{
+    // Two workers per kernel build, made at first use and kept to process exit.
+    if (avx2) {
+        static thread_pool<void> pool(2);
+        return pool;
+    }
+    static thread_pool<void> pool(2);
+    return pool;
+}
+
+void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                           bool avx2)
+{
+    if (view.data == nullptr || view.width <= 0 || view.height <= 0)
+        return;
+    if (view.row_gap != 0)
+        throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
+    const int w = view.width, h = view.height;
+    const int64_t pixels = int64_t(w) * h;
+    const int longer = std::max(w, h);
+    const shadow_radii radii{fraction_of(longer, p.mask_spread), fraction_of(longer, p.mask_blur),
+                             fraction_of(longer, p.shadow_blur)};
+    // Refused here, on the caller's thread, rather than by the blur inside a task.
+    if (radii.mask_spread > blur_box_max_radius || radii.mask_blur > blur_box_max_radius ||
+        radii.shadow_blur > blur_box_max_radius)
+        throw kiv::exception("ERROR: shadow_artificial blur radius too large.");
+    profiling_timer timer("shadow_artificial", true, static_cast<uint64_t>(pixels) * 4);
+
+    plane shadow(w, h, false);
+    timer.lap("allocate", 0);
+
+    pixel_argb* const px = view.data;
+    uint8_t* const s = shadow.data;
+    over_bands(shadow, [px, s, &bodies](size_t first, size_t n) { bodies.copy_alpha(px + first, s + first, n); });
+    timer.lap("copy alpha to create shadow image", lap_bytes(pixels * 4));
+
+    plane mask(w, h, false);
+    shifted_copy(shadow, mask, fraction_of(longer, p.mask_offset));
+    timer.lap("copy shifted mask", lap_bytes(pixels * 4));
+
+    // Each task is waited for by itself, so the images outlive both even while
+    // another caller's tasks keep the pool busy; the first error is rethrown
+    // only once both have ended.
+    thread_pool<void>& pool = branch_pool(avx2);
+    std::future<void> mask_done =
+        push_task(pool, [&mask, pixels, &radii, &bodies] { mask_branch(mask, pixels, radii, bodies); });
+    std::future<void> shadow_done;
+    try {
+        shadow_done =
+            push_task(pool, [&shadow, pixels, &radii, &p, &bodies] { shadow_branch(shadow, pixels, radii, p.strength, bodies); });
+    } catch (...) {
+        mask_done.wait();
+        throw;
+    }
+    mask_done.wait();
+    shadow_done.wait();
+    mask_done.get();
+    shadow_done.get();
+    timer.lap("blur shadow and mask", 0);
+
+    const uint8_t* const k = mask.data;
+    over_bands(shadow, [s, k, &bodies](size_t first, size_t n) { bodies.combine(s + first, k + first, n); });
+    timer.lap("combine shadow image with the mask", lap_bytes(pixels * 2));
+
+    over_bands(shadow, [px, s, &bodies](size_t first, size_t n) { bodies.apply(px + first, s + first, n); });
+    timer.lap("apply shadow to image", lap_bytes(pixels * 4));
+}
+
+void dispatch(image_access_argb32 view, float a, float b, float c, float d, float e)
+{
+    if (use_avx2())
+        shadow_artificial_avx2(view, a, b, c, d, e);
+    else
+        shadow_artificial_sse2(view, a, b, c, d, e);
+}
+
+} // namespace
+
+void shadow_artificial_sse2(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                            float mask_offset, float mask_spread)
+{
+    shadow_artificial_run(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread},
+                          shadow_artificial_bodies_sse2(), false);
+}
+
+void shadow_artificial_avx2(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                            float mask_offset, float mask_spread)
+{
+    shadow_artificial_run(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread},
+                          shadow_artificial_bodies_avx2(), true);
+}
+
+template <>
+void image_unified<image_simple<1, unsigned char>>::shadow_artificial(float, float, float, float, float)
+{
+    check_assertion(false, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bytes_per_pixel()==4");
+}
+
+template <>
+void image_unified<image_simple<3, unsigned char>>::shadow_artificial(float, float, float, float, float)
+{
+    check_assertion(false, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bytes_per_pixel()==4");
+}
+
+// A strength that is not above 0 (NaN included) means no shadow.
+template <>
+void image_unified<image_simple<4, unsigned char>>::shadow_artificial(float a, float b, float c, float d, float e)
+{
+    if (!(a > 0.f))
+        return;
+    dispatch({reinterpret_cast<pixel_argb*>(data), width, height, 0}, a, b, c, d, e);
+}
+
+template <>
+void image_unified<image_crossbreed>::shadow_artificial(float a, float b, float c, float d, float e)
+{
+    if (!(a > 0.f) || isNull())
+        return;
+    // Written in place through the read-only pointer: no detach from QImage copies.
+    pixel_argb* first = reinterpret_cast<pixel_argb*>(const_cast<uchar*>(constBits()));
+    dispatch({first, QImage::width(), QImage::height(), 0}, a, b, c, d, e);
+}
+
+template <>
+void image_unified<image_freeimage>::shadow_artificial(float a, float b, float c, float d, float e)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (bytes_per_pixel() != 4)
+        check_assertion(false, __FILE__, __LINE__, __PRETTY_FUNCTION__, "bytes_per_pixel()==4");
+    if (!(a > 0.f))
+        return;
+    dispatch(to_image_access_argb32(), a, b, c, d, e);
+}
+
+} // namespace kiv

@@ -1,0 +1,32 @@
+#pragma once
+// The artificial ground shadow of a cut-out: the subject's alpha, blurred and
+// scaled by a strength, minus a copy of the silhouette moved up and widened,
+// added under the subject; colours are multiplied by their alpha.
+//
+// Member entry: image_unified<Impl>::shadow_artificial(strength, shadow_blur,
+// mask_blur, mask_offset, mask_spread), for 4-byte images; the geometric
+// parameters are fractions of the longer image side.
+#include "kiv/image/image_unified.h"
+
+namespace kiv {
+
+// Kernels on a view of packed 32-bit ARGB rows. Errors (a failed allocation in
+// the kernel or in one of its two branch tasks) reach the caller as exceptions
+// after both tasks have ended; the image is written only by the last step.
+void shadow_artificial_sse2(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                            float mask_offset, float mask_spread);
+void shadow_artificial_avx2(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                            float mask_offset, float mask_spread);
+
+template <>
+void image_unified<image_simple<1, unsigned char>>::shadow_artificial(float, float, float, float, float);
+template <>
+void image_unified<image_simple<3, unsigned char>>::shadow_artificial(float, float, float, float, float);
+template <>
+void image_unified<image_simple<4, unsigned char>>::shadow_artificial(float, float, float, float, float);
+template <>
+void image_unified<image_crossbreed>::shadow_artificial(float, float, float, float, float);
+template <>
+void image_unified<image_freeimage>::shadow_artificial(float, float, float, float, float);
+
+} // namespace kiv

@@ -1,0 +1,433 @@
+#include "kiv/image/icc.h"
+#include "kiv/image/image_unified.h"
+#include "support/dng_fixture.h"
+#include "support/freeimage_fixture.h"
+#include "support/std_stream_capture.h"
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <libdeflate.h>
+#include <tiffio.h>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using freeimage = kiv::image_unified<kiv::image_freeimage>;
+
+QByteArray bytes_of(cmsHPROFILE profile)
+{
+    const QByteArray bytes = kiv::profile_bytes(profile);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// An ICC header whose illuminant says D65 instead of D50.
+QByteArray with_d65_header(QByteArray profile)
+{
+    const std::int32_t d65[3] = {kiv::cmsDoubleTo15Fixed16(0.9505), kiv::cmsDoubleTo15Fixed16(1.0),
+                                 kiv::cmsDoubleTo15Fixed16(1.089)};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            profile[68 + i * 4 + b] = static_cast<char>(std::uint32_t(d65[i]) >> (24 - 8 * b));
+    return profile;
+}
+
+QByteArray grey_profile()
+{
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    const QByteArray bytes = bytes_of(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
+QString block_description(const kiv::image_freeimage& img)
+{
+    FIICCPROFILE* block = img.get_icc_profile();
+    if (!block || !block->data || block->size <= 0)
+        return QString();
+    cmsHPROFILE p = cmsOpenProfileFromMem(block->data, static_cast<cmsUInt32Number>(block->size));
+    const QString text = kiv::get_profile_info(p, cmsInfoDescription);
+    if (p)
+        cmsCloseProfile(p);
+    return text;
+}
+
+QByteArray block_bytes(const kiv::image_freeimage& img)
+{
+    FIICCPROFILE* block = img.get_icc_profile();
+    return block && block->data ? QByteArray(static_cast<const char*>(block->data), int(block->size)) : QByteArray();
+}
+
+// Saves a bitmap whose scan line `top` is the picture's top row (FreeImage
+// writes scan line 0 as the bottom row) and unloads it.
+void save_bitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, const QString& path, int flags = 0,
+                 const QByteArray& profile = QByteArray())
+{
+    if (!profile.isEmpty())
+        FreeImage_CreateICCProfile(bitmap, const_cast<char*>(profile.constData()), profile.size());
+    ASSERT_TRUE(FreeImage_Save(fif, bitmap, path.toUtf8().constData(), flags)) << path.toStdString();
+    FreeImage_Unload(bitmap);
+}
+
+// w x h 8-bit bitmap with a grey or colour palette; the picture's top row
+// holds index `top`, every other row index `rest`.
+FIBITMAP* indexed_bitmap(int w, int h, bool grey, unsigned char top, unsigned char rest)
+{
+    FIBITMAP* b = FreeImage_Allocate(w, h, 8);
+    RGBQUAD* palette = FreeImage_GetPalette(b);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = grey ? RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0} : RGBQUAD{BYTE(i / 2), BYTE(255 - i), BYTE(i), 0};
+    for (int y = 0; y < h; ++y)
+        std::memset(FreeImage_GetScanLine(b, y), y == h - 1 ? top : rest, FreeImage_GetPitch(b));
+    return b;
+}
+
+FIBITMAP* rgb_bitmap(int w, int h, unsigned char r, unsigned char g, unsigned char b)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 3 + FI_RGBA_RED] = r;
+            row[x * 3 + FI_RGBA_GREEN] = g;
+            row[x * 3 + FI_RGBA_BLUE] = b;
+        }
+    }
+    return bitmap;
+}
+
+// 16-bit RGB TIFF; the top row holds `top`, the others `rest`.
+void write_tiff16(const QString& path, int w, int h, const std::uint16_t top[3], const std::uint16_t rest[3])
+{
+    TIFF* t = TIFFOpen(path.toUtf8().constData(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    std::vector<std::uint16_t> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[size_t(x) * 3 + c] = (y == 0 ? top : rest)[c];
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+}
+
+const std::uint16_t* rgba16(const kiv::image_freeimage& img, int x, int y)
+{
+    return reinterpret_cast<const std::uint16_t*>(img.data_row(y)) + size_t(x) * 4;
+}
+
+class FreeImageLoad : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void TearDown() override
+    {
+        kiv::image_freeimage::non_d50_profile_fallback = 0;
+    }
+};
+
+TEST_F(FreeImageLoad, DepthsAndRowOrder)
+{
+    struct cas {
+        const char* name;
+        std::function<void(const QString&)> make;
+        int bits;
+        std::function<void(const freeimage&)> check;
+    };
+    const std::uint16_t top16[3] = {1000, 2000, 3000};
+    const std::uint16_t rest16[3] = {40000, 50000, 60000};
+    const cas cases[] = {
+        {"palette.png", [](const QString& p) { save_bitmap(indexed_bitmap(5, 3, false, 10, 200), FIF_PNG, p); }, 32,
+         [](const freeimage& img) {
+             EXPECT_EQ(img.get(4, 0), 0xff0af505u); // index 10: red 10, green 245, blue 5
+             EXPECT_EQ(img.get(0, 2), 0xffc83764u);
+         }},
+        {"grey.png", [](const QString& p) { save_bitmap(indexed_bitmap(5, 3, true, 200, 50), FIF_PNG, p); }, 32,
+         [](const freeimage& img) {
+             EXPECT_EQ(img.get(2, 0), 0xffc8c8c8u);
+             EXPECT_EQ(img.get(2, 1), 0xff323232u);
+         }},
+        {"rgb16.tif", [&](const QString& p) { write_tiff16(p, 3, 2, top16, rest16); }, 64,
+         [](const freeimage& img) {
+             const std::uint16_t* t = rgba16(img, 2, 0);
+             EXPECT_EQ(t[0], 1000);
+             EXPECT_EQ(t[1], 2000);
+             EXPECT_EQ(t[2], 3000);
+             EXPECT_EQ(t[3], 65535);
+             EXPECT_EQ(rgba16(img, 0, 1)[0], 40000);
+             EXPECT_EQ(rgba16(img, 0, 1)[3], 65535);
+         }},
+        {"float.pfm",
+         [](const QString& p) {
+             FIBITMAP* b = FreeImage_AllocateT(FIT_RGBF, 2, 2);
+             for (int y = 0; y < 2; ++y) {
+                 auto* row = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(b, y));
+                 for (int x = 0; x < 2; ++x)
+                     row[x] = y == 1 ? FIRGBF{1.5f, -0.2f, 0.5f} : FIRGBF{0.25f, 0.25f, 0.25f};
+             }
+             save_bitmap(b, FIF_PFM, p);
+         },
+         64,
+         [](const freeimage& img) {
+             const std::uint16_t* t = rgba16(img, 1, 0);
+             EXPECT_EQ(t[0], 65535);
+             EXPECT_EQ(t[1], 0);
+             EXPECT_EQ(t[2], 32767);
+             EXPECT_EQ(t[3], 65535);
+             EXPECT_EQ(rgba16(img, 1, 1)[0], 16383);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        c.make(file);
+        freeimage img(file, false, kiv::exif_tag_map());
+        ASSERT_TRUE(static_cast<bool>(img));
+        EXPECT_EQ(img.bits_per_pixel(), c.bits);
+        EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+        EXPECT_NE(img.get_icc_profile_transform_reverse(), nullptr);
+        c.check(img);
+    }
+}
+
+TEST_F(FreeImageLoad, ProfileDetection)
+{
+    const QByteArray srgb = bytes_of(kiv::create_srgb_profile());
+    struct cas {
+        const char* name;
+        bool grey_pixels;
+        QByteArray embedded;
+        kiv::exif_tag_map tags;
+        bool from_data;
+        std::string expected_output; // with %1 for the path
+        QString expected_description;
+        bool keeps_embedded_bytes;
+    };
+    const cas cases[] = {
+        {"embedded.png", false, srgb, {}, false, "%1 has embedded ICC profile. Description: sRGB built-in\n",
+         "sRGB built-in", true},
+        {"embedded_data.tif", false, srgb, {}, true, "Image has embedded ICC profile. Description: sRGB built-in\n",
+         "sRGB built-in", true},
+        {"none.tif", false, {}, {}, false,
+         "%1 has no embedded ICC profile. Trying EXIF... EXIF profile detection failed or not available. Assuming "
+         "sRGB\n",
+         "sRGB built-in", false},
+        {"exif_srgb.tif", false, {}, {{"ColorSpace", "sRGB"}}, false, "sRGB profile detected\n", "sRGB built-in",
+         false},
+        {"uncalibrated.tif", false, {}, {{"ColorSpace", "Uncalibrated"}}, false,
+         "Can't figure out color profile via EXIF! Assuming sRGB\n", "sRGB built-in", false},
+        {"d65.tif", false, with_d65_header(srgb), {}, false,
+         "Profile does NOT have a D50 illuminant. Converting to sRGB.\n", "sRGB built-in", false},
+        // A grey profile cannot describe the RGB pixels the loader makes: it
+        // is ignored (with a D65 header it must not reach a transform either).
+        {"grey_d65.tif", true, with_d65_header(grey_profile()), {}, false,
+         "does not describe RGB pixels and is ignored. Trying EXIF... EXIF profile detection failed", "sRGB built-in",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        // PNG where libpng accepts the profile; TIFF takes any profile unchecked.
+        save_bitmap(c.grey_pixels ? indexed_bitmap(4, 4, true, 7, 9) : rgb_bitmap(4, 4, 200, 100, 50),
+                    file.endsWith(".png") ? FIF_PNG : FIF_TIFF, file, 0, c.embedded);
+        freeimage img;
+        std_stream_capture capture;
+        if (c.from_data) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            img.loadFromData(f.readAll(), c.tags);
+        } else {
+            img.load(file, c.tags);
+        }
+        const auto out = capture.take();
+        const QString expected = QString::fromStdString(c.expected_output).replace("%1", file);
+        EXPECT_TRUE(QString::fromUtf8(out.out).contains(expected)) << out.out.toStdString();
+        ASSERT_TRUE(static_cast<bool>(img));
+        EXPECT_EQ(img.bits_per_pixel(), 32);
+        EXPECT_EQ(block_description(img), c.expected_description);
+        EXPECT_TRUE(img.profile_is_d50()) << out.err.toStdString() << out.out.toStdString();
+        EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+        if (c.keeps_embedded_bytes) {
+            EXPECT_EQ(block_bytes(img), c.embedded);
+        }
+    }
+}
+
+TEST_F(FreeImageLoad, AdobeRgbFromExifAndAsFallback)
+{
+    if (!QFile::exists(QStringLiteral(":/data/icc/AdobeRGB1998.icc")))
+        GTEST_SKIP() << "the Adobe RGB resource is not built in";
+    const QString plain = path("plain.png");
+    save_bitmap(rgb_bitmap(4, 4, 200, 100, 50), FIF_PNG, plain);
+    {
+        SCOPED_TRACE("EXIF says Adobe RGB");
+        freeimage img(plain, false,
+                      {{"ColorSpace", "Uncalibrated"}, {"InteropIndex", "R03 - DCF option file (Adobe RGB)"}});
+        EXPECT_TRUE(block_description(img).contains("Adobe")) << block_description(img).toStdString();
+    }
+    {
+        SCOPED_TRACE("non-D50 profile, fallback 1");
+        const QString d65 = path("d65_adobe.tif");
+        save_bitmap(rgb_bitmap(4, 4, 200, 100, 50), FIF_TIFF, d65, 0,
+                    with_d65_header(bytes_of(kiv::create_srgb_profile())));
+        kiv::image_freeimage::non_d50_profile_fallback = 1;
+        std_stream_capture capture;
+        freeimage img(d65, false, {});
+        const auto out = capture.take();
+        EXPECT_TRUE(out.out.contains("Profile does NOT have a D50 illuminant. Converting to AdobeRGB.\n"));
+        EXPECT_TRUE(block_description(img).contains("Adobe"));
+    }
+}
+
+TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
+{
+    // A valid JPEG to cut short.
+    const QString jpeg = path("whole.jpg");
+    save_bitmap(rgb_bitmap(64, 64, 10, 120, 240), FIF_JPEG, jpeg, JPEG_QUALITYGOOD);
+    QFile whole(jpeg);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray jpeg_bytes = whole.readAll();
+
+    struct cas {
+        const char* name;
+        QByteArray contents; // null: no file at all
+        bool silent;
+    };
+    const cas cases[] = {
+        {"missing.png", QByteArray(), true},
+        {"empty.png", QByteArray("", 0), true},
+        {"header_only.jpg", jpeg_bytes.left(100), false},
+        {"garbage.png", QByteArray(500, '\x5a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        if (!c.contents.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.contents);
+        }
+        // Start from a loaded picture: nothing of it may survive.
+        freeimage img(jpeg, false, {});
+        ASSERT_TRUE(static_cast<bool>(img));
+        std_stream_capture capture;
+        img.load(file, {});
+        const auto out = capture.take();
+        EXPECT_FALSE(static_cast<bool>(img));
+        EXPECT_EQ(img.get_profile(), nullptr);
+        EXPECT_EQ(img.get_icc_profile_transform(), nullptr);
+        EXPECT_EQ(img.get_icc_profile_transform_reverse(), nullptr);
+        if (c.silent) {
+            EXPECT_TRUE(out.out.isEmpty() && out.err.isEmpty()) << out.out.toStdString() << out.err.toStdString();
+        }
+    }
+
+    {
+        SCOPED_TRACE("cut in the middle of the scan: refused, not filled up with grey");
+        // A busy picture, so that most of the file is scan data and the cut
+        // lands inside it, past every header.
+        QImage busy(128, 128, QImage::Format_RGB32);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                busy.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 2 & 255));
+        QByteArray busy_bytes;
+        {
+            QBuffer buffer(&busy_bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(busy.save(&buffer, "JPEG", 95));
+        }
+        const QByteArray cut_bytes = busy_bytes.left(busy_bytes.size() * 2 / 3);
+        const QString cut = path("cut.jpg");
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cut_bytes);
+        f.close();
+        for (bool from_data : {false, true}) {
+            freeimage img(jpeg, false, {});
+            std_stream_capture capture;
+            if (from_data)
+                img.loadFromData(cut_bytes, {});
+            else
+                img.load(cut, {});
+            const auto out = capture.take();
+            EXPECT_FALSE(static_cast<bool>(img)) << from_data;
+            EXPECT_TRUE(QString::fromUtf8(out.err).contains("The file ends before its picture does."))
+                << out.err.toStdString();
+        }
+        // The flag belongs to one load: the whole file still loads afterwards.
+        freeimage again(jpeg, false, {});
+        EXPECT_TRUE(static_cast<bool>(again));
+    }
+    {
+        SCOPED_TRACE("1-bit picture: refused with its depth rounded down");
+        const QString mono = path("mono.png");
+        FIBITMAP* b = FreeImage_Allocate(9, 3, 1);
+        save_bitmap(b, FIF_PNG, mono);
+        std_stream_capture capture;
+        freeimage img(mono, false, {});
+        const auto out = capture.take();
+        EXPECT_FALSE(static_cast<bool>(img));
+        EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load " + mono + ". Unsupported bits per pixel 0\n"))
+            << out.err.toStdString();
+    }
+}
+
+TEST_F(FreeImageLoad, CameraRawThroughLibRaw)
+{
+    const QString dng = path("tiny.dng");
+    ASSERT_TRUE(kiv_test::write_linear_dng(dng, 64, 48));
+    freeimage img(dng, false, {});
+    ASSERT_TRUE(static_cast<bool>(img));
+    EXPECT_EQ(img.bits_per_pixel(), 64);
+    EXPECT_EQ(img.width(), 64);
+    EXPECT_EQ(img.height(), 48);
+    EXPECT_EQ(rgba16(img, 10, 5)[3], 65535);
+    // The dark half of the file is its top half.
+    EXPECT_LT(rgba16(img, 32, 2)[1], rgba16(img, 32, 45)[1]);
+    EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+}
+
+TEST_F(FreeImageLoad, LargeImagesDoNotOverflow)
+{
+    // Only the header of a 30000 x 10000 16-bit RGBA PNG: the size without the 2.4 GB of pixels.
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [](std::uint32_t v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&png, &be32](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type, 4) + data;
+        const std::uint32_t n = std::uint32_t(data.size());
+        const std::uint32_t crc = libdeflate_crc32(0, body.constData(), size_t(body.size()));
+        png += be32(n) + body + be32(crc);
+    };
+    chunk("IHDR", QByteArray("\x00\x00\x75\x30\x00\x00\x27\x10\x10\x06\x00\x00\x00", 13));
+    chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk("IEND", QByteArray());
+    const QString file = path("large.png");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+    freeimage img = kiv_test::adopt_bitmap(FreeImage_Load(FIF_PNG, file.toUtf8().constData(), FIF_LOAD_NOPIXELS));
+    ASSERT_NE(img.get_bitmap(), nullptr);
+    EXPECT_EQ(img.size(), std::int64_t(30000) * 10000 * 8);
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+#include "kiv/ipc/ipc_v2.h"
+#include "kiv/ipc/ipc_v2_client.h"
+#include "kiv/ipc/ipc_v2_server.h"
+#include "support/event_wait.h"
+#include "support/ipc_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+#include <QRect>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+using kiv_test::raw_peer;
+using kiv_test::wait_for;
+
+namespace {
+
+// The port follows from the name, and other test runs may hold it: move on to a
+// name with another port until one listens.
+QString start_server(kiv::ipc_v2_server& server, const QString& base, bool paused = false)
+{
+    const int offset = int(QCoreApplication::applicationPid() % 23);
+    for (int k = 0; k < 60; ++k) {
+        const QString name = base + QLatin1Char('-') + QString((offset + k) % 60, QLatin1Char('z'));
+        if (server.start(name, paused))
+            return name;
+    }
+    ADD_FAILURE() << "no free port for " << base.toStdString();
+    return QString();
+}
+
+bool connect_raw(raw_peer& peer, kiv::ipc_v2_server& server, const QString& name)
+{
+    return peer.connect_to(kiv::ipc_v2::name_to_port(name)) && wait_for([&] { return server.is_connected(); });
+}
+
+bool start_client(kiv::ipc_v2_client& client, const QString& name)
+{
+    // start() waits only 100 ms; a loaded machine may need longer.
+    return client.start(name) || wait_for([&] { return client.is_connected(); });
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// Logs each handler run and each frame sent, in the order they happen.
+class recording_server : public kiv::ipc_v2_server {
+public:
+    void send_data(const QByteArray& frame) override
+    {
+        QDataStream in(frame);
+        in.setVersion(QDataStream::Qt_5_9);
+        QString tag;
+        qint32 id = 0;
+        in >> tag >> id;
+        log << QStringLiteral("%1%2").arg(tag).arg(id);
+        kiv::ipc_v2_server::send_data(frame);
+    }
+    QStringList log;
+};
+
+} // namespace
+
+TEST(IpcV2, NameToPort)
+{
+    const struct {
+        QString name;
+        quint16 port;
+    } cases[] = {
+        {QStringLiteral("abc"), 1319},
+        {QString(), 1025},
+        {QString::fromUtf8("\xC3\xA9"), 1902}, // bytes count as signed: the sum wraps
+        {QStringLiteral("kiv.moravel.ipc"), 2521},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kiv::ipc_v2::name_to_port(c.name), c.port) << c.name.toStdString();
+}
+
+TEST(IpcV2, ServerListensOnLoopbackOnlyAndClientConnects)
+{
+    kiv::ipc_v2_server server;
+    const QString name = start_server(server, QStringLiteral("ipc-loopback"));
+    ASSERT_TRUE(server.is_listening());
+    const quint16 port = kiv::ipc_v2::name_to_port(name);
+
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QTcpSocket outside;
+        outside.connectToHost(address, port);
+        EXPECT_FALSE(outside.waitForConnected(2000)) << address.toString().toStdString();
+    }
+
+    kiv::ipc_v2_client client;
+    ASSERT_TRUE(start_client(client, name));
+    EXPECT_EQ(client.endpoint_name(), name);
+    EXPECT_EQ(server.endpoint_name(), QStringLiteral("<server>"));
+    EXPECT_TRUE(wait_for([&] { return server.is_connected(); }));
+}
+
+TEST(IpcV2, FramesOnTheWireAreExact)
+{
+    kiv::ipc_v2_server server;
+    server.register_void_command(QStringLiteral("Nothing"), [](QVariantMap) {});
+    const QString name = start_server(server, QStringLiteral("ipc-bytes"));
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    // The reply to call 7 of a command without result: tag "<", id, body holding an invalid variant.
+    peer.send(kiv_test::call_frame(7, QStringLiteral("Nothing"), QVariantMap()));
+    ASSERT_TRUE(wait_for([&] { return peer.bytes.size() >= 19; }));
+    EXPECT_EQ(peer.bytes.toHex(), QByteArray("00000002003c" "00000007" "00000005" "0000000001"));
+
+    // The channel's own calls count from 1: tag ">", id, body of command "A" and an empty map.
+    peer.bytes.clear();
+    server.call_async(QStringLiteral("A"), QVariantMap())->deleteLater();
+    ASSERT_TRUE(wait_for([&] { return peer.bytes.size() >= 29; }));
+    EXPECT_EQ(peer.bytes.toHex(),
+              QByteArray("00000002003e" "00000001" "0000000f" "000000020041" "00000008" "00" "00000000"));
+    server.call_async(QStringLiteral("A"), QVariantMap())->deleteLater();
+    ASSERT_TRUE(wait_for([&] { return peer.frames.size() == 3; }));
+    EXPECT_EQ(peer.frames[2].id, 2);
+}
+
+TEST(IpcV2, SplitAndJoinedFramesAreReadWhole)
+{
+    kiv::ipc_v2_server server;
+    QList<QVariantMap> seen;
+    server.register_void_command(QStringLiteral("Note"), [&](QVariantMap args) { seen << args; });
+    const QString name = start_server(server, QStringLiteral("ipc-split"));
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    const QByteArray first = kiv_test::call_frame(1, QStringLiteral("Note"), QVariantMap{{"n", 1}});
+    peer.send(first.left(9));
+    kiv_test::spin(150);
+    EXPECT_TRUE(seen.isEmpty());
+    peer.send(first.mid(9));
+    ASSERT_TRUE(wait_for([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], (QVariantMap{{"n", 1}}));
+
+    peer.send(kiv_test::call_frame(2, QStringLiteral("Note"), QVariantMap{{"n", 2}})
+              + kiv_test::call_frame(3, QStringLiteral("Note"), QVariantMap{{"n", 3}}));
+    ASSERT_TRUE(wait_for([&] { return seen.size() == 3 && peer.frames.size() == 3; }));
+    EXPECT_EQ(seen[1].value("n").toInt(), 2);
+    EXPECT_EQ(seen[2].value("n").toInt(), 3);
+    kiv_test::spin(50);
+    EXPECT_EQ(seen.size(), 3); // each read once
+}
+
+TEST(IpcV2, QueueRunsInOrderPausesAndKeepsTakingReplies)
+{
+    recording_server server;
+    for (const QString& command : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        server.register_command(command, [&server, command](QVariantMap args) {
+            server.log << QStringLiteral("run ") + command;
+            return QVariant(command + args.value("x").toString());
+        });
+    const QString name = start_server(server, QStringLiteral("ipc-queue"), /*paused=*/true);
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    peer.send(kiv_test::call_frame(1, QStringLiteral("A"), QVariantMap{{"x", "1"}})
+              + kiv_test::call_frame(2, QStringLiteral("B"), QVariantMap{{"x", "2"}})
+              + kiv_test::call_frame(3, QStringLiteral("C"), QVariantMap{{"x", "3"}}));
+    kiv_test::spin(200);
+    EXPECT_TRUE(server.log.isEmpty()) << server.log.join(", ").toStdString();
+
+    // Paused commands do not hold up replies to our own calls.
+    peer.auto_reply = QStringLiteral("pong");
+    EXPECT_EQ(server.call_sync(QStringLiteral("Ping"), QVariantMap(), 10000), QVariant(QStringLiteral("pong")));
+    EXPECT_EQ(server.log, QStringList{QStringLiteral(">1")});
+    server.log.clear();
+
+    server.resume_command_queue();
+    ASSERT_TRUE(wait_for([&] { return server.log.size() == 6; }));
+    EXPECT_EQ(server.log, (QStringList{"run A", "<1", "run B", "<2", "run C", "<3"}));
+    ASSERT_TRUE(wait_for([&] { return peer.frames.size() == 4; }));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(peer.frames[i].tag, QStringLiteral("<"));
+        EXPECT_EQ(peer.frames[i].id, i);
+        EXPECT_EQ(peer.frames[i].value, QVariant(QString(QChar('A' + i - 1)) + QString::number(i)));
+    }
+}
+
+TEST(IpcV2, ClientAndServerCallEachOther)
+{
+    const QVariantMap plain{
+        {"bool", true}, {"int", -7}, {"uint", 7u}, {"long", qlonglong(1) << 40},
+        {"double", 0.25}, {"string", QString::fromUtf8("d\xC3\xA9j\xC3\xA0")}, {"bytes", QByteArray("\0\1\2", 3)},
+        {"strings", QStringList{"a", "b"}}, {"list", QVariantList{1, "two", QVariantList{3}}},
+        {"map", QVariantMap{{"k", QVariantMap{{"deep", 1.5}}}}}, {"color", QColor(10, 20, 30, 40)},
+        {"nothing", QVariant()},
+    };
+    kiv::ipc_v2_server server;
+    server.register_command(QStringLiteral("Echo"), [](QVariantMap) { return QVariant(QStringLiteral("first")); });
+    server.register_command(QStringLiteral("Echo"), [](QVariantMap args) { return QVariant(args); });
+    const QString name = start_server(server, QStringLiteral("ipc-both-ways"));
+
+    kiv::ipc_v2_client client;
+    client.register_command(QStringLiteral("Hello"), [](QVariantMap args) { return args.value("who"); });
+    ASSERT_TRUE(start_client(client, name));
+    ASSERT_TRUE(wait_for([&] { return server.is_connected(); }));
+
+    EXPECT_EQ(client.call_sync(QStringLiteral("Echo"), plain, 10000), QVariant(plain));
+    EXPECT_EQ(server.call_sync(QStringLiteral("Hello"), QVariantMap{{"who", "server"}}, 10000),
+              QVariant(QStringLiteral("server")));
+    // No handler: answered all the same, with nothing.
+    const QVariant unknown = client.call_sync(QStringLiteral("Unknown"), QVariantMap(), 10000);
+    EXPECT_FALSE(unknown.isValid());
+}
+
+TEST(IpcV2, CallSyncTimesOutAndLateRepliesAreIgnored)
+{
+    kiv::ipc_v2_server server;
+    const QString name = start_server(server, QStringLiteral("ipc-timeout"));
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QVariant result = server.call_sync(QStringLiteral("Ping"), QVariantMap(), 100);
+    const qint64 took = clock.elapsed();
+    EXPECT_FALSE(result.isValid());
+    EXPECT_GE(took, 90);
+    EXPECT_LT(took, 5000);
+    ASSERT_TRUE(wait_for([&] { return peer.frames.size() == 1; }));
+
+    // A response its caller already deleted must not be touched by its reply either.
+    kiv::ipc_v2_response* dropped = server.call_async(QStringLiteral("Dropped"), QVariantMap());
+    const int dropped_id = dropped->call_id;
+    delete dropped;
+
+    kiv::ipc_v2_response* live = server.call_async(QStringLiteral("Live"), QVariantMap());
+    QSignalSpy ready(live, &kiv::ipc_v2_response::ready);
+    peer.send(kiv_test::reply_frame(1, QStringLiteral("late")) + kiv_test::reply_frame(dropped_id, 1)
+              + kiv_test::reply_frame(live->call_id, QStringLiteral("on time")));
+    ASSERT_TRUE(wait_for([&] { return ready.size() == 1; }));
+    EXPECT_TRUE(live->is_ready());
+    EXPECT_EQ(live->get_data(), QVariant(QStringLiteral("on time")));
+    EXPECT_EQ(ready[0][0].value<kiv::ipc_v2_response*>(), live);
+}
+
+TEST(IpcV2, ResponseAwaitReportsTimeoutOnce)
+{
+    kiv::ipc_v2_server server; // no peer: nothing will answer
+    const QString name = start_server(server, QStringLiteral("ipc-await"));
+    kiv::ipc_v2_response* response = server.call_async(QStringLiteral("Ping"), QVariantMap());
+    QSignalSpy errors(response, &kiv::ipc_v2_response::error);
+    QSignalSpy finished(response, &kiv::ipc_v2_response::finished);
+    EXPECT_FALSE(response->await(50));
+    ASSERT_TRUE(wait_for([&] { return finished.size() == 1; }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].value<kiv::ipc_v2_response::ipc_v2_error>(), kiv::ipc_v2_response::Timeout);
+
+    response->abort(); // aborted: neither marks nor signals any more
+    EXPECT_FALSE(response->await(50));
+    kiv_test::spin(50);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(response->is_ready());
+}
+
+TEST(IpcV2, SecondClientReplacesTheFirst)
+{
+    kiv::ipc_v2_server server;
+    server.register_command(QStringLiteral("Echo"), [](QVariantMap args) { return args.value("v"); });
+    const QString name = start_server(server, QStringLiteral("ipc-replace"));
+
+    kiv::ipc_v2_client first;
+    ASSERT_TRUE(start_client(first, name));
+    EXPECT_EQ(first.call_sync(QStringLiteral("Echo"), QVariantMap{{"v", 1}}, 10000), QVariant(1));
+
+    auto second = std::make_unique<kiv::ipc_v2_client>();
+    ASSERT_TRUE(start_client(*second, name));
+    ASSERT_TRUE(wait_for([&] { return !first.is_connected(); }));
+    EXPECT_EQ(second->call_sync(QStringLiteral("Echo"), QVariantMap{{"v", 2}}, 10000), QVariant(2));
+    EXPECT_TRUE(server.is_connected());
+
+    second.reset();
+    ASSERT_TRUE(wait_for([&] { return !server.is_connected(); }));
+    kiv::ipc_v2_client third;
+    ASSERT_TRUE(start_client(third, name));
+    EXPECT_EQ(third.call_sync(QStringLiteral("Echo"), QVariantMap{{"v", 3}}, 10000), QVariant(3));
+}
+
+TEST(IpcV2, HostileFramesAreDroppedWithoutHarm)
+{
+    const auto nested = [] {
+        QVariant v = 1;
+        for (int i = 0; i < 100; ++i)
+            v = QVariantList{v};
+        return v;
+    };
+    const QByteArray user_type_body = kiv_test::call_body(QStringLiteral("Probe"), QVariant()).left(14)
+        + hex("00000400" "00" "00000010") + QByteArray("kiv_secret_type\0", 16);
+    const struct {
+        const char* what;
+        QByteArray frame;
+        bool drops_peer;
+        bool probe_runs; // the frame is read as a call, with empty arguments
+    } cases[] = {
+        {"body above the cap", hex("00000002003e" "00000001" "04000001"), true, false},
+        {"tag above the cap", hex("7ffffff0"), true, false},
+        {"rectangle argument", kiv_test::call_frame(1, "Probe", QVariantMap{{"r", QRect(1, 2, 3, 4)}}), false, false},
+        {"url argument", kiv_test::call_frame(1, "Probe", QVariantMap{{"u", QUrl("file:///x")}}), false, false},
+        {"unknown user type", kiv_test::encode_frame(">", 1, user_type_body), false, false},
+        {"nesting too deep", kiv_test::call_frame(1, "Probe", QVariantMap{{"n", nested()}}), false, false},
+        {"list count forged", kiv_test::encode_frame(">", 1, kiv_test::call_body("Probe", QVariant()).left(14)
+                                  + hex("00000009" "00" "fffffff0" "00000002" "00" "00000001")), false, true},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kiv::ipc_v2_server server;
+        QList<QVariantMap> probes;
+        server.register_void_command(QStringLiteral("Probe"), [&](QVariantMap args) { probes << args; });
+        const QString name = start_server(server, QStringLiteral("ipc-hostile"));
+        auto peer = std::make_unique<raw_peer>();
+        ASSERT_TRUE(connect_raw(*peer, server, name));
+
+        peer->send(c.frame);
+        if (c.drops_peer) {
+            ASSERT_TRUE(wait_for([&] { return peer->socket.state() == QAbstractSocket::UnconnectedState; }));
+            EXPECT_FALSE(server.is_connected());
+            peer = std::make_unique<raw_peer>();
+            ASSERT_TRUE(connect_raw(*peer, server, name));
+        } else if (c.probe_runs) {
+            ASSERT_TRUE(wait_for([&] { return probes.size() == 1; }));
+            EXPECT_TRUE(probes.takeFirst().isEmpty());
+        }
+        // The channel still reads the next frame right.
+        peer->send(kiv_test::call_frame(2, "Probe", QVariantMap{{"ok", true}}));
+        ASSERT_TRUE(wait_for([&] { return !probes.isEmpty(); }));
+        EXPECT_EQ(probes, (QList<QVariantMap>{QVariantMap{{"ok", true}}}));
+        EXPECT_TRUE(server.is_connected());
+    }
+}
+
+TEST(IpcV2, NonPlainReplyIsDroppedAndTheCallStillWaits)
+{
+    kiv::ipc_v2_server server;
+    const QString name = start_server(server, QStringLiteral("ipc-bad-reply"));
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+    kiv::ipc_v2_response* response = server.call_async(QStringLiteral("Get"), QVariantMap());
+    peer.send(kiv_test::reply_frame(response->call_id, QRect(0, 0, 1, 1)));
+    kiv_test::spin(150);
+    EXPECT_FALSE(response->is_ready());
+    peer.send(kiv_test::reply_frame(response->call_id, 5));
+    ASSERT_TRUE(wait_for([&] { return response->is_ready(); }));
+    EXPECT_EQ(response->get_data(), QVariant(5));
+}
+
+TEST(IpcV2, NothingLingersWhenNoPeerAnswers)
+{
+    enum peer_kind { no_peer, answering_peer, leaving_peer };
+    for (const peer_kind kind : {no_peer, answering_peer, leaving_peer}) {
+        SCOPED_TRACE(int(kind));
+        kiv::ipc_v2_server server;
+        const QString name = start_server(server, QStringLiteral("ipc-forget"));
+        raw_peer peer;
+        if (kind != no_peer) {
+            ASSERT_TRUE(connect_raw(peer, server, name));
+        }
+        if (kind == answering_peer)
+            peer.auto_reply = true;
+
+        server.call_async_void(QStringLiteral("ActionDone"), QVariantMap{{"Name", "ImageSaved"}});
+        if (kind != no_peer) {
+            ASSERT_TRUE(wait_for([&] { return peer.frames.size() == 1; }));
+        }
+        if (kind == leaving_peer)
+            peer.socket.disconnectFromHost();
+        EXPECT_TRUE(wait_for([&] { return server.findChildren<kiv::ipc_v2_response*>().isEmpty(); }));
+    }
+}
+
+TEST(IpcV2, AnsweringAfterThePeerLeftIsHarmless)
+{
+    kiv::ipc_v2_server server;
+    int runs = 0;
+    server.register_command(QStringLiteral("Slow"), [&](QVariantMap) { ++runs; return QVariant(1); });
+    const QString name = start_server(server, QStringLiteral("ipc-gone"), /*paused=*/true);
+    {
+        raw_peer peer;
+        ASSERT_TRUE(connect_raw(peer, server, name));
+        peer.send(kiv_test::call_frame(1, "Slow", QVariantMap()) + kiv_test::call_frame(2, "Slow", QVariantMap()));
+        kiv_test::spin(100);
+    }
+    ASSERT_TRUE(wait_for([&] { return !server.is_connected(); }));
+    server.resume_command_queue();
+    ASSERT_TRUE(wait_for([&] { return runs == 2; }));
+
+    raw_peer next;
+    ASSERT_TRUE(connect_raw(next, server, name));
+    next.send(kiv_test::call_frame(3, "Slow", QVariantMap()));
+    ASSERT_TRUE(wait_for([&] { return next.frames.size() == 1; }));
+    EXPECT_EQ(next.frames[0].id, 3);
+}

@@ -1,0 +1,401 @@
+#include "kiv/metadata/exif_tags.h"
+#include "kiv/metadata/exiftool.h"
+#include "support/log_capture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using kiv::exif_tag_map;
+using kiv::exiftool;
+
+// Runs the bridge with the script at path (empty: the installed exiftool).
+void use_tool(const QString& script)
+{
+    exiftool::shutdown();
+    if (script.isEmpty())
+        QSettings().remove(QStringLiteral("exiftool_script"));
+    else
+        QSettings().setValue(QStringLiteral("exiftool_script"), script);
+}
+
+class Exiftool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        use_tool({});
+        exiftool::set_timeout(60000);
+    }
+    void TearDown() override
+    {
+        use_tool({});
+        exiftool::set_timeout(60000);
+    }
+
+    QString make_image(const QString& name, const char* format)
+    {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(qRgb(20, 200, 40));
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, format)) << qPrintable(path);
+        return path;
+    }
+
+    // A stand-in for exiftool written in perl; body runs with $input_log,
+    // $flag and $real (the installed script) defined.
+    QString make_script(const QString& name, const QString& body)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("use strict; use warnings; $| = 1;\n"
+                               "my $input_log = '%1'; my $flag = '%2'; my $real = '/usr/bin/exiftool';\n")
+                    .arg(dir.filePath(name + ".input"), dir.filePath(name + ".flag"))
+                    .toUtf8());
+        f.write(body.toUtf8());
+        return path;
+    }
+
+    QByteArray script_input(const QString& name)
+    {
+        QFile f(dir.filePath(name + ".input"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Exiftool, WritesAndReadsBackRealFiles)
+{
+    struct row {
+        const char* name;
+        const char* format;
+        bool relative;
+    };
+    const std::vector<row> rows = {
+        {"plain.png", "PNG", false},
+        {"plain.jpg", "JPEG", false},
+        {"bild \xc3\xbc.jpg", "JPEG", false},
+        {"-starts-with-dash.png", "PNG", true}, // must not be taken for an option
+    };
+    const QString saved_cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    for (const row& r : rows) {
+        const QString name = QString::fromUtf8(r.name);
+        const QString absolute = make_image(name, r.format);
+        const QString path = r.relative ? name : absolute;
+        const exif_tag_map tags = {{"Description", "k=v; x = y {ready7}"}, {"Orientation", "Rotate 90 CW"}};
+        EXPECT_TRUE(exiftool::write_tags(path, tags)) << r.name;
+
+        bool ok = false;
+        const exif_tag_map read = exiftool::read_tags(path, false, false, &ok);
+        EXPECT_TRUE(ok) << r.name;
+        EXPECT_EQ(read.count("Description") ? read.at("Description") : "(missing)", tags.at("Description")) << r.name;
+        EXPECT_EQ(read.count("Orientation") ? read.at("Orientation") : "(missing)", "Rotate 90 CW") << r.name;
+        EXPECT_EQ(read.count("FileName") ? read.at("FileName") : "(missing)", name) << r.name;
+
+        const exif_tag_map grouped = exiftool::read_tags(path, true, false, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(grouped.count("IFD0:Orientation") ? grouped.at("IFD0:Orientation") : "(missing)", "Rotate 90 CW")
+            << r.name;
+        EXPECT_EQ(grouped.count("Orientation"), 0u) << r.name;
+
+        const exif_tag_map some = exiftool::read_specific_tags(path, {"Orientation", "FileName"}, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(some, (exif_tag_map{{"Orientation", "Rotate 90 CW"}, {"FileName", name}})) << r.name;
+
+        // An empty value deletes the tag.
+        EXPECT_TRUE(exiftool::write_tags(path, {{"Description", ""}}));
+        EXPECT_EQ(exiftool::read_tags(path).count("Description"), 0u) << r.name;
+    }
+    QDir::setCurrent(saved_cwd);
+}
+
+TEST_F(Exiftool, WriteRequestTextIsExact)
+{
+    const QString path = make_image("request.png", "PNG");
+    kiv::exiftool_worker_init();
+    exiftool::verbose(true);
+    log_capture log;
+    EXPECT_TRUE(exiftool::write_tags(path, {{"Description", "d"}, {"Orientation", "Rotate 180"}}));
+    exiftool::verbose(false);
+
+    const QStringList writes = log.matching(QStringLiteral("to process."));
+    ASSERT_EQ(writes.size(), 1) << qPrintable(log.messages().join('|'));
+    const QRegularExpression shape(QStringLiteral("Writing '(.*)' to process\\.$"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QString sent = shape.match(writes[0]).captured(1);
+    const QRegularExpression expected(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(
+                                                "\n" + path + "\n-overwrite_original_in_place\n-m\n-Description=d\n"
+                                                              "-Orientation=Rotate 180\n\n-execute") +
+                                            QStringLiteral("\\d+\\n")));
+    EXPECT_TRUE(expected.match(sent).hasMatch()) << qPrintable(sent);
+}
+
+TEST_F(Exiftool, FailedWritesReturnFalse)
+{
+    const QString png = make_image("w.png", "PNG");
+    const QString bmp = make_image("w.bmp", "BMP");
+    struct row {
+        const char* name;
+        QString path;
+    };
+    const std::vector<row> rows = {
+        {"file that does not exist", dir.filePath("missing.png")},
+        {"not an image", [&] {
+             QFile f(dir.filePath("text.jpg"));
+             f.open(QIODevice::WriteOnly);
+             f.write("plain text, not a JPEG");
+             return f.fileName();
+         }()},
+        {"format the tool cannot write", bmp},
+    };
+    for (const row& r : rows) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(exiftool::write_tags(r.path, {{"Description", "x"}})) << r.name;
+        EXPECT_LT(clock.elapsed(), 30000) << r.name;
+    }
+    EXPECT_TRUE(exiftool::write_tags(png, {{"Description", "x"}}));
+}
+
+TEST_F(Exiftool, ConcurrentAndNestedRequestsGetTheirOwnAnswers)
+{
+    std::vector<QString> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(make_image(QStringLiteral("c%1.png").arg(i), "PNG"));
+        ASSERT_TRUE(exiftool::write_tags(paths.back(), {{"Description", QStringLiteral("file %1").arg(i)}}));
+    }
+    auto description = [](const QString& path) {
+        const exif_tag_map tags = exiftool::read_tags(path);
+        return tags.count("Description") ? tags.at("Description") : QStringLiteral("(missing)");
+    };
+
+    std::vector<QString> seen[3];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 4; ++k)
+                seen[t].push_back(description(paths[size_t((t + k) % 3)]));
+        });
+    // A request started from an event handled while another request waits.
+    QString nested;
+    QTimer::singleShot(0, [&] { nested = description(paths[3]); });
+    const QString outer = description(paths[0]);
+    for (auto& th : threads)
+        th.join();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(outer, "file 0");
+    EXPECT_EQ(nested, "file 3");
+    for (int t = 0; t < 3; ++t)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(seen[t][size_t(k)], QStringLiteral("file %1").arg((t + k) % 3)) << t << " " << k;
+}
+
+// A canned tool: records what it is sent, answers every request with the same
+// lines, split over two writes, with a look-alike marker inside a value.
+const char* const canned_tool = R"(
+open(my $log, '>>', $input_log) or die;
+my $previous = '';
+while (my $line = <STDIN>) {
+    exit 0 if $previous eq "-stay_open\n" && $line eq "0\n";
+    $previous = $line;
+    print $log $line; close($log); open($log, '>>', $input_log) or die;
+    if ($line =~ /^-execute(\d+)$/) {
+        my $n = $1;
+        print "-Description=abc\n-Comment=a=b\n-Note=\nno equals sign\n-Dup=1\n-Dup=2\n";
+        sleep 1;
+        print "-Trap=x{ready$n}\n-  Spaced  =  v  \n{ready$n}\n";
+    }
+}
+)";
+
+TEST_F(Exiftool, AnswerLinesAndMarkerFraming)
+{
+    use_tool(make_script("canned.pl", canned_tool));
+    const exif_tag_map expected = {{"Description", "abc"}, {"Comment", "a=b"}, {"Note", ""},
+                                   {"Dup", "2"},           {"Trap", "x{readyN}"}, {"Spaced", "v"}};
+    // Twice: a look-alike marker in the first answer must not shift the second.
+    for (int round = 0; round < 2; ++round) {
+        bool ok = false;
+        exif_tag_map tags = exiftool::read_tags(dir.filePath("any.png"), false, false, &ok);
+        EXPECT_TRUE(ok);
+        if (tags.count("Trap"))
+            tags["Trap"].replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("N"));
+        EXPECT_EQ(tags, expected) << "round " << round;
+    }
+}
+
+TEST_F(Exiftool, RefusesLineBreaksAndMakesPathsAbsolute)
+{
+    use_tool(make_script("recorder.pl", canned_tool));
+    const QString good = make_image("good.png", "PNG");
+    struct row {
+        const char* name;
+        std::function<bool()> call; // true when refused
+    };
+    auto read_refused = [](const QString& path) {
+        bool ok = true;
+        const exif_tag_map tags = exiftool::read_tags(path, false, false, &ok);
+        return !ok && tags.empty();
+    };
+    const std::vector<row> rows = {
+        {"read: path with line feed", [&] { return read_refused(good + "\n-evil\n" + good); }},
+        {"read: path with carriage return", [&] { return read_refused(good + "\r-evil"); }},
+        {"read: empty path", [&] { return read_refused(QString()); }},
+        {"read specific: tag with line feed",
+         [&] {
+             bool ok = true;
+             return exiftool::read_specific_tags(good, {"Orientation\n-evil"}, &ok).empty() && !ok;
+         }},
+        {"write: path with line feed", [&] { return !exiftool::write_tags(good + "\n-evil", {{"A", "1"}}); }},
+        {"write: value with line feed", [&] { return !exiftool::write_tags(good, {{"A", "1\n-evil"}}); }},
+        {"write: value with carriage return", [&] { return !exiftool::write_tags(good, {{"A", "1\r-evil"}}); }},
+        {"write: value with NUL",
+         [&] { return !exiftool::write_tags(good, {{"A", QStringLiteral("1") + QChar(0) + "-evil"}}); }},
+        {"write: tag with line feed", [&] { return !exiftool::write_tags(good, {{"A\n-evil", "1"}}); }},
+        {"write: bmp is not writable", [&] { return !exiftool::write_tags(dir.filePath("x.bmp"), {{"A", "1"}}); }},
+    };
+    for (const row& r : rows)
+        EXPECT_TRUE(r.call()) << r.name;
+    EXPECT_EQ(script_input("recorder.pl"), QByteArray()) << "a refused request reached the tool";
+
+    const QString saved_cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    bool ok = false;
+    exiftool::read_tags(QStringLiteral("-x.png"), false, false, &ok);
+    QDir::setCurrent(saved_cwd);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(script_input("recorder.pl").startsWith((dir.filePath("-x.png") + "\n\n-execute").toUtf8()))
+        << script_input("recorder.pl").constData();
+}
+
+TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
+{
+    struct row {
+        const char* name;
+        const char* first_run; // what the tool does the first time it is started
+        int timeout_ms;
+        bool write; // the failing request is a write, else a read
+    };
+    const std::vector<row> rows = {
+        {"dies on its first request: read", "my $l = <STDIN>; exit 3;", 60000, false},
+        {"dies on its first request: write", "my $l = <STDIN>; exit 3;", 60000, true},
+        {"never answers: read", "while (<STDIN>) {} sleep 1000;", 1500, false},
+        {"never answers: write", "while (<STDIN>) {} sleep 1000;", 1500, true},
+    };
+    const QString image = make_image("r.png", "PNG");
+    ASSERT_TRUE(exiftool::write_tags(image, {{"Description", "alive"}}));
+    for (const row& r : rows) {
+        QFile::remove(dir.filePath(QStringLiteral("tool.pl.flag")));
+        use_tool(make_script("tool.pl", QStringLiteral("if (!-e $flag) { open(my $f, '>', $flag); close($f); %1 }\n"
+                                                       "exec('perl', $real, @ARGV);\n")
+                                            .arg(QString::fromLatin1(r.first_run))));
+        exiftool::set_timeout(r.timeout_ms);
+
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = true;
+        if (r.write) {
+            EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "lost"}})) << r.name;
+        } else {
+            EXPECT_TRUE(exiftool::read_tags(image, false, false, &ok).empty()) << r.name;
+            EXPECT_FALSE(ok) << r.name;
+        }
+        EXPECT_LT(clock.elapsed(), 30000) << r.name;
+
+        // The next request starts the tool again and works.
+        exiftool::set_timeout(60000);
+        const exif_tag_map tags = exiftool::read_tags(image, false, false, &ok);
+        EXPECT_TRUE(ok) << r.name;
+        EXPECT_EQ(tags.count("Description") ? tags.at("Description") : "(missing)", "alive") << r.name;
+        // A file without tags is not a failure.
+        exiftool::read_tags(dir.filePath("missing.png"), false, false, &ok);
+        EXPECT_TRUE(ok) << r.name;
+    }
+}
+
+TEST_F(Exiftool, ShutdownEndsStubbornTool)
+{
+    struct row {
+        const char* name;
+        QString script;
+        int terminations;
+        int kills;
+        const char* summary;
+    };
+    const std::vector<row> rows = {
+        {"well-behaved", make_script("polite.pl", canned_tool), 0, 0, "Did 0 iterations, state: 0"},
+        {"ignores the close command and termination",
+         make_script("stubborn.pl", "$SIG{TERM} = 'IGNORE'; while (1) { my $l = <STDIN>; sleep 1 unless defined $l; }"),
+         24, 1, "Did 25 iterations, state: 0"},
+    };
+    for (const row& r : rows) {
+        use_tool(r.script);
+        kiv::exiftool_worker_init();
+        // The polite tool answers one request first, so it is surely up and
+        // reading its input when the close command comes.
+        if (r.terminations == 0)
+            exiftool::read_tags(dir.filePath("warm.png"));
+        log_capture log;
+        exiftool::shutdown();
+        EXPECT_EQ(log.matching(QStringLiteral("Sending termination signal")).size(), r.terminations) << r.name;
+        EXPECT_EQ(log.matching(QStringLiteral("Sending kill signal")).size(), r.kills) << r.name;
+        EXPECT_EQ(log.matching(QStringLiteral("Did ")).value(0).section(QStringLiteral(": "), 1),
+                  QString::fromLatin1(r.summary))
+            << r.name;
+        EXPECT_EQ(log.matching(QStringLiteral("Worker shutdown: Ok")).size(), 1) << r.name;
+    }
+}
+
+TEST(ExiftoolFilter, RemovesWhatMustNotBeWrittenBack)
+{
+    const exif_tag_map input = {{"FileSize", "1 kB"},       {"Orientation", "Rotate 90 CW"},
+                                {"FileName", "a.jpg"},      {"LookName", "Vivid"},
+                                {"Directory", "/x"},        {"SamplesPerPixel", "3"},
+                                {"FileModifyDate", "2024"}, {"FileCreateDate", "2023"},
+                                {"IFD0:FileSize", "1 kB"},  {"ExifImageWidth", "8"},
+                                {"Description", "d"},       {"Megapixels", "0.1"}};
+    const exif_tag_map always = {{"Orientation", "Rotate 90 CW"}, {"FileModifyDate", "2024"},
+                                 {"FileCreateDate", "2023"},      {"IFD0:FileSize", "1 kB"},
+                                 {"ExifImageWidth", "8"},         {"Description", "d"}};
+    exif_tag_map with_names = always;
+    with_names["FileName"] = "a.jpg";
+    with_names["Directory"] = "/x";
+    EXPECT_EQ(exiftool::remove_nonwriteable_tags(input, false), always);
+    EXPECT_EQ(exiftool::remove_nonwriteable_tags(input, true), with_names);
+
+    const exif_tag_map four = {{"FileSize", "1"}, {"Orientation", "2"}, {"FileName", "3"}, {"LookName", "4"}};
+    EXPECT_EQ(exiftool::remove_nonwriteable_tags(four, false), (exif_tag_map{{"Orientation", "2"}}));
+    EXPECT_EQ(exiftool::remove_nonwriteable_tags(four, true), (exif_tag_map{{"Orientation", "2"}, {"FileName", "3"}}));
+
+    const auto& forbidden = kiv::exiftool_data::forbidden_tags;
+    EXPECT_TRUE(std::is_sorted(forbidden.begin(), forbidden.end()));
+    const auto& writable = kiv::exiftool_data::writable_file_extensions;
+    EXPECT_EQ(writable.size(), 104u);
+    EXPECT_EQ(writable.count("bmp"), 0u);
+}
+
+TEST(ExiftoolInfo, ApplicationInfoTags)
+{
+    exif_tag_map tags = {{"Software", "old"}, {"Artist", "me"}};
+    exiftool::set_application_info(tags);
+    EXPECT_EQ(tags, (exif_tag_map{{"Software", "Norvath - Moravel"}, {"CreatorTool", "Norvath - Moravel"},
+                                  {"Artist", "me"}}));
+}
+
+} // namespace
