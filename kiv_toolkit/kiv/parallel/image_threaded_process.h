@@ -6,12 +6,14 @@
 #include "kiv/parallel/thread_pool.h"
 #include <QRect>
 #include <atomic>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -61,8 +63,22 @@ thread_pool<void>& strip_pool(int n)
     return pool;
 }
 
+// Marks the current thread as running a band while it lives.
+struct band_scope {
+    band_scope();
+    ~band_scope();
+    band_scope(const band_scope&) = delete;
+    band_scope& operator=(const band_scope&) = delete;
+};
+
+// True on a thread that is running a band of some driver call: a driver call
+// made there runs its bands inline, one after the other, on that thread.
+bool inside_band();
+
 // Cuts the area into n bands, queues them on the pool and waits for this
 // call's own bands (overlapping calls on one pool never wait on each other).
+// Called from inside a band, it runs the same bands inline instead. An
+// exception thrown by a band reaches the caller after all bands have ended.
 void run_strips(thread_pool<void>& pool, int n, const QRect& area,
                 const std::function<void(QRect)>& strip_function, bool by_columns);
 
@@ -112,20 +128,52 @@ void image_threaded_process(
                static_cast<size_t>(rows::width(img)) * static_cast<size_t>(rows::bytes_per_pixel(img));
     };
 
-    std::vector<kiv::thread> threads(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const int first_row = i * size;
-        const int end_row = (i == n - 1) ? row_count : (i + 1) * size;
-        threads[static_cast<size_t>(i)].start([&img, &strip_function, &row_address, first_row, end_row](kiv::thread&) {
-            unsigned char* row0 = row_address(0);
-            unified_pixel_iterator<Impl> begin{row_address(first_row), row0, rows::width(img)};
-            unified_pixel_iterator<Impl> end{row_address(end_row), row0, rows::width(img)};
-            strip_function(img, begin, end, static_cast<unsigned int>(begin.ptr - row0));
-        });
+    auto run_band = [&img, &strip_function, &row_address](int first_row, int end_row) {
+        detail::band_scope scope;
+        unsigned char* row0 = row_address(0);
+        unified_pixel_iterator<Impl> begin{row_address(first_row), row0, rows::width(img)};
+        unified_pixel_iterator<Impl> end{row_address(end_row), row0, rows::width(img)};
+        strip_function(img, begin, end, static_cast<unsigned int>(begin.ptr - row0));
+    };
+    // The first failure of any band, rethrown once all bands have ended.
+    std::exception_ptr error;
+    std::mutex error_mutex;
+    auto band_range = [n, size, row_count](int i) {
+        return std::make_pair(i * size, (i == n - 1) ? row_count : (i + 1) * size);
+    };
+
+    if (detail::inside_band()) {
+        // Nested in another band: run inline (fresh threads here could wait on
+        // pools whose workers wait on us).
+        for (int i = 0; i < n; ++i) {
+            try {
+                const auto r = band_range(i);
+                run_band(r.first, r.second);
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+    } else {
+        std::vector<kiv::thread> threads(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const auto r = band_range(i);
+            threads[static_cast<size_t>(i)].start([&run_band, &error, &error_mutex, r](kiv::thread&) {
+                try {
+                    run_band(r.first, r.second);
+                } catch (...) {
+                    std::lock_guard<std::mutex> guard(error_mutex);
+                    if (!error)
+                        error = std::current_exception();
+                }
+            });
+        }
+        for (auto& t : threads)
+            if (t.system_thread && t.system_thread->joinable())
+                t.system_thread->join();
     }
-    for (auto& t : threads)
-        if (t.system_thread && t.system_thread->joinable())
-            t.system_thread->join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace kiv

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -164,6 +168,95 @@ TEST(ImageThreadedProcess, PixelRangeForm)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(seen, expected) << "n=" << c.n;
     }
+}
+
+// Runs f on another thread and fails (instead of hanging the suite) when it
+// does not return in time.
+template <class F>
+void finishes_in_time(F f)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    std::thread([f, done] {
+        f();
+        done->set_value();
+    }).detach();
+    if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "the driver call never returned";
+        std::abort();
+    }
+}
+
+// One instance per worker count: a pool keeps the count of its first call.
+template <int V>
+void nested_calls_complete(int workers)
+{
+    core_count_guard guard(workers);
+    image outer(100, 100), inner(10, 10);
+    std::atomic<int> inner_rows{0}, inner_pixel_rows{0};
+    finishes_in_time([&] {
+        kiv::image_threaded_process<test_image, V>(outer, QRect(0, 0, 100, 100), [&](image&, QRect) {
+            // The same instance (same pool) again, and the pixel-range form.
+            kiv::image_threaded_process<test_image, V>(inner, QRect(0, 0, 10, 10),
+                                                       [&](image&, QRect r) { inner_rows += r.height(); });
+            kiv::image_threaded_process<test_image, V>(
+                inner, [&](image& im, kiv::unified_pixel_iterator<test_image> b,
+                           kiv::unified_pixel_iterator<test_image> e, unsigned int) {
+                    inner_pixel_rows += static_cast<int>(e.ptr - b.ptr) / im.w;
+                });
+        });
+    });
+    EXPECT_EQ(inner_rows, 10 * workers) << workers << " workers";
+    EXPECT_EQ(inner_pixel_rows, 10 * workers) << workers << " workers";
+}
+
+TEST(ImageThreadedProcess, NestedCallsRunInlineAndComplete)
+{
+    nested_calls_complete<1>(1);
+    nested_calls_complete<102>(2);
+    nested_calls_complete<108>(8);
+}
+
+template <int V>
+void band_exception_reaches_caller(int workers)
+{
+    core_count_guard guard(workers);
+    image img(10, 64);
+    std::atomic<int> ended{0};
+    auto throwing_band = [&](image&, QRect r) {
+        if (r.top() == 0) {
+            ++ended;
+            throw std::bad_alloc();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++ended;
+    };
+    EXPECT_THROW((kiv::image_threaded_process<test_image, V>(img, QRect(0, 0, 10, 64), throwing_band)),
+                 std::bad_alloc);
+    EXPECT_EQ(ended, workers) << "every band ends before the caller hears of the failure";
+
+    std::atomic<int> failed_ranges{0};
+    auto throwing_range = [&](image&, kiv::unified_pixel_iterator<test_image> b,
+                              kiv::unified_pixel_iterator<test_image>, unsigned int) {
+        if (b.ptr == b.row0) {
+            ++failed_ranges;
+            throw std::runtime_error("band failed");
+        }
+    };
+    EXPECT_THROW((kiv::image_threaded_process<test_image, V>(img, throwing_range)), std::runtime_error);
+    EXPECT_EQ(failed_ranges, 1);
+
+    // The pool still works afterwards.
+    std::atomic<int> rows{0};
+    kiv::image_threaded_process<test_image, V>(img, QRect(0, 0, 10, 64), [&](image&, QRect r) { rows += r.height(); });
+    EXPECT_EQ(rows, 64);
+}
+
+TEST(ImageThreadedProcess, BandExceptionReachesTheCallerAfterAllBands)
+{
+    band_exception_reaches_caller<201>(1);
+    band_exception_reaches_caller<202>(2);
+    band_exception_reaches_caller<208>(8);
 }
 
 } // namespace
