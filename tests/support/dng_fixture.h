@@ -2,6 +2,8 @@
 // A small linear DNG (demosaiced RGB, 16 bits) written with libtiff: the top
 // half dark, the bottom half bright. LibRaw refuses files much smaller than
 // 64 x 48. Tests using it link libtiff (TESTS_WITH_LIBTIFF).
+// directory_first puts the directory before the picture data, as cameras do,
+// so that cutting the file after it leaves the tags and loses the pixels.
 #include <QString>
 #include <cstdint>
 #include <tiffio.h>
@@ -10,9 +12,9 @@
 namespace kiv_test {
 
 // orientation: the TIFF/EXIF orientation number stored in the file (1 = upright).
-inline bool write_linear_dng(const QString& path, int w, int h, int orientation = 1)
+inline bool write_linear_dng(const QString& path, int w, int h, int orientation = 1, bool directory_first = false)
 {
-    TIFF* t = TIFFOpen(path.toUtf8().constData(), "w");
+    TIFF* t = TIFFOpen(path.toUtf8().constData(), directory_first ? "w+" : "w");
     if (!t)
         return false;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
@@ -36,14 +38,19 @@ inline bool write_linear_dng(const QString& path, int w, int h, int orientation 
     float neutral[3] = {1, 1, 1};
     TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
     TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-    std::vector<std::uint16_t> row(size_t(w) * 3);
-    bool ok = true;
-    for (int y = 0; y < h && ok; ++y) {
+    std::vector<std::uint16_t> pixels(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                row[size_t(x) * 3 + c] = static_cast<std::uint16_t>(y < h / 2 ? 3000 + 100 * c : 40000 + 100 * c);
-        ok = TIFFWriteScanline(t, row.data(), y, 0) >= 0;
-    }
+                pixels[(size_t(y) * size_t(w) + size_t(x)) * 3 + c] =
+                    static_cast<std::uint16_t>(y < h / 2 ? 3000 + 100 * c : 40000 + 100 * c);
+    bool ok = true;
+    if (directory_first) // the strip's place and size are filled in once it is written
+        ok = TIFFDeferStrileArrayWriting(t) && TIFFWriteCheck(t, 0, "dng") && TIFFWriteDirectory(t) &&
+             TIFFSetDirectory(t, 0);
+    ok = ok && TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size() * 2)) >= 0;
+    if (directory_first)
+        ok = ok && TIFFForceStrileArrayWriting(t);
     TIFFClose(t);
     return ok;
 }

@@ -49,7 +49,7 @@ bool accepted_depth(int bits)
 
 // LibRaw's picture as a 48-bit RGB16 bitmap in FreeImage's row order (bottom
 // row first), so that it takes the same vertical flip as every decoded file.
-FIBITMAP* decode_raw(const QByteArray& bytes)
+FIBITMAP* decode_raw(const QByteArray& bytes, const std::string& who)
 {
     FIBITMAP* result = nullptr;
     const raw_pixels_sink sink = [&](int w, int h, int colors, const std::uint16_t* pixels) {
@@ -69,7 +69,7 @@ FIBITMAP* decode_raw(const QByteArray& bytes)
     };
     std::string error;
     if (!decode_camera_raw(bytes.constData(), static_cast<size_t>(bytes.size()), sink, error)) {
-        std::cerr << "Camera RAW decoding failed: " << error << std::endl;
+        std::cerr << "Can't load " << who << ". " << error << std::endl;
         if (result)
             FreeImage_Unload(result);
         return nullptr;
@@ -113,6 +113,29 @@ FIBITMAP* float_to_rgba16(FIBITMAP* source)
     return result;
 }
 
+// 16-bit grey to 8-bit BGRA by the full 16-bit range (v / 257, rounded), so
+// that the picture keeps the brightness it was shot with.
+FIBITMAP* grey16_to_32(FIBITMAP* source)
+{
+    const int w = static_cast<int>(FreeImage_GetWidth(source));
+    const int h = static_cast<int>(FreeImage_GetHeight(source));
+    FIBITMAP* result = FreeImage_Allocate(w, h, 32);
+    if (!result)
+        return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint16_t*>(FreeImage_GetScanLine(source, y));
+        BYTE* out = FreeImage_GetScanLine(result, y);
+        for (int x = 0; x < w; ++x, out += 4) {
+            const BYTE v = static_cast<BYTE>((in[x] + 128u) / 257u);
+            out[FI_RGBA_BLUE] = v;
+            out[FI_RGBA_GREEN] = v;
+            out[FI_RGBA_RED] = v;
+            out[FI_RGBA_ALPHA] = 255;
+        }
+    }
+    return result;
+}
+
 // 32 bits for ordinary and grey pictures, 64 for high-bit-depth colour.
 // Sets keep for layouts that stay as decoded (already RGBA16, signed grey,
 // complex); returns null when a needed conversion failed.
@@ -126,7 +149,7 @@ FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep)
             return bitmap;
         }
         return FreeImage_ConvertTo32Bits(bitmap);
-    case FIT_UINT16:
+    case FIT_UINT16: return grey16_to_32(bitmap);
     case FIT_UINT32:
     case FIT_FLOAT:
     case FIT_DOUBLE: {
@@ -216,7 +239,7 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
         if (fif == FIF_UNKNOWN)
             return;
         if (fif == FIF_RAW)
-            decoded = decode_raw(bytes);
+            decoded = decode_raw(bytes, from_file ? who : std::string("image"));
         else if (FreeImage_FIFSupportsReading(fif)) {
             detail::freeimage_input_cut_short = false;
             decoded = FreeImage_LoadFromMemory(fif, stream.handle, load_options(fif));

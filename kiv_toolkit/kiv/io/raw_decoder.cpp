@@ -1,9 +1,76 @@
 #include "kiv/io/raw_decoder.h"
 #include <libraw/libraw.h>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
 namespace kiv {
+
+namespace {
+
+const char* const cut_short = "The file ends before its picture does.";
+const char* const damaged = "Its picture data is damaged.";
+
+// Sees what LibRaw's header reading found, so that a file that cannot hold
+// its picture data is refused before decoding: LibRaw's readers fill what is
+// missing with zeros or garbage (the Panasonic one with uninitialised memory).
+class checked_raw : public LibRaw {
+public:
+    checked_raw() : LibRaw(0) {}
+
+    bool data_fits(std::int64_t file_size) const
+    {
+        const auto& unpacker = libraw_internal_data.unpacker_data;
+        const std::int64_t start = unpacker.data_offset;
+        if (start < 0 || start >= file_size)
+            return false;
+        auto fits = [file_size](std::int64_t offset, std::int64_t bytes) {
+            return offset >= 0 && bytes >= 0 && offset <= file_size && bytes <= file_size - offset;
+        };
+        if (unpacker.data_size > 0 && !fits(start, unpacker.data_size))
+            return false;
+        // The byte counts the file's own directory gives for the picture.
+        const unsigned ifds = libraw_internal_data.identify_data.tiff_nifds;
+        for (unsigned i = 0; i < ifds && i < LIBRAW_IFD_MAXCOUNT; ++i) {
+            const tiff_ifd_t& ifd = tiff_ifd[i];
+            if (ifd.offset != start)
+                continue;
+            if (ifd.bytes > 0 && !fits(start, ifd.bytes))
+                return false;
+            if (ifd.strip_offsets && ifd.strip_byte_counts) {
+                const int strips = std::min(ifd.strip_offsets_count, ifd.strip_byte_counts_count);
+                for (int s = 0; s < strips; ++s)
+                    if (ifd.strip_byte_counts[s] > 0 && !fits(ifd.strip_offsets[s], ifd.strip_byte_counts[s]))
+                        return false;
+            }
+        }
+        for (const crx_data_header_t& track : unpacker.crx_header)
+            if (track.MediaSize > 0 && std::int64_t(track.MediaOffset) == start && !fits(start, track.MediaSize))
+                return false;
+        // Formats whose header gives no size: no camera stores its picture in
+        // less than a bit per 8 pixels, so a file cut near the end of its
+        // tags cannot hold it.
+        const std::int64_t pixels = std::int64_t(imgdata.sizes.raw_width) * imgdata.sizes.raw_height;
+        return file_size - start >= pixels / 64;
+    }
+};
+
+// LibRaw reports damaged or missing data through this callback (offset -1:
+// the data ran past the end of the file) and otherwise decodes on.
+struct data_errors {
+    int count = 0;
+    bool past_end = false;
+    static void record(void* self, const char*, const int offset)
+    {
+        auto* errors = static_cast<data_errors*>(self);
+        ++errors->count;
+        if (offset < 0)
+            errors->past_end = true;
+    }
+};
+
+} // namespace
 
 bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink& sink, std::string& error)
 {
@@ -12,11 +79,13 @@ bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink
         return false;
     }
     // LibRaw's object is large; keep it off the stack.
-    std::unique_ptr<LibRaw> raw(new (std::nothrow) LibRaw(0));
+    std::unique_ptr<checked_raw> raw(new (std::nothrow) checked_raw());
     if (!raw) {
         error = "out of memory";
         return false;
     }
+    data_errors errors;
+    raw->set_dataerror_handler(&data_errors::record, &errors);
     libraw_output_params_t& params = raw->imgdata.params;
     params.use_camera_wb = 1;
     params.use_camera_matrix = 1;
@@ -28,27 +97,39 @@ bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink
     params.threshold = 150.0f;
 
     int status = raw->open_buffer(const_cast<void*>(data), size);
+    if (status == LIBRAW_SUCCESS && !raw->data_fits(static_cast<std::int64_t>(size))) {
+        error = cut_short;
+        return false;
+    }
     if (status == LIBRAW_SUCCESS)
         status = raw->unpack();
+    if (errors.past_end) {
+        error = cut_short;
+        return false;
+    }
+    if (errors.count > 0) {
+        error = damaged;
+        return false;
+    }
     if (status == LIBRAW_SUCCESS)
         status = raw->dcraw_process();
     if (status != LIBRAW_SUCCESS) {
-        error = libraw_strerror(status);
+        error = std::string("Camera RAW decoding failed: ") + libraw_strerror(status);
         return false;
     }
     libraw_processed_image_t* image = raw->dcraw_make_mem_image(&status);
     if (!image) {
-        error = libraw_strerror(status);
+        error = std::string("Camera RAW decoding failed: ") + libraw_strerror(status);
         return false;
     }
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> owner(image,
                                                                                        LibRaw::dcraw_clear_mem);
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 16 || (image->colors != 1 && image->colors != 3)) {
-        error = "unexpected output layout";
+        error = "Camera RAW decoding failed: unexpected output layout";
         return false;
     }
     if (!sink(image->width, image->height, image->colors, reinterpret_cast<const std::uint16_t*>(image->data))) {
-        error = "the pixels could not be stored";
+        error = "The pixels could not be stored (out of memory?)";
         return false;
     }
     return true;

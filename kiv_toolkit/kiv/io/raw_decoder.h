@@ -13,8 +13,9 @@ namespace kiv {
 // 16-bit channels, rows packed, top row first. Returns false to give up.
 using raw_pixels_sink = std::function<bool(int width, int height, int colors, const std::uint16_t* pixels)>;
 
-// Decodes a camera RAW file held in memory. On failure returns false with
-// LibRaw's reason in error.
+// Decodes a camera RAW file held in memory. On failure returns false with a
+// sentence for the user in error. A file that cannot hold the picture data
+// its header announces, or whose data LibRaw finds damaged, is refused.
 bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink& sink, std::string& error);
 
 } // namespace kiv

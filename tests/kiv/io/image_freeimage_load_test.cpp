@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -105,6 +106,28 @@ FIBITMAP* rgb_bitmap(int w, int h, unsigned char r, unsigned char g, unsigned ch
     return bitmap;
 }
 
+// A dark 16-bit grey picture: the top row holds 17990, 18118, 18119 and
+// 65535 (70, 70.498, 70.502 and 255 times 257); the row below 25700 (100).
+FIBITMAP* grey16_bitmap()
+{
+    FIBITMAP* b = FreeImage_AllocateT(FIT_UINT16, 4, 2);
+    const std::uint16_t top[4] = {17990, 18118, 18119, 65535};
+    for (int x = 0; x < 4; ++x) {
+        reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(b, 1))[x] = top[x];
+        reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(b, 0))[x] = 25700;
+    }
+    return b;
+}
+
+void check_grey16(const freeimage& img)
+{
+    EXPECT_EQ(img.get(0, 0), 0xff464646u); // 70
+    EXPECT_EQ(img.get(1, 0), 0xff464646u);
+    EXPECT_EQ(img.get(2, 0), 0xff474747u); // 71
+    EXPECT_EQ(img.get(3, 0), 0xffffffffu);
+    EXPECT_EQ(img.get(3, 1), 0xff646464u); // 100
+}
+
 // 16-bit RGB TIFF; the top row holds `top`, the others `rest`.
 void write_tiff16(const QString& path, int w, int h, const std::uint16_t top[3], const std::uint16_t rest[3])
 {
@@ -163,6 +186,10 @@ TEST_F(FreeImageLoad, DepthsAndRowOrder)
              EXPECT_EQ(img.get(2, 0), 0xffc8c8c8u);
              EXPECT_EQ(img.get(2, 1), 0xff323232u);
          }},
+        // 16-bit grey keeps its brightness: v / 257, rounded, not stretched
+        // to the picture's own darkest and brightest values.
+        {"grey16.png", [](const QString& p) { save_bitmap(grey16_bitmap(), FIF_PNG, p); }, 32, check_grey16},
+        {"grey16.tif", [](const QString& p) { save_bitmap(grey16_bitmap(), FIF_TIFF, p); }, 32, check_grey16},
         {"rgb16.tif", [&](const QString& p) { write_tiff16(p, 3, 2, top16, rest16); }, 64,
          [](const freeimage& img) {
              const std::uint16_t* t = rgba16(img, 2, 0);
@@ -401,6 +428,79 @@ TEST_F(FreeImageLoad, CameraRawThroughLibRaw)
     // The dark half of the file is its top half.
     EXPECT_LT(rgba16(img, 32, 2)[1], rgba16(img, 32, 45)[1]);
     EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+}
+
+// A camera file copied off a card too early, or damaged: the tags are there,
+// the picture data is not (or only partly). Refused, never an all-black or
+// garbage picture at full size.
+TEST_F(FreeImageLoad, CameraRawCutShortIsRefused)
+{
+    const QString whole = path("whole.dng");
+    ASSERT_TRUE(kiv_test::write_linear_dng(whole, 64, 48, 1, true));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const int picture_bytes = 64 * 48 * 3 * 2;
+    const int data_start = bytes.size() - picture_bytes; // the directory comes first
+    ASSERT_GT(data_start, 8);
+    // Some cameras give no byte count for their picture: the same file with a
+    // count of 0 in its directory.
+    QByteArray uncounted = bytes;
+    {
+        const int ifd = int(qFromLittleEndian<quint32>(bytes.constData() + 4));
+        const int entries = qFromLittleEndian<quint16>(bytes.constData() + ifd);
+        bool found = false;
+        for (int i = 0; i < entries; ++i) {
+            const int entry = ifd + 2 + 12 * i;
+            if (qFromLittleEndian<quint16>(bytes.constData() + entry) == TIFFTAG_STRIPBYTECOUNTS) {
+                std::memset(uncounted.data() + entry + 8, 0, 4);
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found);
+    }
+    auto write = [this](const QByteArray& contents) {
+        const QString file = path("cut.dng");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(contents);
+        return file;
+    };
+    for (const QByteArray& file : {bytes, uncounted}) {
+        freeimage img(write(file), false, {});
+        ASSERT_TRUE(static_cast<bool>(img)) << "the whole file loads";
+        EXPECT_EQ(img.width(), 64);
+    }
+    const struct {
+        const char* name;
+        const QByteArray& source;
+        int keep;
+    } cases[] = {
+        {"after the directory", bytes, data_start},
+        {"a few rows in", bytes, data_start + picture_bytes / 10},
+        {"half the picture", bytes, data_start + picture_bytes / 2},
+        {"one byte short", bytes, bytes.size() - 1},
+        {"no byte count, after the directory", uncounted, data_start},
+        {"no byte count, a few bytes in", uncounted, data_start + 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray cut = c.source.left(c.keep);
+        const QString file = write(cut);
+        for (bool from_data : {false, true}) {
+            freeimage img;
+            std_stream_capture capture;
+            if (from_data)
+                img.loadFromData(cut, {});
+            else
+                img.load(file, {});
+            const auto output = capture.take();
+            EXPECT_FALSE(static_cast<bool>(img)) << from_data;
+            EXPECT_TRUE(QString::fromUtf8(output.err).contains("The file ends before its picture does."))
+                << output.err.toStdString();
+        }
+    }
 }
 
 TEST_F(FreeImageLoad, LargeImagesDoNotOverflow)
