@@ -10,6 +10,21 @@
 
 namespace kiv {
 
+namespace {
+
+// The tags of a saved file are the metadata tool's to write, as the caller
+// asks. FreeImage would write whatever blocks its decoder attached to the
+// bitmap: the source's raw EXIF with camera, capture time and position, or a
+// broken block the tool then refuses to rewrite. Only the ICC profile stays.
+void drop_metadata(FIBITMAP* bitmap)
+{
+    for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model)
+        FreeImage_SetMetadata(static_cast<FREE_IMAGE_MDMODEL>(model), bitmap, nullptr, nullptr);
+    FreeImage_SetThumbnail(bitmap, nullptr);
+}
+
+} // namespace
+
 int image_freeimage::save_flags(int format, int quality)
 {
     switch (format) {
@@ -74,6 +89,7 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
             FreeImage_CreateICCProfile(written, block->data, block->size);
     }
 
+    drop_metadata(written);
     // FreeImage writes scan line 0 as the bottom row; ours is the top row.
     bool ok = FreeImage_FlipVertical(written) != FALSE;
     if (ok) {

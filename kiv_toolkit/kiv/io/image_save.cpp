@@ -27,6 +27,16 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
 {
     if (width <= 0 || height <= 0)
         return false;
+    // The metadata tool reads one argument per line and refuses such a path:
+    // refuse it here, before a picture file is written for a save that fails.
+    if (!no_tags && tool_writes_into(path) &&
+        (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))) {
+        std::cerr << "Can't save " << QString(path).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                                             .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                                             .toStdString()
+                  << ". The path holds a line break." << std::endl;
+        return false;
+    }
     if (!write())
         return false;
     if (no_tags)

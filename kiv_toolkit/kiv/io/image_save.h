@@ -3,10 +3,13 @@
 //
 // Member entry: image_unified<Impl>::save(path, format, quality, library,
 // copy_tags, reset_orientation, no_tags), a const member:
-//  - an image without pixels (width or height 0) writes nothing: false;
+//  - an image without pixels (width or height 0) writes nothing: false; so
+//    does a path with a line break when tags are to be written into it (the
+//    metadata tool cannot take such a path);
 //  - the pixels go through FreeImage (image_freeimage: quality and library as
 //    its writer takes them; format unused) or QImage::save (the other types,
-//    with format and quality; 8-bit images as grey palette images);
+//    with format and quality; 8-bit images as grey palette images), without
+//    any metadata block the decoder attached to the pixels;
 //  - unless no_tags: the image's tags (copy_tags) or none, the orientation set
 //    to upright (reset_orientation: "Orientation#" = "1"), "ExifImageWidth"
 //    and "ExifImageHeight" set to the written size, filtered to what the

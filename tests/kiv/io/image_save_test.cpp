@@ -1,6 +1,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -149,6 +150,151 @@ TEST_F(image_save, failures_are_reported_and_only_the_tools_own_backup_is_remove
         EXPECT_EQ(next_request_id() > before + 1, r.request_made);
         EXPECT_EQ(QFileInfo::exists(out), r.file_written);
         EXPECT_TRUE(QFileInfo::exists(backup));
+    }
+}
+
+// Only the tags the call asks for reach the written file: none of the
+// source's camera, capture time or position unless copy_tags, nothing at all
+// with no_tags, whichever writer wrote the pixels.
+TEST_F(image_save, no_source_tag_reaches_a_file_that_did_not_ask_for_it)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(qRgb(90, 140, 200));
+    const QString source = path(QStringLiteral("phone.jpg"));
+    ASSERT_TRUE(image.save(source, "JPEG", 95));
+    ASSERT_TRUE(kiv::exiftool::write_tags(source, {{QStringLiteral("Make"), QStringLiteral("Norvath")},
+                                                   {QStringLiteral("Model"), QStringLiteral("Bench 1")},
+                                                   {QStringLiteral("DateTimeOriginal"), QStringLiteral("2024:05:06 07:08:09")},
+                                                   {QStringLiteral("GPSLatitude"), QStringLiteral("48.8584")},
+                                                   {QStringLiteral("GPSLatitudeRef"), QStringLiteral("N")},
+                                                   {QStringLiteral("GPSLongitude"), QStringLiteral("2.2945")},
+                                                   {QStringLiteral("GPSLongitudeRef"), QStringLiteral("E")}}));
+    const char* const private_tags[] = {"Make", "Model", "DateTimeOriginal", "GPSLatitude", "GPSLongitude"};
+    {
+        const auto tags = kiv::exiftool::read_tags(source);
+        for (const char* tag : private_tags)
+            ASSERT_EQ(tags.count(QString::fromLatin1(tag)), 1u) << tag;
+    }
+
+    struct row {
+        const char* file;
+        std::function<bool(const QString&, bool copy_tags, bool no_tags)> load_and_save;
+    };
+    auto through = [&source](auto img, const char* format, kiv::save_libraries library) {
+        return [img, source, format, library](const QString& out, bool copy_tags, bool no_tags) mutable {
+            if (!img.load(source, false, false, true))
+                return false;
+            return img.save(out, format, 90, library, copy_tags, true, no_tags);
+        };
+    };
+    const row table[] = {
+        {"freeimage.jpg", through(freeimage(), "", kiv::save_libraries::freeimage)},
+        {"freeimage.tif", through(freeimage(), "", kiv::save_libraries::freeimage)},
+        {"freeimage.png", through(freeimage(), "", kiv::save_libraries::freeimage)},
+        {"fpng.png", through(freeimage(), "", kiv::save_libraries::fpng)},
+        {"crossbreed.jpg", through(crossbreed(), "JPEG", kiv::save_libraries::freeimage)},
+        {"rgb.jpg", through(simple3(), "JPEG", kiv::save_libraries::freeimage)},
+    };
+    int n = 0;
+    for (const row& r : table)
+        for (bool copy_tags : {false, true})
+            for (bool no_tags : {false, true}) {
+                SCOPED_TRACE(std::string(r.file) + (copy_tags ? " copy_tags" : "") + (no_tags ? " no_tags" : ""));
+                const QString out = path(QStringLiteral("%1_%2").arg(n++).arg(QString::fromLatin1(r.file)));
+                ASSERT_TRUE(r.load_and_save(out, copy_tags, no_tags));
+                bool ok = false;
+                auto tags = kiv::exiftool::read_tags(out, false, false, &ok);
+                ASSERT_TRUE(ok);
+                for (const char* tag : private_tags)
+                    EXPECT_EQ(tags.count(QString::fromLatin1(tag)), copy_tags && !no_tags ? 1u : 0u) << tag;
+                if (!no_tags) {
+                    EXPECT_EQ(tags[QStringLiteral("Orientation")], QStringLiteral("Horizontal (normal)"));
+                }
+            }
+}
+
+// A phone JPEG whose EXIF block is broken (its ExifIFD pointer points past
+// the end) still saves: the written file gets a sound block of its own with
+// the orientation and size, not a copy of the broken one.
+TEST_F(image_save, photo_with_a_broken_exif_block_saves_with_its_own_tags)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(qRgb(200, 120, 40));
+    const QString source = path(QStringLiteral("broken.jpg"));
+    ASSERT_TRUE(image.save(source, "JPEG", 95));
+    ASSERT_TRUE(kiv::exiftool::write_tags(source, {{QStringLiteral("Make"), QStringLiteral("Norvath")},
+                                                   {QStringLiteral("Orientation#"), QStringLiteral("1")},
+                                                   {QStringLiteral("DateTimeOriginal"), QStringLiteral("2024:05:06 07:08:09")}}));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int tiff = bytes.indexOf(QByteArray("Exif\0\0", 6)) + 6;
+    ASSERT_GT(tiff, 6);
+    const bool big_endian = bytes.mid(tiff, 2) == "MM";
+    auto get = [&](int at, int size) {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i)
+            v |= quint32(quint8(bytes[at + i])) << (8 * (big_endian ? size - 1 - i : i));
+        return v;
+    };
+    const int ifd0 = tiff + int(get(tiff + 4, 4));
+    bool patched = false;
+    for (int i = 0, entries = int(get(ifd0, 2)); i < entries; ++i) {
+        const int entry = ifd0 + 2 + 12 * i;
+        if (get(entry, 2) != 0x8769) // ExifIFD pointer
+            continue;
+        for (int b = 0; b < 4; ++b) // 0x00fffff0, far past the end of the block
+            bytes[entry + 8 + b] = char(big_endian ? "\x00\xff\xff\xf0"[b] : "\xf0\xff\xff\x00"[b]);
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    freeimage img;
+    ASSERT_TRUE(img.load(source, false, false, true));
+    EXPECT_EQ(img.tags[QStringLiteral("Make")], QStringLiteral("Norvath"));
+    for (bool copy_tags : {true, false}) {
+        SCOPED_TRACE(copy_tags ? "copy_tags" : "own tags only");
+        const QString out = path(copy_tags ? QStringLiteral("copied.jpg") : QStringLiteral("own.jpg"));
+        ASSERT_TRUE(img.save(out, "", 90, kiv::save_libraries::freeimage, copy_tags, true, false));
+        bool ok = false;
+        auto tags = kiv::exiftool::read_specific_tags(
+            out, {QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"), QStringLiteral("ExifImageHeight")},
+            &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(tags[QStringLiteral("Orientation")], QStringLiteral("Horizontal (normal)"));
+        EXPECT_EQ(tags[QStringLiteral("ExifImageWidth")], QStringLiteral("16"));
+        EXPECT_EQ(tags[QStringLiteral("ExifImageHeight")], QStringLiteral("12"));
+        EXPECT_EQ(QImage(out).size(), QSize(16, 12));
+    }
+}
+
+// The metadata tool reads one argument per line: a path with a line break
+// cannot take the tags, so nothing is written at all (not a picture file
+// that the call then reports as failed).
+TEST_F(image_save, path_with_a_line_break_is_refused_before_anything_is_written)
+{
+    freeimage fi(4, 3, true);
+    crossbreed qt(4, 3, true);
+    simple4 plain(4, 3, true);
+    struct row {
+        const char* name;
+        std::function<bool(const QString&)> save;
+    };
+    const row table[] = {
+        {"bad\nname.jpg", [&](const QString& p) { return fi.save(p, "", 90, kiv::save_libraries::freeimage, true, true, false); }},
+        {"bad\rname.tif", [&](const QString& p) { return fi.save(p, "", 90, kiv::save_libraries::freeimage, true, true, false); }},
+        {"bad\r\nname.png", [&](const QString& p) { return fi.save(p, "", 90, kiv::save_libraries::fpng, false, true, false); }},
+        {"bad\nname.png", [&](const QString& p) { return qt.save(p, "PNG", 90, kiv::save_libraries::freeimage, false, false, false); }},
+        {"bad\nname.jpg", [&](const QString& p) { return plain.save(p, "JPEG", 90, kiv::save_libraries::freeimage, true, true, false); }},
+    };
+    QDir folder(dir.path());
+    for (const row& r : table) {
+        SCOPED_TRACE(QString::fromLatin1(r.name).replace('\n', "\\n").replace('\r', "\\r").toStdString());
+        EXPECT_FALSE(r.save(path(QString::fromLatin1(r.name))));
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 }
 
