@@ -2,6 +2,7 @@
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/image/shared_qimage.h"
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
@@ -140,8 +141,22 @@ template <>
 bool image_unified<image_crossbreed>::save(const QString& path, std::string format, int quality, save_libraries,
                                            bool copy_tags, bool reset_orientation, bool no_tags) const
 {
-    return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
-                          [&] { return QImage::save(path, format_name(format), quality); });
+    return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags, [&] {
+        // Qt writes back the text chunks and comments it read with the picture
+        // (other programs keep XMP, camera and position there): the tags are
+        // the metadata tool's to write, so the pixels go without them.
+        if (textKeys().isEmpty())
+            return QImage::save(path, format_name(format), quality);
+        QImage plain(size(), QImage::format());
+        if (plain.isNull())
+            return false;
+        for (int y = 0; y < height(); ++y)
+            std::memcpy(plain.scanLine(y), constScanLine(y), size_t(std::min(bytesPerLine(), plain.bytesPerLine())));
+        plain.setDotsPerMeterX(dotsPerMeterX());
+        plain.setDotsPerMeterY(dotsPerMeterY());
+        plain.setColorSpace(colorSpace());
+        return plain.save(path, format_name(format), quality);
+    });
 }
 
 template <>

@@ -213,6 +213,41 @@ TEST_F(image_save, no_source_tag_reaches_a_file_that_did_not_ask_for_it)
             }
 }
 
+// Qt keeps a PNG's text chunks (XMP among them) with the pixels it reads and
+// would write them back.
+TEST_F(image_save, text_chunks_read_with_the_pixels_are_not_written_back)
+{
+    QImage image(16, 12, QImage::Format_ARGB32);
+    image.fill(qRgb(90, 140, 200));
+    image.setText(QStringLiteral("Comment"), QStringLiteral("Studio 4, Mrs Example"));
+    const QString source = path(QStringLiteral("edited.png"));
+    ASSERT_TRUE(image.save(source, "PNG"));
+    ASSERT_TRUE(kiv::exiftool::write_tags(source, {{QStringLiteral("XMP-tiff:Make"), QStringLiteral("Norvath")},
+                                                   {QStringLiteral("XMP-exif:GPSLatitude"), QStringLiteral("48.8584")},
+                                                   {QStringLiteral("XMP-exif:GPSLatitudeRef"), QStringLiteral("N")}}));
+    const char* const private_tags[] = {"Comment", "Make", "GPSLatitude"};
+    crossbreed img;
+    ASSERT_TRUE(img.load(source, false, false, true));
+    ASSERT_FALSE(img.textKeys().isEmpty()); // what Qt read with the pixels
+    int n = 0;
+    for (const char* file : {"out.png", "out.jpg"})
+        for (bool copy_tags : {false, true})
+            for (bool no_tags : {false, true}) {
+                SCOPED_TRACE(std::string(file) + (copy_tags ? " copy_tags" : "") + (no_tags ? " no_tags" : ""));
+                const QString out = path(QStringLiteral("%1_%2").arg(n++).arg(QString::fromLatin1(file)));
+                ASSERT_TRUE(img.save(out, out.endsWith(QLatin1String("png")) ? "PNG" : "JPEG", 90,
+                                     kiv::save_libraries::freeimage, copy_tags, true, no_tags));
+                bool ok = false;
+                const auto tags = kiv::exiftool::read_tags(out, false, false, &ok);
+                ASSERT_TRUE(ok);
+                for (const char* tag : private_tags)
+                    EXPECT_EQ(tags.count(QString::fromLatin1(tag)), copy_tags && !no_tags ? 1u : 0u) << tag;
+                const QImage back(out);
+                EXPECT_EQ(back.size(), QSize(16, 12));
+                EXPECT_NEAR(qBlue(back.pixel(5, 5)), 200, 4);
+            }
+}
+
 // A phone JPEG whose EXIF block is broken (its ExifIFD pointer points past
 // the end) still saves: the written file gets a sound block of its own with
 // the orientation and size, not a copy of the broken one.
