@@ -3,6 +3,7 @@
 // number its object took when it was made; copies keep it, so a value handed
 // to the layout is recognised by comparing it with the kind globals.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -25,21 +26,47 @@ public:
 bool operator==(property* a, property b);
 
 // A kind whose value is N values of T.
+//
+// Calling a kind gives it its value and returns a one-entry list for the
+// layout: layout->add(w, margin(15, 10), width(40)). The list points at the
+// kind itself, so it must be applied before the kind is called again: make a
+// widget whose constructor uses the layout before the add, not inside its
+// arguments, whose order of evaluation C++ leaves open.
 template <class T, int N>
 class property_type : public property {
 public:
     std::array<T, N> value{};
+
+    // Fewer than N values repeat the last one: margin(15, 10) is top 15 and
+    // 10 on the other three sides.
+    template <class... A>
+    std::vector<property*> operator()(A... values)
+    {
+        static_assert(sizeof...(A) >= 1 && sizeof...(A) <= N, "one to N values");
+        const T given[] = {T(values)...};
+        for (int i = 0; i < N; ++i)
+            value[i] = given[std::min(i, int(sizeof...(A)) - 1)];
+        return {this};
+    }
 };
 
 template <class T>
 class property_type<T, 1> : public property {
 public:
     T value{};
+
+    std::vector<property*> operator()(T v)
+    {
+        value = std::move(v);
+        return {this};
+    }
 };
 
 // A kind without a value: a flag.
 template <>
 class property_type<void, 1> : public property {
+public:
+    std::vector<property*> operator()() { return {this}; }
 };
 
 std::vector<property*> _convert_to_property_vector(property_type<void, 1>& flag);
