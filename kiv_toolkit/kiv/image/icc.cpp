@@ -62,6 +62,16 @@ double cms15Fixed16toDouble(std::int32_t v)
     return sign * (whole + fraction);
 }
 
+bool transform_is_bgra8(void* transform)
+{
+    if (!transform)
+        return false;
+    // Little CMS may mark a format as optimised (T_OPTIMIZED); the layout is the same.
+    const cmsUInt32Number layout = ~static_cast<cmsUInt32Number>(OPTIMIZED_SH(1));
+    return (cmsGetTransformInputFormat(transform) & layout) == TYPE_BGRA_8 &&
+           (cmsGetTransformOutputFormat(transform) & layout) == TYPE_BGRA_8;
+}
+
 std::int32_t cmsDoubleTo15Fixed16(double x) { return static_cast<std::int32_t>(std::floor(x * 65536.0 + 0.5)); }
 
 } // namespace kiv

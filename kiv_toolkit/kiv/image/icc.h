@@ -21,6 +21,10 @@ QString get_profile_info(void* profile, cmsInfoType type);
 // The ICC profile bytes of an open profile; empty on failure.
 QByteArray profile_bytes(void* profile);
 
+// Whether a transform reads and writes 8-bit BGRA pixels (the 4-byte layout
+// of 32-bit images and colour tables); false for null.
+bool transform_is_bgra8(void* transform);
+
 // The same as Little CMS's functions of the same names.
 std::uint32_t cmsAdjustEndianess32(std::uint32_t v);
 double cms15Fixed16toDouble(std::int32_t v);

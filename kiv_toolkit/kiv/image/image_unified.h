@@ -106,8 +106,8 @@ public:
     }
     ~image_unified() = default;
 
-    // Converts a 32-bit FreeImage image in place through a Little CMS transform
-    // (FreeImage only).
+    // Converts the pixels in place through a Little CMS transform (32-bit
+    // FreeImage images and 4-byte plain images).
     void apply_icc_profile(void* transform);
 
     // ---- operations (one declaration line each; see the convention above) ----
@@ -168,6 +168,8 @@ template <>
 image_unified<image_crossbreed>::image_unified(int width, int height, bool fill);
 template <>
 void image_unified<image_freeimage>::apply_icc_profile(void* transform);
+template <>
+void image_unified<image_simple<4, unsigned char>>::apply_icc_profile(void* transform);
 
 template <>
 memory_plain<char> image_unified<image_simple<1, unsigned char>>::save_to_memory_fpng() const;

@@ -1,0 +1,257 @@
+#include "engine/lut_text_files.h"
+#include "engine/lut_number.h"
+#include "kiv/base/exception.h"
+#include "kiv/base/misc.h"
+#include "kiv/base/split.h"
+#include <QFile>
+#include <QtGlobal>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+const char* const cube_error = "ERROR while loading CUBE LUT: ";
+const char* const dl3_error = "ERROR while loading 3DL LUT: ";
+
+std::vector<std::string> read_lines(const QString& path, const char* error_prefix)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
+    std::vector<std::string> lines = kiv::split(bytes.toStdString(), '\n');
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    return lines;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const char* blanks = " \t\r\n\f\v";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    const size_t last = s.find_last_not_of(blanks);
+    return s.substr(first, last - first + 1);
+}
+
+// The words of a line: cut at blanks, tabs counting as blanks, runs of blanks
+// giving no empty words.
+std::vector<std::string> words_of(std::string line)
+{
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    std::vector<std::string> words = kiv::split(line, ' ');
+    words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
+    return words;
+}
+
+bool starts_numeric(const std::string& line)
+{
+    if (line.empty())
+        return false;
+    const char c = line.front();
+    return (c >= '0' && c <= '9') || c == '-' || c == '+';
+}
+
+std::string ascii_lower(std::string s)
+{
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The title after the keyword, without the quotes around it.
+std::string cube_title(const std::string& line)
+{
+    const size_t keyword_end = line.find_first_of(" \t");
+    if (keyword_end == std::string::npos)
+        return {};
+    std::string title = trimmed(line.substr(keyword_end));
+    if (title.size() >= 2 && title.front() == '"' && title.back() == '"')
+        title = title.substr(1, title.size() - 2);
+    return title;
+}
+
+void check_edge(int edge, const char* error_prefix)
+{
+    if (edge < 2)
+        throw kiv::exception(std::string(error_prefix) + "Edge length is less than 2.");
+    if (edge > lut_max_edge)
+        throw kiv::exception(std::string(error_prefix) + "Edge length above " + std::to_string(lut_max_edge) +
+                             " is not supported.");
+}
+
+} // namespace
+
+void load_cube_lut(lut_rgba_variable& lut, const QString& path)
+{
+    const std::vector<std::string> lines = read_lines(path, cube_error);
+
+    std::string title;
+    double domain_min[3] = {0.0, 0.0, 0.0};
+    double domain_max[3] = {1.0, 1.0, 1.0};
+    bool three_d = false; // a 3-D size after the last 1-D size
+    int edge = 0;
+
+    size_t n = 0;
+    for (; n < lines.size(); ++n) {
+        const std::string line = trimmed(lines[n]);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (starts_numeric(line))
+            break;
+        const std::vector<std::string> words = words_of(line);
+        const std::string keyword = ascii_lower(words.front());
+        if (keyword == "title") {
+            title = cube_title(line);
+        } else if (keyword == "lut_1d_size") {
+            three_d = false;
+        } else if (keyword == "lut_3d_size") {
+            three_d = true;
+            edge = kiv::parse_int(words.size() > 1 ? words[1] : std::string(), 17);
+        } else if (keyword == "domain_min" || keyword == "domain_max") {
+            double* bounds = keyword == "domain_min" ? domain_min : domain_max;
+            for (size_t k = 0; k < 3 && k + 1 < words.size(); ++k)
+                bounds[k] = lut_parse_number(words[k + 1], bounds[k]);
+        }
+    }
+
+    if (!three_d)
+        throw kiv::exception(std::string(cube_error) + "One dimensional LUTs are not supported.");
+    check_edge(edge, cube_error);
+    double span[3];
+    for (int k = 0; k < 3; ++k) {
+        span[k] = domain_max[k] - domain_min[k];
+        if (!(span[k] > 0.0))
+            throw kiv::exception(std::string(cube_error) + "DOMAIN_MAX must be above DOMAIN_MIN.");
+        // A domain such as 0..255 counts its values as steps of 1/256.
+        if (span[k] > 1.0)
+            span[k] += 1.0;
+    }
+
+    // Lines are gathered first so that a short file costs no more memory
+    // than its own size, whatever size it claims.
+    const size_t e = static_cast<size_t>(edge);
+    const size_t needed = e * e * e;
+    std::vector<std::array<float, 3>> rows;
+    rows.reserve(std::min(needed, lines.size() - n));
+    const double no_number = std::numeric_limits<double>::quiet_NaN();
+    for (; n < lines.size() && rows.size() < needed; ++n) {
+        const std::string line = trimmed(lines[n]);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::vector<std::string> words = words_of(line);
+        std::array<float, 3> rgb{};
+        bool complete = words.size() >= 3;
+        for (size_t k = 0; complete && k < 3; ++k) {
+            const double v = lut_parse_number(words[k], no_number);
+            if (std::isnan(v)) {
+                complete = false;
+                break;
+            }
+            const double normal = std::clamp((v - domain_min[k]) / span[k], 0.0, 1.0);
+            rgb[k] = static_cast<float>(normal);
+        }
+        if (!complete)
+            throw kiv::exception(std::string(cube_error) + "Line " + std::to_string(n + 1) +
+                                 " holds fewer than three numbers.");
+        rows.push_back(rgb);
+    }
+    if (rows.size() < needed)
+        throw kiv::exception(std::string(cube_error) + "Less values than dimension^3 are not supported.");
+
+    lut_rgba_variable result;
+    result.edge_length = edge;
+    result.title = title;
+    result.values.resize(needed);
+    // Red varies fastest in the file; the table keeps blue fastest.
+    size_t i = 0;
+    for (size_t b = 0; b < e; ++b)
+        for (size_t g = 0; g < e; ++g)
+            for (size_t r = 0; r < e; ++r, ++i) {
+                const auto& rgb = rows[i];
+                result.values[(r * e + g) * e + b] = lut_entry{rgb[2], rgb[1], rgb[0], 1.f};
+            }
+    lut = std::move(result);
+}
+
+void load_3dl_lut(lut_rgba_variable& lut, const QString& path)
+{
+    const std::vector<std::string> lines = read_lines(path, dl3_error);
+
+    size_t n = 0;
+    std::vector<std::string> shaper;
+    for (; n < lines.size(); ++n) {
+        const std::string line = trimmed(lines[n]);
+        if (line.empty() || line.front() == '#' || line.compare(0, 6, "3DMESH") == 0 || !starts_numeric(line))
+            continue;
+        shaper = words_of(line);
+        ++n;
+        break;
+    }
+    const int edge = static_cast<int>(std::min<size_t>(shaper.size(), lut_max_edge + 1));
+    check_edge(edge, dl3_error);
+    const double lowest = lut_parse_number(shaper.front(), 0.0);
+    const double indicated = lut_parse_number(shaper.back(), 1023.0);
+
+    const size_t e = static_cast<size_t>(edge);
+    const size_t needed = e * e * e;
+    std::vector<lut_entry> values;
+    values.reserve(std::min(needed, lines.size() - n));
+    double largest = -std::numeric_limits<double>::infinity();
+    for (; n < lines.size() && values.size() < needed; ++n) {
+        const std::string line = trimmed(lines[n]);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::vector<std::string> words = words_of(line);
+        if (words.size() < 3)
+            continue;
+        const double r = lut_parse_number(words[0], indicated);
+        const double g = lut_parse_number(words[1], indicated);
+        const double b = lut_parse_number(words[2], indicated);
+        largest = std::max({largest, r, g, b});
+        values.push_back(lut_entry{static_cast<float>(b), static_cast<float>(g), static_cast<float>(r), 1.f});
+    }
+    if (values.size() < needed)
+        throw kiv::exception(std::string(dl3_error) + "Less values than needed.");
+
+    // Files often state 1023 and hold 12-bit values: the data's own range,
+    // the next power of two above its largest value, wins when larger.
+    double actual = 0.0;
+    if (largest >= 1.0)
+        actual = std::exp2(std::ceil(std::log2(std::min(largest, 1073741824.0)))) - 1.0;
+    double maximum = indicated;
+    if (indicated < actual) {
+        qWarning("%s: Actual maximum data value is %d which differs from value indicated in file %d",
+                 qUtf8Printable(path), static_cast<int>(actual),
+                 static_cast<int>(std::clamp(indicated, -2147483648.0, 2147483647.0)));
+        maximum = actual;
+    }
+    const float divisor = static_cast<float>(maximum - lowest + 1.0);
+    if (!(divisor > 0.f) || !std::isfinite(divisor))
+        throw kiv::exception(std::string(dl3_error) + "The lowest value of the first line is above its maximum.");
+    const float low = static_cast<float>(lowest);
+    auto scale = [divisor, low](float c) { return std::clamp((c - low) / divisor, 0.f, 1.f); };
+    for (auto& v : values) {
+        v.blue = scale(v.blue);
+        v.green = scale(v.green);
+        v.red = scale(v.red);
+    }
+
+    lut_rgba_variable result;
+    result.edge_length = edge;
+    result.values = std::move(values);
+    lut = std::move(result);
+}
+
+} // namespace kiv
