@@ -5,6 +5,7 @@
 #include "kiv/parallel/image_threaded_process.h"
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace kiv {
 
@@ -50,8 +51,28 @@ void calc_lut_full(const lut_rgba_variable& lut, lut_words& full)
     uint32_t* out = full.data();
     const lut_entry* values = lut.values.data();
     for_each_color_band([out, values, e, &axis](size_t first, size_t end) {
-        for (size_t i = first; i < end; ++i)
-            out[i] = lut_pack(detail::lut_trilinear(values, e, axis[i >> 16], axis[(i >> 8) & 255], axis[i & 255]));
+        // The steps along red and green of the trilinear lookup do not depend
+        // on blue: for one (red, green) they are done once per lattice column,
+        // leaving only the last step along blue per colour. Same words as
+        // interpolate().
+        std::vector<lut_entry> column(static_cast<size_t>(e));
+        for (size_t i = first; i < end; i += 256) {
+            const detail::lut_axis r = axis[i >> 16];
+            const detail::lut_axis g = axis[(i >> 8) & 255];
+            for (int k = 0; k < e; ++k)
+                column[static_cast<size_t>(k)] = detail::lut_red_green(values, e, r, g, k);
+            for (size_t b = 0; b < 256; ++b) {
+                const detail::lut_axis ab = axis[b];
+                const lut_entry& lo = column[static_cast<size_t>(ab.cell)];
+                const lut_entry& hi = column[static_cast<size_t>(ab.cell) + 1];
+                lut_entry v;
+                v.blue = detail::lut_lerp(lo.blue, hi.blue, ab.fraction);
+                v.green = detail::lut_lerp(lo.green, hi.green, ab.fraction);
+                v.red = detail::lut_lerp(lo.red, hi.red, ab.fraction);
+                v.alpha = detail::lut_lerp(lo.alpha, hi.alpha, ab.fraction);
+                out[i + b] = lut_pack(v);
+            }
+        }
     });
 }
 

@@ -73,4 +73,25 @@ inline lut_entry lut_trilinear(const lut_entry* values, int edge, lut_axis r, lu
     return out;
 }
 
+// The steps along red and green of lut_trilinear for one blue lattice index:
+// the value that the last step along blue starts or ends at.
+inline lut_entry lut_red_green(const lut_entry* values, int edge, lut_axis r, lut_axis g, int blue_index)
+{
+    const size_t e = static_cast<size_t>(edge);
+    const size_t base = (static_cast<size_t>(r.cell) * e + static_cast<size_t>(g.cell)) * e + static_cast<size_t>(blue_index);
+    const lut_entry& c00 = values[base];
+    const lut_entry& c10 = values[base + e * e];
+    const lut_entry& c01 = values[base + e];
+    const lut_entry& c11 = values[base + e * e + e];
+    auto component = [&](float lut_entry::*m) {
+        return lut_lerp(lut_lerp(c00.*m, c10.*m, r.fraction), lut_lerp(c01.*m, c11.*m, r.fraction), g.fraction);
+    };
+    lut_entry out;
+    out.blue = component(&lut_entry::blue);
+    out.green = component(&lut_entry::green);
+    out.red = component(&lut_entry::red);
+    out.alpha = component(&lut_entry::alpha);
+    return out;
+}
+
 } // namespace kiv::detail

@@ -114,12 +114,10 @@ TEST(lut_full, same_words_with_one_three_and_eight_workers_and_as_the_single_loo
     }
     for (size_t k = 1; k < results.size(); ++k)
         EXPECT_EQ(std::memcmp(results[0].data(), results[k].data(), kiv::lut_full_count * 4), 0) << k;
-    std::mt19937 rng(5);
-    for (int n = 0; n < 2000; ++n) {
-        const uint32_t i = rng() & 0xFFFFFFu;
-        ASSERT_EQ(results[0][i], kiv::lut_pack(lut.interpolate(int(i >> 16), int((i >> 8) & 255), int(i & 255))))
-            << std::hex << i;
-    }
+    size_t wrong = 0;
+    for (uint32_t i = 0; i < kiv::lut_full_count; ++i)
+        wrong += results[0][i] != kiv::lut_pack(lut.interpolate(int(i >> 16), int((i >> 8) & 255), int(i & 255)));
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(lut_full, a_table_that_cannot_be_expanded_throws_and_leaves_the_full_table)
