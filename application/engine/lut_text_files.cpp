@@ -19,20 +19,44 @@ namespace {
 const char* const cube_error = "ERROR while loading CUBE LUT: ";
 const char* const dl3_error = "ERROR while loading 3DL LUT: ";
 
-std::vector<std::string> read_lines(const QString& path, const char* error_prefix)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
-    std::vector<std::string> lines = kiv::split(bytes.toStdString(), '\n');
-    for (auto& line : lines)
+// The lines of a whole file, handed out one at a time without their line
+// ends, so a large file is not held twice.
+class line_reader {
+public:
+    line_reader(const QString& path, const char* error_prefix)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw kiv::exception(std::string(error_prefix) + "The file \"" + path.toStdString() + "\" cannot be read.");
+    }
+
+    // False at the end of the file.
+    bool next(std::string& line)
+    {
+        const int size = bytes.size();
+        if (position > size || (position == size && size > 0 && bytes[size - 1] == '\n'))
+            return false;
+        int end = bytes.indexOf('\n', position);
+        if (end < 0)
+            end = size;
+        line.assign(bytes.constData() + position, static_cast<size_t>(end - position));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-    return lines;
-}
+        position = end + 1;
+        ++number;
+        return true;
+    }
+
+    // 1-based number of the line last handed out.
+    long number = 0;
+
+private:
+    QByteArray bytes;
+    int position = 0;
+};
 
 std::string trimmed(const std::string& s)
 {
@@ -95,7 +119,7 @@ void check_edge(int edge, const char* error_prefix)
 
 void load_cube_lut(lut_rgba_variable& lut, const QString& path)
 {
-    const std::vector<std::string> lines = read_lines(path, cube_error);
+    line_reader lines(path, cube_error);
 
     std::string title;
     double domain_min[3] = {0.0, 0.0, 0.0};
@@ -103,13 +127,16 @@ void load_cube_lut(lut_rgba_variable& lut, const QString& path)
     bool three_d = false; // a 3-D size after the last 1-D size
     int edge = 0;
 
-    size_t n = 0;
-    for (; n < lines.size(); ++n) {
-        const std::string line = trimmed(lines[n]);
+    std::string raw, line;
+    bool data = false;
+    while (lines.next(raw)) {
+        line = trimmed(raw);
         if (line.empty() || line.front() == '#')
             continue;
-        if (starts_numeric(line))
+        if (starts_numeric(line)) {
+            data = true;
             break;
+        }
         const std::vector<std::string> words = words_of(line);
         const std::string keyword = ascii_lower(words.front());
         if (keyword == "title") {
@@ -144,28 +171,29 @@ void load_cube_lut(lut_rgba_variable& lut, const QString& path)
     const size_t e = static_cast<size_t>(edge);
     const size_t needed = e * e * e;
     std::vector<std::array<float, 3>> rows;
-    rows.reserve(std::min(needed, lines.size() - n));
     const double no_number = std::numeric_limits<double>::quiet_NaN();
-    for (; n < lines.size() && rows.size() < needed; ++n) {
-        const std::string line = trimmed(lines[n]);
-        if (line.empty() || line.front() == '#')
-            continue;
-        const std::vector<std::string> words = words_of(line);
-        std::array<float, 3> rgb{};
-        bool complete = words.size() >= 3;
-        for (size_t k = 0; complete && k < 3; ++k) {
-            const double v = lut_parse_number(words[k], no_number);
-            if (std::isnan(v)) {
-                complete = false;
-                break;
+    bool have = data; // the first data line is already in `line`
+    while (have && rows.size() < needed) {
+        if (!line.empty() && line.front() != '#') {
+            const std::vector<std::string> words = words_of(line);
+            std::array<float, 3> rgb{};
+            bool complete = words.size() >= 3;
+            for (size_t k = 0; complete && k < 3; ++k) {
+                const double v = lut_parse_number(words[k], no_number);
+                if (std::isnan(v)) {
+                    complete = false;
+                    break;
+                }
+                rgb[k] = static_cast<float>(std::clamp((v - domain_min[k]) / span[k], 0.0, 1.0));
             }
-            const double normal = std::clamp((v - domain_min[k]) / span[k], 0.0, 1.0);
-            rgb[k] = static_cast<float>(normal);
+            if (!complete)
+                throw kiv::exception(std::string(cube_error) + "Line " + std::to_string(lines.number) +
+                                     " holds fewer than three numbers.");
+            rows.push_back(rgb);
         }
-        if (!complete)
-            throw kiv::exception(std::string(cube_error) + "Line " + std::to_string(n + 1) +
-                                 " holds fewer than three numbers.");
-        rows.push_back(rgb);
+        have = lines.next(raw);
+        if (have)
+            line = trimmed(raw);
     }
     if (rows.size() < needed)
         throw kiv::exception(std::string(cube_error) + "Less values than dimension^3 are not supported.");
@@ -187,16 +215,15 @@ void load_cube_lut(lut_rgba_variable& lut, const QString& path)
 
 void load_3dl_lut(lut_rgba_variable& lut, const QString& path)
 {
-    const std::vector<std::string> lines = read_lines(path, dl3_error);
+    line_reader lines(path, dl3_error);
 
-    size_t n = 0;
+    std::string raw;
     std::vector<std::string> shaper;
-    for (; n < lines.size(); ++n) {
-        const std::string line = trimmed(lines[n]);
+    while (lines.next(raw)) {
+        const std::string line = trimmed(raw);
         if (line.empty() || line.front() == '#' || line.compare(0, 6, "3DMESH") == 0 || !starts_numeric(line))
             continue;
         shaper = words_of(line);
-        ++n;
         break;
     }
     const int edge = static_cast<int>(std::min<size_t>(shaper.size(), lut_max_edge + 1));
@@ -207,10 +234,9 @@ void load_3dl_lut(lut_rgba_variable& lut, const QString& path)
     const size_t e = static_cast<size_t>(edge);
     const size_t needed = e * e * e;
     std::vector<lut_entry> values;
-    values.reserve(std::min(needed, lines.size() - n));
     double largest = -std::numeric_limits<double>::infinity();
-    for (; n < lines.size() && values.size() < needed; ++n) {
-        const std::string line = trimmed(lines[n]);
+    while (values.size() < needed && lines.next(raw)) {
+        const std::string line = trimmed(raw);
         if (line.empty() || line.front() == '#')
             continue;
         const std::vector<std::string> words = words_of(line);
