@@ -19,6 +19,8 @@
 #include "kiv/image/pixel.h"
 #include <QColor>
 #include <QImage>
+#include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -63,6 +65,23 @@ public:
         : Impl(static_cast<const Other&>(source)), tags(source.tags), is_jpeg(source.is_jpeg),
           is_tiff(source.is_tiff), is_raw(source.is_raw)
     {
+    }
+
+    // A 32-bit FreeImage copy of a crossbreed's pixels, row for row (FreeImage
+    // only); empty tags, false flags, no ICC profile. A failed allocation
+    // throws std::bad_alloc.
+    template <class Other, typename = std::enable_if_t<std::is_same<Other, image_crossbreed>::value &&
+                                                       std::is_same<Impl, image_freeimage>::value>,
+              int = 0>
+    explicit image_unified(const image_unified<Other>& source) : Impl(source.width(), source.height(), false)
+    {
+        const int w = source.width(), h = source.height();
+        if (w <= 0 || h <= 0)
+            return;
+        if (!this->get_bitmap())
+            throw std::bad_alloc();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(this->data_row(y), source.constScanLine(y), static_cast<size_t>(w) * 4);
     }
 
     // A deep copy of a QImage (crossbreed only).
@@ -129,6 +148,7 @@ public:
     image_unified scaled_bilinear(int width, int height) const;
     image_unified rotated(float angle, bool bilinear) const;
     image_unified cropped(int x, int y, int width, int height, pixel<1, unsigned char> fill) const; // 8-bit type only
+    image_unified cropped(int x, int y, int width, int height, pixel_argb fill) const; // crossbreed and 32-bit FreeImage
     // PNG of the image in memory (3 or 4 bytes per pixel; else empty) and back (image_png_memory.cpp).
     memory_plain<char> save_to_memory_fpng() const;
     bool load_from_memory_fpng(const memory_plain<char>& png);

@@ -6,7 +6,8 @@
 //   fill, translated, rotated:        all five;
 //   scaled_fast, scaled_and_translated_fast, scaled_bilinear:
 //                                      image_simple<1>, image_simple<4>, image_crossbreed, image_freeimage;
-//   cropped:                          image_simple<1>.
+//   cropped:                          image_simple<1> (image_geometry.cpp); image_crossbreed and
+//                                      32-bit image_freeimage with a pixel_argb fill (image_crop.cpp).
 // FreeImage images: fill, translated and rotated need 32-bit bitmaps, the
 // scalers 8- or 32-bit ones; other depths are refused on the caller's thread
 // (kiv::exception, or the assertion report for scaled_bilinear) before any

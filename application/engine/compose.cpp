@@ -1,0 +1,258 @@
+#include "engine/compose.h"
+#include "kiv/ops/blend/image_blend_alpha.h"
+#include "kiv/ops/geometry/image_geometry.h"
+#include "kiv/ops/mask/blur_box.h"
+#include <QSize>
+#include <cmath>
+#include <type_traits>
+
+const char* const compose_error_border_too_big =
+    "The border is too big for the image size.\nThe image width and height values have to be at least twice as "
+    "high as the border size value.";
+const char* const compose_error_negative_border = "The padding and the margin must not be negative.";
+const char* const compose_error_no_background = "No background image is loaded.";
+const char* const compose_error_no_photo = "No photo is loaded.";
+const char* const compose_error_no_composite = "There is no picture to compose.";
+const char* const compose_error_bad_scale = "The photo's scale on the background must be above 0.";
+const char* const compose_error_size_too_small = "The output size is too small for the picture.";
+
+namespace {
+
+using kiv::pixel_argb;
+
+compose_result refused(const char* message)
+{
+    return {false, QString::fromUtf8(message)};
+}
+
+// Rounds half upwards, also below 0 (the crop rectangle may reach past the photo).
+int round_half_up(double v)
+{
+    if (v >= 0)
+        return static_cast<int>(v + 0.5);
+    return static_cast<int>(v - static_cast<int>(v - 1) + 0.5) + static_cast<int>(v - 1);
+}
+
+int floor_half(long long v)
+{
+    return static_cast<int>(v >= 0 ? v / 2 : -((-v + 1) / 2));
+}
+
+// The composite cut to the box. Parts of the box outside the composite stay
+// transparent, so that every background treatment gives them its own colour.
+template <class T>
+T cut_to_box(const image_qt& composite, QRect box)
+{
+    const int w = box.right() - box.left() + 1, h = box.bottom() - box.top() + 1;
+    image_qt cut = composite.cropped(box.left(), box.top(), w, h, pixel_argb(0));
+    return output_from<T>(cut);
+}
+
+template <class T>
+T scaled_to(const T& image, int width, int height)
+{
+    if (width_of(image) == width && height_of(image) == height)
+        return image;
+    return image.scaled_bilinear(width, height);
+}
+
+template <class T>
+void attach_profile(T& output, const compose_state& state)
+{
+    if constexpr (std::is_same<T, image_photo>::value) {
+        if (state.working_photo && output.get_bitmap())
+            output.set_icc_profile(state.working_photo->get_icc_profile());
+    } else {
+        (void)output;
+        (void)state;
+    }
+}
+
+template <class T>
+struct impl_of;
+template <>
+struct impl_of<image_qt> {
+    using type = kiv::image_crossbreed;
+};
+template <>
+struct impl_of<image_photo> {
+    using type = kiv::image_freeimage;
+};
+
+} // namespace
+
+QRect composition_box(const compose_state& state)
+{
+    if (!state.size.use_crop_as_subject_box)
+        return state.subject_box;
+    const int x1 = round_half_up(state.crop_rect.x());
+    const int y1 = round_half_up(state.crop_rect.y());
+    const int x2 = x1 + round_half_up(state.crop_rect.width()) - 1;
+    const int y2 = y1 + round_half_up(state.crop_rect.height()) - 1;
+    return QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+QString background_base_name(const QString& path)
+{
+    QString name = path.mid(path.lastIndexOf('/') + 1);
+    const int dot = name.lastIndexOf('.');
+    // A name without an extension is kept whole.
+    return dot < 0 ? name : name.left(dot);
+}
+
+template <class T>
+compose_result save_without_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
+{
+    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
+        output = T();
+        return refused(compose_error_no_composite);
+    }
+    const save_size_panel& panel = state.size;
+    if (border_negative(panel)) {
+        output = output_from<T>(composite);
+        return refused(compose_error_negative_border);
+    }
+    const QRect box = composition_box(state);
+    const int b = border_size(box, panel);
+    const int mode = state.background_type;
+
+    switch (panel.mode) {
+    case size_mode::specific: {
+        output = cut_to_box<T>(composite, box);
+        if (!panel.size_given())
+            break;
+        const double x = panel.x_text.toDouble() - 2.0 * b;
+        const double y = panel.y_text.toDouble() - 2.0 * b;
+        if (!(x >= 1 && y >= 1))
+            return refused(compose_error_border_too_big);
+        const double r = static_cast<double>(width_of(output)) / height_of(output);
+        const QSize fitted = fit_size(x, y, r);
+        if (fitted.width() < 1 || fitted.height() < 1)
+            return refused(compose_error_border_too_big);
+        output = scaled_to(output, fitted.width(), fitted.height());
+        if (panel.fill) {
+            const int cw = static_cast<int>(x), ch = static_cast<int>(y);
+            T canvas = make_canvas<T>(cw, ch, canvas_colour(mode));
+            const int W = fitted.width(), H = fitted.height();
+            if (static_cast<double>(W) / H > static_cast<double>(cw) / ch)
+                copy_into(canvas, output, 0, ch / 2 - H / 2);
+            else
+                copy_into(canvas, output, cw / 2 - W / 2, 0);
+            output = std::move(canvas);
+        }
+        break;
+    }
+    case size_mode::keep_subject:
+        output = cut_to_box<T>(composite, box);
+        break;
+    case size_mode::center_subject: {
+        const int dx = composite.width() / 2 - floor_half(static_cast<long long>(box.left()) + box.right());
+        const int dy = composite.height() / 2 - floor_half(static_cast<long long>(box.top()) + box.bottom());
+        output = center_image(output_from<T>(composite), dx, dy, canvas_colour(mode));
+        break;
+    }
+    case size_mode::keep_original:
+        output = output_from<T>(composite);
+        break;
+    }
+
+    if (mode == background_white || mode == background_black) {
+        if (state.append_background_name)
+            name += mode == background_white ? "_white_background" : "_black_background";
+        flatten_onto(output, canvas_colour(mode));
+    } else if (mode == background_transparent) {
+        if (state.fill_transparent_with_white)
+            whiten_transparent(output);
+        if (state.append_background_name)
+            name += "_transparent_background";
+    }
+
+    if (panel.mode == size_mode::specific || panel.mode == size_mode::keep_subject) {
+        // The border is measured on the window's subject box, which is the box
+        // above unless the crop rectangle stands in for it.
+        const int border = border_size(state.subject_box, panel);
+        if (border < 0)
+            return refused(compose_error_negative_border);
+        output = add_border(output, border, mode, state.fill_transparent_with_white);
+    }
+    attach_profile(output, state);
+    return {};
+}
+
+template <class T>
+compose_result save_with_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
+{
+    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
+        output = T();
+        return refused(compose_error_no_composite);
+    }
+    const int bw = state.background_work_size.width(), bh = state.background_work_size.height();
+    if (!state.background || !*state.background || bw <= 0 || bh <= 0) {
+        output = output_from<T>(composite);
+        return refused(compose_error_no_background);
+    }
+    if (state.photo_width <= 0) {
+        output = output_from<T>(composite);
+        return refused(compose_error_no_photo);
+    }
+    const float m = state.photo_scale;
+    if (!(m > 0) || !std::isfinite(m)) {
+        output = output_from<T>(composite);
+        return refused(compose_error_bad_scale);
+    }
+
+    if (state.append_background_name)
+        name += "_" + background_base_name(state.background_path);
+
+    // The background in the working photo's colours, blurred as the view shows it.
+    image_photo background = *state.background;
+    background.convert_to_32_bits();
+    if (state.working_photo && state.working_photo->get_profile() && background.get_profile()) {
+        background.create_transform(state.working_photo->get_profile());
+        background.apply_icc_profile(background.get_icc_profile_transform());
+    }
+    for (int i = 0; i < 5; ++i)
+        background.blur_box(state.background_blur, true, true);
+
+    // The composite on the background's frame: pixel (px, py) lands at about
+    // (sx + px * s, sy + py * s); what the photo does not cover is transparent.
+    const float a = static_cast<float>(bw) / static_cast<float>(state.photo_width);
+    const int sx = state.photo_shift.x(), sy = state.photo_shift.y();
+    image_photo foreground;
+    if (m > 1) {
+        const float s = a * m;
+        const int cut_w = std::max(1, static_cast<int>(static_cast<float>(bw) / s));
+        const int cut_h = std::max(1, static_cast<int>(static_cast<float>(bh) / s));
+        const image_qt cut = composite.cropped(static_cast<int>(static_cast<float>(-sx) / s),
+                                               static_cast<int>(static_cast<float>(-sy) / s), cut_w, cut_h,
+                                               pixel_argb(0));
+        foreground = scaled_to(image_photo(cut), bw, bh);
+    } else {
+        const float W = static_cast<float>(composite.width()), H = static_cast<float>(composite.height());
+        const int tw = std::max(1L, std::lroundf(W * m * a));
+        const int th = std::max(1L, std::lroundf(a * (H * m)));
+        const image_photo placed(scaled_to(composite, tw, th));
+        foreground = placed.cropped(-sx, -sy, bw, bh, pixel_argb(0));
+    }
+
+    output = T();
+    kiv::image_blend_alpha<kiv::image_freeimage, kiv::image_freeimage, typename impl_of<T>::type,
+                           kiv::policy_alpha_mul>(background, foreground, output);
+    if (state.fill_transparent_with_white)
+        whiten_transparent(output);
+
+    if (state.size.mode == size_mode::specific && state.size.size_given()) {
+        const double r = static_cast<double>(width_of(output)) / height_of(output);
+        const QSize fitted = fit_size(state.size.x_text.toDouble(), state.size.y_text.toDouble(), r);
+        if (fitted.width() < 1 || fitted.height() < 1)
+            return refused(compose_error_size_too_small);
+        output = scaled_to(output, fitted.width(), fitted.height());
+    }
+    attach_profile(output, state);
+    return {};
+}
+
+template compose_result save_without_background(image_qt&, QString&, const image_qt&, const compose_state&);
+template compose_result save_without_background(image_photo&, QString&, const image_qt&, const compose_state&);
+template compose_result save_with_background(image_qt&, QString&, const image_qt&, const compose_state&);
+template compose_result save_with_background(image_photo&, QString&, const image_qt&, const compose_state&);
