@@ -33,6 +33,11 @@ using plane_pass = void (*)(const byte_plane& src, const byte_plane& dst, int ra
 // of the storage type that owns the pixels.
 using strip_runner = std::function<void(const QRect& area, const std::function<void(QRect)>& body, bool by_columns)>;
 
+// A working line of at least `bytes` for the calling thread, kept and grown as
+// needed, so that the band bodies allocate nothing per band. Valid until the
+// thread's next call; one user at a time per thread.
+unsigned char* thread_line_scratch(size_t bytes);
+
 // The strip driver's rectangle-only form, for pixels that belong to no image.
 strip_runner plain_strip_runner();
 

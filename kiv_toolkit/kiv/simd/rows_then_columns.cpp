@@ -1,5 +1,5 @@
 #include "kiv/simd/rows_then_columns.h"
-#include "kiv/base/scratch_block.h"
+#include "kiv/base/kept_block.h"
 #include <cstring>
 
 namespace kiv {
@@ -16,7 +16,8 @@ void run_rows_then_columns(const byte_plane& image, int bytes_per_pixel, int rad
                            plane_pass columns, const strip_runner& run)
 {
     const size_t row_bytes = static_cast<size_t>(image.width) * static_cast<size_t>(bytes_per_pixel);
-    const scratch_block block = allocate_scratch_block(row_bytes * static_cast<size_t>(image.height));
+    // Kept between calls: a fresh plane per call costs more in page faults than the passes.
+    const kept_block_lease block = lease_kept_block(row_bytes * static_cast<size_t>(image.height));
     const byte_plane temporary{block.get(), image.width, image.height, static_cast<std::ptrdiff_t>(row_bytes)};
     const QRect all(0, 0, image.width, image.height);
 

@@ -128,8 +128,7 @@ inline int rows_by_transposing(const byte_plane& src, const byte_plane& dst, int
     int y = y1;
     if (y2 - y1 + 1 < rows_per_block || w <= 0)
         return y;
-    std::vector<unsigned char> scratch(static_cast<size_t>(w) * L * 2);
-    unsigned char* in = scratch.data();
+    unsigned char* in = thread_line_scratch(static_cast<size_t>(w) * L * 2);
     unsigned char* out = in + static_cast<size_t>(w) * L;
     const int whole = w - w % rows_per_tile; // pixels covered by whole tiles
 

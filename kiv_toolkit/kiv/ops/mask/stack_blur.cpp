@@ -2,7 +2,7 @@
 #include "kiv/base/exception.h"
 #include "kiv/image/image_planes.h"
 #include "kiv/base/profiling_timer.h"
-#include "kiv/base/scratch_block.h"
+#include "kiv/base/kept_block.h"
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -54,7 +54,8 @@ void stack_blur_planes(const byte_plane& image, int bytes_per_pixel, int radius)
         throw kiv::exception("ERROR: blur radius too large.");
     const int w = image.width, h = image.height;
     // The row results, one plane per channel; only the column pass writes the image.
-    const scratch_block planes = allocate_scratch_block(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
+    const kept_block_lease lease = lease_kept_block(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
+    unsigned char* const planes = lease.get();
     std::vector<int64_t> stack(2 * static_cast<size_t>(radius) + 1);
     auto plane_at = [&](int c, int x, int y) -> unsigned char& {
         return planes[(static_cast<size_t>(c) * static_cast<size_t>(h) + static_cast<size_t>(y)) * static_cast<size_t>(w) +
