@@ -1,6 +1,7 @@
 // Shrink from transparency, AVX2 twin: running counts of 0 pixels in 32 byte
 // lanes; what does not fill a group of 32 goes to the baseline passes.
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
+#include "kiv/simd/window_direct.h"
 #include "kiv/simd/window_lines.h"
 #include "kiv/simd/window_sum_avx2.h"
 #include <immintrin.h>
@@ -58,8 +59,31 @@ void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, i
         shrink_from_transparent_sse2_passes.columns_bpp1(src, dst, r, x, x2);
 }
 
+struct direct_avx2 {
+    static constexpr int width = 32;
+    static __m256i load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(unsigned char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static __m256i min(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
+    static __m256i and_(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+    static __m256i clear_where_zero(__m256i v)
+    {
+        return _mm256_xor_si256(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+    }
+};
+
+void rows_small(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    direct_rows_no_zero<direct_avx2>(src, dst, r, y1, y2);
+}
+
+void columns_small(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    direct_columns_clear<direct_avx2>(src, dst, r, x1, x2);
+}
+
 } // namespace
 
-const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1};
+const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1, rows_small,
+                                                                           columns_small};
 
 } // namespace kiv

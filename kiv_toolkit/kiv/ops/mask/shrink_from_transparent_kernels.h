@@ -12,7 +12,15 @@ namespace kiv {
 struct shrink_from_transparent_passes {
     plane_pass rows_bpp1;
     plane_pass columns_bpp1;
+    // The same two passes for radii up to shrink_direct_max_radius, reading
+    // the 2r + 1 bytes of each window directly (no running counts, no
+    // transposing); same bytes as the passes above.
+    plane_pass rows_small;
+    plane_pass columns_small;
 };
+
+// Up to this radius the direct passes beat the running counts.
+constexpr int shrink_direct_max_radius = 8;
 
 extern const shrink_from_transparent_passes shrink_from_transparent_reference_passes;
 extern const shrink_from_transparent_passes shrink_from_transparent_sse2_passes;

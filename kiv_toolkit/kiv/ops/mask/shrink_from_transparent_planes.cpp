@@ -11,7 +11,9 @@ void shrink_from_transparent_planes(const byte_plane& image, int radius, simd_bu
     // Past the longer side every window already spans its whole line.
     radius = std::min(radius, std::max(image.width, image.height));
     const shrink_from_transparent_passes& passes = shrink_from_transparent_passes_for(build);
-    run_rows_then_columns(image, 1, radius, passes.rows_bpp1, passes.columns_bpp1, run);
+    const bool small = radius <= shrink_direct_max_radius;
+    run_rows_then_columns(image, 1, radius, small ? passes.rows_small : passes.rows_bpp1,
+                          small ? passes.columns_small : passes.columns_bpp1, run);
 }
 
 } // namespace kiv

@@ -1,6 +1,7 @@
 // Shrink from transparency, SSE4.1 baseline: running counts of 0 pixels in 16
 // byte lanes at a time (16 columns, or 16 rows after transposing).
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
+#include "kiv/simd/window_direct.h"
 #include "kiv/simd/window_lines.h"
 #include "kiv/simd/window_sum_sse2.h"
 #include <algorithm>
@@ -76,8 +77,31 @@ void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, i
     columns_in_groups<1>(zero_count_scalar<false>(), src, dst, x, x2, r);
 }
 
+struct direct_sse2 {
+    static constexpr int width = 16;
+    static __m128i load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static __m128i min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+    static __m128i and_(__m128i a, __m128i b) { return _mm_and_si128(a, b); }
+    static __m128i clear_where_zero(__m128i v)
+    {
+        return _mm_xor_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_set1_epi8(-1));
+    }
+};
+
+void rows_small(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    direct_rows_no_zero<direct_sse2>(src, dst, r, y1, y2);
+}
+
+void columns_small(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    direct_columns_clear<direct_sse2>(src, dst, r, x1, x2);
+}
+
 } // namespace
 
-const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {rows_bpp1, columns_bpp1};
+const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {rows_bpp1, columns_bpp1, rows_small,
+                                                                           columns_small};
 
 } // namespace kiv

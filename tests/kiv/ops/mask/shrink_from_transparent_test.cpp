@@ -62,7 +62,7 @@ TEST(ShrinkFromTransparent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 {
     uint32_t seed = 100;
     for (const image_size& size : comparison_sizes())
-        for (int radius : {1, 2, 5, 40, 1100}) {
+        for (int radius : {1, 2, 5, 8, 9, 40, 1100}) {
             const auto values = mask_like_values(static_cast<size_t>(size.w * size.h), seed++);
             padded_plane expected(size.w, size.h, 1);
             expected.set_pixels(values);
