@@ -1,5 +1,6 @@
 #include "kiv/simd/cpu_features.h"
 #include "kiv/base/global_storage.h"
+#include "kiv/base/kept_block.h"
 #include "kiv/ops/shadow/shadow_artificial.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -249,6 +250,7 @@ TEST(ShadowArtificial, OutOfMemoryInABranchReachesTheCaller)
     rgba warm = source;
     kiv::shadow_artificial_sse2(view_of(warm), 1.f, 0.01f, 0.01f, 0.05f, 0.1f); // pools and arenas exist now
     rgba img = source;
+    kiv::release_kept_blocks(); // the blurs must ask for their working planes again
 
     rlimit old_limit{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
