@@ -5,6 +5,10 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/ops/geometry/image_geometry.h"
 #include <benchmark/benchmark.h>
+#ifdef KIV_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 #include <cstring>
 #include <random>
 #include <string>
@@ -90,6 +94,31 @@ void bilinear_reduce(benchmark::State& state, int tw, int th)
 void bilinear_bpp4_to_500x500(benchmark::State& s) { bilinear_reduce<4>(s, 500, 500); }
 void bilinear_bpp4_to_1500x1000(benchmark::State& s) { bilinear_reduce<4>(s, 1500, 1000); }
 void bilinear_bpp1_to_500x500(benchmark::State& s) { bilinear_reduce<1>(s, 500, 500); }
+void bilinear_bpp4_to_1920x1280(benchmark::State& s) { bilinear_reduce<4>(s, 1920, 1280); }
+void bilinear_bpp1_to_1920x1280(benchmark::State& s) { bilinear_reduce<1>(s, 1920, 1280); }
+BENCHMARK(bilinear_bpp4_to_1920x1280)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bilinear_bpp1_to_1920x1280)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef KIV_HAVE_OPENCV
+// OpenCV's area resize of the same picture, on all threads or one.
+template <int N>
+void opencv_area(benchmark::State& state, int tw, int th)
+{
+    cv::setNumThreads(state.range(0) == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : 1);
+    auto& p = const_cast<kiv::image_unified<kiv::image_simple<N, unsigned char>>&>(photo<N>());
+    const cv::Mat src(photo_h, photo_w, N == 4 ? CV_8UC4 : CV_8UC1, p.data);
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::resize(src, dst, cv::Size(tw, th), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    bytes(state, p.byte_count());
+}
+void opencv_area_bpp4_to_1920x1280(benchmark::State& s) { opencv_area<4>(s, 1920, 1280); }
+void opencv_area_bpp1_to_1920x1280(benchmark::State& s) { opencv_area<1>(s, 1920, 1280); }
+BENCHMARK(opencv_area_bpp4_to_1920x1280)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(opencv_area_bpp1_to_1920x1280)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(bilinear_bpp4_to_500x500)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bilinear_bpp4_to_1500x1000)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bilinear_bpp1_to_500x500)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

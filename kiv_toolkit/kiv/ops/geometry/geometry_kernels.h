@@ -43,7 +43,11 @@ void enlarge_rows_bpp4(const byte_plane& src, const byte_plane& dst, int first, 
 // Area-average reduction, first along rows (src sw x sh into mid tw x sh,
 // rows first..last), then along columns (mid into dst tw x th, columns
 // first..last). Means are rounded half away from zero.
+// Four float lanes at a time (area_reduce.cpp); the plain scalar references
+// (area_reduce_reference.cpp) give the same bytes.
 void shrink_rows(const byte_plane& src, const byte_plane& mid, int bpp, int first, int last);
 void shrink_columns(const byte_plane& mid, const byte_plane& dst, int bpp, int first, int last);
+void shrink_rows_reference(const byte_plane& src, const byte_plane& mid, int bpp, int first, int last);
+void shrink_columns_reference(const byte_plane& mid, const byte_plane& dst, int bpp, int first, int last);
 
 } // namespace kiv::geometry

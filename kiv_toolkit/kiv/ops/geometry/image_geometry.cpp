@@ -1,4 +1,5 @@
 #include "kiv/ops/geometry/image_geometry.h"
+#include "kiv/base/kept_block.h"
 #include "kiv/base/assertion.h"
 #include "kiv/base/exception.h"
 #include "kiv/ops/geometry/geometry_kernels.h"
@@ -325,8 +326,9 @@ image_unified<Impl> image_unified<Impl>::scaled_bilinear(int width, int height) 
     }
     // Rows first into a tw x sh intermediate, then columns into the result.
     const size_t mid_stride = static_cast<size_t>(tw) * static_cast<size_t>(bpp);
-    memory_plain<unsigned char> mid_block(static_cast<std::int64_t>(mid_stride) * src.height);
-    const byte_plane mid{mid_block.data, tw, src.height, static_cast<std::ptrdiff_t>(mid_stride)};
+    // Kept between calls: a preview is reduced again on every refresh.
+    const kept_block_lease mid_block = lease_kept_block(mid_stride * static_cast<size_t>(src.height));
+    const byte_plane mid{mid_block.get(), tw, src.height, static_cast<std::ptrdiff_t>(mid_stride)};
     run_bands(result, tw, src.height,
               [&](QRect band) { geometry::shrink_rows(src, mid, bpp, band.top(), band.bottom()); });
     run_bands(
