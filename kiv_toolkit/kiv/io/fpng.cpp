@@ -1,7 +1,12 @@
 #include "kiv/io/fpng.h"
+#include "kiv/base/kept_block.h"
+#include "kiv/io/png_filters.h"
+#include "kiv/io/zlib_bands.h"
+#include "kiv/parallel/image_threaded_process.h"
 #include "kiv/simd/pixel_byte_order.h"
 #include <QSaveFile>
 #include <QString>
+#include <atomic>
 #include <libdeflate.h>
 #include <spng.h>
 #include <algorithm>
@@ -18,11 +23,22 @@ namespace fpng {
 
 namespace {
 
-// The fast mode filters every row with "Up" (one
-// subtraction per byte) and uses libdeflate's quickest level; the slower mode
-// picks the best of the five filters per row and compresses harder.
+// The fast mode filters every row with "Up" (one subtraction per byte); the
+// slower mode picks the filter of least cost per row. Small pictures are
+// compressed as one libdeflate stream (quickest level; the slower mode its
+// strongest, which costs milliseconds at that size); larger ones in pieces
+// on all workers with ISA-L, whose middle level is both quicker than
+// libdeflate's quickest and about as small, and which can end a piece on a
+// byte boundary to join the next.
 constexpr int fast_level = 1;
 constexpr int slow_level = 9;
+constexpr int band_level = 2;
+// Below this many filtered bytes one stream is better (fast mode: about a
+// 1 MP picture; slower mode: about a quarter of that).
+constexpr std::size_t band_min_bytes = std::size_t(4) << 20;
+constexpr std::size_t slow_band_min_bytes = std::size_t(1) << 20;
+// No piece smaller than this: the cuts cost a little ratio each.
+constexpr std::size_t piece_min_bytes = std::size_t(1) << 20;
 
 // PNG allows at most 2^31 - 1 for sizes and chunk lengths.
 constexpr std::uint32_t png_max = 0x7fffffffu;
@@ -79,64 +95,6 @@ struct free_deleter {
 };
 using block_ptr = std::unique_ptr<std::uint8_t, free_deleter>;
 
-// Filters of the PNG specification; a is the byte to the left (same channel),
-// b above, c above-left.
-inline std::uint8_t paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-void filter_row(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp,
-                std::uint8_t* out)
-{
-    switch (type) {
-    case 0: std::memcpy(out, cur, n); break;
-    case 1:
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = std::uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
-        break;
-    case 2: {
-        // The fast mode's only filter: 16 bytes at a time, unaligned rows.
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(a, b));
-        }
-        for (; i < n; ++i)
-            out[i] = std::uint8_t(cur[i] - prev[i]);
-        break;
-    }
-    case 3:
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = std::uint8_t(cur[i] - ((int(i >= bpp ? cur[i - bpp] : 0) + int(prev[i])) >> 1));
-        break;
-    default:
-        for (std::size_t i = 0; i < n; ++i) {
-            const int a = i >= bpp ? cur[i - bpp] : 0;
-            const int c = i >= bpp ? prev[i - bpp] : 0;
-            out[i] = std::uint8_t(cur[i] - paeth(a, prev[i], c));
-        }
-        break;
-    }
-}
-
-// The usual heuristic: the filtered row whose bytes, read as signed values,
-// have the smallest sum of magnitudes tends to compress best.
-std::uint64_t row_cost(const std::uint8_t* row, std::size_t n)
-{
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(row[i]))));
-    return sum;
-}
-
 } // namespace
 
 bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
@@ -158,44 +116,60 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
     const std::size_t n = static_cast<std::size_t>(row_bytes);
     const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_row * h);
 
-    block_ptr filtered(big_block(filtered_bytes));
+    // The filtered rows: a kept block, since a fresh one per save costs page faults.
+    kept_block_lease filtered;
     std::unique_ptr<std::uint8_t[]> zero_row(new (std::nothrow) std::uint8_t[n]());
-    std::unique_ptr<std::uint8_t[]> trial;
-    if (slower)
-        trial.reset(new (std::nothrow) std::uint8_t[n]);
-    if (!filtered || !zero_row || (slower && !trial))
+    try {
+        filtered = lease_kept_block(filtered_bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!filtered.get() || !zero_row)
         return false;
 
     // Every PNG filter works byte by byte on the same channel of neighbouring
     // pixels, so filtering blue-first rows and then exchanging red and blue in
-    // the result equals filtering the exchanged rows.
-    const std::uint8_t* prev = zero_row.get();
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint8_t* cur = row(y);
-        if (!cur)
-            return false;
-        std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
-        int best = y > 0 ? 2 : 0;
-        filter_row(slower ? 0 : best, cur, prev, n, bpp, dst + 1);
-        if (slower) {
-            best = 0;
-            std::uint64_t best_cost = row_cost(dst + 1, n);
-            for (int type = 1; type <= 4; ++type) {
-                filter_row(type, cur, prev, n, bpp, trial.get());
-                const std::uint64_t cost = row_cost(trial.get(), n);
-                if (cost < best_cost) {
-                    best_cost = cost;
-                    best = type;
-                    std::memcpy(dst + 1, trial.get(), n);
+    // the result equals filtering the exchanged rows. Bands of rows run side
+    // by side; row() is a plain lookup.
+    std::atomic<bool> rows_ok{true};
+    image_threaded_process(
+        QRect(0, 0, 1, static_cast<int>(std::min<std::uint32_t>(h, 0x7fffffff))),
+        [&](QRect band) {
+            std::unique_ptr<std::uint8_t[]> trial;
+            if (slower) {
+                trial.reset(new (std::nothrow) std::uint8_t[n]);
+                if (!trial) {
+                    rows_ok = false;
+                    return;
                 }
             }
-        }
-        dst[0] = static_cast<std::uint8_t>(best);
-        if (rows_blue_first)
-            copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
-        prev = cur;
-    }
+            for (int yy = band.top(); yy <= band.bottom(); ++yy) {
+                const std::uint32_t y = static_cast<std::uint32_t>(yy);
+                const std::uint8_t* cur = row(y);
+                const std::uint8_t* prev = y > 0 ? row(y - 1) : zero_row.get();
+                if (!cur || !prev) {
+                    rows_ok = false;
+                    return;
+                }
+                std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
+                if (slower) {
+                    png_filters::filter_row_adaptive(cur, prev, n, bpp, dst, trial.get());
+                } else {
+                    dst[0] = y > 0 ? 2 : 0;
+                    png_filters::filter_row(dst[0], cur, prev, n, bpp, dst + 1);
+                }
+                if (rows_blue_first)
+                    copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
+            }
+        },
+        false);
+    if (!rows_ok)
+        return false;
 
+    const int workers = strip_count_automatic();
+    const bool in_pieces = filtered_bytes >= (slower ? slow_band_min_bytes : band_min_bytes);
+    const int pieces = static_cast<int>(std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(workers), filtered_bytes / piece_min_bytes)));
     compressor_ptr compressor(libdeflate_alloc_compressor(slower ? slow_level : fast_level));
     if (!compressor)
         return false;
@@ -216,7 +190,8 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
 
     // Layout: signature, IHDR, iCCP, then the image data compressed straight
     // into place behind the first IDAT header, split into more chunks when long.
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
+    const std::size_t bound = in_pieces ? zlib_bands_bound(filtered_bytes, pieces)
+                                        : libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
     const std::size_t max_chunks = bound / idat_chunk + 1;
     const std::size_t head = 8 + 25 + (icc_data.empty() ? 0 : icc_data.size() + 12);
     const std::size_t capacity = head + bound + 12 * max_chunks + 12;
@@ -239,8 +214,10 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
         at += finish_chunk(p + at, "iCCP", icc_data.size());
     }
     const std::size_t compressed =
-        libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, p + at + 8, bound);
-    filtered.reset();
+        in_pieces ? zlib_compress_in_bands(filtered.get(), filtered_bytes, band_level, pieces,
+                                           static_cast<std::size_t>(filtered_row), p + at + 8, bound)
+                  : libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, p + at + 8, bound);
+    filtered = kept_block_lease();
     if (compressed == 0)
         return false;
     const std::size_t chunks = (compressed + idat_chunk - 1) / idat_chunk;

@@ -1,0 +1,136 @@
+// The PNG encoder on a 24 MP cut-out: the fast and the slower mode on one
+// worker and on all, beside libpng at its default level (one thread, its
+// default filters) and a memcpy of the same bytes. File sizes are counters.
+#include "kiv/base/global_storage.h"
+#include "kiv/io/fpng.h"
+#include "kiv/parallel/image_threaded_process.h"
+#include <benchmark/benchmark.h>
+#ifdef KIV_HAVE_LIBPNG
+#include <png.h>
+#endif
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int W = 6000, H = 4000;
+
+// A subject inside an ellipse with a soft edge, transparent black around it.
+const std::vector<std::uint8_t>& cut_out()
+{
+    static const std::vector<std::uint8_t> v = [] {
+        std::vector<std::uint8_t> p(std::size_t(W) * H * 4);
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double dx = (x - W / 2.0) / (W * 0.35), dy = (y - H / 2.0) / (H * 0.45);
+                const double d = dx * dx + dy * dy;
+                const int a = d < 0.98 ? 255 : d > 1.0 ? 0 : static_cast<int>((1.0 - d) / 0.02 * 255);
+                std::uint8_t* q = &p[(std::size_t(y) * W + x) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const double s = 128.0 + 60.0 * std::sin(x * 0.0021 + c) * std::cos(y * 0.0017 - c) +
+                                     30.0 * std::sin((x + y) * 0.013) + static_cast<int>((noise >> 24) & 7) - 3;
+                    q[c] = a ? static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, s))) : 0;
+                }
+                q[3] = static_cast<std::uint8_t>(a);
+            }
+        return p;
+    }();
+    return v;
+}
+
+void set_workers(int all)
+{
+    kiv::global_storage<std::string, int>::set("custom_core_count",
+                                               all ? static_cast<int>(std::thread::hardware_concurrency()) : 1);
+}
+
+void BM_png_ours(benchmark::State& state, std::uint32_t flags)
+{
+    set_workers(static_cast<int>(state.range(0)));
+    const auto& pixels = cut_out();
+    std::vector<std::uint8_t> png;
+    for (auto _ : state) {
+        if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), W, H, 4, png, flags))
+            state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+    state.counters["png_MB"] = double(png.size()) / 1e6;
+}
+
+#ifdef KIV_HAVE_LIBPNG
+void write_to_vector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void BM_png_libpng_default(benchmark::State& state)
+{
+    const auto& pixels = cut_out();
+    std::vector<std::uint8_t> out;
+    std::vector<png_bytep> rows(H);
+    for (int y = 0; y < H; ++y)
+        rows[y] = const_cast<png_bytep>(pixels.data() + std::size_t(y) * W * 4);
+    for (auto _ : state) {
+        out.clear();
+        out.reserve(pixels.size() / 2);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            state.SkipWithError("libpng failed");
+            break;
+        }
+        png_set_write_fn(png, &out, write_to_vector, nullptr);
+        png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+    state.counters["png_MB"] = double(out.size()) / 1e6;
+}
+
+#endif
+
+void BM_memcpy(benchmark::State& state)
+{
+    const auto& pixels = cut_out();
+    std::vector<std::uint8_t> target(pixels.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), pixels.data(), pixels.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_ours, fast, 0u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_ours, slower, 1u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef KIV_HAVE_LIBPNG
+BENCHMARK(BM_png_libpng_default)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+#endif
+
+int main(int argc, char** argv)
+{
+    // The driver's pool keeps the worker count of its first use: make it with all.
+    kiv::global_storage<std::string, int>::set("custom_core_count",
+                                               static_cast<int>(std::thread::hardware_concurrency()));
+    kiv::image_threaded_process(QRect(0, 0, 1, 1), [](QRect) {}, false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "kiv/io/fpng.h"
+#include "support/mask_planes.h"
+#include "support/png_inspect.h"
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// A cut-out: a shaded, slightly noisy subject inside an ellipse with a soft
+// edge, transparent black around it.
+std::vector<std::uint8_t> cut_out(int w, int h, int channels)
+{
+    std::vector<std::uint8_t> v(std::size_t(w) * h * channels);
+    std::uint32_t noise = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / (w * 0.35), dy = (y - h / 2.0) / (h * 0.45);
+            const double d = dx * dx + dy * dy;
+            const int a = d < 0.95 ? 255 : d > 1.0 ? 0 : static_cast<int>((1.0 - d) / 0.05 * 255);
+            std::uint8_t* p = &v[(std::size_t(y) * w + x) * channels];
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double s = 128 + 60 * std::sin(x * 0.02 + c) * std::cos(y * 0.017 - c) + ((noise >> 29) & 3);
+                p[c] = a ? static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, s))) : 0;
+            }
+            if (channels == 4)
+                p[3] = static_cast<std::uint8_t>(a);
+        }
+    return v;
+}
+
+std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& pixels, int w, int h, int channels,
+                                 std::uint32_t flags)
+{
+    std::vector<std::uint8_t> png;
+    EXPECT_TRUE(kiv::fpng::fpng_encode_image_to_memory(pixels.data(), w, h, channels, png, flags));
+    return png;
+}
+
+double process_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Big enough to be compressed in pieces on the workers (over 4 MiB filtered).
+constexpr int big_w = 1201, big_h = 1003;
+
+TEST(PngEncodeModes, PiecesOnAnyWorkerCountDecodeToThePixels)
+{
+    for (int channels : {3, 4}) {
+        const auto pixels = cut_out(big_w, big_h, channels);
+        for (int workers : {1, 3, 8})
+            for (std::uint32_t flags : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << workers << " workers, flags " << flags);
+                kiv_test::worker_count n(workers);
+                const auto png = encode(pixels, big_w, big_h, channels, flags);
+                std::vector<std::uint8_t> decoded;
+                std::uint32_t dw = 0, dh = 0, in_file = 0;
+                ASSERT_EQ(kiv::fpng::fpng_decode_memory(png.data(), png.size(), decoded, dw, dh, in_file, channels),
+                          kiv::fpng::FPNG_DECODE_SUCCESS);
+                EXPECT_TRUE(decoded == pixels);
+                // libpng (through FreeImage) reads it too, Adler-32 and all.
+                FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(png.data()), DWORD(png.size()));
+                FIBITMAP* lib = FreeImage_LoadFromMemory(FIF_PNG, mem, 0);
+                FreeImage_CloseMemory(mem);
+                ASSERT_NE(lib, nullptr);
+                const int y = big_h / 2, x = big_w / 2;
+                const BYTE* f = FreeImage_GetScanLine(lib, big_h - 1 - y) + x * channels;
+                const std::uint8_t* p = &pixels[(std::size_t(y) * big_w + x) * channels];
+                EXPECT_TRUE(f[FI_RGBA_RED] == p[0] && f[FI_RGBA_GREEN] == p[1] && f[FI_RGBA_BLUE] == p[2]);
+                FreeImage_Unload(lib);
+            }
+    }
+}
+
+TEST(PngEncodeModes, BlueFirstRowsInPieces)
+{
+    const auto pixels = cut_out(big_w, big_h, 4);
+    std::vector<std::uint8_t> bgra(pixels);
+    for (std::size_t i = 0; i < bgra.size(); i += 4)
+        std::swap(bgra[i], bgra[i + 2]);
+    kiv_test::worker_count n(8);
+    std::uint8_t* png = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(kiv::fpng::encode_png_rows([&](std::uint32_t y) { return bgra.data() + std::size_t(y) * big_w * 4; },
+                                           true, big_w, big_h, 4, 0, {}, &png, &size));
+    const auto decoded = kiv_test::inspect_png(png, size);
+    std::free(png);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_TRUE(decoded.rgba == pixels);
+}
+
+// The slower mode stays interactive: a small multiple of the fast mode's
+// time on the same picture (CPU time, so a busy machine affects both alike),
+// and never a larger file than the fast mode.
+TEST(PngEncodeModes, SlowerModeStaysInteractiveAndSmaller)
+{
+    const auto pixels = cut_out(big_w, big_h, 4);
+    for (int workers : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        kiv_test::worker_count n(workers);
+        double best[2] = {1e9, 1e9};
+        std::size_t sizes[2] = {0, 0};
+        for (int round = 0; round < 3; ++round)
+            for (std::uint32_t flags : {0u, 1u}) {
+                const double t0 = process_seconds();
+                sizes[flags] = encode(pixels, big_w, big_h, 4, flags).size();
+                best[flags] = std::min(best[flags], process_seconds() - t0);
+            }
+        EXPECT_LE(sizes[1], sizes[0]);
+        // The aim is 3 x at most; the limit leaves room for a loaded machine.
+        EXPECT_LT(best[1], 6.0 * best[0]) << "fast " << best[0] << " s, slower " << best[1] << " s";
+    }
+}
+
+} // namespace
