@@ -1,7 +1,9 @@
 #pragma once
 // Fast PNG encoding and decoding of whole 8-bit RGB / RGBA images in memory.
 // Our own encoder: it writes the PNG chunks itself and compresses with
-// libdeflate; decoding goes through libspng and accepts any valid PNG.
+// libdeflate (small pictures) or in pieces on all strip workers joined into
+// one zlib stream (kiv/io/zlib_bands.h); decoding goes through libspng and
+// accepts any valid PNG.
 // Pixels are handed over as red, green, blue (and alpha) bytes, rows packed.
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +39,8 @@ bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::u
 // The encoder behind the two functions above, for pixels reached row by row
 // (row(y) is the first byte of row y, rows from the top) that may hold blue
 // first (rows_blue_first: the first and third byte of each pixel are
-// exchanged on the way). On success *png is a malloc block of exactly
+// exchanged on the way); row() may be called from several workers at once.
+// On success *png is a malloc block of exactly
 // *png_size bytes that the caller frees with std::free.
 using row_source = std::function<const std::uint8_t*(std::uint32_t y)>;
 bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
