@@ -45,15 +45,18 @@ T cut_to_box(const image_qt& composite, QRect box)
 {
     const int w = box.right() - box.left() + 1, h = box.bottom() - box.top() + 1;
     image_qt cut = composite.cropped(box.left(), box.top(), w, h, pixel_argb(0));
-    return output_from<T>(cut);
+    if constexpr (std::is_same<T, image_qt>::value)
+        return cut;
+    else
+        return image_photo(cut);
 }
 
+// Scales the image in place unless it has that size.
 template <class T>
-T scaled_to(const T& image, int width, int height)
+void scale_to(T& image, int width, int height)
 {
-    if (width_of(image) == width && height_of(image) == height)
-        return image;
-    return image.scaled_bilinear(width, height);
+    if (width_of(image) != width || height_of(image) != height)
+        take(image, image.scaled_bilinear(width, height));
 }
 
 template <class T>
@@ -109,7 +112,7 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
     }
     const save_size_panel& panel = state.size;
     if (border_negative(panel)) {
-        output = output_from<T>(composite);
+        take(output, output_from<T>(composite));
         return refused(compose_error_negative_border);
     }
     const QRect box = composition_box(state);
@@ -118,7 +121,7 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
 
     switch (panel.mode) {
     case size_mode::specific: {
-        output = cut_to_box<T>(composite, box);
+        take(output, cut_to_box<T>(composite, box));
         if (!panel.size_given())
             break;
         const double x = panel.x_text.toDouble() - 2.0 * b;
@@ -129,7 +132,7 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
         const QSize fitted = fit_size(x, y, r);
         if (fitted.width() < 1 || fitted.height() < 1)
             return refused(compose_error_border_too_big);
-        output = scaled_to(output, fitted.width(), fitted.height());
+        scale_to(output, fitted.width(), fitted.height());
         if (panel.fill) {
             const int cw = static_cast<int>(x), ch = static_cast<int>(y);
             T canvas = make_canvas<T>(cw, ch, canvas_colour(mode));
@@ -138,21 +141,21 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
                 copy_into(canvas, output, 0, ch / 2 - H / 2);
             else
                 copy_into(canvas, output, cw / 2 - W / 2, 0);
-            output = std::move(canvas);
+            take(output, std::move(canvas));
         }
         break;
     }
     case size_mode::keep_subject:
-        output = cut_to_box<T>(composite, box);
+        take(output, cut_to_box<T>(composite, box));
         break;
     case size_mode::center_subject: {
         const int dx = composite.width() / 2 - floor_half(static_cast<long long>(box.left()) + box.right());
         const int dy = composite.height() / 2 - floor_half(static_cast<long long>(box.top()) + box.bottom());
-        output = center_image(output_from<T>(composite), dx, dy, canvas_colour(mode));
+        take(output, center_image(output_from<T>(composite), dx, dy, canvas_colour(mode)));
         break;
     }
     case size_mode::keep_original:
-        output = output_from<T>(composite);
+        take(output, output_from<T>(composite));
         break;
     }
 
@@ -173,7 +176,8 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
         const int border = border_size(state.subject_box, panel);
         if (border < 0)
             return refused(compose_error_negative_border);
-        output = add_border(output, border, mode, state.fill_transparent_with_white);
+        if (border > 0)
+            take(output, add_border(output, border, mode, state.fill_transparent_with_white));
     }
     attach_profile(output, state);
     return {};
@@ -188,16 +192,16 @@ compose_result save_with_background(T& output, QString& name, const image_qt& co
     }
     const int bw = state.background_work_size.width(), bh = state.background_work_size.height();
     if (!state.background || !*state.background || bw <= 0 || bh <= 0) {
-        output = output_from<T>(composite);
+        take(output, output_from<T>(composite));
         return refused(compose_error_no_background);
     }
     if (state.photo_width <= 0) {
-        output = output_from<T>(composite);
+        take(output, output_from<T>(composite));
         return refused(compose_error_no_photo);
     }
     const float m = state.photo_scale;
     if (!(m > 0) || !std::isfinite(m)) {
-        output = output_from<T>(composite);
+        take(output, output_from<T>(composite));
         return refused(compose_error_bad_scale);
     }
 
@@ -226,12 +230,15 @@ compose_result save_with_background(T& output, QString& name, const image_qt& co
         const image_qt cut = composite.cropped(static_cast<int>(static_cast<float>(-sx) / s),
                                                static_cast<int>(static_cast<float>(-sy) / s), cut_w, cut_h,
                                                pixel_argb(0));
-        foreground = scaled_to(image_photo(cut), bw, bh);
+        foreground = image_photo(cut);
+        scale_to(foreground, bw, bh);
     } else {
         const float W = static_cast<float>(composite.width()), H = static_cast<float>(composite.height());
         const int tw = std::max(1L, std::lroundf(W * m * a));
         const int th = std::max(1L, std::lroundf(a * (H * m)));
-        const image_photo placed(scaled_to(composite, tw, th));
+        const image_photo placed = composite.width() == tw && composite.height() == th
+                                       ? image_photo(composite)
+                                       : image_photo(composite.scaled_bilinear(tw, th));
         foreground = placed.cropped(-sx, -sy, bw, bh, pixel_argb(0));
     }
 
@@ -246,7 +253,7 @@ compose_result save_with_background(T& output, QString& name, const image_qt& co
         const QSize fitted = fit_size(state.size.x_text.toDouble(), state.size.y_text.toDouble(), r);
         if (fitted.width() < 1 || fitted.height() < 1)
             return refused(compose_error_size_too_small);
-        output = scaled_to(output, fitted.width(), fitted.height());
+        scale_to(output, fitted.width(), fitted.height());
     }
     attach_profile(output, state);
     return {};

@@ -183,7 +183,7 @@ T center_image(const T& image, int dx, int dy, pixel_argb canvas_pixel)
 {
     kiv::profiling_timer timer("center_image", true, 0);
     if (dx == 0 && dy == 0)
-        return image;
+        return T(image);
     T canvas = make_canvas<T>(width_of(image), height_of(image), canvas_pixel);
     copy_into(canvas, image, dx, dy);
     return canvas;
@@ -193,7 +193,7 @@ template <class T>
 T add_border(const T& image, int b, int background_type, bool fill_transparent_with_white)
 {
     if (b <= 0)
-        return image;
+        return T(image);
     require_32_bit(image);
     const int w = width_of(image), h = height_of(image);
     const pixel_argb c = border_canvas_colour(background_type, fill_transparent_with_white);

@@ -52,6 +52,18 @@ QSize fit_size(double x, double y, double r);
 template <class T>
 T output_from(const image_qt& composite);
 
+// Puts the source's pixels in place of the output's without copying them (a
+// crossbreed's move would copy its pixels).
+inline void take(image_qt& output, image_qt&& source)
+{
+    static_cast<QImage&>(output).swap(static_cast<QImage&>(source));
+    output.tags.swap(source.tags);
+    output.is_jpeg = source.is_jpeg;
+    output.is_tiff = source.is_tiff;
+    output.is_raw = source.is_raw;
+}
+inline void take(image_photo& output, image_photo&& source) { output = std::move(source); }
+
 // A new image of that size in one colour.
 template <class T>
 T make_canvas(int width, int height, kiv::pixel_argb colour);
