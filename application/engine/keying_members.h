@@ -1,0 +1,100 @@
+#pragma once
+// The window's keying state: the working images, the correction layers, the
+// tables and the crop, read and written by the refresh (engine/main_window_*.cpp).
+#include "kiv/image/image_unified.h"
+#include <QRect>
+#include <array>
+#include <vector>
+
+namespace kiv {
+class black_white_point_optimizer;
+}
+
+// The crop ("red") rectangle in working-photo pixels.
+struct crop_rectangle {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// A point of a polygon item, as fractions of the working photo's width and height.
+struct polygon_point {
+    float x = 0;
+    float y = 0;
+};
+
+// One item of the polygon list: 1 point is a region fill seed, 2 points the
+// opposite corners of a rectangle, 3 or more a polygon. add paints 255
+// (opaque), otherwise 0 (transparent).
+struct polygon_item {
+    std::vector<polygon_point> points;
+    bool add = true;
+};
+
+// The tone curve of the key mask, as fractions of the black/white widget's track.
+struct tone_curve_points {
+    float black = 0.0f;
+    float white = 1.0f;
+    float midrange = 0.5f;
+};
+
+// 17 x 17 x 17 ARGB words; the point (r, g, b) at r * 289 + g * 17 + b.
+using desaturation_lattice = std::vector<kiv::pixel_argb>;
+
+struct keying_members {
+    using image_photo = kiv::image_unified<kiv::image_freeimage>;
+    using image_w8 = kiv::image_unified<kiv::image_simple<1, unsigned char>>;
+    using image_argb = kiv::image_unified<kiv::image_simple<4, unsigned char>>;
+    using image_qt = kiv::image_unified<kiv::image_crossbreed>;
+
+    crop_rectangle crop_rect;
+    bool crop_placed = false; // set when the user or a brush file placed the crop
+    int view_mode = 0;        // 0 photo, 1 mask, 2 background, 3 composite, 4 output
+
+    image_photo photo;         // as loaded
+    image_photo photo_rotated; // the rotation-corrected working copy all keying reads
+    image_photo mask_photo;    // a separately loaded mask
+    image_photo background;    // as loaded
+    image_photo background_work; // colour-converted and blurred copy
+
+    // 8-bit layers of the working photo's size; the last three are neutral at 127.
+    image_w8 mask_file;
+    image_w8 key_mask; // 0 transparent .. 255 opaque
+    image_w8 brush_layer;
+    image_w8 stain_mask;
+    image_w8 polygon_layer;
+    // Set whenever polygon_layer is refilled or replaced, so that the next
+    // refresh draws the polygons into it again.
+    bool polygon_layer_stale = true;
+    // The key mask holds the finished mask of the current photo and settings,
+    // so that a stroke may renew only the part of it around the stroke.
+    bool key_mask_current = false;
+
+    image_qt preview;        // the default refresh target
+    image_qt external_image; // what the external preview window shows
+    image_qt view_image;     // what the output view shows
+    image_qt background_view;
+    image_qt external_background;
+
+    int mask_shift_x = 0;
+    int mask_shift_y = 0;
+    int key_color = 2; // 1 red, 2 green, any other value blue
+    bool key_color_mode = true;
+    bool lut_disabled = false;
+    bool background_changed = true;
+
+    image_argb icc_lut; // 2^24 display colours plus one spare row
+    std::vector<int> desaturation_table;
+    desaturation_lattice lut_desaturate_red = desaturation_lattice(4913, 0);
+    desaturation_lattice lut_desaturate_green = desaturation_lattice(4913, 0);
+    desaturation_lattice lut_desaturate_blue = desaturation_lattice(4913, 0);
+
+    std::vector<polygon_item> polygons;
+    kiv::black_white_point_optimizer* bw_point_widget = nullptr;
+
+    QRect subject_box;
+    // Leftmost, rightmost, topmost, bottommost subject pixel; -1 = not found.
+    std::array<kiv::point_2d, 4> subject_points{{{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
+    float rotation_correction = 0.0f; // degrees
+};

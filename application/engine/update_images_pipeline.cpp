@@ -1,0 +1,325 @@
+// The refresh pipeline: buffers sized to the photo, the mask steps, the edge
+// steps, the blurred background, the desaturation table, the pixel pass of the
+// view mode and the subject box, each timed.
+#include "engine/key_mask.h"
+#include "engine/layer_merge.h"
+#include "engine/pixel_passes.h"
+#include "engine/update_images.h"
+#include "kiv/base/profiling_timer.h"
+#include "kiv/ops/geometry/image_geometry.h"
+#include "kiv/ops/mask/blur_box.h"
+#include "kiv/ops/mask/shrink_from_transparent.h"
+#include "kiv/ops/shadow/shadow_artificial.h"
+#include "window/main_window.h"
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+using image_w8 = keying_members::image_w8;
+using image_qt = keying_members::image_qt;
+
+int lap_bytes(uint64_t bytes)
+{
+    return bytes > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+}
+
+uint64_t pixels(int width, int height)
+{
+    return width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
+}
+
+kiv::image_access_w8 view_of(image_w8* img)
+{
+    if (!img || !img->data)
+        return {};
+    return {img->data, img->width, img->height, 0};
+}
+
+// Replaces a layer of another size; returns whether it did.
+bool fit_layer(image_w8* layer, int width, int height, bool neutral)
+{
+    if (!layer || (layer->width == width && layer->height == height))
+        return false;
+    *layer = image_w8(width, height, false);
+    if (neutral && layer->data)
+        layer->fill(kiv::pixel<1, unsigned char>{{127}});
+    return true;
+}
+
+// Merges the part of a layer (photo coordinates) that lies in the region into
+// a block that holds the region.
+void merge_into_block(const image_w8* layer, const QRect& region, image_w8& block)
+{
+    if (!layer || !layer->data || layer->width < region.right() + 1 || layer->height < region.bottom() + 1)
+        return;
+    const unsigned char* first = layer->data + static_cast<std::ptrdiff_t>(region.top()) * layer->width + region.left();
+    merge_layer_block(first, layer->width, block.data, block.width, region.width(), region.height());
+}
+
+template <class Pass>
+void run_pass(image_qt& target, const QRect& rect, Pass pass)
+{
+    if (rect.isEmpty())
+        return;
+    kiv::image_threaded_process<kiv::image_crossbreed>(target, rect, [&pass](image_qt&, QRect band) { pass(band); });
+}
+
+struct edge_amounts {
+    int shrink = 0; // n: grows the transparent areas
+    int blur = 0;   // b
+};
+
+edge_amounts read_edge_amounts(const MainWindow& win)
+{
+    edge_amounts e;
+    e.blur = int_value(win.mask_blur_edit);
+    const int enlarge = int_value(win.mask_enlarge_edit);
+    e.shrink = is_checked(win.blur_in_box) ? enlarge + e.blur : enlarge;
+    return e;
+}
+
+// The mask steps over the whole photo: the key mask is made anew everywhere,
+// so both layers are merged everywhere too.
+void whole_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges)
+{
+    const int kw = p.key_mask ? p.key_mask->width : 0;
+    const int kh = p.key_mask ? p.key_mask->height : 0;
+    const int bytes = lap_bytes(pixels(kw, kh));
+    const QRect whole(0, 0, kw, kh);
+    win.update_mask(p.area, p.photo, view_of(p.mask_file), view_of(p.key_mask), false);
+    timer.lap("update_mask", bytes);
+    win.update_polygons();
+    timer.lap("update_polygons", bytes);
+    if (p.polygon_layer && p.key_mask)
+        win.merge_polygon_mask(whole, *p.polygon_layer, *p.key_mask);
+    timer.lap("merge_polygon_mask", bytes);
+    win.remove_stains(p.area);
+    timer.lap("remove_stains", bytes);
+    win.merge_stain_mask(whole);
+    timer.lap("merge_stain_mask", bytes);
+    if (!p.key_mask)
+        return;
+    if (edges.shrink > 0) {
+        p.key_mask->shrink_from_transparent(edges.shrink);
+        timer.lap("mask_shrink", bytes);
+    }
+    if (edges.blur > 0) {
+        p.key_mask->blur_box(edges.blur, true, true);
+        timer.lap("mask_blur", bytes);
+    }
+}
+
+// The mask steps of a stroke: only the input layers change within the stroke's
+// area, so the finished mask changes only within the reach r of the shrink and
+// blur around it. The mask is made anew in a block reaching 2r around the area
+// (enough for exact shrunk and blurred values within r of it), both layers are
+// merged there, and the block's part within r goes back into the key mask.
+// Returns the part of the key mask that was renewed.
+QRect stroke_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer,
+                        edge_amounts edges)
+{
+    const int w = p.key_mask->width;
+    const int h = p.key_mask->height;
+    const QRect whole(0, 0, w, h);
+    const int reach = std::max(edges.shrink, 0) + std::max(edges.blur, 0);
+    const QRect renewed = p.area.adjusted(-reach, -reach, reach, reach).intersected(whole);
+    const QRect block_area = p.area.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach).intersected(whole);
+    const int bytes = lap_bytes(pixels(block_area.width(), block_area.height()));
+
+    if (win.crop_rect.width <= 0 || win.crop_rect.height <= 0)
+        win.crop_rect = {0, 0, static_cast<double>(p.photo.width), static_cast<double>(p.photo.height)};
+    image_w8 block(block_area.width(), block_area.height(), false);
+    compute_key_mask(make_key_mask_job(win, p.photo, block.data, block.width, block_area.left(), block_area.top()),
+                     block_area);
+    timer.lap("update_mask", bytes);
+    win.update_polygons(); // the list is unchanged here: nothing to draw
+    timer.lap("update_polygons", bytes);
+    merge_into_block(p.polygon_layer, block_area, block);
+    timer.lap("merge_polygon_mask", bytes);
+    win.remove_stains(p.area);
+    timer.lap("remove_stains", bytes);
+    if (w >= 3 && h >= 3)
+        merge_into_block(&win.stain_mask, block_area, block);
+    timer.lap("merge_stain_mask", bytes);
+    if (edges.shrink > 0) {
+        block.shrink_from_transparent(edges.shrink);
+        timer.lap("mask_shrink", bytes);
+    }
+    if (edges.blur > 0) {
+        block.blur_box(edges.blur, true, true);
+        timer.lap("mask_blur", bytes);
+    }
+    for (int y = renewed.top(); y <= renewed.bottom(); ++y)
+        std::memcpy(p.key_mask->row(y) + renewed.left(),
+                    block.row(y - block_area.top()) + (renewed.left() - block_area.left()),
+                    static_cast<size_t>(renewed.width()));
+    return renewed;
+}
+
+void refresh_background(MainWindow& win, update_images_state& state, kiv::profiling_timer& timer)
+{
+    const int v = slider_value(win.background_blur_fader);
+    if (v != state.last_background_blur || win.background_changed) {
+        win.background_work = win.background;
+        win.background_work.apply_icc_profile(win.background.get_icc_profile_transform());
+        for (int i = 0; i < 5; ++i)
+            win.background_work.blur_box(v, true, true);
+        win.background_view = win.background_work.to_crossbreed();
+        win.update_external_image(win.background_view, win.external_background);
+    }
+    state.last_background_blur = v;
+    win.background_changed = false;
+    timer.lap("update background");
+}
+
+void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
+{
+    win.mask_shift_x = 0;
+    win.mask_shift_y = 0;
+    if (!full || win.key_color == state.last_key_color)
+        return;
+    win.desaturation_table.resize(size_t(1) << 24, 0);
+    const desaturation_lattice& lattice = win.key_color == 1   ? win.lut_desaturate_red
+                                          : win.key_color == 2 ? win.lut_desaturate_green
+                                                               : win.lut_desaturate_blue;
+    win.rebuild_desaturation_table(lattice);
+    state.last_key_color = win.key_color;
+}
+
+void artificial_shadow(MainWindow& win, image_qt& target)
+{
+    const float s1 = static_cast<float>(int_value(win.shadow_intensity_edit)) / 100.0f;
+    const float s2 = static_cast<float>(int_value(win.shadow_blur_edit)) / 10000.0f;
+    const float s3 = static_cast<float>(int_value(win.shadow_offset_edit)) / 1000.0f;
+    if (is_checked(win.shadow_box) && s1 > 0)
+        target.shadow_artificial(s1, s2, 0.666f * s2, s3, 3.5f * s3);
+}
+
+} // namespace
+
+QRect clamp_refresh_area(const QRect& area, int width, int height)
+{
+    QRect r;
+    if (area.isNull()) {
+        r = QRect(QPoint(0, 0), QPoint(width - 1, height - 1));
+    } else {
+        const int x1 = std::max(area.left(), 0);
+        const int y1 = std::max(area.top(), 0);
+        const int w = std::min(area.right() - area.left() + 1, width - x1);
+        const int h = std::min(area.bottom() - area.top() + 1, height - y1);
+        r = QRect(QPoint(x1, y1), QPoint(x1 + w - 1, y1 + h - 1));
+    }
+    r = r.normalized();
+    auto clamp_x = [width](int v) { return std::min(std::max(v, 0), width - 1); };
+    auto clamp_y = [height](int v) { return std::min(std::max(v, 0), height - 1); };
+    r = QRect(QPoint(clamp_x(r.left()), clamp_y(r.top())), QPoint(clamp_x(r.right()), clamp_y(r.bottom())));
+    return r.normalized();
+}
+
+void run_update_images(update_images_parameters& p, update_images_state& state, keying_build build)
+{
+    keying_build_scope scope(build);
+    MainWindow& win = *p.window;
+    win.set_output_text();
+    win.update_photo_offset();
+    if (!p.target)
+        return;
+    const bool full = p.target->width() == win.preview.width() && p.target->height() == win.preview.height();
+    const int W = p.photo.width;
+    const int H = p.photo.height;
+    const uint64_t mask_file_pixels = p.mask_file ? pixels(p.mask_file->width, p.mask_file->height) : 0;
+    kiv::profiling_timer timer("update_images", true, mask_file_pixels + 4 * pixels(W, H));
+
+    if (!is_checked(win.shrink_mask_box) || p.crop_width <= 0 || p.crop_height <= 0) {
+        p.crop_x = 0;
+        p.crop_y = 0;
+        p.crop_width = W;
+        p.crop_height = H;
+    }
+    if (full)
+        win.save_settings();
+    p.area = clamp_refresh_area(p.area, W, H);
+
+    if (p.target->width() != W || p.target->height() != H)
+        *p.target = image_qt(W, H, false);
+    const int tw = p.target->width();
+    const int th = p.target->height();
+    if (pixels(W, H) > 0 && pixels(tw, th) == 0)
+        return; // the target could not be made (the out-of-memory box has been shown)
+    bool replaced = fit_layer(p.brush_layer, tw, th, true);
+    if (fit_layer(p.polygon_layer, tw, th, true)) {
+        replaced = true;
+        if (p.polygon_layer == &win.polygon_layer)
+            win.polygon_layer_stale = true;
+    }
+    replaced = fit_layer(p.key_mask, tw, th, false) || replaced;
+    replaced = fit_layer(p.stain_mask, tw, th, true) || replaced;
+    if (replaced && p.key_mask == &win.key_mask)
+        win.key_mask_current = false;
+    timer.lap("init");
+
+    const edge_amounts edges = read_edge_amounts(win);
+    QRect pass_area = p.area;
+    if (full) {
+        if (is_checked(win.auto_correct_box)) {
+            win.correct_rotation();
+            timer.lap("correct_rotation", lap_bytes(4 * pixels(W, H)));
+        }
+        const bool stroke = p.key_mask == &win.key_mask && win.key_mask_current && pixels(W, H) > 0 &&
+                            p.area != QRect(0, 0, W, H) && !win.polygons_need_drawing();
+        if (stroke) {
+            pass_area = stroke_mask_steps(win, p, timer, edges);
+        } else {
+            whole_mask_steps(win, p, timer, edges);
+            win.key_mask_current = p.key_mask == &win.key_mask && pixels(W, H) > 0;
+        }
+    }
+
+    if (full && win.background)
+        refresh_background(win, state, timer);
+    prepare_key_color(win, state, full);
+
+    const QRect whole_target(0, 0, tw, th);
+    switch (p.view_mode) {
+    case 0:
+        if (pixels(W, H) > 0) {
+            run_pass(*p.target, whole_target, [&p, build](QRect band) { photo_pass(p, band, build); });
+            win.update_external_image(win.preview, win.external_image);
+            break;
+        }
+        *p.target = image_qt();
+        win.external_image = image_qt();
+        break;
+    case 1:
+        run_pass(*p.target, pass_area, [&p](QRect band) { mask_pass(p, band); });
+        win.update_external_image(win.preview, win.external_image);
+        break;
+    case 3:
+    case 4:
+        if (pixels(W, H) > 0) {
+            run_pass(*p.target, pass_area, [&p](QRect band) { composite_pass(p, band); });
+            if (full)
+                artificial_shadow(win, *p.target);
+            run_pass(*p.target, pass_area, [&p](QRect band) { overlay_pass(p, band); });
+            if (full)
+                win.update_external_image(win.preview, win.external_image);
+            break;
+        }
+        *p.target = image_qt();
+        win.external_image = image_qt();
+        break;
+    default:
+        *p.target = image_qt();
+        win.external_image = image_qt();
+        break;
+    }
+    timer.lap("image calculation");
+
+    if (full) {
+        win.border_shrink(true, false);
+        timer.lap("border shrink");
+    }
+    win.repaint_views();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The panel controls the keying engine reads. The panels make them; until then
+// they are null, and a missing control counts as 0 or unchecked (the readers
+// below). They are held by their Qt base classes, which is all the engine uses.
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+
+class QButtonGroup;
+class QComboBox;
+
+struct panel_controls {
+    // Photo panel.
+    QAbstractSlider* lut_intensity_dial = nullptr; // slider value = shown value x 1000
+    QLineEdit* lut_path_edit = nullptr;
+    QAbstractButton* lut_remove_button = nullptr;
+
+    // Mask panel.
+    QAbstractSlider* recover_colors_dial = nullptr;
+    QAbstractSlider* desaturate_key_dial = nullptr;
+    QAbstractButton* shrink_mask_box = nullptr;
+    QAbstractButton* aspect_ratio_box = nullptr;
+    QLineEdit* aspect_numerator_edit = nullptr;
+    QLineEdit* aspect_denominator_edit = nullptr;
+    QLineEdit* mask_enlarge_edit = nullptr;
+    QLineEdit* mask_blur_edit = nullptr;
+    QAbstractButton* blur_in_box = nullptr;
+    QLineEdit* remove_dust_edit = nullptr;
+    QLineEdit* remove_holes_edit = nullptr;
+    QAbstractButton* highlight_alpha_button = nullptr;
+    QAbstractButton* highlight_markings_button = nullptr;
+    QAbstractButton* highlight_stains_button = nullptr;
+
+    // Background panel.
+    QAbstractSlider* background_blur_fader = nullptr; // value = blur radius
+    QLineEdit* background_path_edit = nullptr;
+
+    // Image Manipulations panel.
+    QAbstractSlider* rotation_dial = nullptr; // thousandths of a degree
+    QAbstractButton* interpolated_pixels_box = nullptr;
+    QAbstractButton* auto_correct_box = nullptr;
+    QAbstractButton* shadow_box = nullptr;
+    QLineEdit* shadow_intensity_edit = nullptr;
+    QLineEdit* shadow_blur_edit = nullptr;
+    QLineEdit* shadow_offset_edit = nullptr;
+
+    // Save panel.
+    QButtonGroup* size_mode_buttons = nullptr;
+    QLineEdit* size_x_edit = nullptr;
+    QLineEdit* size_y_edit = nullptr;
+    QComboBox* fit_fill_combo = nullptr;
+    QLineEdit* padding_edit = nullptr;
+    QLineEdit* margin_edit = nullptr;
+    QAbstractButton* use_crop_as_subject_box = nullptr;
+    QAbstractButton* show_subject_box_button = nullptr;
+};
+
+// Control readers: a missing control is 0 or unchecked, text that is not a
+// number is 0.
+inline bool is_checked(const QAbstractButton* box)
+{
+    return box && box->isChecked();
+}
+inline int int_value(const QLineEdit* edit)
+{
+    return edit ? edit->text().toInt() : 0;
+}
+inline float float_value(const QLineEdit* edit)
+{
+    return edit ? edit->text().toFloat() : 0.0f;
+}
+inline int slider_value(const QAbstractSlider* slider)
+{
+    return slider ? slider->value() : 0;
+}
