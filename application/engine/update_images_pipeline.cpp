@@ -178,9 +178,12 @@ void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
 {
     win.mask_shift_x = 0;
     win.mask_shift_y = 0;
-    if (!full || win.key_color == state.last_key_color)
+    // A window whose table was never built (the state is per build, not per
+    // window) builds it too.
+    const size_t entries = size_t(1) << 24;
+    if (!full || (win.key_color == state.last_key_color && win.desaturation_table.size() == entries))
         return;
-    win.desaturation_table.resize(size_t(1) << 24, 0);
+    win.desaturation_table.resize(entries, 0);
     const desaturation_lattice& lattice = win.key_color == 1   ? win.lut_desaturate_red
                                           : win.key_color == 2 ? win.lut_desaturate_green
                                                                : win.lut_desaturate_blue;
