@@ -1,6 +1,9 @@
 #pragma once
 // The window's keying state: the working images, the correction layers, the
 // tables and the crop, read and written by the refresh (engine/main_window_*.cpp).
+#include "engine/lut_desaturate.h"
+#include "engine/lut_rgba_variable.h"
+#include "engine/lut_words.h"
 #include "kiv/image/image_unified.h"
 #include <QRect>
 #include <array>
@@ -38,9 +41,6 @@ struct tone_curve_points {
     float white = 1.0f;
     float midrange = 0.5f;
 };
-
-// 17 x 17 x 17 ARGB words; the point (r, g, b) at r * 289 + g * 17 + b.
-using desaturation_lattice = std::vector<kiv::pixel_argb>;
 
 struct keying_members {
     using image_photo = kiv::image_unified<kiv::image_freeimage>;
@@ -84,11 +84,14 @@ struct keying_members {
     bool lut_disabled = false;
     bool background_changed = true;
 
-    image_argb icc_lut; // 2^24 display colours plus one spare row
+    kiv::lut_rgba_variable lut; // the colour look
+    kiv::lut_words lut_full;    // its 2^24-word table
+    image_argb icc_lut;         // 2^24 display colours plus one spare row
     std::vector<int> desaturation_table;
-    desaturation_lattice lut_desaturate_red = desaturation_lattice(4913, 0);
-    desaturation_lattice lut_desaturate_green = desaturation_lattice(4913, 0);
-    desaturation_lattice lut_desaturate_blue = desaturation_lattice(4913, 0);
+    // Filled from the resources when the mask panel is built.
+    kiv::lut_lattice_17 lut_desaturate_red = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
+    kiv::lut_lattice_17 lut_desaturate_green = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
+    kiv::lut_lattice_17 lut_desaturate_blue = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
 
     std::vector<polygon_item> polygons;
     kiv::black_white_point_optimizer* bw_point_widget = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/key_mask.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/base/profiling_timer.h"
 #include "window/main_window.h"
 
@@ -21,5 +22,11 @@ tone_curve_points MainWindow::tone_curve() const
 {
     // The black/white point widget belongs to the mask panel; without it the
     // curve is the identity (black 0, white 1, midrange 0.5).
-    return tone_curve_points();
+    tone_curve_points points;
+    if (bw_point_widget) {
+        points.black = bw_point_widget->value_black;
+        points.white = bw_point_widget->value_white;
+        points.midrange = bw_point_widget->value_midrange;
+    }
+    return points;
 }

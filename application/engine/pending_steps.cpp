@@ -1,6 +1,6 @@
 // Steps of the refresh that their own units will provide: the pixel passes,
-// stain and hole removal, rotation correction, the subject box, the key
-// desaturation table and the composed output view. Until then each leaves its
+// stain and hole removal, rotation correction, the subject box and the
+// composed output view. Until then each leaves its
 // images as they are; the refresh around them is complete.
 #include "engine/pixel_passes.h"
 #include "window/main_window.h"
@@ -15,7 +15,5 @@ void MainWindow::remove_stains(QRect) {}
 void MainWindow::correct_rotation() {}
 
 void MainWindow::border_shrink(bool, bool) {}
-
-void MainWindow::rebuild_desaturation_table(const desaturation_lattice&) {}
 
 void MainWindow::compose_output_view() {}

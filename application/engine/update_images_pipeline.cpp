@@ -3,6 +3,7 @@
 // view mode and the subject box, each timed.
 #include "engine/key_mask.h"
 #include "engine/layer_merge.h"
+#include "engine/lut_desaturate.h"
 #include "engine/pixel_passes.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
@@ -183,11 +184,14 @@ void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
     const size_t entries = size_t(1) << 24;
     if (!full || (win.key_color == state.last_key_color && win.desaturation_table.size() == entries))
         return;
-    win.desaturation_table.resize(entries, 0);
-    const desaturation_lattice& lattice = win.key_color == 1   ? win.lut_desaturate_red
-                                          : win.key_color == 2 ? win.lut_desaturate_green
-                                                               : win.lut_desaturate_blue;
-    win.rebuild_desaturation_table(lattice);
+    const kiv::lut_lattice_17& lattice =
+        kiv::desaturation_lattice(win.key_color, win.lut_desaturate_red, win.lut_desaturate_green, win.lut_desaturate_blue);
+    // Lattices the mask panel has not filled yet are all 0, and so is every
+    // word interpolated from them: no lookups needed.
+    if (std::all_of(lattice.begin(), lattice.end(), [](uint32_t w) { return w == 0; }))
+        win.desaturation_table.assign(entries, 0);
+    else
+        kiv::build_desaturation_table(lattice, win.desaturation_table);
     state.last_key_color = win.key_color;
 }
 

@@ -1,11 +1,13 @@
 #include "window/main_window.h"
+#include "engine/lut_icc.h"
 
 MainWindow* MainWindow::instance = nullptr;
 
 MainWindow::MainWindow(QWidget* parent) : kiv::main_window(parent)
 {
-    // 2^24 display colours indexed by 0xRRGGBB, and one spare row.
-    icc_lut = image_argb(4096, 4097, false);
+    icc_lut = kiv::make_icc_lut();
+    lut = kiv::lut_rgba_variable::identity(17);
+    calc_lut_full();
     instance = this;
 }
 

@@ -50,11 +50,12 @@ public:
     void mask_shrink();
     // The black, white and midrange points of the key mask's tone curve.
     tone_curve_points tone_curve() const;
+    // Expands the colour look into its full table.
+    void calc_lut_full();
     // Steps of the refresh that later stages provide (engine/pending_steps.cpp).
     void remove_stains(QRect area);
     void correct_rotation();
     void border_shrink(bool, bool);
-    void rebuild_desaturation_table(const desaturation_lattice& lattice);
     void compose_output_view();
 
     // ---- Window and views (window/) ----

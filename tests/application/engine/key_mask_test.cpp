@@ -1,6 +1,7 @@
 #include "engine/key_mask.h"
 #include "engine/keying_build.h"
 #include "kiv/base/global_storage.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
 #include "support/keying_photo.h"
 #include <QCheckBox>
 #include <gtest/gtest.h>
@@ -140,4 +141,22 @@ TEST(key_mask, empty_crop_is_the_whole_photo_also_with_shrink_mask_checked)
             for (int x = 0; x < 24; ++x)
                 ASSERT_EQ(key_at(window, x, y), 255) << x << "," << y;
     }
+}
+
+TEST(key_mask, tone_curve_comes_from_the_black_white_point_widget)
+{
+    MainWindow window;
+    EXPECT_EQ(window.tone_curve().white, 1.0f); // no widget: the identity curve
+    kiv::black_white_point_optimizer widget(true);
+    widget.value_black = 0.2f;
+    widget.value_white = 0.8f;
+    widget.value_midrange = 0.25f;
+    window.bw_point_widget = &widget;
+    auto photo = noisy_photo(23, 9, 4);
+    load_photo(window, photo);
+    window.update_images();
+    const key_mask_tone tone = make_key_mask_tone({0.2f, 0.8f, 0.25f});
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 23; ++x)
+            ASSERT_EQ(key_at(window, x, y), key_mask_value(photo.get(x, y), 2, tone)) << x << "," << y;
 }

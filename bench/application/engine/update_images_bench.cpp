@@ -1,0 +1,138 @@
+// The refresh of a 6000 x 4000 photo in the mask view: a whole refresh and a
+// stroke's refresh of a 100 x 100 area, each in both builds with one and all
+// workers, beside a memcpy of the bytes the refresh must touch (the floor).
+// Arguments: build (0 SSE2, 1 AVX2), workers (0 one, 1 all).
+#include "engine/update_images.h"
+#include "kiv/base/global_storage.h"
+#include "window/main_window.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <iostream>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int width = 6000, height = 4000;
+
+// One window with the photo loaded and refreshed once, made before any clock runs.
+MainWindow& window()
+{
+    static MainWindow* w = [] {
+        auto* win = new MainWindow;
+        keying_members::image_photo photo(width, height, false);
+        std::mt19937 rng(9);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<kiv::pixel_argb*>(photo.data_row(y));
+            for (int x = 0; x < width; ++x) {
+                const bool subject = x > 1500 && x < 4500 && y > 500 && y < 3800;
+                row[x] = subject ? 0xff000000u | (rng() & 0xffffffu) : 0xff10f020u;
+            }
+        }
+        win->photo = photo;
+        win->photo_rotated = std::move(photo);
+        win->preview = keying_members::image_qt(width, height, false);
+        win->photo_path = "/bench/photo.jpg";
+        win->view_mode = 1;
+        win->update_images(); // every buffer made and the tables built
+        return win;
+    }();
+    return *w;
+}
+
+void set_workers(const benchmark::State& state)
+{
+    const int all = static_cast<int>(std::thread::hardware_concurrency());
+    kiv::global_storage<std::string, int>::set("custom_core_count", state.range(1) ? all : 1);
+}
+
+void run(update_images_parameters& request, const benchmark::State& state)
+{
+    if (state.range(0))
+        update_images_avx2(request);
+    else
+        update_images_sse2(request);
+}
+
+void whole_refresh(benchmark::State& state)
+{
+    MainWindow& w = window();
+    set_workers(state);
+    for (auto _ : state) {
+        auto request = w.default_update_request();
+        run(*request, state);
+        benchmark::ClobberMemory();
+    }
+    // The photo read, the key mask written.
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 5);
+}
+
+void stroke_refresh(benchmark::State& state)
+{
+    MainWindow& w = window();
+    QLineEdit enlarge("3"), blur("2");
+    w.mask_enlarge_edit = &enlarge;
+    w.mask_blur_edit = &blur;
+    set_workers(state);
+    w.update_images(); // the mask of these settings, which the strokes renew
+    int step = 0;
+    for (auto _ : state) {
+        auto request = w.default_update_request();
+        const int x = 2000 + (step * 37) % 1500, y = 1000 + (step * 53) % 2000;
+        request->area = QRect(x, y, 100, 100);
+        run(*request, state);
+        ++step;
+        benchmark::ClobberMemory();
+    }
+    w.mask_enlarge_edit = nullptr;
+    w.mask_blur_edit = nullptr;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 100 * 5);
+}
+
+void memcpy_floor(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::vector<unsigned char> source(bytes, 3), target(bytes, 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void builds(benchmark::internal::Benchmark* b)
+{
+    for (int build : {0, 1})
+        for (int all : {1, 0})
+            b->Args({build, all});
+}
+
+} // namespace
+
+BENCHMARK(whole_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stroke_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The photo's bytes (read 4 bytes and write 1 per pixel in a whole refresh); a stroke's block.
+BENCHMARK(memcpy_floor)->Arg(int64_t(width) * height * 4)->Arg(4 * 140 * 140)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // The refresh's timer report goes to std::cout on every call; the results
+    // go to the real standard output.
+    std::ostream results(std::cout.rdbuf());
+    std::ofstream discard("/dev/null");
+    std::cout.rdbuf(discard.rdbuf());
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&results);
+    reporter.SetErrorStream(&std::cerr);
+    window();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout.rdbuf(results.rdbuf());
+    return 0;
+}
