@@ -3,6 +3,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -384,6 +385,34 @@ TEST(compose, image_background_places_the_scaled_photo)
     s.size = specific("150", "150", true);
     ASSERT_TRUE(save_with_background(out, name, composite, s).ok);
     EXPECT_EQ(QSize(out.width(), out.height()), QSize(150, 100));
+}
+
+TEST(compose, screenshot_of_the_output_view)
+{
+    // A soft-edged subject over a blurred background picture, for a person to look at.
+    image_qt composite(160, 120, pixel_argb(0));
+    for (int y = 20; y < 110; ++y)
+        for (int x = 50; x < 110; ++x) {
+            const int edge = std::min(std::min(x - 50, 109 - x), std::min(y - 20, 109 - y));
+            const unsigned alpha = static_cast<unsigned>(std::min(255, edge * 40));
+            reinterpret_cast<pixel_argb*>(composite.scanLine(y))[x] = argb(alpha, 220, 90, 40);
+        }
+    image_photo background(320, 240, false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            background.get(x, y) = argb(255, x * 255 / 319, y * 255 / 239, 160);
+    compose_state s = state_for(background_image, QRect(50, 20, 60, 90));
+    s.background = &background;
+    s.background_work_size = QSize(320, 240);
+    s.background_blur = 4;
+    s.photo_width = 160;
+    s.photo_scale = 0.8f;
+    s.photo_shift = QPoint(40, 30);
+    image_qt out;
+    QString name;
+    ASSERT_TRUE(save_with_background(out, name, composite, s).ok);
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(out.save("screenshots/compose.screenshot_of_the_output_view.png"));
 }
 
 TEST(compose, view_and_saved_file_show_the_same_pixels)
