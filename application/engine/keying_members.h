@@ -100,4 +100,21 @@ struct keying_members {
     // Leftmost, rightmost, topmost, bottommost subject pixel; -1 = not found.
     std::array<kiv::point_2d, 4> subject_points{{{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
     float rotation_correction = 0.0f; // degrees
+    // The angle the working photo and mask file were last turned by (degrees).
+    float working_rotation = 0.0f;
+    // While above 0, fast border shrinks leave the subject box alone (a save
+    // composes with the exact box through its own refresh).
+    int subject_box_holds = 0;
+};
+
+// Keeps the subject box through a refresh while it lives.
+class subject_box_hold {
+public:
+    explicit subject_box_hold(keying_members& members) : members_(members) { ++members_.subject_box_holds; }
+    ~subject_box_hold() { --members_.subject_box_holds; }
+    subject_box_hold(const subject_box_hold&) = delete;
+    subject_box_hold& operator=(const subject_box_hold&) = delete;
+
+private:
+    keying_members& members_;
 };

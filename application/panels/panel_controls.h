@@ -50,7 +50,9 @@ struct panel_controls {
     QLineEdit* size_y_edit = nullptr;
     QComboBox* fit_fill_combo = nullptr;
     QLineEdit* padding_edit = nullptr;
+    QAbstractButton* padding_percent_button = nullptr; // "%" of the padding (else "px")
     QLineEdit* margin_edit = nullptr;
+    QAbstractButton* margin_percent_button = nullptr; // "%" of the margin (else "px")
     QAbstractButton* use_crop_as_subject_box = nullptr;
     QAbstractButton* show_subject_box_button = nullptr;
 };

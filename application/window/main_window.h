@@ -3,6 +3,7 @@
 // keying engine, the views, the photo workflow, the panel controls), each in
 // its own header; its operations are defined in the units of the folder that
 // owns the concern (engine/main_window_*.cpp, window/main_window_*.cpp, ...).
+#include "engine/compose.h"
 #include "engine/keying_members.h"
 #include "engine/update_images_parameters.h"
 #include "kiv/ui/main_window.h"
@@ -54,9 +55,38 @@ public:
     void calc_lut_full();
     // Steps of the refresh that later stages provide (engine/pending_steps.cpp).
     void remove_stains(QRect area);
+    // Measures the subject's tilt on the loaded photo into rotation_correction.
     void correct_rotation();
-    void border_shrink(bool, bool);
+    // The "auto correct" box's action: measure (or drop) the correction, turn
+    // the working images and refresh.
+    void auto_correct_toggled(bool checked);
+    // Turns the loaded photo and mask into the working ones by the rotation
+    // dial's angle plus the correction.
+    void rotate_working_photo();
+    // Subject box and extreme points: fast (coarse, then exact 200 ms later)
+    // or exact with the working images turned anew; force runs it at once.
+    void border_shrink(bool fast, bool force);
+    // The Save panel's box action: the whole photo, then measured anew.
+    void reset_subject_box();
+    // The output view's picture from the preview, on the view's background.
     void compose_output_view();
+    // The composition of the output view and of saving (engine/compose.h),
+    // with the panels' and the settings' state.
+    template <class T>
+    compose_result save_with_background(T& output, QString& name, const image_qt& composite);
+    template <class T>
+    compose_result save_without_background(T& output, QString& name, const image_qt& composite);
+    template <class T>
+    T center_image(T& image, int dx, int dy) const;
+    template <class T>
+    T add_border(T& image);
+    int border_size(QRect box) const;
+    save_size_panel save_size_state() const;
+    compose_state composition_state() const;
+    // What a save writes: the exact subject box, a full-size refresh in the
+    // composite mode, then the composition; the name gains the background's
+    // part. A refused composition must not be written.
+    compose_result compose_for_save(image_photo& output, QString& name);
 
     // ---- Window and views (window/) ----
     void save_settings();
@@ -68,6 +98,10 @@ public:
     void set_main_scene_rect(QRectF rect);
     // 0 transparent, 1 white, 2 black, 3 image.
     int main_view_background_type() const;
+    // The photo's scale (1 = it spans the background's width) and place on the
+    // background image, from the main scene's photo item.
+    float main_photo_scale() const;
+    QPoint main_photo_shift() const;
     // Scene rectangles, navigation fit and repaints after the output view changed.
     void show_output_view();
     void repaint_views();

@@ -29,6 +29,16 @@ int MainWindow::main_view_background_type() const
     return 0;
 }
 
+float MainWindow::main_photo_scale() const
+{
+    return 1.0f;
+}
+
+QPoint MainWindow::main_photo_shift() const
+{
+    return QPoint();
+}
+
 void MainWindow::show_output_view() {}
 
 void MainWindow::repaint_views() {}

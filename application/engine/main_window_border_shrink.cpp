@@ -1,0 +1,67 @@
+// The border shrink: keeps the subject box and its extreme points up to date
+// after every refresh (coarse at once, exact 200 ms later) and turns the
+// working images by the rotation dial plus the measured correction.
+#include "engine/subject_box.h"
+#include "window/main_window.h"
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// Ends the gate's run however the run ends.
+struct gate_run {
+    border_shrink_gate& gate;
+    ~gate_run() { gate.end(); }
+};
+
+} // namespace
+
+void MainWindow::rotate_working_photo()
+{
+    const float angle = working_rotation_angle(slider_value(rotation_dial), rotation_correction);
+    ::rotate_working_images(photo, mask_photo, angle, is_checked(interpolated_pixels_box), photo_rotated, mask_file);
+    working_rotation = angle;
+}
+
+void MainWindow::border_shrink(bool fast, bool force)
+{
+    if (!subject_layers_usable(key_mask, brush_layer, stain_mask))
+        return;
+    // A save holds its exact box through its own refresh.
+    if (fast && subject_box_holds > 0)
+        return;
+    border_shrink_gate& gate = border_shrink_gate::process();
+    if (!gate.try_begin(fast, force))
+        return;
+    try {
+        gate_run run{gate};
+        kiv::profiling_timer timer("border_shrink", true);
+        if (!fast) {
+            rotate_working_photo();
+            timer.lap("rotate images", static_cast<int>(std::min<std::int64_t>(photo_rotated.size(), INT32_MAX)));
+        }
+        subject_points = {{{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}};
+        QRectF crop(crop_rect.x, crop_rect.y, crop_rect.width, crop_rect.height);
+        if (fast) {
+            crop = clamp_crop_to(crop, brush_layer.width, brush_layer.height);
+            crop_rect.width = crop.width();
+            crop_rect.height = crop.height();
+        }
+        const subject_search_result found = search_subject(key_mask, brush_layer, stain_mask, crop, fast);
+        subject_points = found.points;
+        if (found.found)
+            subject_box = found.box;
+        if (fast)
+            QTimer::singleShot(200, this, [this] {
+                border_shrink(false, false);
+                repaint_views();
+            });
+    } catch (const std::exception& e) {
+        // Called from timers and handlers: nothing may escape into the event loop.
+        std::cerr << "border_shrink: " << e.what() << std::endl;
+    }
+    repaint_views();
+}
