@@ -338,9 +338,9 @@ void value::write(std::string& out, bool pretty, int indent, const char* real_fo
             out += "{\n";
             for (size_t i = 0; i < members.size(); ++i) {
                 write_blanks(out, 4 * (indent + 1));
-                out.push_back('"');
-                out += members[i].first;
-                out += "\": ";
+                // Keys are user-named (themes, presets): escaped like any string.
+                write_string(out, members[i].first);
+                out += ": ";
                 members[i].second.write(out, true, indent + 1, "%f");
                 if (i + 1 < members.size())
                     out.push_back(',');
@@ -353,9 +353,8 @@ void value::write(std::string& out, bool pretty, int indent, const char* real_fo
             for (size_t i = 0; i < members.size(); ++i) {
                 if (i)
                     out.push_back(',');
-                out.push_back('"');
-                out += members[i].first;
-                out += "\":";
+                write_string(out, members[i].first);
+                out.push_back(':');
                 members[i].second.write(out, false, indent + 1, "%f");
             }
             out.push_back('}');
@@ -454,8 +453,7 @@ value interpret_object(kiv::view<char> text, size_t& pos, size_t end)
             break;
         size_t at = key_close + 2;
         value v = interpret_value(text, at);
-        object.members.emplace_back(std::string(text.ptr + key_open + 1, key_close - key_open - 1),
-                                    std::move(v));
+        object.members.emplace_back(unescape(text.ptr + key_open + 1, key_close - key_open - 1), std::move(v));
         // `at` is on the separator after the value; the next key follows it.
         if (at >= end)
             break;

@@ -246,6 +246,32 @@ TEST(JsonStrings, EscapesRoundTrip)
     EXPECT_EQ(kiv::json::interpret("\"a\\tb\\u0041\"").string, "a\\tb\\u0041");
 }
 
+TEST(JsonStrings, KeysAreEscapedAndReadBack)
+{
+    // User-named entries (themes, presets) are keys: any text must survive.
+    const std::string keys[] = {
+        "say \"cheese\"", "two\nlines", "back\\slash", "it's", "tab\there", "{[:,]}", "  spaced  ", "",
+    };
+    for (const std::string& key : keys) {
+        value o = value::object();
+        o.members.emplace_back(key, value::of_string("v"));
+        o.members.emplace_back("after", value::of_integer(7));
+        for (const bool pretty : {false, true}) {
+            const std::string text = o.to_json(pretty, 0, "%f");
+            if (!pretty) {
+                EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+            }
+            const value back = kiv::json::interpret(text);
+            ASSERT_EQ(back.members.size(), 2u) << text;
+            EXPECT_EQ(back.members[0].first, key) << text;
+            EXPECT_EQ(back.members[0].second.string, "v") << text;
+            EXPECT_EQ(back.members[1].first, "after") << text;
+            EXPECT_EQ(back.members[1].second.integer, 7) << text;
+        }
+    }
+    EXPECT_EQ(compact(kiv::json::interpret("{\"a\\\"b\":1}")), "{\"a\\\"b\":1}");
+}
+
 TEST(JsonValue, CopyIsDeepAndMoveEmptiesTheSource)
 {
     value o = sample_object();
