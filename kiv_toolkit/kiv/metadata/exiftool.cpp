@@ -1,4 +1,5 @@
 #include "kiv/metadata/exiftool.h"
+#include "kiv/base/tied_process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -147,7 +148,7 @@ void exif_response::settle()
 
 exiftool_worker::exiftool_worker(QObject* parent)
     : QObject(parent)
-    , process(new QProcess(this))
+    , process(new tied_process(this))
     , restart_mode(0x33)
 {
     process->setReadChannel(QProcess::StandardOutput);

@@ -13,7 +13,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <thread>
+#include <QProcess>
+#include <QThread>
+#include <signal.h>
 
 namespace {
 
@@ -359,6 +364,79 @@ TEST_F(Exiftool, ShutdownEndsStubbornTool)
                   QString::fromLatin1(r.summary))
             << r.name;
         EXPECT_EQ(log.matching(QStringLiteral("Worker shutdown: Ok")).size(), 1) << r.name;
+    }
+}
+
+// Process numbers of this program's children, and whether a process still runs
+// (a zombie waiting for its new parent counts as ended).
+QList<qint64> child_processes()
+{
+    QList<qint64> children;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        const QStringList after_name = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (after_name.size() > 1 && after_name[1] == self)
+            children.append(entry.toLongLong());
+    }
+    return children;
+}
+
+bool process_runs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromLatin1(stat.readAll());
+    return !text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).startsWith(QLatin1Char('Z'));
+}
+
+// The second half of ToolEndsWithItsProgram, run in a copy of this program:
+// starts the tool, names its process and kills itself without any clean-up.
+TEST(ExiftoolLifetime, StartsToolAndIsKilled)
+{
+    if (qEnvironmentVariableIsEmpty("KIV_TEST_KILLED_WITH_TOOL"))
+        GTEST_SKIP() << "only run by ToolEndsWithItsProgram";
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("a.png")));
+    bool ok = false;
+    exiftool::read_tags(dir.filePath("a.png"), false, false, &ok);
+    ASSERT_TRUE(ok);
+    for (const qint64 pid : child_processes())
+        std::printf("tool process %lld\n", pid);
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
+TEST(ExiftoolLifetime, ToolEndsWithItsProgram)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KIV_TEST_KILLED_WITH_TOOL"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ExiftoolLifetime.StartsToolAndIsKilled")});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    QList<qint64> tools;
+    const QRegularExpression line(QStringLiteral("^tool process (\\d+)$"), QRegularExpression::MultilineOption);
+    auto match = line.globalMatch(QString::fromLatin1(program.readAllStandardOutput()));
+    while (match.hasNext())
+        tools.append(match.next().captured(1).toLongLong());
+    ASSERT_FALSE(tools.isEmpty()) << "the killed program started no tool";
+    QElapsedTimer clock;
+    clock.start();
+    for (const qint64 pid : tools) {
+        while (process_runs(pid) && clock.elapsed() < 20000)
+            QThread::msleep(20);
+        EXPECT_FALSE(process_runs(pid)) << "tool process " << pid << " outlived its program";
+        if (process_runs(pid))
+            ::kill(pid_t(pid), SIGKILL);
     }
 }
 
