@@ -218,25 +218,33 @@ void ipc_v2::on_ready_read(QAbstractSocket* socket)
     // Only the socket the stream reads from; a replaced peer's leftovers are not ours.
     if (!socket || stream.device() != socket)
         return;
-    while (socket->bytesAvailable() > 0) {
-        const ipc_frame_size size = ipc_peek_frame_size(*socket, 4);
-        if (size.status == ipc_frame_size::too_large) {
+    for (;;) {
+        QByteArray frame;
+        const ipc_frame_reader::status_kind status = reader.take(*socket, frame);
+        if (status == ipc_frame_reader::too_large) {
             qWarning("%s: The peer announced a frame above %lld bytes; closing the connection.",
                      qUtf8Printable(endpoint_name()), ipc_max_frame_size);
-            socket->abort();
+            drop_peer(socket);
             return;
         }
-        // Whole frames only: no point decoding a partial one again on every read.
-        if (size.status == ipc_frame_size::incomplete || socket->bytesAvailable() < size.bytes)
+        if (status == ipc_frame_reader::incomplete)
             return;
 
-        stream.startTransaction();
+        // Each frame is read from its own bytes: a damaged one cannot leave the
+        // connection's reading out of step.
+        QDataStream framing(frame);
+        framing.setVersion(ipc_stream_version);
         QString tag;
         qint32 id = 0;
         QByteArray body;
-        stream >> tag >> id >> body;
-        if (!stream.commitTransaction())
+        framing >> tag >> id >> body;
+        if (framing.status() != QDataStream::Ok || !framing.atEnd()) {
+            // An odd byte count in the tag, say: the peer does not speak our protocol.
+            qWarning("%s: The peer sent an unreadable frame; closing the connection.",
+                     qUtf8Printable(endpoint_name()));
+            drop_peer(socket);
             return;
+        }
 
         QDataStream in(body);
         in.setVersion(ipc_stream_version);
@@ -246,24 +254,66 @@ void ipc_v2::on_ready_read(QAbstractSocket* socket)
             QVariant arguments;
             in >> command;
             if (ipc_read_plain_variant(in, arguments, &reason) == ipc_variant_status::not_plain) {
-                qWarning("%s: Dropped call '%s' (%d): its arguments hold %s.", qUtf8Printable(endpoint_name()),
-                         qUtf8Printable(command), id, qUtf8Printable(reason));
+                refuse_frame(QStringLiteral("Dropped call '%1' (%2): its arguments hold %3.")
+                                 .arg(command.left(200)).arg(id).arg(reason));
                 continue;
             }
-            command_queue.append({command, id, arguments.toMap()});
+            if (command_queue.size() >= max_waiting_calls) {
+                qWarning("%s: The peer has more than %d calls waiting; closing the connection.",
+                         qUtf8Printable(endpoint_name()), max_waiting_calls);
+                drop_peer(socket);
+                return;
+            }
+            command_queue.append({command, id, arguments.toMap(), peer_serial});
             if (!command_queue_paused)
                 QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
         } else {
             QVariant result;
             if (ipc_read_plain_variant(in, result, &reason) == ipc_variant_status::not_plain) {
-                qWarning("%s: Dropped reply (%d): it holds %s.", qUtf8Printable(endpoint_name()), id,
-                         qUtf8Printable(reason));
+                refuse_frame(QStringLiteral("Dropped reply (%1): it holds %2.").arg(id).arg(reason));
                 continue;
             }
             reply_queue.append({id, result});
             QTimer::singleShot(0, this, &ipc_v2::execute_next_reply);
         }
     }
+}
+
+void ipc_v2::refuse_frame(const QString& text)
+{
+    ++refused_frames;
+    if (refused_frames <= logged_refusals)
+        qWarning("%s: %s", qUtf8Printable(endpoint_name()), qUtf8Printable(text));
+    if (refused_frames == logged_refusals)
+        qWarning("%s: Further refused frames of this peer are counted, not logged.",
+                 qUtf8Printable(endpoint_name()));
+}
+
+void ipc_v2::drop_peer(QAbstractSocket* socket)
+{
+    drop_queued_calls();
+    // Ends the connection at once; the socket's owner hears of it through
+    // its disconnected signal.
+    socket->abort();
+    peer_left();
+}
+
+void ipc_v2::peer_left()
+{
+    ++peer_serial;
+    reader.reset();
+    if (refused_frames > logged_refusals)
+        qWarning("%s: The peer had %d frames refused in all.", qUtf8Printable(endpoint_name()), refused_frames);
+    refused_frames = 0;
+    forget_void_calls();
+}
+
+void ipc_v2::drop_queued_calls()
+{
+    const int dropped = command_queue.size();
+    command_queue.clear();
+    if (dropped)
+        qInfo("%s: Dropped %d calls of the previous peer.", qUtf8Printable(endpoint_name()), dropped);
 }
 
 void ipc_v2::execute_next_call()
@@ -276,6 +326,7 @@ void ipc_v2::execute_next_call()
 
     // A copy: the handler may register commands while it runs.
     const handler command_handler = command_handlers.value(call.command);
+    const quint64 serial = peer_serial;
     const QPointer<ipc_v2> alive(this);
     QVariant result;
     if (!command_handler) {
@@ -289,7 +340,13 @@ void ipc_v2::execute_next_call()
     // A handler or the events below may end the channel (a "Quit" command).
     if (!alive)
         return;
-    send_reply(call.id, result, call.command);
+    // The reply belongs to the connection the call came on; another peer must
+    // never see it.
+    if (call.peer == serial && peer_serial == serial)
+        send_reply(call.id, result, call.command);
+    else
+        qDebug("%s: No reply for command '%s' (%d): its peer is gone.", name.constData(),
+               qUtf8Printable(call.command), call.id);
 
     QCoreApplication::processEvents();
     if (!alive)

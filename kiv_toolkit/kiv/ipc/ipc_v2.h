@@ -1,4 +1,5 @@
 #pragma once
+#include "kiv/ipc/ipc_wire.h"
 #include <QDataStream>
 #include <QList>
 #include <QMap>
@@ -48,6 +49,7 @@ struct ipc_v2_call {
     QString command;
     int id = 0;
     QVariantMap arguments;
+    quint64 peer = 0; // the connection it came from (ipc_v2::peer_serial)
 };
 
 struct ipc_v2_reply {
@@ -68,6 +70,11 @@ public:
     ~ipc_v2() override;
 
     static quint16 name_to_port(const QString& name);
+    // Calls waiting in the queue beyond which a peer is dropped: it is not
+    // waiting for answers, only taking memory and time from the next peer.
+    static constexpr int max_waiting_calls = 1000;
+    // Refused frames logged one by one per peer; the rest are counted.
+    static constexpr int logged_refusals = 5;
 
     void register_command(const QString& name, handler command_handler);
     void register_void_command(const QString& name, void_handler command_handler);
@@ -95,6 +102,12 @@ protected:
     // The peer is gone (or a frame could not be sent): no reply will come for the
     // fire-and-forget calls still waiting, so they are freed now.
     void forget_void_calls();
+    // The peer's connection ended: its calls may still run, but no reply of
+    // theirs will reach another peer.
+    void peer_left();
+    // A new peer arrived (or the old one was dropped): what the previous one
+    // queued is dropped.
+    void drop_queued_calls();
 
     QDataStream stream;
     bool command_queue_paused = false;
@@ -112,8 +125,13 @@ private:
     void execute_next_reply();
     void process_reply(int id, const QVariant& result);
     void send_reply(int id, const QVariant& result, const QString& command);
+    void refuse_frame(const QString& text);
+    void drop_peer(QAbstractSocket* socket);
 
     QSet<int> void_calls;
+    ipc_frame_reader reader;
+    quint64 peer_serial = 1; // grows with every connection that ends
+    int refused_frames = 0;  // of the current peer
 };
 
 } // namespace kiv

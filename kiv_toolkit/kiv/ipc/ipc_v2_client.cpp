@@ -17,7 +17,7 @@ ipc_v2_client::ipc_v2_client(QObject* parent)
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         qDebug("Disconnected from %s.", qUtf8Printable(name));
         stream.setDevice(nullptr);
-        forget_void_calls();
+        peer_left();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this] { on_ready_read(socket); });
 }
@@ -34,6 +34,7 @@ bool ipc_v2_client::start(const QString& endpoint)
     name = endpoint;
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
+    drop_queued_calls();
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), name_to_port(endpoint), QIODevice::ReadWrite);
     socket->waitForConnected(100);
     return is_connected();

@@ -60,12 +60,14 @@ void ipc_v2_server::new_connection()
             // Still closing (unsent bytes): it stops being the peer all the same.
             stream.setDevice(nullptr);
             peer = nullptr;
-            forget_void_calls();
+            peer_left();
         }
     }
     QTcpSocket* next = server->nextPendingConnection();
     if (!next)
         return;
+    // Whatever the previous peer left waiting is not the new peer's to answer.
+    drop_queued_calls();
     peer = next;
     stream.setDevice(peer);
     connect(peer, &QTcpSocket::readyRead, this, [this, next] { on_ready_read(next); });
@@ -82,7 +84,7 @@ void ipc_v2_server::peer_disconnected(QTcpSocket* socket)
         return;
     stream.setDevice(nullptr);
     peer = nullptr;
-    forget_void_calls();
+    peer_left();
 }
 
 void ipc_v2_server::disconnect_peer()
@@ -95,7 +97,7 @@ void ipc_v2_server::disconnect_peer()
     old->deleteLater();
     stream.setDevice(nullptr);
     peer = nullptr;
-    forget_void_calls();
+    peer_left();
 }
 
 void ipc_v2_server::send_data(const QByteArray& frame)

@@ -190,6 +190,46 @@ ipc_frame_size ipc_peek_frame_size(QIODevice& device, int gap, qint64 limit)
     return result;
 }
 
+ipc_frame_reader::status_kind ipc_frame_reader::take(QIODevice& device, QByteArray& frame, qint64 limit)
+{
+    for (;;) {
+        const qint64 have = bytes.size();
+        if (have < target) {
+            const qint64 wanted = qMin(target - have, device.bytesAvailable());
+            if (wanted <= 0)
+                return incomplete;
+            bytes.resize(int(have + wanted));
+            const qint64 got = device.read(bytes.data() + have, wanted);
+            bytes.resize(int(have + qMax<qint64>(got, 0)));
+            if (bytes.size() < target)
+                return incomplete;
+        }
+        if (step == 0) {
+            // [u32 n][n bytes][4 bytes][u32 m]: the second count follows the first field.
+            target = 4 + field_bytes(qFromBigEndian<quint32>(bytes.constData())) + 4 + 4;
+            step = 1;
+        } else if (step == 1) {
+            target += field_bytes(qFromBigEndian<quint32>(bytes.constData() + target - 4));
+            step = 2;
+        } else {
+            frame = bytes;
+            reset();
+            return complete;
+        }
+        if (target > limit) {
+            reset();
+            return too_large;
+        }
+    }
+}
+
+void ipc_frame_reader::reset()
+{
+    bytes.clear();
+    target = 4;
+    step = 0;
+}
+
 ipc_variant_status ipc_read_plain_variant(QDataStream& stream, QVariant& value, QString* reason)
 {
     const ipc_variant_status st = read_variant(stream, value, reason, 0);

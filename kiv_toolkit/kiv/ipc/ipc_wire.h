@@ -26,6 +26,24 @@ struct ipc_frame_size {
 // fields, a QByteArray); 0xffffffff as a count means a null field of no bytes.
 ipc_frame_size ipc_peek_frame_size(QIODevice& device, int gap, qint64 limit = ipc_max_frame_size);
 
+// Takes one frame at a time off a device (shape as for ipc_peek_frame_size, gap
+// 4). Bytes are moved into the reader as they arrive, so each byte is copied
+// once and each size field read once, however finely the frame is split.
+class ipc_frame_reader {
+public:
+    enum status_kind { incomplete, complete, too_large };
+    // Reads what the device holds, up to the end of the current frame. On
+    // complete, frame holds the whole frame and the reader starts on the next.
+    status_kind take(QIODevice& device, QByteArray& frame, qint64 limit = ipc_max_frame_size);
+    // Forgets the frame in progress (a new peer starts clean).
+    void reset();
+
+private:
+    QByteArray bytes;
+    qint64 target = 4; // bytes needed before the next step: first count, second count, whole frame
+    int step = 0;
+};
+
 enum class ipc_variant_status { ok, truncated, not_plain };
 
 // Reads one QVariant as QDataStream writes it, accepting only plain values: the

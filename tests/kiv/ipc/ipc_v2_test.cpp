@@ -3,6 +3,8 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
+#include "support/hostile_fixtures.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,12 @@ public:
         kiv::ipc_v2_server::send_data(frame);
     }
     QStringList log;
+};
+
+// Shows how many calls wait in the queue.
+class counting_server : public kiv::ipc_v2_server {
+public:
+    int waiting() const { return command_queue.size(); }
 };
 
 } // namespace
@@ -404,4 +412,115 @@ TEST(IpcV2, AnsweringAfterThePeerLeftIsHarmless)
     next.send(kiv_test::call_frame(3, "Slow", QVariantMap()));
     ASSERT_TRUE(wait_for([&] { return next.frames.size() == 1; }));
     EXPECT_EQ(next.frames[0].id, 3);
+}
+
+TEST(IpcV2, ReplacedPeerNeitherRunsCallsNorGetsReplies)
+{
+    counting_server server;
+    QStringList runs;
+    std::unique_ptr<raw_peer> second;
+    QString name;
+    // The first call lets the second peer in while it runs.
+    server.register_command(QStringLiteral("Hold"), [&](QVariantMap) {
+        runs << QStringLiteral("Hold");
+        second = std::make_unique<raw_peer>();
+        EXPECT_TRUE(connect_raw(*second, server, name));
+        kiv_test::spin(100);
+        return QVariant(QStringLiteral("held"));
+    });
+    server.register_command(QStringLiteral("Echo"), [&](QVariantMap args) {
+        runs << args.value("v").toString();
+        return args.value("v");
+    });
+    name = start_server(server, QStringLiteral("ipc-replaced"));
+    raw_peer first;
+    ASSERT_TRUE(connect_raw(first, server, name));
+    first.send(kiv_test::call_frame(1, "Hold", QVariantMap()) + kiv_test::call_frame(2, "Echo", QVariantMap{{"v", "a"}})
+               + kiv_test::call_frame(3, "Echo", QVariantMap{{"v", "a"}}));
+    ASSERT_TRUE(wait_for([&] { return second != nullptr && server.waiting() == 0 && !runs.isEmpty(); }));
+    kiv_test::spin(200);
+    EXPECT_EQ(runs, QStringList{QStringLiteral("Hold")});
+    EXPECT_TRUE(second->frames.isEmpty());
+
+    second->send(kiv_test::call_frame(7, "Echo", QVariantMap{{"v", "b"}}));
+    ASSERT_TRUE(wait_for([&] { return second->frames.size() == 1; }));
+    EXPECT_EQ(second->frames[0].id, 7);
+    EXPECT_EQ(second->frames[0].value, QVariant(QStringLiteral("b")));
+    kiv_test::spin(100);
+    EXPECT_EQ(second->frames.size(), 1);
+}
+
+TEST(IpcV2, PeerWithTooManyWaitingCallsIsDropped)
+{
+    counting_server server;
+    int runs = 0;
+    server.register_command(QStringLiteral("Echo"), [&](QVariantMap args) { ++runs; return args.value("v"); });
+    const QString name = start_server(server, QStringLiteral("ipc-flood"), /*paused=*/true);
+    log_capture log;
+    {
+        raw_peer flood;
+        ASSERT_TRUE(connect_raw(flood, server, name));
+        QByteArray frames;
+        for (int i = 0; i < kiv::ipc_v2::max_waiting_calls + 200; ++i)
+            frames += kiv_test::call_frame(i, "Echo", QVariantMap{{"v", i}});
+        flood.send(frames);
+        ASSERT_TRUE(wait_for([&] { return flood.socket.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_FALSE(server.is_connected());
+        EXPECT_EQ(server.waiting(), 0);
+        EXPECT_EQ(log.matching(QStringLiteral("calls waiting")).size(), 1);
+    }
+    server.resume_command_queue();
+    raw_peer next;
+    ASSERT_TRUE(connect_raw(next, server, name));
+    next.send(kiv_test::call_frame(5, "Echo", QVariantMap{{"v", "fine"}}));
+    ASSERT_TRUE(wait_for([&] { return next.frames.size() == 1; }));
+    EXPECT_EQ(next.frames[0].value, QVariant(QStringLiteral("fine")));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(IpcV2, UnreadableFrameDropsThePeer)
+{
+    // A tag of an odd byte count (no UTF-16 text), then a well-formed "Ping"
+    // call: reading on after it would take the ping's bytes for something else.
+    const QByteArray odd_tag_then_ping = kiv_test::hostile_fixture("ipc_odd_length_tag_then_ping.bin");
+    ASSERT_EQ(odd_tag_then_ping.size(), 71);
+    kiv::ipc_v2_server server;
+    int pings = 0;
+    server.register_command(QStringLiteral("Ping"), [&](QVariantMap) { ++pings; return QVariant(true); });
+    server.register_command(QStringLiteral("Echo"), [&](QVariantMap) { ++pings; return QVariant(true); });
+    const QString name = start_server(server, QStringLiteral("ipc-unreadable"));
+    auto peer = std::make_unique<raw_peer>();
+    ASSERT_TRUE(connect_raw(*peer, server, name));
+    peer->send(odd_tag_then_ping);
+    ASSERT_TRUE(wait_for([&] { return peer->socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(pings, 0);
+
+    peer = std::make_unique<raw_peer>();
+    ASSERT_TRUE(connect_raw(*peer, server, name));
+    peer->send(kiv_test::call_frame(3, "Ping", QVariantMap()));
+    ASSERT_TRUE(wait_for([&] { return peer->frames.size() == 1; }));
+    EXPECT_EQ(peer->frames[0].id, 3);
+    EXPECT_EQ(pings, 1);
+}
+
+TEST(IpcV2, RefusedFramesAreLoggedFewThenCounted)
+{
+    kiv::ipc_v2_server server;
+    int probes = 0;
+    server.register_void_command(QStringLiteral("Probe"), [&](QVariantMap) { ++probes; });
+    const QString name = start_server(server, QStringLiteral("ipc-refusals"));
+    log_capture log;
+    {
+        raw_peer peer;
+        ASSERT_TRUE(connect_raw(peer, server, name));
+        QByteArray frames;
+        for (int i = 0; i < 300; ++i)
+            frames += kiv_test::call_frame(i, "Probe", QVariantMap{{"r", QRect(1, 2, 3, 4)}});
+        peer.send(frames + kiv_test::call_frame(999, "Probe", QVariantMap()));
+        ASSERT_TRUE(wait_for([&] { return probes == 1; }));
+    }
+    ASSERT_TRUE(wait_for([&] { return !server.is_connected(); }));
+    EXPECT_EQ(log.matching(QStringLiteral("Dropped call")).size(), kiv::ipc_v2::logged_refusals);
+    EXPECT_EQ(log.matching(QStringLiteral("300 frames refused")).size(), 1);
+    EXPECT_LE(log.messages().size(), 20);
 }

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QUrl>
+#include <cstring>
 
 namespace {
 
@@ -132,4 +133,68 @@ TEST(IpcWire, PeerPathsMustBeAbsoluteAndPlain)
     };
     for (const auto& c : cases)
         EXPECT_EQ(kiv::ipc_is_safe_peer_path(c.path), c.safe) << c.path.toStdString();
+}
+
+namespace {
+
+// A socket stand-in: bytes become readable only when the test adds them.
+class drip_device : public QIODevice {
+public:
+    drip_device() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return pending.size() + QIODevice::bytesAvailable(); }
+    void add(const QByteArray& bytes) { pending += bytes; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = qMin<qint64>(max, pending.size());
+        std::memcpy(data, pending.constData(), size_t(n));
+        pending.remove(0, int(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray pending;
+};
+
+QByteArray frame_of(const QString& tag, qint32 id, const QByteArray& body)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_5_9);
+    s << tag << id << body;
+    return out;
+}
+
+} // namespace
+
+TEST(IpcWire, FrameReaderTakesFramesHoweverTheyArrive)
+{
+    const QByteArray first = frame_of(QString(3000, QLatin1Char('t')), 7, QByteArray(5000, 'b'));
+    const QByteArray second = frame_of(QStringLiteral(">"), 8, QByteArray());
+    for (const int piece : {1, 3, 1000, 100000}) {
+        SCOPED_TRACE(piece);
+        drip_device device;
+        kiv::ipc_frame_reader reader;
+        const QByteArray all = first + second;
+        QList<QByteArray> frames;
+        for (int at = 0; at < all.size(); at += piece) {
+            device.add(all.mid(at, piece));
+            QByteArray frame;
+            while (reader.take(device, frame) == kiv::ipc_frame_reader::complete)
+                frames << frame;
+        }
+        EXPECT_EQ(frames, (QList<QByteArray>{first, second}));
+        EXPECT_EQ(device.bytesAvailable(), 0);
+    }
+    // A size above the limit is known from the count alone, before any of its bytes.
+    for (const char* head : {"7ffffff0", "00000002003e000000010fffffff"}) {
+        drip_device device;
+        kiv::ipc_frame_reader reader;
+        device.add(QByteArray::fromHex(head));
+        QByteArray frame;
+        EXPECT_EQ(reader.take(device, frame, 1 << 20), kiv::ipc_frame_reader::too_large) << head;
+    }
 }
