@@ -1,16 +1,15 @@
 #pragma once
-// The damaged and hostile files under tests/fixtures/hostile, found from this
-// header's own place so that a test runs the same inside and outside CTest.
+// The damaged and hostile files under tests/fixtures/hostile (the build gives
+// every test program the folder's path).
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 namespace kiv_test {
 
 inline QString hostile_fixture_path(const QString& name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/hostile/") + name;
+    return QStringLiteral(KIV_TEST_FIXTURES "/hostile/") + name;
 }
 
 inline QByteArray hostile_fixture(const QString& name)
