@@ -9,6 +9,7 @@
 #include <atomic>
 #include <libdeflate.h>
 #include <spng.h>
+#include "kiv/io/picture_limits.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -346,6 +347,13 @@ int fpng_decode_memory(const void* pImage, std::size_t image_size, std::vector<s
     default: channels_in_file = has_trns ? 4 : 3; break; // truecolour, indexed
     }
 
+    // A header may promise far more rows than the data holds: refuse before
+    // allocating (and clearing) the whole picture.
+    const int file_channels = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3
+                              : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                              : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2 : 1;
+    if (!png_data_can_fill(pImage, image_size, ihdr.width, ihdr.height, file_channels * ihdr.bit_depth))
+        return FPNG_DECODE_FAILED;
     const int format = desired_channels == 4 ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
     std::size_t bytes = 0;
     if (spng_decoded_image_size(ctx.get(), format, &bytes) != 0)

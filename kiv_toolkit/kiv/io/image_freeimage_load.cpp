@@ -3,10 +3,10 @@
 // profile: embedded, guessed from EXIF tags or sRGB, with pixels of profiles
 // not based on D50 converted to the fallback profile.
 #include "kiv/base/assertion.h"
-#include "kiv/io/fpng.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_freeimage.h"
-#include "kiv/io/raw_decoder.h"
+#include "kiv/io/isolated_decode.h"
+#include "kiv/io/photo_decode.h"
 #include <QFile>
 #include <FreeImage.h>
 #include <lcms2.h>
@@ -21,60 +21,12 @@ namespace kiv {
 
 namespace {
 
-struct memory_stream {
-    FIMEMORY* handle;
-    explicit memory_stream(const QByteArray& bytes)
-        : handle(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData())),
-                                      static_cast<DWORD>(bytes.size())))
-    {
-    }
-    ~memory_stream()
-    {
-        if (handle)
-            FreeImage_CloseMemory(handle);
-    }
-    memory_stream(const memory_stream&) = delete;
-    memory_stream& operator=(const memory_stream&) = delete;
-};
-
-int load_options(FREE_IMAGE_FORMAT fif) { return fif == FIF_JPEG ? JPEG_ACCURATE : 0; }
-
 bool accepted_depth(int bits)
 {
     switch (bits) {
     case 8: case 16: case 24: case 32: case 48: case 64: case 96: case 128: return true;
     default: return false;
     }
-}
-
-// LibRaw's picture as a 48-bit RGB16 bitmap in FreeImage's row order (bottom
-// row first), so that it takes the same vertical flip as every decoded file.
-FIBITMAP* decode_raw(const QByteArray& bytes, const std::string& who)
-{
-    FIBITMAP* result = nullptr;
-    const raw_pixels_sink sink = [&](int w, int h, int colors, const std::uint16_t* pixels) {
-        result = FreeImage_AllocateT(FIT_RGB16, w, h);
-        if (!result)
-            return false;
-        for (int y = 0; y < h; ++y) {
-            auto* out = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(result, h - 1 - y));
-            const std::uint16_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(w) * colors;
-            for (int x = 0; x < w; ++x, in += colors) {
-                out[x].red = in[0];
-                out[x].green = in[colors == 3 ? 1 : 0];
-                out[x].blue = in[colors == 3 ? 2 : 0];
-            }
-        }
-        return true;
-    };
-    std::string error;
-    if (!decode_camera_raw(bytes.constData(), static_cast<size_t>(bytes.size()), sink, error)) {
-        std::cerr << "Can't load " << who << ". " << error << std::endl;
-        if (result)
-            FreeImage_Unload(result);
-        return nullptr;
-    }
-    return result;
 }
 
 std::uint16_t float_to_16(float v)
@@ -228,41 +180,29 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
     const bool from_file = !path.isEmpty();
     const std::string who = from_file ? path.toUtf8().toStdString() : std::string();
 
+    // JPEG and PNG in this process (their decoders are fuzzed upstream and
+    // write the rows top first); everything else in the isolated decoder.
     FIBITMAP* decoded = nullptr;
-    {
-        memory_stream stream(bytes);
-        if (!stream.handle)
-            return;
-        FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
-        if (fif == FIF_UNKNOWN && from_file)
-            fif = FreeImage_GetFIFFromFilename(path.toUtf8().constData());
-        if (fif == FIF_UNKNOWN)
-            return;
-        if (fif == FIF_RAW)
-            decoded = decode_raw(bytes, from_file ? who : std::string("image"));
-        else if (FreeImage_FIFSupportsReading(fif)) {
-            detail::freeimage_input_cut_short = false;
-            decoded = FreeImage_LoadFromMemory(fif, stream.handle, load_options(fif));
-            // A photo still being written, or damaged: never pass off its
-            // grey-filled remainder as the picture.
-            if (decoded && detail::freeimage_input_cut_short) {
-                FreeImage_Unload(decoded);
-                decoded = nullptr;
-                std::cerr << "Can't load " << (from_file ? who : std::string("image"))
-                          << ". The file ends before its picture does." << std::endl;
-            }
-        }
-        // This FreeImage build drops the iCCP chunk of PNG files; read it ourselves.
-        FIICCPROFILE* block = decoded ? FreeImage_GetICCProfile(decoded) : nullptr;
-        if (fif == FIF_PNG && decoded && !(block && block->data && block->size > 0)) {
-            std::vector<std::uint8_t> icc = fpng::read_png_icc_profile(bytes.constData(), size_t(bytes.size()));
-            if (!icc.empty())
-                FreeImage_CreateICCProfile(decoded, icc.data(), static_cast<long>(icc.size()));
-        }
-    }
-    if (!decoded)
+    std::string error;
+    const void* data = bytes.constData();
+    const size_t size = static_cast<size_t>(bytes.size());
+    photo_decode_status status = photo_decode_status::not_handled;
+    if (is_jpeg_data(data, size))
+        status = decode_jpeg(data, size, decoded, error);
+    else if (is_png_data(data, size))
+        status = decode_png(data, size, decoded, error);
+    const bool top_row_first = status != photo_decode_status::not_handled;
+    if (status == photo_decode_status::not_handled)
+        status = decode_isolated(bytes, path, decoded, error);
+    if (status != photo_decode_status::decoded) {
+        // A photo still being written, or damaged: never pass off its
+        // remainder as the picture.
+        if (!error.empty())
+            std::cerr << "Can't load " << (from_file ? who : std::string("image")) << ". " << error << std::endl;
         return;
-    FreeImage_FlipVertical(decoded);
+    }
+    if (!top_row_first)
+        FreeImage_FlipVertical(decoded);
     bitmap_ = decoded;
 
     const int depth = static_cast<int>(FreeImage_GetBPP(bitmap_)) / 8 * 8;

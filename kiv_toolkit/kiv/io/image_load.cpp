@@ -1,4 +1,5 @@
 #include "kiv/io/image_load.h"
+#include "kiv/io/isolated_decode.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/ops/geometry/image_orientation.h"
 #include "kiv/ops/tone/image_tone.h"
@@ -132,14 +133,11 @@ bool load_simple(image_unified<image_simple<N, unsigned char>>& img, const QStri
 }
 
 // LibRaw turns camera RAW pictures by their orientation while it decodes them;
-// FreeImage's own decoders leave every picture as stored.
-bool decoded_upright_by_libraw(const QString& path)
+// FreeImage's own decoders leave every picture as stored. The decoder says
+// which it was: asking FreeImage here would parse the file in this process.
+bool decoded_upright_by_libraw()
 {
-    const QByteArray name = path.toUtf8();
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(name.constData());
-    return format == FIF_RAW;
+    return last_isolated_decode_was_camera_raw();
 }
 
 } // namespace
@@ -182,7 +180,7 @@ bool image_unified<image_freeimage>::load(const QString& path, bool without_tags
                           [](image_unified<image_freeimage>& img, const QString& p) {
                               // The tags guide the colour-profile guess.
                               img.image_freeimage::load(p, img.tags);
-                              return static_cast<bool>(img) && decoded_upright_by_libraw(p);
+                              return static_cast<bool>(img) && decoded_upright_by_libraw();
                           });
 }
 

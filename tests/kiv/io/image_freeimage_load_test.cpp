@@ -402,10 +402,11 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
         EXPECT_TRUE(static_cast<bool>(again));
     }
     {
+        // (1-bit PNG files load: libspng expands them.)
         SCOPED_TRACE("1-bit picture: refused with its depth rounded down");
-        const QString mono = path("mono.png");
+        const QString mono = path("mono.bmp");
         FIBITMAP* b = FreeImage_Allocate(9, 3, 1);
-        save_bitmap(b, FIF_PNG, mono);
+        save_bitmap(b, FIF_BMP, mono);
         std_stream_capture capture;
         freeimage img(mono, false, {});
         const auto out = capture.take();

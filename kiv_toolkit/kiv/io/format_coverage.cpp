@@ -1,0 +1,171 @@
+#include "kiv/io/format_coverage.h"
+#include "kiv/io/picture_limits.h"
+#include <tiffio.h>
+#include <cstdint>
+#include <cstring>
+#include <cstdlib>
+#include <algorithm>
+
+namespace kiv {
+
+namespace {
+
+std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+bool refuse(std::string& why, const char* text)
+{
+    why = text;
+    return false;
+}
+
+bool tga_covers(const unsigned char* p, std::size_t size, std::string& why)
+{
+    if (size < 18)
+        return refuse(why, picture_cut_short);
+    const unsigned type = p[2];
+    const std::uint64_t map_bytes = p[1] == 1 ? std::uint64_t(le16(p + 5)) * ((p[7] + 7u) / 8u) : 0;
+    const std::uint64_t start = 18 + p[0] + map_bytes;
+    const std::uint64_t pixels = std::uint64_t(le16(p + 12)) * le16(p + 14);
+    const std::uint64_t pixel_bytes = (p[16] + 7u) / 8u;
+    if (pixels == 0 || pixel_bytes == 0)
+        return refuse(why, "Its header gives no picture size.");
+    std::uint64_t needed = 0;
+    if (type >= 1 && type <= 3)
+        needed = pixels * pixel_bytes;
+    else if (type >= 9 && type <= 11) // a packet holds at most 128 pixels
+        needed = (pixels + 127) / 128 * (1 + pixel_bytes);
+    if (start > size || needed > size - start)
+        return refuse(why, picture_cut_short);
+    return true;
+}
+
+bool bmp_covers(const unsigned char* p, std::size_t size, std::string& why)
+{
+    if (size < 26)
+        return refuse(why, picture_cut_short);
+    const std::uint32_t info = le32(p + 14);
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bits = 0, compression = 0;
+    if (info == 12) {
+        width = le16(p + 18);
+        height = le16(p + 20);
+        bits = le16(p + 24);
+    } else if (info >= 40 && size >= 34) {
+        width = std::int32_t(le32(p + 18));
+        height = std::int32_t(le32(p + 22));
+        bits = le16(p + 28);
+        compression = le32(p + 30);
+    } else {
+        return true; // a layout this check does not know: FreeImage decides
+    }
+    height = std::llabs(height);
+    if (width <= 0 || height <= 0 || bits == 0)
+        return refuse(why, "Its header gives no picture size.");
+    // Only plain rows (BI_RGB, BI_BITFIELDS) have a size known from the header.
+    if (compression != 0 && compression != 3)
+        return true;
+    const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+    std::uint64_t start = le32(p + 10);
+    if (start < 14 + info || start > size)
+        start = 14 + info;
+    if (start > size || stride * std::uint64_t(height) > size - start)
+        return refuse(why, picture_cut_short);
+    return true;
+}
+
+// WBMP sizes are multi-byte integers: 7 bits a byte, high bit set on all but the last.
+bool wbmp_number(const unsigned char* p, std::size_t size, std::size_t& at, std::uint64_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 5 && at < size; ++i) {
+        const unsigned char c = p[at++];
+        value = value << 7 | (c & 0x7f);
+        if (!(c & 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool wbmp_covers(const unsigned char* p, std::size_t size, std::string& why)
+{
+    std::size_t at = 0;
+    std::uint64_t type = 0, width = 0, height = 0;
+    if (!wbmp_number(p, size, at, type) || type != 0 || at >= size)
+        return refuse(why, "Its header is damaged.");
+    ++at; // fixed header byte
+    if (!wbmp_number(p, size, at, width) || !wbmp_number(p, size, at, height) || width == 0 || height == 0)
+        return refuse(why, "Its header is damaged.");
+    if ((width + 7) / 8 * height > size - at)
+        return refuse(why, picture_cut_short);
+    return true;
+}
+
+// libtiff reading from memory, for the directory only.
+struct tiff_memory {
+    const unsigned char* data;
+    toff_t size;
+    toff_t at;
+};
+
+tsize_t tiff_read(thandle_t h, tdata_t to, tsize_t n)
+{
+    auto* m = static_cast<tiff_memory*>(h);
+    const toff_t left = m->at < m->size ? m->size - m->at : 0;
+    const toff_t count = std::min<toff_t>(toff_t(n), left);
+    std::memcpy(to, m->data + m->at, size_t(count));
+    m->at += count;
+    return tsize_t(count);
+}
+tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return -1; }
+toff_t tiff_seek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<tiff_memory*>(h);
+    m->at = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->at + off : m->size + off;
+    return m->at;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<tiff_memory*>(h)->size; }
+int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, tdata_t, toff_t) {}
+
+// Every strip or tile of the first picture lies inside the file: libtiff
+// makes up byte counts that run past the end when a file was cut, and
+// FreeImage then decodes whatever it finds there.
+bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
+{
+    tiff_memory m{p, toff_t(size), 0};
+    TIFFSetWarningHandler(nullptr);
+    TIFF* t = TIFFClientOpen("memory", "rm", &m, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
+                             tiff_unmap);
+    if (!t)
+        return true; // FreeImage gives its own answer
+    bool covered = true;
+    const uint32_t count = TIFFNumberOfStrips(t) > 0 && !TIFFIsTiled(t) ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
+    for (uint32_t i = 0; covered && i < count; ++i) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
+        const uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(t, i, &error);
+        covered = !error && bytes > 0 && offset <= size && bytes <= size - offset;
+    }
+    TIFFClose(t);
+    if (!covered)
+        why = picture_cut_short;
+    return covered;
+}
+
+} // namespace
+
+bool format_data_covers_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size,
+                                std::string& why)
+{
+    switch (fif) {
+    case FIF_TARGA: return tga_covers(data, size, why);
+    case FIF_BMP: return bmp_covers(data, size, why);
+    case FIF_WBMP: return wbmp_covers(data, size, why);
+    case FIF_TIFF: return tiff_covers(data, size, why);
+    default: return true;
+    }
+}
+
+} // namespace kiv

@@ -1,0 +1,15 @@
+#pragma once
+// Whether a file's data can hold the picture its header promises, for the
+// formats whose decoders allocate the whole picture first and then read on
+// past the end or fill the rest with whatever memory held: uncompressed and
+// run-length TGA, uncompressed BMP and WBMP. Other formats pass.
+#include <FreeImage.h>
+#include <cstddef>
+#include <string>
+
+namespace kiv {
+
+bool format_data_covers_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data, std::size_t size,
+                                std::string& why);
+
+} // namespace kiv

@@ -1,0 +1,55 @@
+#pragma once
+// Decoding of every file that is not a JPEG or PNG (TIFF, the rarer FreeImage
+// formats, camera RAW through LibRaw) in a short-lived child process: FreeImage's
+// readers crash, loop or allocate gigabytes on damaged files, and in a child
+// that costs a "Can't load" instead of the application.
+//
+// The child is the program "moravel-decoder" (see run_isolated_decoder). It is
+// looked for in the KIV_DECODER environment variable, next to the running
+// program, then where the build put it. It runs with a time limit, an
+// address-space limit and no right to write files, reads the file's bytes from
+// its standard input and writes the decoded bitmap (pixels as FreeImage holds
+// them, depth, palette, transparency, resolution and ICC block) to its output.
+#include "kiv/io/photo_decode.h"
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+struct FIBITMAP;
+
+namespace kiv {
+
+// The bitmap as FreeImage decoded it: scan line 0 is the bottom row. path is
+// for the format from the name and for messages. A file of no known format is
+// not_handled, without a message; a refusal the child explained itself has an
+// empty error.
+photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path, FIBITMAP*& bitmap,
+                                    std::string& error);
+
+// Whether the last decode_isolated on this thread decoded a camera RAW file
+// (LibRaw turns those upright by their orientation while it decodes them).
+bool last_isolated_decode_was_camera_raw();
+
+// The decoder program in use (empty when none was found).
+QString isolated_decoder_program();
+
+// Wall-clock limit of one decode in milliseconds; 0 (the default) gives 5 s
+// plus 1 s for every 2 MB of file.
+void set_isolated_decode_time_limit(int ms);
+
+// The child's side: the main of moravel-decoder.
+int run_isolated_decoder(int argc, char** argv);
+
+namespace detail {
+// What travels from the child to the parent ahead of the palette, the
+// transparency table, the ICC block and the scan lines.
+struct isolated_header {
+    char magic[8];
+    std::int64_t format, type, bpp, width, height, red_mask, green_mask, blue_mask;
+    std::int64_t palette_colours, transparency_count, dpm_x, dpm_y, icc_bytes, line_bytes;
+};
+constexpr char isolated_magic[8] = {'K', 'I', 'V', 'D', 'E', 'C', '1', 0};
+} // namespace detail
+
+} // namespace kiv

@@ -1,0 +1,247 @@
+// The decoder child: reads a file's bytes from its standard input, decodes them
+// with FreeImage or LibRaw inside the limits it was given, and writes the
+// bitmap to its standard output. Anything going wrong ends only this process.
+#include "kiv/image/image_freeimage.h"
+#include "kiv/io/format_coverage.h"
+#include "kiv/io/isolated_decode.h"
+#include "kiv/io/picture_limits.h"
+#include "kiv/io/raw_decoder.h"
+#include <FreeImage.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+// libtiff reports a strip or tile it could not read and FreeImage decodes on:
+// the picture would come back with rows missing.
+thread_local bool data_missing = false;
+
+void child_message(FREE_IMAGE_FORMAT fif, const char* message)
+{
+    const std::string text = message ? message : "";
+    if (text.find("Premature end") != std::string::npos || text.find("Read error") != std::string::npos ||
+        text.find("Cannot read") != std::string::npos || text.find("Not enough data") != std::string::npos ||
+        text.find("unexpected end") != std::string::npos || text.find("Unexpected end") != std::string::npos)
+        data_missing = true;
+    const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
+    std::cerr << "FreeImage Error (fif=" << int(fif) << ", format=" << (format ? format : "Unknown")
+              << " Format): '" << text << "'" << std::endl;
+}
+
+struct memory_stream {
+    FIMEMORY* handle;
+    explicit memory_stream(std::vector<unsigned char>& bytes)
+        : handle(FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size())))
+    {
+    }
+    ~memory_stream()
+    {
+        if (handle)
+            FreeImage_CloseMemory(handle);
+    }
+};
+
+// LibRaw's picture as a 48-bit RGB16 bitmap in FreeImage's row order (bottom
+// row first), so that it takes the same vertical flip as every decoded file.
+FIBITMAP* decode_raw(const std::vector<unsigned char>& bytes, std::string& error)
+{
+    FIBITMAP* result = nullptr;
+    const raw_pixels_sink sink = [&](int w, int h, int colors, const std::uint16_t* pixels) {
+        if (!picture_fits(w, h, 8, error))
+            return false;
+        result = FreeImage_AllocateT(FIT_RGB16, w, h);
+        if (!result)
+            return false;
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(result, h - 1 - y));
+            const std::uint16_t* in = pixels + size_t(y) * size_t(w) * size_t(colors);
+            for (int x = 0; x < w; ++x, in += colors) {
+                out[x].red = in[0];
+                out[x].green = in[colors == 3 ? 1 : 0];
+                out[x].blue = in[colors == 3 ? 2 : 0];
+            }
+        }
+        return true;
+    };
+    std::string why;
+    if (!decode_camera_raw(bytes.data(), bytes.size(), sink, why)) {
+        if (error.empty())
+            error = why;
+        if (result)
+            FreeImage_Unload(result);
+        return nullptr;
+    }
+    return result;
+}
+
+// Exit code of a file of no known format: the parent stays silent about it.
+constexpr int unknown_format = 5;
+
+FIBITMAP* decode_freeimage(std::vector<unsigned char>& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
+                           std::string& error)
+{
+    memory_stream stream(bytes);
+    if (!stream.handle)
+        return nullptr;
+    fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
+    if (fif == FIF_UNKNOWN)
+        fif = FreeImage_GetFIFFromFilename(path.c_str());
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+        return nullptr;
+    if (fif == FIF_RAW)
+        return decode_raw(bytes, error);
+    if (!format_data_covers_picture(fif, bytes.data(), bytes.size(), error))
+        return nullptr;
+    const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    // The header first, where the format allows: the size decides whether
+    // the pixels may be allocated at all.
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+        FIBITMAP* header = FreeImage_LoadFromMemory(fif, stream.handle, options | FIF_LOAD_NOPIXELS);
+        if (header) {
+            const std::int64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
+            const int bytes_per_pixel = std::max(4, int(FreeImage_GetBPP(header) / 8));
+            FreeImage_Unload(header);
+            if (!picture_fits(w, h, bytes_per_pixel, error))
+                return nullptr;
+        }
+    }
+    FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+    data_missing = false;
+    detail::freeimage_input_cut_short = false;
+    FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
+    if (decoded && (data_missing || detail::freeimage_input_cut_short)) {
+        FreeImage_Unload(decoded);
+        error = picture_cut_short;
+        return nullptr;
+    }
+    return decoded;
+}
+
+bool write_all(const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
+{
+    detail::isolated_header h{};
+    std::memcpy(h.magic, detail::isolated_magic, 8);
+    h.format = format;
+    h.type = FreeImage_GetImageType(bitmap);
+    h.bpp = FreeImage_GetBPP(bitmap);
+    h.width = FreeImage_GetWidth(bitmap);
+    h.height = FreeImage_GetHeight(bitmap);
+    h.red_mask = FreeImage_GetRedMask(bitmap);
+    h.green_mask = FreeImage_GetGreenMask(bitmap);
+    h.blue_mask = FreeImage_GetBlueMask(bitmap);
+    h.palette_colours = FreeImage_GetPalette(bitmap) ? FreeImage_GetColorsUsed(bitmap) : 0;
+    h.transparency_count = FreeImage_IsTransparent(bitmap) ? FreeImage_GetTransparencyCount(bitmap) : 0;
+    h.dpm_x = FreeImage_GetDotsPerMeterX(bitmap);
+    h.dpm_y = FreeImage_GetDotsPerMeterY(bitmap);
+    FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap);
+    h.icc_bytes = icc && icc->data && icc->size > 0 ? icc->size : 0;
+    h.line_bytes = FreeImage_GetLine(bitmap);
+    if (!write_all(&h, sizeof h))
+        return false;
+    if (h.palette_colours > 0 && !write_all(FreeImage_GetPalette(bitmap), size_t(h.palette_colours) * 4))
+        return false;
+    if (h.transparency_count > 0 && !write_all(FreeImage_GetTransparencyTable(bitmap), size_t(h.transparency_count)))
+        return false;
+    if (h.icc_bytes > 0 && !write_all(icc->data, size_t(h.icc_bytes)))
+        return false;
+    for (int y = 0; y < int(h.height); ++y)
+        if (!write_all(FreeImage_GetScanLine(bitmap, y), size_t(h.line_bytes)))
+            return false;
+    return true;
+}
+
+void limit(int resource, rlim_t value)
+{
+    const rlimit l{value, value};
+    ::setrlimit(resource, &l);
+}
+
+} // namespace
+
+int run_isolated_decoder(int argc, char** argv)
+{
+    std::int64_t size = -1;
+    std::string path;
+    rlim_t address_space = 0, seconds = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--size")
+            size = std::atoll(argv[i + 1]);
+        else if (key == "--path")
+            path = argv[i + 1];
+        else if (key == "--address-space")
+            address_space = rlim_t(std::strtoull(argv[i + 1], nullptr, 10));
+        else if (key == "--seconds")
+            seconds = rlim_t(std::strtoull(argv[i + 1], nullptr, 10));
+    }
+    if (size <= 0) {
+        std::cerr << "usage: moravel-decoder --size BYTES [--path NAME] [--address-space BYTES] [--seconds N]"
+                  << std::endl;
+        return 2;
+    }
+    // Nothing to write but its output, no core file, no more memory or
+    // processor time than it was given.
+    limit(RLIMIT_FSIZE, 0);
+    limit(RLIMIT_CORE, 0);
+    if (address_space)
+        limit(RLIMIT_AS, address_space);
+    if (seconds)
+        limit(RLIMIT_CPU, seconds);
+
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(size_t(size));
+    } catch (...) {
+        return 3;
+    }
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t r = ::read(STDIN_FILENO, bytes.data() + have, bytes.size() - have);
+        if (r <= 0)
+            return 3;
+        have += size_t(r);
+    }
+
+    image_freeimage::init();
+    FreeImage_SetOutputMessage(child_message);
+    std::string error;
+    FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+    FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
+    // No known format, or a decoder that gave up without a word: as silent
+    // as a file that is not a picture.
+    if (!decoded && (error.empty() || fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)))
+        return unknown_format;
+    if (!decoded) {
+        std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". "
+                  << error << std::endl;
+        return 1;
+    }
+    const bool sent = send(decoded, fif);
+    FreeImage_Unload(decoded);
+    return sent ? 0 : 4;
+}
+
+} // namespace kiv

@@ -1,0 +1,138 @@
+#include "kiv/io/photo_decode.h"
+#include "kiv/io/picture_limits.h"
+#include <FreeImage.h>
+#include <turbojpeg.h>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+struct tj_deleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+struct markers {
+    std::vector<unsigned char> icc;
+    int density_unit = 0;
+    unsigned x_density = 0;
+    unsigned y_density = 0;
+};
+
+// The ICC profile (APP2 "ICC_PROFILE" chunks, joined in their order) and the
+// JFIF resolution, from the markers before the first scan. Reads nothing past
+// the data; a damaged marker ends the search.
+markers read_markers(const unsigned char* p, std::size_t size)
+{
+    markers found;
+    std::map<int, std::pair<const unsigned char*, std::size_t>> chunks;
+    int chunk_count = 0;
+    std::size_t at = 2;
+    while (at + 4 <= size) {
+        if (p[at] != 0xff)
+            break;
+        const unsigned char marker = p[at + 1];
+        if (marker == 0xff) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9) // start of scan, end of image
+            break;
+        const std::size_t length = std::size_t(p[at + 2]) << 8 | p[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            break;
+        const unsigned char* body = p + at + 4;
+        const std::size_t body_size = length - 2;
+        if (marker == 0xe2 && body_size > 14 && std::memcmp(body, "ICC_PROFILE\0", 12) == 0) {
+            chunks[body[12]] = {body + 14, body_size - 14};
+            chunk_count = body[13];
+        } else if (marker == 0xe0 && body_size >= 12 && std::memcmp(body, "JFIF\0", 5) == 0) {
+            found.density_unit = body[7];
+            found.x_density = unsigned(body[8]) << 8 | body[9];
+            found.y_density = unsigned(body[10]) << 8 | body[11];
+        }
+        at += 2 + length;
+    }
+    // Only a whole profile: numbered 1..count without a gap.
+    if (chunk_count > 0 && int(chunks.size()) == chunk_count && chunks.begin()->first == 1 &&
+        chunks.rbegin()->first == chunk_count)
+        for (const auto& c : chunks)
+            found.icc.insert(found.icc.end(), c.second.first, c.second.first + c.second.second);
+    return found;
+}
+
+unsigned dots_per_meter(int unit, unsigned density)
+{
+    if (unit == 1)
+        return unsigned(density / 0.0254 + 0.5);
+    if (unit == 2)
+        return density * 100;
+    return 0;
+}
+
+} // namespace
+
+bool is_jpeg_data(const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    return size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
+}
+
+photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error)
+{
+    bitmap = nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::unique_ptr<void, tj_deleter> tj(tjInitDecompress());
+    if (!tj) {
+        error = "The JPEG decoder could not start.";
+        return photo_decode_status::failed;
+    }
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
+                            &colourspace) != 0) {
+        error = tjGetErrorStr2(tj.get());
+        return photo_decode_status::failed;
+    }
+    // CMYK needs a conversion libjpeg-turbo does not make.
+    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+        return photo_decode_status::not_handled;
+    if (!picture_fits(width, height, 4, error))
+        return photo_decode_status::failed;
+
+    FIBITMAP* result = FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (!result) {
+        error = "Its pixels do not fit in memory.";
+        return photo_decode_status::failed;
+    }
+    // The same decoding FreeImage's accurate mode asks libjpeg for: the exact
+    // integer transform and smooth chroma upsampling.
+    const int status = tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), FreeImage_GetBits(result),
+                                     width, static_cast<int>(FreeImage_GetPitch(result)), height, TJPF_BGRA,
+                                     TJFLAG_ACCURATEDCT);
+    if (status != 0) {
+        const bool warning = tjGetErrorCode(tj.get()) == TJERR_WARNING;
+        const std::string text = tjGetErrorStr2(tj.get());
+        // Warnings about stray bytes are common in camera files and harmless;
+        // a file that stops early has its remainder filled with grey.
+        if (!warning || text.find("Premature end") != std::string::npos) {
+            error = warning ? picture_cut_short : text;
+            FreeImage_Unload(result);
+            return photo_decode_status::failed;
+        }
+    }
+    const markers found = read_markers(bytes, size);
+    if (!found.icc.empty())
+        FreeImage_CreateICCProfile(result, const_cast<unsigned char*>(found.icc.data()), long(found.icc.size()));
+    if (const unsigned x = dots_per_meter(found.density_unit, found.x_density))
+        FreeImage_SetDotsPerMeterX(result, x);
+    if (const unsigned y = dots_per_meter(found.density_unit, found.y_density))
+        FreeImage_SetDotsPerMeterY(result, y);
+    bitmap = result;
+    return photo_decode_status::decoded;
+}
+
+} // namespace kiv

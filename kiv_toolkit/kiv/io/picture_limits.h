@@ -1,0 +1,29 @@
+#pragma once
+// Limits a decoder checks against a file's header before it allocates the
+// picture: a header is the file's word, and a few damaged bytes can promise
+// gigabytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+// Far above any camera: a header promising more pixels is damaged or hostile.
+constexpr std::int64_t max_picture_pixels = std::int64_t(1000) * 1000 * 1000;
+
+// Whether a width x height picture of bytes_per_pixel may be allocated: within
+// the pixel cap and the memory the machine has available. When not, why says
+// so in a sentence.
+bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, std::string& why);
+
+// Whether the image data of a PNG can make a picture of the header's size:
+// deflate gives at most 1032 bytes per byte, so a file whose IDAT chunks are
+// too short for the rows is cut short or forged. bits_per_pixel is the file's
+// (1 to 64).
+bool png_data_can_fill(const void* png, std::size_t size, std::uint32_t width, std::uint32_t height,
+                       int bits_per_pixel);
+
+// The sentence for a file whose data ends before its picture does.
+extern const char* const picture_cut_short;
+
+} // namespace kiv

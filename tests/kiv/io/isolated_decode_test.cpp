@@ -1,0 +1,193 @@
+#include "kiv/image/image_unified.h"
+#include "kiv/io/image_load.h"
+#include "kiv/io/isolated_decode.h"
+#include "support/dng_fixture.h"
+#include "support/hostile_fixtures.h"
+#include "support/std_stream_capture.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using freeimage = kiv::image_unified<kiv::image_freeimage>;
+
+QString copy_fixture(const QTemporaryDir& dir, const char* name)
+{
+    const QString to = dir.filePath(QString::fromLatin1(name));
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(kiv_test::hostile_fixture_path(QString::fromLatin1(name)), to)) << name;
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+void save_bitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, const QString& path, int flags = 0)
+{
+    ASSERT_TRUE(FreeImage_Save(fif, bitmap, path.toUtf8().constData(), flags)) << path.toStdString();
+    FreeImage_Unload(bitmap);
+}
+
+FIBITMAP* gradient(int w, int h, int bpp)
+{
+    FIBITMAP* b = FreeImage_Allocate(w, h, bpp, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    const int step = bpp / 8;
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(b, y);
+        for (int x = 0; x < w * step; ++x)
+            row[x] = BYTE(x * 7 + y * 13);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(IsolatedDecode, DecoderProgramIsFound)
+{
+    EXPECT_FALSE(kiv::isolated_decoder_program().isEmpty());
+}
+
+// Every file here crashed, hung or exhausted the memory of the process that
+// decoded it; now each is refused and this process goes on to the next.
+TEST(IsolatedDecode, HostileFilesAreRefusedAndTheProgramGoesOn)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool explained; // a "Can't load" line names the file
+    } cases[] = {
+        {"damaged_exif.jpg", true},     // FreeImage's EXIF reader: SIGSEGV
+        {"assert_abort.jxr", true},     // jxrlib: assertion, abort
+        {"stack_write.xbm", false},     // XBM reader writes past a stack buffer (refused without a word)
+        {"rle_overread.tga", true},     // TGA reader reads past the data
+        {"thumbnail_overread.tga", true}, // 523 bytes loaded as 16646 x 1024
+        {"icc_use_after_free.tif", true}, // cut TIFF loaded as 160 x 106
+        {"iptc_overread.tif", true},
+        {"endless_loop.pict", true},    // never returns
+        {"endless_loop.wbmp", true},
+        {"tga_5gb_in_21_bytes.jpg", true}, // allocates and clears 5 GB
+        {"tga_6gb_in_135_bytes.tga", true},
+        {"png_20000x20000_in_69_bytes.png", true}, // 1.6 GB before a pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = copy_fixture(dir, c.name);
+        freeimage img;
+        QElapsedTimer clock;
+        clock.start();
+        std_stream_capture capture;
+        img.load(file, {});
+        const auto out = capture.take();
+        EXPECT_FALSE(static_cast<bool>(img));
+        EXPECT_LT(clock.elapsed(), 30000);
+        if (c.explained) {
+            EXPECT_TRUE(QString::fromUtf8(out.err).contains(QStringLiteral("Can't load ") + file + QStringLiteral(".")))
+                << out.err.toStdString();
+        }
+    }
+
+    // Valid files of every route still load afterwards.
+    const QString jpeg = dir.filePath("fine.jpg"), png = dir.filePath("fine.png"), tiff = dir.filePath("fine.tif"),
+                  tga = dir.filePath("fine.tga"), dng = dir.filePath("fine.dng");
+    save_bitmap(gradient(37, 13, 24), FIF_JPEG, jpeg, JPEG_QUALITYSUPERB);
+    save_bitmap(gradient(37, 13, 32), FIF_PNG, png);
+    save_bitmap(gradient(37, 13, 24), FIF_TIFF, tiff);
+    save_bitmap(gradient(37, 13, 24), FIF_TARGA, tga);
+    ASSERT_TRUE(kiv_test::write_linear_dng(dng, 64, 48));
+    for (const QString& file : {jpeg, png, tiff, tga}) {
+        freeimage img;
+        img.load(file, {});
+        ASSERT_TRUE(static_cast<bool>(img)) << file.toStdString();
+        EXPECT_EQ(img.width(), 37);
+        EXPECT_EQ(img.height(), 13);
+    }
+    freeimage raw;
+    raw.load(dng, {});
+    ASSERT_TRUE(static_cast<bool>(raw));
+    EXPECT_EQ(raw.width(), 64);
+}
+
+TEST(IsolatedDecode, TiffAndTgaPixelsComeBackAsDecodedInProcess)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        int bpp;
+    } cases[] = {{"a.tif", FIF_TIFF, 24}, {"b.tif", FIF_TIFF, 32}, {"c.tga", FIF_TARGA, 24}, {"d.bmp", FIF_BMP, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        save_bitmap(gradient(17, 5, c.bpp), c.fif, file);
+        FIBITMAP* direct = FreeImage_Load(c.fif, file.toUtf8().constData(), 0);
+        ASSERT_NE(direct, nullptr);
+        FIBITMAP* direct32 = FreeImage_ConvertTo32Bits(direct);
+        FreeImage_Unload(direct);
+        freeimage img;
+        img.load(file, {});
+        ASSERT_TRUE(static_cast<bool>(img));
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(std::memcmp(img.data_row(y), FreeImage_GetScanLine(direct32, 4 - y), 17 * 4), 0) << y;
+        FreeImage_Unload(direct32);
+    }
+}
+
+TEST(IsolatedDecode, CutShortTiffIsRefused)
+{
+    // Directory first, as cameras write: cutting the file keeps the tags and
+    // loses rows, which FreeImage would fill with whatever memory held.
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.tif");
+    {
+        TIFF* t = TIFFOpen(whole.toUtf8().constData(), "w+");
+        ASSERT_NE(t, nullptr);
+        const int w = 160, h = 106;
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+        ASSERT_TRUE(TIFFDeferStrileArrayWriting(t) && TIFFWriteCheck(t, 0, "cut") && TIFFWriteDirectory(t) &&
+                    TIFFSetDirectory(t, 0));
+        std::vector<unsigned char> strip(size_t(w) * 3 * 8, 200);
+        for (int s = 0; s < (h + 7) / 8; ++s)
+            ASSERT_GE(TIFFWriteEncodedStrip(t, s, strip.data(), tmsize_t(strip.size())), 0);
+        ASSERT_TRUE(TIFFForceStrileArrayWriting(t));
+        TIFFClose(t);
+    }
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    freeimage img;
+    img.loadFromData(bytes, {});
+    ASSERT_TRUE(static_cast<bool>(img));
+    EXPECT_EQ(img.width(), 160);
+    std_stream_capture capture;
+    img.loadFromData(bytes.left(bytes.size() / 2), {});
+    const auto out = capture.take();
+    EXPECT_FALSE(static_cast<bool>(img));
+    EXPECT_TRUE(QString::fromUtf8(out.err).contains("The file ends before its picture does.")) << out.err.toStdString();
+}
+
+TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
+{
+    QTemporaryDir dir;
+    const QString file = copy_fixture(dir, "endless_loop.pict");
+    kiv::set_isolated_decode_time_limit(1500);
+    QElapsedTimer clock;
+    clock.start();
+    freeimage img;
+    std_stream_capture capture;
+    img.load(file, {});
+    const auto out = capture.take();
+    kiv::set_isolated_decode_time_limit(0);
+    EXPECT_FALSE(static_cast<bool>(img));
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
+}

@@ -1,0 +1,179 @@
+#include "kiv/image/icc.h"
+#include "kiv/image/image_unified.h"
+#include <lcms2.h>
+#include "kiv/io/photo_decode.h"
+#include "kiv/io/picture_limits.h"
+#include "kiv/io/fpng.h"
+#include "support/hostile_fixtures.h"
+#include "support/std_stream_capture.h"
+#include <sys/resource.h>
+#include <vector>
+#include <QFile>
+#include <QTemporaryDir>
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using freeimage = kiv::image_unified<kiv::image_freeimage>;
+
+// A busy picture, so that every DCT block and filter differs.
+FIBITMAP* busy(int w, int h, int bpp)
+{
+    FIBITMAP* b = FreeImage_Allocate(w, h, bpp, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (bpp == 8) {
+        RGBQUAD* palette = FreeImage_GetPalette(b);
+        for (int i = 0; i < 256; ++i)
+            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(b, y);
+        for (int x = 0; x < w * bpp / 8; ++x)
+            row[x] = BYTE((x * 37 + y * 11) ^ (x * y));
+    }
+    return b;
+}
+
+FIBITMAP* busy16(int w, int h)
+{
+    FIBITMAP* b = FreeImage_AllocateT(FIT_RGB16, w, h);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(b, y));
+        for (int x = 0; x < w; ++x)
+            row[x] = {WORD(x * 1700 + y), WORD(y * 2300 + x), WORD((x ^ y) * 900)};
+    }
+    return b;
+}
+
+// What FreeImage itself makes of a file, at the depth the loader keeps.
+FIBITMAP* through_freeimage(const QString& file, FREE_IMAGE_FORMAT fif)
+{
+    FIBITMAP* decoded = FreeImage_Load(fif, file.toUtf8().constData(), fif == FIF_JPEG ? JPEG_ACCURATE : 0);
+    if (!decoded)
+        return nullptr;
+    FIBITMAP* kept = FreeImage_GetImageType(decoded) == FIT_RGB16 ? FreeImage_ConvertToRGBA16(decoded)
+                     : FreeImage_GetImageType(decoded) == FIT_BITMAP ? FreeImage_ConvertTo32Bits(decoded)
+                                                                      : FreeImage_Clone(decoded);
+    FreeImage_Unload(decoded);
+    return kept;
+}
+
+} // namespace
+
+// JPEG through libjpeg-turbo and PNG through libspng give the pixels FreeImage
+// gave, row for row, with the embedded profile kept.
+TEST(PhotoDecode, PixelsAsFreeImageDecodesThem)
+{
+    QTemporaryDir dir;
+    const QByteArray icc = [] {
+        cmsHPROFILE srgb = kiv::create_srgb_profile();
+        const QByteArray bytes = kiv::profile_bytes(srgb);
+        cmsCloseProfile(srgb);
+        return bytes;
+    }();
+    const struct {
+        const char* name;
+        FREE_IMAGE_FORMAT fif;
+        std::function<FIBITMAP*()> make;
+        int flags;
+    } cases[] = {
+        {"420.jpg", FIF_JPEG, [] { return busy(37, 13, 24); }, JPEG_QUALITYGOOD},
+        {"444.jpg", FIF_JPEG, [] { return busy(17, 31, 24); }, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
+        {"422.jpg", FIF_JPEG, [] { return busy(13, 9, 24); }, JPEG_QUALITYNORMAL | JPEG_SUBSAMPLING_422},
+        {"progressive.jpg", FIF_JPEG, [] { return busy(41, 23, 24); }, JPEG_PROGRESSIVE},
+        {"grey.jpg", FIF_JPEG, [] { return busy(19, 7, 8); }, 0},
+        {"rgb.png", FIF_PNG, [] { return busy(37, 13, 24); }, 0},
+        {"rgba.png", FIF_PNG, [] { return busy(13, 3, 32); }, 0},
+        {"grey.png", FIF_PNG, [] { return busy(5, 17, 8); }, 0},
+        {"interlaced.png", FIF_PNG, [] { return busy(23, 11, 24); }, PNG_INTERLACED},
+        {"rgb16.png", FIF_PNG, [] { return busy16(11, 7); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        FIBITMAP* made = c.make();
+        // libpng refuses an RGB profile on a grey PNG.
+        const bool with_profile = QByteArray(c.name) != "grey.png";
+        if (with_profile)
+            FreeImage_CreateICCProfile(made, const_cast<char*>(icc.constData()), icc.size());
+        ASSERT_TRUE(FreeImage_Save(c.fif, made, file.toUtf8().constData(), c.flags));
+        FreeImage_Unload(made);
+
+        FIBITMAP* expected = through_freeimage(file, c.fif);
+        ASSERT_NE(expected, nullptr);
+        freeimage img;
+        img.load(file, {});
+        ASSERT_TRUE(static_cast<bool>(img));
+        const int h = int(FreeImage_GetHeight(expected));
+        ASSERT_EQ(img.width(), int(FreeImage_GetWidth(expected)));
+        ASSERT_EQ(img.height(), h);
+        ASSERT_EQ(img.bits_per_pixel(), int(FreeImage_GetBPP(expected)));
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(img.data_row(y), FreeImage_GetScanLine(expected, h - 1 - y), FreeImage_GetLine(expected)), 0)
+                << "row " << y;
+        FreeImage_Unload(expected);
+        FIICCPROFILE* kept = img.get_icc_profile();
+        ASSERT_TRUE(kept && kept->data);
+        if (!with_profile)
+            continue;
+        EXPECT_EQ(QByteArray(static_cast<const char*>(kept->data), int(kept->size)), icc);
+    }
+}
+
+TEST(PhotoDecode, SizesBeyondTheLimitsAreRefusedBeforeAllocating)
+{
+    std::string why;
+    EXPECT_TRUE(kiv::picture_fits(6000, 4000, 8, why));
+    EXPECT_FALSE(kiv::picture_fits(40000, 30000, 4, why)); // 1.2 gigapixels
+    EXPECT_NE(why.find("40000 x 30000"), std::string::npos) << why;
+    EXPECT_FALSE(kiv::picture_fits(0, 10, 4, why));
+    EXPECT_FALSE(kiv::picture_fits(1, std::int64_t(1) << 40, 4, why));
+    // Within the cap, but more than any machine here has.
+    EXPECT_FALSE(kiv::picture_fits(30000, 30000, 1 << 20, why));
+}
+
+TEST(PhotoDecode, CutShortFilesAreRefused)
+{
+    // A busy PNG cut inside its image data.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("busy.png");
+    FIBITMAP* made = busy(200, 100, 24);
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, made, file.toUtf8().constData(), PNG_Z_NO_COMPRESSION));
+    FreeImage_Unload(made);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    for (const int keep : {whole.size() / 2, whole.size() - 20}) {
+        SCOPED_TRACE(keep);
+        freeimage img;
+        img.loadFromData(whole, {});
+        ASSERT_TRUE(static_cast<bool>(img));
+        std_stream_capture capture;
+        img.loadFromData(whole.left(keep), {});
+        const auto out = capture.take();
+        EXPECT_FALSE(static_cast<bool>(img));
+        EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load image.")) << out.err.toStdString();
+    }
+}
+
+TEST(PhotoDecode, PngHeaderPromisingMoreThanItsDataIsRefusedBeforeAllocating)
+{
+    // 69 bytes whose header says 20000 x 20000 RGBA: 1.6 GB cleared for nothing.
+    const QByteArray png = kiv_test::hostile_fixture("png_20000x20000_in_69_bytes.png");
+    ASSERT_EQ(png.size(), 69);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::vector<std::uint8_t> out;
+    std::uint32_t w = 0, h = 0, channels = 0;
+    EXPECT_NE(kiv::fpng::fpng_decode_memory(png.constData(), size_t(png.size()), out, w, h, channels, 4),
+              kiv::fpng::FPNG_DECODE_SUCCESS);
+    freeimage img;
+    img.loadFromData(png, {});
+    EXPECT_FALSE(static_cast<bool>(img));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "kB";
+}
