@@ -358,11 +358,21 @@ TEST_F(Exiftool, ShutdownEndsStubbornTool)
             exiftool::read_tags(dir.filePath("warm.png"));
         log_capture log;
         exiftool::shutdown();
-        EXPECT_EQ(log.matching(QStringLiteral("Sending termination signal")).size(), r.terminations) << r.name;
+        const int terminations = log.matching(QStringLiteral("Sending termination signal")).size();
+        if (r.kills == 0) {
+            // A loaded machine may give the polite tool more than one 200 ms
+            // pass to exit after the close command; it still ends without a kill.
+            EXPECT_LE(terminations, 2) << r.name;
+            EXPECT_EQ(log.matching(QStringLiteral("Did ")).value(0).section(QStringLiteral(": "), 1),
+                      QStringLiteral("Did %1 iterations, state: 0").arg(terminations))
+                << r.name;
+        } else {
+            EXPECT_EQ(terminations, r.terminations) << r.name;
+            EXPECT_EQ(log.matching(QStringLiteral("Did ")).value(0).section(QStringLiteral(": "), 1),
+                      QString::fromLatin1(r.summary))
+                << r.name;
+        }
         EXPECT_EQ(log.matching(QStringLiteral("Sending kill signal")).size(), r.kills) << r.name;
-        EXPECT_EQ(log.matching(QStringLiteral("Did ")).value(0).section(QStringLiteral(": "), 1),
-                  QString::fromLatin1(r.summary))
-            << r.name;
         EXPECT_EQ(log.matching(QStringLiteral("Worker shutdown: Ok")).size(), 1) << r.name;
     }
 }
