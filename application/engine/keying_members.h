@@ -2,6 +2,7 @@
 // The window's keying state: the working images, the correction layers, the
 // tables and the crop, read and written by the refresh (engine/main_window_*.cpp).
 #include "engine/lut_desaturate.h"
+#include "engine/lut_load.h"
 #include "engine/lut_rgba_variable.h"
 #include "engine/lut_words.h"
 #include "kiv/image/image_unified.h"
@@ -86,6 +87,7 @@ struct keying_members {
 
     kiv::lut_rgba_variable lut; // the colour look
     kiv::lut_words lut_full;    // its 2^24-word table
+    kiv::lut_source lut_file;   // the look's file and its modification time when read
     image_argb icc_lut;         // 2^24 display colours plus one spare row
     std::vector<int> desaturation_table;
     // Filled from the resources when the mask panel is built.

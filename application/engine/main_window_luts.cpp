@@ -1,7 +1,29 @@
 #include "engine/lut_full.h"
+#include "engine/lut_icc.h"
+#include "engine/lut_load.h"
 #include "window/main_window.h"
 
 void MainWindow::calc_lut_full()
 {
     kiv::calc_lut_full(lut, lut_full);
+}
+
+void MainWindow::load_lut(const QString& path)
+{
+    // The photo panel's LUT path field holds the current look's path; without
+    // the panel, lut_file keeps it.
+    if (lut_path_edit)
+        lut_file.path = lut_path_edit->text();
+    if (kiv::load_lut(path, lut_file, lut, lut_full, this) == kiv::lut_load_result::loaded && lut_path_edit)
+        lut_path_edit->setText(lut_file.path);
+}
+
+void MainWindow::update_icc_lut()
+{
+    kiv::update_icc_lut(icc_lut, photo.get_icc_profile_transform());
+}
+
+void MainWindow::neutral_icc_lut(image_argb& table)
+{
+    kiv::neutral_icc_lut(table);
 }

@@ -53,6 +53,13 @@ public:
     tone_curve_points tone_curve() const;
     // Expands the colour look into its full table.
     void calc_lut_full();
+    // Loads a ".cube", ".3dl" or ".kivlut" look unless it is the current,
+    // unchanged file; a damaged file shows an error box and keeps the look.
+    void load_lut(const QString& path);
+    // The ICC table from the photo's colour transform (the identity without one).
+    void update_icc_lut();
+    // The identity in the first 2^24 pixels of a table.
+    static void neutral_icc_lut(image_argb& table);
     // Steps of the refresh that later stages provide (engine/pending_steps.cpp).
     void remove_stains(QRect area);
     // Measures the subject's tilt on the loaded photo into rotation_correction.
