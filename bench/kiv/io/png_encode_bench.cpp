@@ -5,6 +5,7 @@
 #include "kiv/io/fpng.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #ifdef KIV_HAVE_LIBPNG
 #include <png.h>
 #endif
@@ -65,6 +66,35 @@ void BM_png_ours(benchmark::State& state, std::uint32_t flags)
     state.counters["png_MB"] = double(png.size()) / 1e6;
 }
 
+// The route this encoder replaced, as the anchor for its speed-up: every row
+// filtered with "Up" on one thread, one libdeflate stream at level 1.
+void BM_png_single_stream_route(benchmark::State& state)
+{
+    const auto& pixels = cut_out();
+    const std::size_t n = std::size_t(W) * 4, filtered_bytes = (n + 1) * H;
+    std::vector<std::uint8_t> filtered(filtered_bytes), out;
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    out.resize(libdeflate_zlib_compress_bound(c, filtered_bytes));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < H; ++y) {
+            const std::uint8_t* cur = pixels.data() + std::size_t(y) * n;
+            std::uint8_t* d = filtered.data() + std::size_t(y) * (n + 1);
+            d[0] = y > 0 ? 2 : 0;
+            if (y == 0)
+                std::memcpy(d + 1, cur, n);
+            else
+                for (std::size_t i = 0; i < n; ++i)
+                    d[1 + i] = std::uint8_t(cur[i] - cur[i - n]);
+        }
+        size = libdeflate_zlib_compress(c, filtered.data(), filtered_bytes, out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_compressor(c);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
+    state.counters["png_MB"] = double(size) / 1e6;
+}
+
 #ifdef KIV_HAVE_LIBPNG
 void write_to_vector(png_structp png, png_bytep data, png_size_t length)
 {
@@ -117,6 +147,7 @@ void BM_memcpy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_png_single_stream_route)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_ours, fast, 0u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_ours, slower, 1u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KIV_HAVE_LIBPNG
