@@ -27,12 +27,14 @@ namespace {
 // The fast mode filters every row with "Up" (one subtraction per byte); the
 // slower mode picks the filter of least cost per row. Small pictures are
 // compressed as one libdeflate stream (quickest level; the slower mode its
-// strongest, which costs milliseconds at that size); larger ones in pieces
+// strongest, which costs milliseconds at that size, a middle level above
+// that on a single worker); larger ones in pieces
 // on all workers with ISA-L, whose middle level is both quicker than
 // libdeflate's quickest and about as small, and which can end a piece on a
 // byte boundary to join the next.
 constexpr int fast_level = 1;
 constexpr int slow_level = 9;
+constexpr int slow_single_level = 3;
 constexpr int band_level = 2;
 // Below this many filtered bytes one stream is better (fast mode: about a
 // 1 MP picture; slower mode: about a quarter of that).
@@ -168,10 +170,14 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
         return false;
 
     const int workers = strip_count_automatic();
-    const bool in_pieces = filtered_bytes >= (slower ? slow_band_min_bytes : band_min_bytes);
     const int pieces = static_cast<int>(std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(workers), filtered_bytes / piece_min_bytes)));
-    compressor_ptr compressor(libdeflate_alloc_compressor(slower ? slow_level : fast_level));
+    // On one worker both modes keep one libdeflate stream, which is at least
+    // as quick there; above the small sizes the slower mode uses a middle
+    // level, not the strongest one, so it stays interactive.
+    const bool in_pieces = filtered_bytes >= (slower ? slow_band_min_bytes : band_min_bytes) && pieces > 1;
+    const int level = !slower ? fast_level : filtered_bytes >= slow_band_min_bytes ? slow_single_level : slow_level;
+    compressor_ptr compressor(libdeflate_alloc_compressor(level));
     if (!compressor)
         return false;
 
