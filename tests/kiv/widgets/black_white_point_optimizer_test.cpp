@@ -53,6 +53,10 @@ TEST(black_white_point_optimizer, starts_with_knots_at_the_track_ends)
     EXPECT_EQ(o.midrange->pos(), QPointF(188.5, 107));
     EXPECT_EQ(o.mapFromScene(QPointF(10, 0)), QPoint(10, 0));
     ASSERT_EQ(o.histogram.bins.size(), 256u);
+    EXPECT_EQ(o.background.size(), QSize(363, 80));
+    EXPECT_EQ(o.knots[0]->ball.size(), QSize(15, 15));
+    EXPECT_EQ(o.knots[0]->bounds, QRectF(-7, 0, 15, 103));
+    EXPECT_EQ(o.midrange->bounds, QRectF(-7, 0, 15, 103));
 
     o.value_white = 0.3f;
     o.value_black = 0.2f;
