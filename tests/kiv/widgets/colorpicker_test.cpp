@@ -14,8 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
-
-Q_DECLARE_METATYPE(QColor)
+#include <vector>
 
 namespace {
 
@@ -85,9 +84,7 @@ QColor last_color(const QSignalSpy& spy)
     return spy.isEmpty() ? QColor() : spy.last().at(0).value<QColor>();
 }
 
-struct picker_test : ::testing::Test {
-    void SetUp() override { qRegisterMetaType<QColor>(); }
-};
+struct picker_test : ::testing::Test {};
 
 TEST_F(picker_test, pick_sizes_are_odd_and_at_least_one)
 {
@@ -160,11 +157,14 @@ TEST_F(picker_test, moving_samples_and_the_overlay_follows)
     auto win = shown_window(500, 300, {100, 100});
     kiv::colorpicker picker(win.get());
     QSignalSpy hovering(&picker, &kiv::colorpicker::hovering);
+    std::vector<bool> picking_at_sample;
+    QObject::connect(&picker, &kiv::colorpicker::hovering, [&] { picking_at_sample.push_back(picker.is_picking()); });
     QCursor::setPos(win->mapToGlobal(QPoint(30, 40)));
     kiv_test::spin(10);
     picker.show_overlay(true);
     picker.pick(5);
     ASSERT_FALSE(hovering.isEmpty()); // the first sample at the pointer
+    EXPECT_FALSE(picking_at_sample.front());
     EXPECT_EQ(last_color(hovering), QColor(30, 40, 77));
     EXPECT_EQ(QWidget::mouseGrabber(), win.get());
     EXPECT_EQ(QWidget::keyboardGrabber(), win.get());
