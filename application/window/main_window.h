@@ -113,4 +113,37 @@ public:
     void show_output_view();
     void repaint_views();
     void repaint_thumbnails();
+
+    // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
+    // (end of section)
+
+    // ---- Settings store, window events, themes (window/) ----
+    // (end of section)
+
+    // ---- Header bar, view modes, keyboard shortcuts (window/) ----
+    // (end of section)
+
+    // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
+    // (end of section)
+
+    // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
+    // (end of section)
+
+    // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
+    // (end of section)
+
+    // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
+    // (end of section)
+
+    // ---- Brush record and brush files, thumbnails, thumbnail strip (workflow/) ----
+    // (end of section)
+
+    // ---- Saving an image, saving dialog, saving a folder, deleting, save panel (workflow/, panels/) ----
+    // (end of section)
+
+    // ---- Watched folders, IPC commands, settings dialog (workflow/, panels/) ----
+    // (end of section)
+
+    // ---- Mask panel, LUT export, image manipulations panel (panels/) ----
+    // (end of section)
 };
