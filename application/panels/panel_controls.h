@@ -19,6 +19,7 @@ struct panel_controls {
     QAbstractSlider* recover_colors_dial = nullptr;
     QAbstractSlider* desaturate_key_dial = nullptr;
     QAbstractButton* shrink_mask_box = nullptr;
+    QAbstractButton* auto_optimize_box = nullptr;
     QAbstractButton* aspect_ratio_box = nullptr;
     QLineEdit* aspect_numerator_edit = nullptr;
     QLineEdit* aspect_denominator_edit = nullptr;

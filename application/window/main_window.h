@@ -6,11 +6,15 @@
 #include "engine/compose.h"
 #include "engine/keying_members.h"
 #include "engine/update_images_parameters.h"
+#include "kiv/base/packet.h"
 #include "kiv/ui/main_window.h"
 #include "panels/panel_controls.h"
 #include "window/view_members.h"
+#include "workflow/brush_record.h"
 #include "workflow/workflow_members.h"
+#include <QDateTime>
 #include <QRectF>
+#include <QSize>
 #include <QSettings>
 #include <memory>
 
@@ -124,21 +128,75 @@ public:
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
+    // The photo's place on the background in both scenes (photo_shift of
+    // main_item and external_item); painted from the next update_photo_offset.
+    void set_photo_shift(QPoint shift);
     // (end of section)
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
+    void load_photo(const QString& path, bool refresh, bool read_brush, bool allow_auto_save);
+    void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified, int kind);
+    image_w8 get_buffered_brush(const QString& path, QDateTime& modified, int kind);
+    // Whether the recent-images buffer holds the photo of this path (kind 0).
+    bool is_photo_buffered(const QString& path) const;
     // (end of section)
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
+    void load_background(const QString& path, bool refresh, bool fit_photo);
+    void set_photo_scale(float scale);
     // (end of section)
 
     // ---- Brush record and brush files, thumbnails, thumbnail strip (workflow/) ----
+    // The record of the current state: boxes, mask shift, crop, photo shift and
+    // scale, background blur, tone curve, background and look paths, the strip
+    // thumbnail (when asked and a subject box exists) and the polygons.
+    kiv::packet make_brush_settings(bool with_thumbnail);
+    // Writes the layer and the record into the brush file (empty path: the
+    // current photo's). A failed write is shown (quiet: only logged), leaves
+    // the brush marked modified and returns false.
+    bool save_brush(bool quiet, const QString& path = QString());
+    // Reads the brush file (empty path: the current photo's) or, without one,
+    // the remote, the fallback, the kept or a neutral layer, and applies it.
+    void load_brush(bool apply_auto_optimize, QString path);
+    bool should_load_fallback_brush();
+    // The strip thumbnails of the folder's brush files, once per new folder.
+    void load_thumbnails(const QString& photo_path);
+    // Rebuilds the thumbnail strip from the photo's folder.
+    void update_thumbnails();
+    // Scrolls the strip to the current photo's thumbnail (50 pixels margin).
+    void scroll_to_current_thumbnail();
+    // A thumbnail's click: store the brush (and, in on-leave mode, the photo), then load the photo.
+    void thumbnail_clicked(const QString& path);
+    // The strip thumbnail of the current photo composed as the composite view
+    // shows it; null without a photo or subject box.
+    QImage render_brush_thumbnail();
+
+    bool brush_modified = false;         // the layer or its settings differ from the brush file
+    bool brush_write_suppressed = false; // while set, save_brush writes nothing
+    bool force_keep_brush = false;       // the next load without any brush file keeps the layer
+    QString remote_brush_path;           // the peer's brush for photos without their own
+    QString brush_path;                  // the brush file the current layer belongs to
+    QDateTime brush_file_modified;       // that file's time when the layer was read or written
+    std::string last_brush_description;  // the "Description" text the last load read
+    QString last_brush_path;             // and its file
+    crop_rectangle saved_crop_rect;      // the crop carried to the next photo
+    QSize previous_photo_size{-1, -1};   // working photo size at the previous brush load
+    QString thumbnails_folder;           // the folder whose brush files load_thumbnails read last
+    QString brush_photo_path;            // the photo the current layer belongs to
+    uint64_t saved_brush_signature = 0;  // brush_signature() of what that photo's brush file holds
+    // A hash of the layer and the record without thumbnail.
+    uint64_t brush_signature();
+    // Writes the outgoing photo's unsaved layer and settings before a load
+    // replaces them; true when the layer in memory is what its file holds.
+    bool flush_unsaved_brush();
+    void apply_brush_record(const brush_settings& record, bool apply_auto_optimize, const QString& path);
     // (end of section)
 
     // ---- Saving an image, saving dialog, saving a folder, deleting, save panel (workflow/, panels/) ----
+    void auto_save();
     // (end of section)
 
     // ---- Watched folders, IPC commands, settings dialog (workflow/, panels/) ----

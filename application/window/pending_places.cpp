@@ -1,3 +1,30 @@
 // Places of the window that their own units will fill. Each stub here does
 // nothing and goes away in the commit that lands the real function.
 #include "window/main_window.h"
+
+// Scene items (scene items and views): sets photo_shift of both items.
+void MainWindow::set_photo_shift(QPoint) {}
+
+// Loading a photo, recent-images buffer.
+void MainWindow::load_photo(const QString& path, bool, bool read_brush, bool)
+{
+    photo_path = path;
+    if (read_brush)
+        load_brush(true, QString());
+}
+void MainWindow::add_buffered_brush(const image_w8&, const QString&, const QDateTime&, int) {}
+MainWindow::image_w8 MainWindow::get_buffered_brush(const QString&, QDateTime&, int)
+{
+    return image_w8();
+}
+bool MainWindow::is_photo_buffered(const QString&) const
+{
+    return false;
+}
+
+// Backgrounds and the photo panel.
+void MainWindow::load_background(const QString&, bool, bool) {}
+void MainWindow::set_photo_scale(float) {}
+
+// Saving an image.
+void MainWindow::auto_save() {}

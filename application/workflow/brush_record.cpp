@@ -1,0 +1,325 @@
+#include "workflow/brush_record.h"
+#include "kiv/base/exception.h"
+#include "kiv/base/json.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+std::string hex_encode(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string hex_decode(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    auto v = [](unsigned char c) { return c < 58 ? c - 48 : c - 55; };
+    std::string out(text.size() / 2, '\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>((16 * v(text[2 * i]) + v(text[2 * i + 1])) & 255);
+    return out;
+}
+
+namespace {
+
+// Index of the extension dot in the file name part of a path, or -1.
+int extension_dot(const QString& path)
+{
+    const int dot = path.lastIndexOf('.');
+    const int slash = path.lastIndexOf('/');
+    return dot > slash ? dot : -1;
+}
+
+} // namespace
+
+QString brush_file_path(const QString& photo_path)
+{
+    const int dot = extension_dot(photo_path);
+    if (dot < 0)
+        return photo_path + QStringLiteral(".brush");
+    return photo_path.left(dot + 1) + QStringLiteral("brush");
+}
+
+QString thumbnail_key(const QString& path)
+{
+    const int dot = extension_dot(path);
+    return dot < 0 ? path : path.left(dot);
+}
+
+std::string utf16le_bytes(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()) * 2);
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return out;
+}
+
+QString from_utf16le(const std::string& bytes)
+{
+    QString out;
+    out.reserve(static_cast<int>(bytes.size() / 2));
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const ushort u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out.append(QChar(u));
+    }
+    return out;
+}
+
+std::string polygons_to_json(const std::vector<polygon_item>& polygons)
+{
+    kiv::json::value list = kiv::json::value::array();
+    for (const polygon_item& polygon : polygons) {
+        kiv::json::value entry = kiv::json::value::object();
+        entry.members.emplace_back("white", kiv::json::value::of_boolean(polygon.add));
+        kiv::json::value points = kiv::json::value::array();
+        for (const polygon_point& p : polygon.points) {
+            kiv::json::value pair = kiv::json::value::array();
+            pair.elements.push_back(kiv::json::value::of_real(p.x));
+            pair.elements.push_back(kiv::json::value::of_real(p.y));
+            points.elements.push_back(std::move(pair));
+        }
+        entry.members.emplace_back("points", std::move(points));
+        list.elements.push_back(std::move(entry));
+    }
+    return list.to_json(true, 0, "%f");
+}
+
+std::vector<polygon_item> polygons_from_json(const std::string& text)
+{
+    std::vector<polygon_item> out;
+    const kiv::json::value list = kiv::json::interpret(text);
+    if (list.type != kiv::json::type_array)
+        return out;
+    auto member = [](const kiv::json::value& object, const char* name) -> const kiv::json::value* {
+        for (const kiv::json::member& m : object.members)
+            if (m.first == name)
+                return &m.second;
+        return nullptr;
+    };
+    for (const kiv::json::value& entry : list.elements) {
+        if (entry.type != kiv::json::type_object)
+            continue;
+        polygon_item polygon;
+        const kiv::json::value* white = member(entry, "white");
+        polygon.add = white && white->type == kiv::json::type_boolean && white->boolean;
+        const kiv::json::value* points = member(entry, "points");
+        if (points && points->type == kiv::json::type_array) {
+            for (const kiv::json::value& p : points->elements) {
+                if (p.type != kiv::json::type_array || p.elements.size() < 2 ||
+                    p.elements[0].type != kiv::json::type_real || p.elements[1].type != kiv::json::type_real)
+                    continue;
+                polygon.points.push_back(
+                    {static_cast<float>(p.elements[0].real), static_cast<float>(p.elements[1].real)});
+            }
+        }
+        if (!polygon.points.empty())
+            out.push_back(std::move(polygon));
+    }
+    return out;
+}
+
+kiv::packet make_brush_record(const brush_settings& s)
+{
+    kiv::packet p;
+    p.int8_values.push_back(66);
+    p.uint8_values = {static_cast<uint8_t>(s.shrink_mask ? 1 : 0), static_cast<uint8_t>(s.auto_optimize ? 1 : 0)};
+    p.int32_values = {s.mask_shift_x, s.mask_shift_y,  s.crop_left,     s.crop_right,     s.crop_top,
+                      s.crop_bottom,  s.photo_shift_x, s.photo_shift_y, s.background_blur};
+    p.float_values = {s.black, s.white, s.midrange, s.photo_scale};
+    p.string_values = {utf16le_bytes(s.background_path), utf16le_bytes(s.lut_path), s.thumbnail_png, s.polygon_json,
+                       "end"};
+    return p;
+}
+
+brush_settings read_brush_record(const kiv::packet& r)
+{
+    brush_settings s;
+    const auto& u8 = r.uint8_values;
+    s.shrink_mask = !u8.empty() && u8[0] != 0;
+    s.has_auto_optimize = u8.size() >= 2;
+    s.auto_optimize = s.has_auto_optimize && u8[1] != 0;
+
+    const auto& i32 = r.int32_values;
+    if (i32.size() >= 1)
+        s.mask_shift_x = i32[0];
+    if (i32.size() >= 2)
+        s.mask_shift_y = i32[1];
+    s.has_crop = i32.size() >= 6;
+    if (s.has_crop) {
+        s.crop_left = i32[2];
+        s.crop_right = i32[3];
+        s.crop_top = i32[4];
+        s.crop_bottom = i32[5];
+    }
+    s.has_shift_and_blur = i32.size() >= 9;
+    if (s.has_shift_and_blur) {
+        s.photo_shift_x = i32[6];
+        s.photo_shift_y = i32[7];
+        s.background_blur = i32[8];
+    }
+
+    const auto& f = r.float_values;
+    if (f.size() >= 1)
+        s.black = f[0];
+    if (f.size() >= 2)
+        s.white = f[1];
+    s.midrange = f.size() >= 3 ? f[2] : 0.5f;
+    s.has_photo_scale = f.size() >= 4;
+    if (s.has_photo_scale)
+        s.photo_scale = f[3];
+
+    const auto& str = r.string_values;
+    s.has_paths = str.size() >= 3;
+    if (s.has_paths) {
+        s.background_path = from_utf16le(str[0]);
+        s.lut_path = from_utf16le(str[1]);
+    }
+    s.has_thumbnail = str.size() >= 4;
+    if (s.has_thumbnail)
+        s.thumbnail_png = str[2];
+    s.has_polygons = str.size() >= 5;
+    s.polygon_json = s.has_polygons ? str[3] : std::string();
+    return s;
+}
+
+namespace {
+
+// Walks the records of a serialised packet as its writer lays them out: lists
+// in type order, each either as single records or as one block, strings last.
+// True when every record is known and whole and the last one is the string
+// "end" closing the bytes exactly. Junk read as records breaks this at once.
+bool record_layout_sound(const std::string& bytes)
+{
+    static const int sizes[11] = {0, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+    size_t pos = 0;
+    int last_type = 0;
+    bool last_was_block = false;
+    bool ends_with_end = false;
+    const size_t n = bytes.size();
+    while (pos < n) {
+        const unsigned tag = static_cast<unsigned char>(bytes[pos++]);
+        ends_with_end = false;
+        int type = 0;
+        bool block = false;
+        if (tag >= 1 && tag <= 10) {
+            type = static_cast<int>(tag);
+            if (n - pos < static_cast<size_t>(sizes[type]))
+                return false;
+            pos += sizes[type];
+        } else if (tag >= 17 && tag <= 26) {
+            type = static_cast<int>(tag) - 16;
+            block = true;
+            if (pos >= n)
+                return false;
+            const size_t count = static_cast<unsigned char>(bytes[pos++]);
+            if (count == 0 || (n - pos) / sizes[type] < count)
+                return false;
+            pos += count * sizes[type];
+        } else if (tag == 11 || tag == 12 || tag == 27) {
+            type = 11;
+            const size_t width = tag == 12 ? 4 : 8;
+            if (n - pos < width)
+                return false;
+            uint64_t length = 0;
+            std::memcpy(&length, bytes.data() + pos, width); // little-endian
+            pos += width;
+            if (length > n - pos)
+                return false;
+            ends_with_end = length == 3 && bytes.compare(pos, 3, "end") == 0;
+            pos += static_cast<size_t>(length);
+        } else {
+            return false;
+        }
+        if (type < last_type || (type == last_type && type != 11 && (block || last_was_block)))
+            return false;
+        last_type = type;
+        last_was_block = block;
+    }
+    return ends_with_end;
+}
+
+bool all_hex_digits(const std::string& text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<kiv::packet> extract_brush_record(const std::string& text)
+{
+    static const std::string end_marker = hex_encode("end");
+    const size_t start = text.find("0142");
+    if (start == std::string::npos)
+        return std::nullopt;
+    size_t from = start + 4;
+    for (;;) {
+        const size_t end = text.find(end_marker, from);
+        if (end == std::string::npos)
+            return std::nullopt;
+        const size_t stop = end + end_marker.size();
+        if (!all_hex_digits(text, start, stop))
+            return std::nullopt; // every longer span holds the same stray character
+        if ((end - start) % 2 == 0) {
+            const std::string bytes = hex_decode(text.substr(start, stop - start));
+            if (record_layout_sound(bytes)) {
+                try {
+                    kiv::packet record(bytes);
+                    // Paths are UTF-16: an odd byte count means a length was damaged.
+                    const auto& str = record.string_values;
+                    if (str.size() < 3 || (str[0].size() % 2 == 0 && str[1].size() % 2 == 0))
+                        return record;
+                } catch (const kiv::exception&) {
+                    // the layout walk and the reader agree; kept for safety
+                }
+            }
+        }
+        from = end + 1;
+    }
+}
+
+QSize brush_thumbnail_bound(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return QSize();
+    const double a = static_cast<double>(w) / static_cast<double>(h);
+    if (a <= 1.5)
+        return QSize(static_cast<int>(a * 50), 50);
+    return QSize(75, static_cast<int>(75 / a));
+}
+
+bool brush_copy_allowed(const QString& output_image, const QString& current_photo)
+{
+    const QFileInfo copy(brush_file_path(output_image));
+    if (!current_photo.isEmpty() &&
+        QFileInfo(brush_file_path(current_photo)).absoluteFilePath() == copy.absoluteFilePath())
+        return false;
+    const QString own = QFileInfo(output_image).absoluteFilePath();
+    const QString stem = copy.completeBaseName();
+    const QDir folder = copy.absoluteDir();
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.completeBaseName() != stem || entry.absoluteFilePath() == own)
+            continue;
+        if (entry.suffix().compare(QStringLiteral("brush"), Qt::CaseInsensitive) != 0)
+            return false; // the brush file of another picture of this name
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+#include "workflow/brush_write.h"
+#include "kiv/io/image_save.h"
+#include "kiv/metadata/exiftool.h"
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A hidden name in the same folder: folder listings skip it, and the final
+// rename stays on one file system. The metadata tool writes PNG files by suffix.
+QString temporary_path(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".writing.png");
+}
+
+brush_write_result replace_with(const QString& temporary, const QString& path)
+{
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return {false, reason};
+    }
+    return {true, QString()};
+}
+
+} // namespace
+
+brush_write_result write_brush_file(const QString& path,
+                                    const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer,
+                                    const std::string& description)
+{
+    if (!layer.data || layer.width <= 0 || layer.height <= 0)
+        return {false, QStringLiteral("the brush layer is empty")};
+    const QString temporary = temporary_path(path);
+    QFile::remove(temporary);
+    // The tags travel with the pixels: one request to the metadata tool.
+    auto& tagged = const_cast<kiv::image_unified<kiv::image_simple<1, unsigned char>>&>(layer);
+    const kiv::exif_tag_map kept = tagged.tags;
+    tagged.tags[QStringLiteral("Description")] = QString::fromStdString(description);
+    const bool saved = tagged.save(temporary, "PNG", 83, kiv::save_libraries::freeimage, true, true, false);
+    tagged.tags = kept;
+    if (!saved) {
+        QFile::remove(temporary);
+        return {false, QStringLiteral("the folder cannot be written or the disk is full")};
+    }
+    return replace_with(temporary, path);
+}
+
+brush_write_result write_brush_description(const QString& path, const std::string& description)
+{
+    const QString temporary = temporary_path(path);
+    QFile::remove(temporary);
+    if (!QFile::copy(path, temporary))
+        return {false, QStringLiteral("the brush file cannot be copied for writing")};
+    const kiv::exif_tag_map tags{{QStringLiteral("Description"), QString::fromStdString(description)}};
+    if (!kiv::exiftool::write_tags(temporary, tags)) {
+        QFile::remove(temporary);
+        return {false, QStringLiteral("the metadata tool could not write the settings")};
+    }
+    return replace_with(temporary, path);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Writing a brush file without ever leaving a half-written one: the PNG and
+// its tags go to a hidden file beside it, which then replaces the brush file
+// in one step. A failure leaves the old brush file as it was.
+#include "kiv/image/image_unified.h"
+#include <QString>
+#include <string>
+
+struct brush_write_result {
+    bool ok = false;
+    QString error; // what went wrong, for the user
+};
+
+// The layer as an 8-bit grey PNG with the record text in "Description".
+brush_write_result write_brush_file(const QString& path, const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer,
+                                    const std::string& description);
+// Only the "Description" of an existing brush file.
+brush_write_result write_brush_description(const QString& path, const std::string& description);

@@ -1,0 +1,486 @@
+// The brush file of a photo: its settings record built from the window and
+// applied back, and the writing and reading of the file (layer PNG plus the
+// record in its "Description" tag).
+#include "kiv/base/profiling_timer.h"
+#include "kiv/io/image_load.h"
+#include "kiv/io/image_save.h"
+#include "kiv/metadata/exiftool.h"
+#include "kiv/ui/message_box.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "window/main_window.h"
+#include "workflow/brush_record.h"
+#include "workflow/brush_write.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using image_w8 = keying_members::image_w8;
+
+void fill_neutral(image_w8& layer, int width, int height)
+{
+    layer = image_w8(width, height, false);
+    if (layer.data)
+        std::memset(layer.data, 127, static_cast<size_t>(layer.size));
+}
+
+// A layer scaled to the photo and cut to the subject, as the thumbnail's refresh takes it.
+image_w8 cut_layer(const image_w8& layer, int scaled_w, int scaled_h, QRect cut, unsigned char neutral)
+{
+    if (!layer.data) {
+        image_w8 out;
+        fill_neutral(out, cut.width(), cut.height());
+        if (out.data && neutral != 127)
+            std::memset(out.data, neutral, static_cast<size_t>(out.size));
+        return out;
+    }
+    return layer.scaled_fast(scaled_w, scaled_h).cropped(cut.x(), cut.y(), cut.width(), cut.height(), {{0}});
+}
+
+} // namespace
+
+QImage MainWindow::render_brush_thumbnail()
+{
+    const QRect box = subject_box;
+    if (!photo_rotated || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
+        return QImage();
+    kiv::profiling_timer timer("saving thumbnail", true);
+    const int w = box.right() - box.left() + 1;
+    const int h = box.bottom() - box.top() + 1;
+    const QSize bound = brush_thumbnail_bound(w, h);
+    const float s = std::min({static_cast<float>(bound.width()) / w, static_cast<float>(bound.height()) / h, 1.0f});
+    const int W = photo_rotated.width();
+    const int H = photo_rotated.height();
+    const int sw = static_cast<int>(W * s);
+    const int sh = static_cast<int>(H * s);
+    const QRect cut(static_cast<int>(box.left() * s), static_cast<int>(box.top() * s), static_cast<int>(w * s),
+                    static_cast<int>(h * s));
+    if (sw <= 0 || sh <= 0 || cut.width() <= 0 || cut.height() <= 0)
+        return QImage();
+
+    image_w8 mask = cut_layer(mask_file, sw, sh, cut, 0);
+    image_w8 stains = cut_layer(stain_mask, sw, sh, cut, 127);
+    image_w8 keys = cut_layer(key_mask, sw, sh, cut, 0);
+    image_w8 brush = cut_layer(brush_layer, sw, sh, cut, 127);
+    image_w8 polygon = cut_layer(polygon_layer, sw, sh, cut, 127);
+    image_photo small = photo_rotated.scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
+    // The refresh gives its target the size of the cut photo; made at that
+    // size at once, pixels a pass leaves alone stay opaque black.
+    image_qt target(cut.width(), cut.height(), true);
+
+    auto request = std::make_unique<update_images_parameters>();
+    request->window = this;
+    request->photo = small.to_image_access_argb32();
+    request->mask_file = &mask;
+    request->stain_mask = &stains;
+    request->key_mask = &keys;
+    request->brush_layer = &brush;
+    request->polygon_layer = &polygon;
+    request->target = &target;
+    // Every pixel handed in lies inside the subject box, itself inside the crop.
+    request->crop_x = 0;
+    request->crop_y = 0;
+    request->crop_width = cut.width();
+    request->crop_height = cut.height();
+    request->overlays = false;
+    request->view_mode = 3;
+    {
+        // The thumbnail's refresh must not change the photo's own crop or subject box.
+        subject_box_hold hold(*this);
+        const QRect kept_box = subject_box;
+        const auto kept_points = subject_points;
+        const crop_rectangle kept_crop = crop_rect;
+        update_images(std::move(request));
+        subject_box = kept_box;
+        subject_points = kept_points;
+        crop_rect = kept_crop;
+    }
+    return static_cast<const QImage&>(target).copy();
+}
+
+kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
+{
+    brush_settings s;
+    s.shrink_mask = is_checked(shrink_mask_box);
+    s.auto_optimize = is_checked(auto_optimize_box);
+    s.mask_shift_x = mask_shift_x;
+    s.mask_shift_y = mask_shift_y;
+    s.crop_left = static_cast<int>(crop_rect.x);
+    s.crop_right = static_cast<int>(crop_rect.x + crop_rect.width);
+    s.crop_top = static_cast<int>(crop_rect.y);
+    s.crop_bottom = static_cast<int>(crop_rect.y + crop_rect.height);
+    const QPoint shift = main_photo_shift();
+    s.photo_shift_x = shift.x();
+    s.photo_shift_y = shift.y();
+    s.background_blur = slider_value(background_blur_fader);
+    if (bw_point_widget) {
+        s.black = bw_point_widget->value_black_manual;
+        s.white = bw_point_widget->value_white_manual;
+        s.midrange = bw_point_widget->value_midrange;
+    }
+    s.photo_scale = main_photo_scale();
+    if (main_view_background_type() == 3 && background_path_edit)
+        s.background_path = background_path_edit->text();
+    if (lut_path_edit)
+        s.lut_path = lut_path_edit->text();
+    if (with_thumbnail) {
+        const QImage thumbnail = render_brush_thumbnail();
+        if (!thumbnail.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            thumbnail.save(&buffer, "PNG", -1);
+            s.thumbnail_png = png.toStdString();
+            const QString key = thumbnail_key(photo_path);
+            thumbnails.erase(key);
+            thumbnails.emplace(key, thumbnail);
+            last_brush_thumbnail = key;
+        }
+    }
+    s.polygon_json = polygons_to_json(polygons);
+    return make_brush_record(s);
+}
+
+bool MainWindow::save_brush(bool quiet, const QString& path)
+{
+    kiv::profiling_timer timer("save_brush", true);
+    const QString file = path.isEmpty() ? brush_file_path(photo_path) : path;
+    if (photo_path.isEmpty())
+        return true;
+    if (!brush_layer.data || brush_layer.width <= 0 || brush_layer.height <= 0) {
+        if (!brush_modified)
+            return true;
+        // A layer of the photo's size: one of any other size would be refused
+        // when the photo is opened again.
+        if (photo_rotated)
+            fill_neutral(brush_layer, photo_rotated.width(), photo_rotated.height());
+        else
+            fill_neutral(brush_layer, 100, 100);
+    }
+    timer.lap("pre saving");
+    const bool write_layer = (brush_modified || !QFileInfo::exists(file)) && !brush_write_suppressed;
+    timer.lap("actual saving");
+    const std::string text = hex_encode(make_brush_settings(true).serialize(false));
+    if (!write_layer &&
+        (brush_write_suppressed || (file == last_brush_path && text == last_brush_description)))
+        return true;
+
+    const brush_write_result written = write_layer ? write_brush_file(file, brush_layer, text)
+                                                   : write_brush_description(file, text);
+    if (!written.ok) {
+        // The edits are still only in memory: keep them marked for the next save.
+        brush_modified = true;
+        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
+        if (!quiet)
+            kiv::message_box::warning(this, QStringLiteral("Brush not saved"),
+                                      QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
+                                                     "The corrections stay in memory; save again before "
+                                                     "leaving this photo.")
+                                          .arg(QDir::toNativeSeparators(file), written.error));
+        return false;
+    }
+    if (write_layer && QFileInfo(file).absoluteFilePath() == QFileInfo(brush_path).absoluteFilePath()) {
+        // The file now holds this layer: a later load may take it from the buffer.
+        brush_file_modified = QFileInfo(file).lastModified();
+        saved_brush_signature = brush_signature();
+    }
+    return true;
+}
+
+uint64_t MainWindow::brush_signature()
+{
+    // FNV-1a over the layer's size and bytes, eight bytes at a time, and the
+    // record without its thumbnail: what a brush file would keep of the state.
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint64_t v) {
+        hash ^= v;
+        hash *= 1099511628211ull;
+    };
+    mix(static_cast<uint64_t>(brush_layer.width));
+    mix(static_cast<uint64_t>(brush_layer.height));
+    const size_t bytes = brush_layer.data ? static_cast<size_t>(brush_layer.size) : 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, brush_layer.data + i, 8);
+        mix(v);
+    }
+    for (; i < bytes; ++i)
+        mix(brush_layer.data[i]);
+    for (unsigned char c : make_brush_settings(false).serialize(false))
+        mix(c);
+    return hash;
+}
+
+bool MainWindow::should_load_fallback_brush()
+{
+    const QString fallback = settings.value(QStringLiteral("settings_fallback_brush"), QString()).toString();
+    if (fallback.isEmpty() || !QFileInfo(fallback).isFile())
+        return false;
+    const kiv::packet r = make_brush_settings(false);
+    const auto& i = r.int32_values;
+    const auto& f = r.float_values;
+    return i.size() >= 2 && i[0] == 0 && i[1] == 0 && f.size() >= 4 && f[0] == 0.0f && f[1] == 1.0f &&
+           f[2] == 0.5f && f[3] == 1.0f && r.string_values.size() >= 2 && r.string_values[1].empty();
+}
+
+bool MainWindow::flush_unsaved_brush()
+{
+    if (!brush_modified)
+        return true;
+    if (brush_write_suppressed || brush_photo_path.isEmpty() || brush_photo_path == photo_path || !brush_layer.data)
+        return false;
+    const uint64_t signature = brush_signature();
+    if (signature == saved_brush_signature)
+        return true;
+    // The window still holds the outgoing photo's settings; its thumbnail is the
+    // one the strip shows for it.
+    kiv::packet record = make_brush_settings(false);
+    const auto entry = thumbnails.find(thumbnail_key(brush_photo_path));
+    if (entry != thumbnails.end() && !entry->second.isNull() && record.string_values.size() >= 3) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        entry->second.save(&buffer, "PNG", -1);
+        record.string_values[2] = png.toStdString();
+    }
+    const QString file = brush_file_path(brush_photo_path);
+    const brush_write_result written = write_brush_file(file, brush_layer, hex_encode(record.serialize(false)));
+    if (!written.ok) {
+        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
+        kiv::message_box::warning(this, QStringLiteral("Brush not saved"),
+                                  QStringLiteral("The corrections of the previous photo could not be written to "
+                                                 "\"%1\" (%2).")
+                                      .arg(QDir::toNativeSeparators(file), written.error));
+        return false;
+    }
+    saved_brush_signature = signature;
+    if (QFileInfo(file).absoluteFilePath() == QFileInfo(brush_path).absoluteFilePath())
+        brush_file_modified = QFileInfo(file).lastModified();
+    return true;
+}
+
+namespace {
+
+// Takes a layer read for a photo of W x H: one of another size is refused
+// (neither stretched nor read past its end) and a neutral layer used instead.
+void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W, int H)
+{
+    if (layer.data && W > 0 && H > 0 && (layer.width != W || layer.height != H)) {
+        qWarning("The brush file %s is %d x %d pixels, the photo %d x %d: not applied.", qUtf8Printable(file),
+                 layer.width, layer.height, W, H);
+        kiv::message_box::warning(&win, QStringLiteral("Brush not applied"),
+                                  QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
+                                                 "pixels, so its corrections were not applied. The file is left "
+                                                 "as it is.")
+                                      .arg(QDir::toNativeSeparators(file))
+                                      .arg(layer.width)
+                                      .arg(layer.height)
+                                      .arg(W)
+                                      .arg(H));
+        fill_neutral(win.brush_layer, W, H);
+        return;
+    }
+    win.brush_layer = std::move(layer);
+}
+
+image_w8 read_layer(const QString& file)
+{
+    image_w8 layer;
+    layer.load(file, true, false, true);
+    return layer;
+}
+
+} // namespace
+
+void MainWindow::load_brush(bool apply_auto_optimize, QString path)
+{
+    kiv::profiling_timer timer("load_brush", true);
+    mask_shift_x = 0;
+    mask_shift_y = 0;
+
+    if (bw_point_widget && bw_point_widget->value_white < 0.001f) {
+        kiv::black_white_point_optimizer& bw = *bw_point_widget;
+        bw.disable_notifier();
+        float black = 0.0f;
+        float white = 1.0f;
+        if (is_checked(auto_optimize_box)) {
+            bw.repaint();
+            black = bw.value_black;
+            white = bw.value_white;
+        }
+        bw.reset_knots();
+        bw.set_value_black_manual(black);
+        bw.set_value_white_manual(white);
+        bw.set_value_black(black);
+        bw.set_value_white(white);
+        bw.enable_notifier();
+        bw.repaint();
+    }
+
+    if (path.isEmpty())
+        path = brush_file_path(photo_path);
+    timer.lap("pre loading");
+    // Unsaved corrections of the photo being left reach its brush file first;
+    // only a layer that its file holds may be buffered under that file's time.
+    const bool layer_in_file = flush_unsaved_brush();
+    if (brush_layer.data && layer_in_file)
+        add_buffered_brush(brush_layer, brush_path, brush_file_modified, 2);
+    brush_path = path;
+
+    const int W = photo_rotated.width();
+    const int H = photo_rotated.height();
+    if (QFileInfo(path).isFile()) {
+        kiv::profiling_timer load_timer("load brush", true);
+        QDateTime modified;
+        image_w8 layer = get_buffered_brush(path, modified, 2);
+        if (layer.data) {
+            brush_file_modified = modified;
+            load_timer.name += " from buffered images " + path.toStdString();
+        } else {
+            layer = read_layer(path);
+            brush_file_modified = QFileInfo(path).lastModified();
+            load_timer.name += " from drive " + path.toStdString();
+        }
+        accept_layer(*this, std::move(layer), path, W, H);
+    } else if (!remote_brush_path.isEmpty()) {
+        path = remote_brush_path;
+        accept_layer(*this, read_layer(path), path, W, H);
+    } else if (should_load_fallback_brush()) {
+        path = settings.value(QStringLiteral("settings_fallback_brush"), QString()).toString();
+        accept_layer(*this, read_layer(path), path, W, H);
+    } else {
+        const bool keep = force_keep_brush || settings.value(QStringLiteral("settings_keep_brush"), false).toBool();
+        if (keep && brush_layer.width > 0 && brush_layer.height > 0 && brush_layer.data) {
+            if (W > 0 && H > 0 && (brush_layer.width != W || brush_layer.height != H))
+                brush_layer = brush_layer.scaled_bilinear(W, H);
+        } else {
+            fill_neutral(brush_layer, W, H);
+        }
+        force_keep_brush = false;
+    }
+
+    timer.lap("actual loading/creating");
+    brush_modified = false;
+    fill_neutral(stain_mask, W, H);
+
+    if (previous_photo_size.width() > 0 && previous_photo_size.height() > 0) {
+        const float pw = static_cast<float>(previous_photo_size.width());
+        const float ph = static_cast<float>(previous_photo_size.height());
+        const crop_rectangle& s = saved_crop_rect;
+        crop_rectangle c;
+        c.x = static_cast<float>(s.x * W / pw);
+        c.y = static_cast<float>(s.y * H / ph);
+        c.width = static_cast<float>((s.x + s.width) * W / pw) - c.x;
+        c.height = static_cast<float>((s.y + s.height) * H / ph) - c.y;
+        crop_rect = c;
+    } else if (!crop_placed) {
+        crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
+        if (is_checked(shrink_mask_box))
+            mask_shrink();
+    }
+    if (crop_rect.x + crop_rect.width > W - 1)
+        crop_rect.width = W - 1 - crop_rect.x;
+    if (crop_rect.y + crop_rect.height > H - 1)
+        crop_rect.height = H - 1 - crop_rect.y;
+    previous_photo_size = QSize(W, H);
+    if (crop_rect.width > 1 && crop_rect.height > 1)
+        saved_crop_rect = crop_rect;
+
+    timer.lap("A");
+    if (!QFileInfo(path).isFile()) {
+        brush_modified = true;
+        last_brush_description.clear();
+        last_brush_path.clear();
+    } else {
+        const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
+        const auto description = tags.find(QStringLiteral("Description"));
+        last_brush_description = description == tags.end() ? std::string() : description->second.toStdString();
+        last_brush_path = path;
+        timer.lap("exiftool::read_tags");
+        const std::optional<kiv::packet> record = extract_brush_record(last_brush_description);
+        polygons.clear();
+        polygon_layer_stale = true;
+        if (record)
+            apply_brush_record(read_brush_record(*record), apply_auto_optimize, path);
+    }
+
+    timer.lap("B");
+    update_photo_offset();
+    if (is_checked(auto_optimize_box) && bw_point_widget && photo_rotated) {
+        kiv::black_white_point_optimizer& bw = *bw_point_widget;
+        bw.histogram.calculate_chroma(photo_rotated, key_color);
+        bw.disable_notifier();
+        bw.set_value_black(bw.histogram.suggested_black);
+        bw.set_value_white(bw.histogram.suggested_white);
+        bw.enable_notifier();
+        bw.repaint();
+    }
+
+    timer.lap("C");
+    update_thumbnails();
+    update_polygons();
+    brush_photo_path = photo_path;
+    saved_brush_signature = brush_signature();
+}
+
+void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)
+{
+    kiv::profiling_timer timer("apply brush record", false);
+    mask_shift_x = r.mask_shift_x;
+    mask_shift_y = r.mask_shift_y;
+    if (bw_point_widget) {
+        kiv::black_white_point_optimizer& bw = *bw_point_widget;
+        bw.disable_notifier();
+        for (int twice = 0; twice < 2; ++twice) {
+            bw.set_value_black_manual(r.black);
+            bw.set_value_white_manual(r.white);
+            bw.set_value_black(r.black);
+            bw.set_value_white(r.white);
+        }
+        bw.set_value_midrange(r.midrange);
+        if (r.has_photo_scale)
+            set_photo_scale(r.photo_scale);
+        bw.update_value_midrange_by_value();
+        bw.enable_notifier();
+    } else if (r.has_photo_scale) {
+        set_photo_scale(r.photo_scale);
+    }
+    if (shrink_mask_box)
+        shrink_mask_box->setChecked(r.shrink_mask);
+    if (r.has_auto_optimize && apply_auto_optimize && auto_optimize_box)
+        auto_optimize_box->setChecked(r.auto_optimize);
+    if (r.has_crop) {
+        crop_rect = {static_cast<double>(r.crop_left), static_cast<double>(r.crop_top),
+                     static_cast<double>(r.crop_right - r.crop_left), static_cast<double>(r.crop_bottom - r.crop_top)};
+        crop_placed = true;
+        if (crop_rect.width > 1 && crop_rect.height > 1)
+            saved_crop_rect = crop_rect;
+    }
+    timer.lap("set optimizer");
+    if (r.has_paths) {
+        if (!r.background_path.isEmpty())
+            load_background(r.background_path, true, false);
+        timer.lap("load_background");
+        load_lut(r.lut_path);
+        timer.lap("load_lut");
+    }
+    if (r.has_thumbnail) {
+        kiv::profiling_timer thumbnail_timer("loading thumbnail", true);
+        const QString key = thumbnail_key(path);
+        thumbnails.erase(key);
+        thumbnails.emplace(key, QImage::fromData(QByteArray::fromStdString(r.thumbnail_png)));
+    }
+    if (r.has_polygons) {
+        polygons = polygons_from_json(r.polygon_json);
+        polygon_layer_stale = true;
+    }
+    if (r.has_shift_and_blur) {
+        set_photo_shift(QPoint(r.photo_shift_x, r.photo_shift_y));
+        if (background_blur_fader)
+            background_blur_fader->setValue(r.background_blur);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// One button of the thumbnail strip: the photo's name, its keyed result from
+// the window's thumbnail map, a frame around the current photo.
+#include <QPushButton>
+#include <QString>
+
+class MainWindow;
+
+class widget_thumbnail : public QPushButton {
+public:
+    widget_thumbnail(MainWindow* window, const QString& photo_path, const QString& second_path, QWidget* parent);
+    ~widget_thumbnail() override;
+
+    const QString photo_path;
+    // The path whose thumbnail is shown (the strip passes the photo path).
+    const QString second_path;
+
+    // The drawn size of a thumbnail image of w x h: 75 wide above an aspect of
+    // 1.5, else 50 high.
+    static QSize drawn_size(int w, int h);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MainWindow* window_;
+};
+
+// The folder's photos as the strip and stepping list them: files only (no
+// links, not hidden), the photo patterns matched without regard to case,
+// brush files left out, full paths in UTF-16 code-unit order.
+QStringList list_photo_folder(const QString& folder);

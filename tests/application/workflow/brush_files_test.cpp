@@ -1,0 +1,435 @@
+// Brush files through the real metadata tool on real files in a temporary folder.
+#include "kiv/io/image_load.h"
+#include "kiv/metadata/exiftool.h"
+#include "support/message_box_recorder.h"
+#include "window/main_window.h"
+#include "workflow/brush_record.h"
+#include "workflow/brush_write.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+using image_w8 = keying_members::image_w8;
+
+constexpr int W = 60;
+constexpr int H = 40;
+
+image_w8 layer_of(int w, int h, unsigned char value)
+{
+    image_w8 layer(w, h, false);
+    std::memset(layer.data, value, static_cast<size_t>(layer.size));
+    return layer;
+}
+
+// A window with a 60 x 40 photo at <dir>/<name> and the controls the record reads.
+struct photo_window {
+    explicit photo_window(const QString& path)
+    {
+        window.photo = keying_members::image_photo(W, H, true);
+        window.photo_rotated = keying_members::image_photo(W, H, true);
+        window.photo_path = path;
+        window.shrink_mask_box = &shrink;
+        window.auto_optimize_box = &auto_optimize;
+        window.subject_box = QRect(0, 0, W, H);
+    }
+    MainWindow window;
+    QCheckBox shrink;
+    QCheckBox auto_optimize;
+};
+
+QByteArray file_hash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+std::string description_of(const QString& path)
+{
+    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
+    const auto d = tags.find("Description");
+    return d == tags.end() ? std::string() : d->second.toStdString();
+}
+
+image_w8 read_layer(const QString& path)
+{
+    image_w8 layer;
+    layer.load(path, true, false, true);
+    return layer;
+}
+
+class brush_files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        d = dir.path();
+    }
+    QString file(const QString& name) const { return d + "/" + name; }
+    // Writes a brush file with the given layer and record text.
+    void write_brush(const QString& name, const image_w8& layer, const std::string& text)
+    {
+        ASSERT_TRUE(write_brush_file(file(name), layer, text).ok);
+    }
+    QTemporaryDir dir;
+    QString d;
+    message_box_recorder boxes;
+};
+
+} // namespace
+
+TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
+{
+    {
+        photo_window p(file("IMG_1.jpg"));
+        MainWindow& w = p.window;
+        w.brush_layer = layer_of(W, H, 127);
+        w.brush_layer.data[5 * W + 7] = 255;
+        w.crop_rect = {4.7, 3.2, 40.5, 30.9};
+        w.polygons = {{{{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.9f}}, false}};
+        p.shrink.setChecked(true);
+        w.brush_modified = true;
+        ASSERT_TRUE(w.save_brush(false));
+        EXPECT_TRUE(w.brush_modified) << "a save leaves the flag to the next load";
+        // The composed thumbnail went into the strip's map under the photo's key.
+        // (the subject is smaller than the 75 x 50 bound: not enlarged)
+        ASSERT_TRUE(w.thumbnails.count(file("IMG_1")));
+        EXPECT_EQ(w.thumbnails[file("IMG_1")].size(), QSize(W, H));
+    }
+    const QString brush = file("IMG_1.brush");
+    const image_w8 stored = read_layer(brush);
+    ASSERT_EQ(stored.width, W);
+    ASSERT_EQ(stored.height, H);
+    EXPECT_EQ(stored.data[5 * W + 7], 255);
+    EXPECT_EQ(stored.data[0], 127);
+    const std::string text = description_of(brush);
+    EXPECT_EQ(text.substr(0, 4), "0142");
+    EXPECT_EQ(text.substr(text.size() - 16), "0C03000000656E64");
+    EXPECT_FALSE(QFileInfo::exists(d + "/.IMG_1.brush.writing.png"));
+
+    photo_window p(file("IMG_1.jpg"));
+    MainWindow& w = p.window;
+    w.polygons = {{{{0.1f, 0.1f}}, true}, {{{0.2f, 0.2f}}, true}};
+    w.load_brush(true, QString());
+    EXPECT_FALSE(w.brush_modified);
+    EXPECT_EQ(w.brush_path, brush);
+    EXPECT_EQ(w.last_brush_path, brush);
+    EXPECT_EQ(w.last_brush_description, text);
+    ASSERT_EQ(w.brush_layer.width, W);
+    EXPECT_EQ(w.brush_layer.data[5 * W + 7], 255);
+    EXPECT_TRUE(p.shrink.isChecked());
+    EXPECT_TRUE(w.crop_placed);
+    EXPECT_EQ(w.crop_rect.x, 4);
+    EXPECT_EQ(w.crop_rect.y, 3);
+    EXPECT_EQ(w.crop_rect.width, 41); // right 45 - left 4
+    EXPECT_EQ(w.crop_rect.height, 31); // bottom 34 - top 3
+    ASSERT_EQ(w.polygons.size(), 1u);
+    EXPECT_FALSE(w.polygons[0].add);
+    EXPECT_EQ(w.polygons[0].points.size(), 3u);
+    ASSERT_TRUE(w.thumbnails.count(file("IMG_1")));
+    EXPECT_FALSE(w.thumbnails[file("IMG_1")].isNull());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(brush_files, save_conditions)
+{
+    const QString brush = file("a.brush");
+    struct row {
+        const char* what;
+        bool file_present;
+        bool modified;
+        bool suppressed;
+        bool same_text_as_read;
+        bool layer_written;
+        bool tag_written;
+    };
+    const std::vector<row> rows = {
+        {"modified: layer and tag", true, true, false, false, true, true},
+        {"modified, same text: still both", true, true, false, true, true, true},
+        {"unchanged, text as read: untouched", true, false, false, true, false, false},
+        {"unchanged, new text: only the tag", true, false, false, false, false, true},
+        {"no file yet: layer and tag", false, false, false, false, true, true},
+        {"suppressed: nothing", true, true, true, false, false, false},
+        {"suppressed without file: nothing", false, true, true, false, false, false},
+    };
+    for (const row& r : rows) {
+        QFile::remove(brush);
+        photo_window p(file("a.png"));
+        MainWindow& w = p.window;
+        w.brush_layer = layer_of(W, H, 200);
+        if (r.file_present) {
+            // The file holds a layer of 90 and the record of the state below.
+            const std::string text = hex_encode(w.make_brush_settings(true).serialize(false));
+            write_brush("a.brush", layer_of(W, H, 90), r.same_text_as_read ? text : "0142");
+            w.last_brush_path = brush;
+            w.last_brush_description = description_of(brush);
+        }
+        w.brush_modified = r.modified;
+        w.brush_write_suppressed = r.suppressed;
+        const QByteArray before = file_hash(brush);
+        const std::string before_text = r.file_present ? description_of(brush) : std::string();
+        w.thumbnails.clear();
+        EXPECT_TRUE(w.save_brush(false)) << r.what;
+        // The thumbnail is made whatever is written.
+        EXPECT_TRUE(w.thumbnails.count(file("a"))) << r.what;
+        if (!r.layer_written && !r.tag_written) {
+            EXPECT_EQ(file_hash(brush), before) << r.what;
+            continue;
+        }
+        const image_w8 stored = read_layer(brush);
+        ASSERT_EQ(stored.width, W) << r.what;
+        EXPECT_EQ(stored.data[0], r.layer_written ? 200 : 90) << r.what;
+        const std::string text = description_of(brush);
+        EXPECT_EQ(text, hex_encode(w.make_brush_settings(true).serialize(false))) << r.what;
+        if (!r.same_text_as_read) {
+            EXPECT_NE(text, before_text) << r.what;
+        }
+        EXPECT_TRUE(extract_brush_record(text)) << r.what;
+    }
+}
+
+TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_marked)
+{
+    photo_window p(file("b.jpg"));
+    MainWindow& w = p.window;
+    ASSERT_TRUE(w.save_brush(false));
+    EXPECT_FALSE(QFileInfo::exists(file("b.brush"))) << "nothing marked, nothing written";
+    w.brush_modified = true;
+    ASSERT_TRUE(w.save_brush(false));
+    const image_w8 stored = read_layer(file("b.brush"));
+    ASSERT_EQ(stored.width, W);
+    ASSERT_EQ(stored.height, H);
+    EXPECT_EQ(stored.data[W * H - 1], 127);
+}
+
+TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
+{
+    write_brush("own.brush", layer_of(W, H, 10), hex_encode(make_brush_record(brush_settings()).serialize(false)));
+    write_brush("remote.brush", layer_of(W, H, 20), "no record here");
+    write_brush("fallback.brush", layer_of(W, H, 30), "");
+    struct row {
+        const char* what;
+        QString photo;
+        QString remote;
+        QString fallback;
+        bool untouched; // the tone curve as an untouched brush has it
+        bool keep;
+        int expected; // the layer's value; -1: the previous layer scaled
+        QString expected_path;
+    };
+    const std::vector<row> rows = {
+        {"own file first", "own.jpg", file("remote.brush"), file("fallback.brush"), true, true, 10, file("own.brush")},
+        {"then the remote brush", "x.jpg", file("remote.brush"), file("fallback.brush"), true, true, 20,
+         file("remote.brush")},
+        {"then the fallback brush", "x.jpg", "", file("fallback.brush"), true, true, 30, file("fallback.brush")},
+        {"fallback only for an untouched brush: keep", "x.jpg", "", file("fallback.brush"), false, true, -1, ""},
+        {"fallback file missing: keep", "x.jpg", "", file("gone.brush"), true, true, -1, ""},
+        {"nothing: neutral", "x.jpg", "", "", true, false, 127, ""},
+    };
+    for (const row& r : rows) {
+        photo_window p(file(r.photo));
+        MainWindow& w = p.window;
+        kiv::black_white_point_optimizer bw(true);
+        w.bw_point_widget = &bw;
+        if (!r.untouched)
+            bw.value_black_manual = 0.1f;
+        w.remote_brush_path = r.remote;
+        w.settings.setValue("settings_fallback_brush", r.fallback);
+        w.settings.setValue("settings_keep_brush", r.keep);
+        w.brush_layer = layer_of(30, 20, 77); // the previous photo's, half the size
+        w.polygons = {{{{0.1f, 0.1f}}, true}};
+        w.load_brush(true, QString());
+        ASSERT_EQ(w.brush_layer.width, W) << r.what;
+        ASSERT_EQ(w.brush_layer.height, H) << r.what;
+        EXPECT_EQ(w.brush_layer.data[W * H / 2 + 3], r.expected < 0 ? 77 : r.expected) << r.what;
+        // Without any brush file leaving writes one (an absent own file is written anyway).
+        EXPECT_EQ(w.brush_modified, r.expected_path.isEmpty()) << r.what;
+        EXPECT_EQ(w.last_brush_path, r.expected_path.isEmpty() ? QString() : r.expected_path) << r.what;
+        // Without a record the polygons go; without any file they stay.
+        EXPECT_EQ(w.polygons.size(), r.expected_path.isEmpty() ? 1u : 0u) << r.what;
+        EXPECT_FALSE(w.force_keep_brush);
+        w.bw_point_widget = nullptr;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(brush_files, a_remote_brush_thumbnail_is_kept_under_the_remote_key)
+{
+    brush_settings s;
+    s.thumbnail_png = "not an image";
+    write_brush("remote.brush", layer_of(W, H, 20), hex_encode(make_brush_record(s).serialize(false)));
+    photo_window p(file("x.jpg"));
+    p.window.remote_brush_path = file("remote.brush");
+    p.window.load_brush(true, QString());
+    ASSERT_TRUE(p.window.thumbnails.count(file("remote")));
+    EXPECT_TRUE(p.window.thumbnails[file("remote")].isNull());
+}
+
+TEST_F(brush_files, a_brush_file_of_another_size_is_refused_with_a_message)
+{
+    write_brush("c.brush", layer_of(10, 10, 255), "");
+    const QByteArray before = file_hash(file("c.brush"));
+    photo_window p(file("c.jpg"));
+    MainWindow& w = p.window;
+    w.load_brush(true, QString());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("10 × 10")) << boxes.boxes[0].text.toStdString();
+    ASSERT_EQ(w.brush_layer.width, W);
+    ASSERT_EQ(w.brush_layer.height, H);
+    EXPECT_EQ(w.brush_layer.data[0], 127);
+    EXPECT_FALSE(w.brush_modified);
+    // Leaving the photo keeps the user's file (only its record may be renewed).
+    w.save_brush(false);
+    EXPECT_EQ(read_layer(file("c.brush")).width, 10);
+    (void)before;
+}
+
+TEST_F(brush_files, a_damaged_record_loads_as_no_record)
+{
+    brush_settings s;
+    s.crop_left = 1;
+    s.crop_right = 50;
+    s.crop_top = 1;
+    s.crop_bottom = 30;
+    s.black = 0.4f;
+    const std::string good = hex_encode(make_brush_record(s).serialize(false));
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"cut", good.substr(0, good.size() - 30) + "656E64"},
+        {"length grown", std::string(good).replace(good.find("0C"), 10, "0C7F000000")},
+    };
+    for (const auto& r : rows) {
+        write_brush("e.brush", layer_of(W, H, 127), r.second);
+        photo_window p(file("e.jpg"));
+        MainWindow& w = p.window;
+        kiv::black_white_point_optimizer bw(true);
+        w.bw_point_widget = &bw;
+        w.crop_rect = {2, 2, 20, 20};
+        w.crop_placed = true;
+        w.polygons = {{{{0.1f, 0.1f}}, true}};
+        w.load_brush(true, QString());
+        EXPECT_EQ(bw.value_black_manual, 0.0f) << r.first;
+        EXPECT_EQ(w.crop_rect.width, 20) << r.first;
+        EXPECT_TRUE(w.polygons.empty()) << r.first;
+        EXPECT_FALSE(w.brush_modified) << r.first;
+        w.bw_point_widget = nullptr;
+    }
+}
+
+TEST_F(brush_files, a_failed_write_is_reported_and_the_brush_stays_modified)
+{
+    photo_window p(file("f.jpg"));
+    MainWindow& w = p.window;
+    w.brush_layer = layer_of(W, H, 255);
+    w.brush_modified = false;
+    EXPECT_FALSE(w.save_brush(false, d + "/no such folder/f.brush"));
+    EXPECT_TRUE(w.brush_modified);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Brush not saved");
+    EXPECT_FALSE(w.save_brush(true, d + "/no such folder/f.brush"));
+    EXPECT_EQ(boxes.boxes.size(), 1u) << "quiet: only logged";
+}
+
+TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_without_a_save)
+{
+    // As the companion's "LoadFiles" does: load the next photo without storing the brush first.
+    photo_window p(file("g.jpg"));
+    MainWindow& w = p.window;
+    w.load_brush(true, QString()); // no brush file yet: neutral, marked
+    w.brush_layer.data[0] = 255;   // a stroke
+    w.brush_modified = true;
+    w.photo_path = file("h.jpg");
+    w.load_brush(true, QString());
+    const image_w8 stored = read_layer(file("g.brush"));
+    ASSERT_EQ(stored.width, W);
+    EXPECT_EQ(stored.data[0], 255);
+    EXPECT_TRUE(extract_brush_record(description_of(file("g.brush"))));
+    EXPECT_EQ(w.brush_layer.data[0], 127) << "h.jpg starts neutral";
+
+    // A photo only looked at (nothing changed since its load) gets no file that way.
+    w.photo_path = file("i.jpg");
+    w.load_brush(true, QString());
+    EXPECT_FALSE(QFileInfo::exists(file("h.brush")));
+}
+
+TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
+{
+    photo_window p(file("j.jpg"));
+    MainWindow& w = p.window;
+    brush_settings s;
+    s.crop_left = 6;
+    s.crop_right = 30;
+    s.crop_top = 4;
+    s.crop_bottom = 20;
+    s.polygon_json = polygons_to_json({{{{0.3f, 0.3f}}, true}});
+    p.shrink.setChecked(false);
+    s.shrink_mask = true;
+    write_brush("j.brush", layer_of(W, H, 127), hex_encode(make_brush_record(s).serialize(false)));
+    w.load_brush(false, QString());
+    ASSERT_EQ(w.polygons.size(), 1u);
+    // The next photo is twice as large and has no brush file.
+    w.photo_rotated = keying_members::image_photo(2 * W, 2 * H, true);
+    w.photo_path = file("k.jpg");
+    w.load_brush(false, QString());
+    EXPECT_TRUE(p.shrink.isChecked());
+    EXPECT_EQ(w.polygons.size(), 1u);
+    EXPECT_EQ(w.crop_rect.x, 12);
+    EXPECT_EQ(w.crop_rect.y, 8);
+    EXPECT_EQ(w.crop_rect.width, 48);
+    EXPECT_EQ(w.crop_rect.height, 32);
+    EXPECT_EQ(w.brush_layer.width, 2 * W);
+    EXPECT_TRUE(w.brush_modified);
+    EXPECT_TRUE(w.last_brush_path.isEmpty());
+}
+
+TEST_F(brush_files, thumbnails_are_read_once_per_folder)
+{
+    QDir().mkpath(d + "/A");
+    QDir().mkpath(d + "/B");
+    QImage tiny(6, 4, QImage::Format_ARGB32);
+    tiny.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "PNG");
+    }
+    brush_settings with;
+    with.thumbnail_png = png.toStdString();
+    brush_settings empty_place;
+    kiv::packet short_record = make_brush_record(with);
+    short_record.string_values = {"end"};
+    write_brush("A/one.brush", layer_of(4, 4, 127), hex_encode(make_brush_record(with).serialize(false)));
+    write_brush("A/two.brush", layer_of(4, 4, 127), hex_encode(make_brush_record(empty_place).serialize(false)));
+    write_brush("A/three.BRUSH", layer_of(4, 4, 127), hex_encode(make_brush_record(with).serialize(false)));
+    write_brush("A/four.brush", layer_of(4, 4, 127), hex_encode(short_record.serialize(false)));
+    write_brush("A/five.brush", layer_of(4, 4, 127), "0142");
+
+    photo_window p(file("A/one.jpg"));
+    MainWindow& w = p.window;
+    w.load_thumbnails(file("A/one.jpg"));
+    EXPECT_EQ(w.thumbnails[file("A/one")].size(), QSize(6, 4));
+    ASSERT_TRUE(w.thumbnails.count(file("A/two")));
+    EXPECT_TRUE(w.thumbnails[file("A/two")].isNull());
+    EXPECT_FALSE(w.thumbnails.count(file("A/three")));
+    EXPECT_FALSE(w.thumbnails.count(file("A/four")));
+    EXPECT_FALSE(w.thumbnails.count(file("A/five")));
+
+    // The same folder again costs nothing; a new brush file is not seen.
+    write_brush("A/six.brush", layer_of(4, 4, 127), hex_encode(make_brush_record(with).serialize(false)));
+    w.load_thumbnails(file("A/two.jpg"));
+    EXPECT_FALSE(w.thumbnails.count(file("A/six")));
+    // Via another folder and back, it is.
+    w.load_thumbnails(file("B/x.jpg"));
+    w.load_thumbnails(file("A/one.jpg"));
+    EXPECT_TRUE(w.thumbnails.count(file("A/six")));
+}

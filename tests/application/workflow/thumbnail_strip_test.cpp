@@ -1,0 +1,149 @@
+#include "window/main_window.h"
+#include "workflow/brush_record.h"
+#include "workflow/thumbnail_strip.h"
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The strip as the window's constructor places it.
+struct strip_window {
+    MainWindow window;
+    QScrollArea area;
+    QWidget* row = new QWidget;
+    strip_window()
+    {
+        area.setStyleSheet("border-style:none;");
+        area.setWidgetResizable(true);
+        area.setAlignment(Qt::AlignTop);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFixedHeight(100);
+        area.resize(400, 100);
+        area.setWidget(row);
+        window.thumbnail_layout = new QHBoxLayout(row);
+        window.thumbnail_layout->setSpacing(15);
+        window.thumbnail_layout->setContentsMargins(10, 5, 10, 5);
+        window.thumbnail_layout->setAlignment(Qt::AlignLeft);
+    }
+    std::vector<widget_thumbnail*> thumbnails() const
+    {
+        std::vector<widget_thumbnail*> out;
+        for (int i = 0; i < window.thumbnail_layout->count(); ++i)
+            out.push_back(dynamic_cast<widget_thumbnail*>(window.thumbnail_layout->itemAt(i)->widget()));
+        return out;
+    }
+};
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+} // namespace
+
+TEST(thumbnail_strip, lists_the_folder_in_order_without_brush_files)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char* name : {"b.jpg", "B.jpg", "a.b.jpg", "img10.jpg", "img9.jpg", "IMG.JPG", "x.brush", "y.BRUSH",
+                             ".hidden.jpg", "notes.txt", "raw.cr2", "c.webp"})
+        touch(d + "/" + name);
+    QDir().mkpath(d + "/sub.jpg");
+    const QStringList expected = {d + "/B.jpg",     d + "/IMG.JPG", d + "/a.b.jpg", d + "/b.jpg",
+                                  d + "/c.webp",    d + "/img10.jpg", d + "/img9.jpg"};
+    EXPECT_EQ(list_photo_folder(d), expected);
+
+    strip_window s;
+    s.window.photo_path = d + "/b.jpg";
+    s.window.update_thumbnails();
+    const auto thumbnails = s.thumbnails();
+    ASSERT_EQ(thumbnails.size(), static_cast<size_t>(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(thumbnails[i]);
+        EXPECT_EQ(thumbnails[i]->photo_path, expected[i]);
+        EXPECT_EQ(thumbnails[i]->second_path, expected[i]);
+    }
+    // A name is cut at its first ".".
+    EXPECT_EQ(thumbnails[2]->findChild<QLabel*>()->text(), "a");
+
+    // Rebuilding replaces the buttons; an empty photo path empties the strip.
+    s.window.update_thumbnails();
+    EXPECT_EQ(s.thumbnails().size(), static_cast<size_t>(expected.size()));
+    s.window.photo_path.clear();
+    s.window.update_thumbnails();
+    EXPECT_EQ(s.window.thumbnail_layout->count(), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(s.row->findChildren<widget_thumbnail*>().empty());
+}
+
+TEST(thumbnail_strip, drawn_sizes_and_long_names)
+{
+    struct row {
+        int w, h;
+        QSize drawn;
+    };
+    const std::vector<row> rows = {{300, 100, QSize(75, 25)}, {400, 300, QSize(66, 50)}, {80, 80, QSize(50, 50)},
+                                   {20, 50, QSize(20, 50)},   {1, 1000, QSize(0, 50)}};
+    for (const row& r : rows)
+        EXPECT_EQ(widget_thumbnail::drawn_size(r.w, r.h), r.drawn) << r.w << "x" << r.h;
+
+    MainWindow window;
+    widget_thumbnail short_name(&window, "/p/a.jpg", "/p/a.jpg", nullptr);
+    widget_thumbnail long_name(&window, "/p/a_very_long_photo_name_from_the_camera_0001.jpg",
+                               "/p/a_very_long_photo_name_from_the_camera_0001.jpg", nullptr);
+    EXPECT_EQ(short_name.size(), QSize(85, 76));
+    EXPECT_EQ(short_name.toolTip(), "Load this photo and mask combination.");
+    EXPECT_EQ(short_name.findChild<QLabel*>()->alignment(), Qt::AlignCenter);
+    QLabel* label = long_name.findChild<QLabel*>();
+    EXPECT_TRUE(label->alignment() & Qt::AlignRight);
+    EXPECT_EQ(label->toolTip(), "a_very_long_photo_name_from_the_camera_0001");
+    EXPECT_EQ(label->size(), QSize(75, 20));
+}
+
+TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scrolls_to_it)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (int i = 0; i < 12; ++i)
+        touch(d + QStringLiteral("/photo_%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    strip_window s;
+    // Three photos with thumbnails from their brush files: wide, tall, half transparent.
+    QImage wide(90, 30, QImage::Format_ARGB32);
+    wide.fill(QColor(30, 150, 60));
+    QImage tall(20, 50, QImage::Format_ARGB32);
+    tall.fill(QColor(200, 80, 40));
+    QImage glass(60, 40, QImage::Format_ARGB32);
+    glass.fill(Qt::transparent);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 50; ++x)
+            glass.setPixel(x, y, qRgb(240, 200, 40));
+    s.window.thumbnails[d + "/photo_00"] = wide;
+    s.window.thumbnails[d + "/photo_01"] = tall;
+    s.window.thumbnails[d + "/photo_10"] = glass;
+    s.window.photo_path = d + "/photo_10.jpg";
+    s.area.show();
+    s.window.update_thumbnails();
+    // The scroll comes 1 ms after the rebuild.
+    QTRY_VERIFY_WITH_TIMEOUT(s.area.horizontalScrollBar()->value() > 0, 5000);
+    const auto thumbnails = s.thumbnails();
+    ASSERT_EQ(thumbnails.size(), 12u);
+    const QImage current = thumbnails[10]->grab().toImage();
+    EXPECT_EQ(current.pixelColor(0, 30), QColor(198, 213, 210)) << "the current photo's frame";
+    const QImage other = thumbnails[0]->grab().toImage();
+    EXPECT_NE(other.pixelColor(0, 30), QColor(198, 213, 210));
+    // photo_00's wide thumbnail is drawn 75 x 25 below the name: x 5..79, y 35..59.
+    EXPECT_EQ(other.pixelColor(42, 47), QColor(30, 150, 60));
+    EXPECT_NE(other.pixelColor(42, 62), QColor(30, 150, 60));
+
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(s.area.grab().save("screenshots/thumbnail_strip.frames_and_thumbnails.png"));
+}
