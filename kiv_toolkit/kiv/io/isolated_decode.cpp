@@ -6,8 +6,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <iostream>
 #include <vector>
 
@@ -38,31 +44,120 @@ bool executable(const QString& path)
     return !path.isEmpty() && info.isFile() && info.isExecutable();
 }
 
-// Reads exactly n bytes of the child's output, waiting for them until the deadline.
-bool read_exact(QProcess& child, char* to, qint64 n, const QDeadlineTimer& deadline)
-{
-    while (n > 0) {
-        if (child.bytesAvailable() == 0) {
-            if (deadline.hasExpired() || !child.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                if (child.bytesAvailable() == 0)
-                    return false;
-            continue;
-        }
-        const qint64 got = child.read(to, n);
-        if (got <= 0)
-            return false;
-        to += got;
-        n -= got;
+// A descriptor closed when it leaves scope.
+struct owned_fd {
+    int fd = -1;
+    owned_fd() = default;
+    explicit owned_fd(int f) : fd(f) {}
+    owned_fd(const owned_fd&) = delete;
+    owned_fd& operator=(const owned_fd&) = delete;
+    ~owned_fd() { reset(); }
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
-    return true;
-}
+};
+
+// The child's standard streams are ours, not QProcess's: the file goes in as
+// a sealed-off memory file it maps, the pixels come back through a pipe read
+// straight into the bitmap, with no buffer copies on the way.
+class decoder_process : public tied_process {
+public:
+    int input_fd = -1;
+    int output_fd = -1;
+    int error_fd = -1;
+
+protected:
+    void setupChildProcess() override
+    {
+        tied_process::setupChildProcess();
+        if (::dup2(input_fd, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
+            ::dup2(error_fd, STDERR_FILENO) < 0)
+            ::_exit(3);
+    }
+};
+
+// The child's pipes: the pixel stream and its messages, which are collected
+// while the pixels are read so that a talkative child never blocks.
+struct child_pipes {
+    owned_fd output, errors;
+    QByteArray messages;
+    bool errors_open = true;
+    bool ended = false; // the pixel stream ended before all was read
+
+    void take_messages()
+    {
+        char buffer[4096];
+        const ssize_t r = ::read(errors.fd, buffer, sizeof buffer);
+        if (r <= 0) {
+            if (r == 0 || (errno != EINTR && errno != EAGAIN))
+                errors_open = false;
+            return;
+        }
+        if (messages.size() < (1 << 20))
+            messages.append(buffer, int(r));
+    }
+
+    // Waits until a stream has something, up to the deadline; false when it ran out.
+    bool wait(bool for_output, const QDeadlineTimer& deadline)
+    {
+        pollfd fds[2] = {{output.fd, POLLIN, 0}, {errors.fd, POLLIN, 0}};
+        const int first = for_output ? 0 : 1;
+        const nfds_t count = errors_open ? 2 : 1;
+        if (!for_output && !errors_open)
+            return false;
+        for (;;) {
+            const qint64 left = deadline.remainingTime();
+            if (left == 0)
+                return false;
+            const int r = ::poll(fds + first, count - nfds_t(first), left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            return r > 0;
+        }
+    }
+
+    // Reads exactly n bytes of the pixel stream until the deadline.
+    bool read_exact(char* to, std::size_t n, const QDeadlineTimer& deadline)
+    {
+        while (n > 0) {
+            if (!wait(true, deadline))
+                return false;
+            if (errors_open) {
+                pollfd e{errors.fd, POLLIN, 0};
+                if (::poll(&e, 1, 0) > 0)
+                    take_messages();
+            }
+            const ssize_t r = ::read(output.fd, to, n);
+            if (r < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (r <= 0) {
+                ended = r == 0;
+                if (r == 0 && errors_open) // the stream ended: what the child said before it did
+                    drain_messages(deadline);
+                return false;
+            }
+            to += r;
+            n -= std::size_t(r);
+        }
+        return true;
+    }
+
+    void drain_messages(const QDeadlineTimer& deadline)
+    {
+        while (errors_open && wait(false, deadline))
+            take_messages();
+    }
+};
 
 bool sane(const detail::isolated_header& h)
 {
     return std::memcmp(h.magic, detail::isolated_magic, 8) == 0 && h.width > 0 && h.height > 0 && h.bpp > 0 &&
            h.bpp <= 128 && h.palette_colours >= 0 && h.palette_colours <= 256 && h.transparency_count >= 0 &&
            h.transparency_count <= 256 && h.icc_bytes >= 0 && h.icc_bytes < (std::int64_t(64) << 20) &&
-           h.line_bytes > 0;
+           h.line_bytes > 0 && h.pitch >= h.line_bytes;
 }
 
 } // namespace
@@ -104,64 +199,109 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     const std::uint64_t available = system_memory().available;
     const std::uint64_t address_space = std::max<std::uint64_t>(available, std::uint64_t(1) << 30) + (std::uint64_t(1) << 30);
 
-    tied_process child;
-    // Its messages come through a pipe and go out through std::cerr: the child
-    // may not write to files, and the application's error stream may be one.
-    child.setProcessChannelMode(QProcess::SeparateChannels);
+    // The file's bytes in a memory file the child maps; its pixels and its
+    // messages through two pipes of our own.
+    owned_fd input(::memfd_create("moravel-decoder-input", MFD_CLOEXEC));
+    bool ok = input.fd >= 0;
+    for (qint64 done = 0; ok && done < bytes.size();) {
+        const ssize_t w = ::write(input.fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok = w > 0;
+        done += ok ? w : 0;
+    }
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    ok = ok && ::pipe2(out, O_CLOEXEC) == 0;
+    child_pipes pipes;
+    pipes.output.fd = out[0];
+    owned_fd output_end(out[1]);
+    ok = ok && ::pipe2(err, O_CLOEXEC) == 0;
+    pipes.errors.fd = err[0];
+    owned_fd error_end(err[1]);
+    if (!ok) {
+        error = "Its decoder could not be started.";
+        return photo_decode_status::failed;
+    }
+    ::fcntl(pipes.output.fd, F_SETPIPE_SZ, 1 << 20);
+
+    decoder_process child;
+    child.input_fd = input.fd;
+    child.output_fd = output_end.fd;
+    child.error_fd = error_end.fd;
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    // Large pages for the child's bitmap: first touches of a fresh 100 MB+
+    // block are most of a simple format's decoding time.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
+                           QStringLiteral("glibc.malloc.hugetlb=1"));
+    child.setProcessEnvironment(environment);
+    // Its messages go out through std::cerr: the child may not write to
+    // files, and the application's error stream may be one.
     struct pass_on_messages {
-        QProcess& from;
+        child_pipes& pipes;
         ~pass_on_messages()
         {
-            const QByteArray text = from.readAllStandardError();
-            if (!text.isEmpty())
-                std::cerr << text.constData() << std::flush;
+            if (!pipes.messages.isEmpty())
+                std::cerr << pipes.messages.constData() << std::flush;
         }
-    } messages{child};
+    } messages{pipes};
     child.start(program, {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
                           QStringLiteral("--address-space"), QString::number(address_space),
                           QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)});
     const QDeadlineTimer deadline(limit);
-    bool ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
-    if (ok) {
-        child.write(bytes);
-        child.closeWriteChannel();
-    }
+    ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
+    // Only the child holds the writing ends now: its end is the pipes' end.
+    output_end.reset();
+    error_end.reset();
+    input.reset();
     detail::isolated_header h{};
     FIBITMAP* result = nullptr;
-    ok = ok && read_exact(child, reinterpret_cast<char*>(&h), sizeof h, deadline) && sane(h);
+    ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline) && sane(h);
     if (ok && !picture_fits(h.width, h.height, int(std::max<std::int64_t>(1, h.bpp / 8)), error))
         ok = false;
     if (ok) {
         result = FreeImage_AllocateT(FREE_IMAGE_TYPE(h.type), int(h.width), int(h.height), int(h.bpp),
                                      unsigned(h.red_mask), unsigned(h.green_mask), unsigned(h.blue_mask));
         ok = result && std::int64_t(FreeImage_GetLine(result)) == h.line_bytes &&
+             std::int64_t(FreeImage_GetPitch(result)) == h.pitch &&
              std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
     }
     if (ok && h.palette_colours > 0)
-        ok = read_exact(child, reinterpret_cast<char*>(FreeImage_GetPalette(result)), h.palette_colours * 4, deadline);
+        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetPalette(result)), std::size_t(h.palette_colours) * 4,
+                              deadline);
     if (ok && h.transparency_count > 0) {
         std::vector<BYTE> table(size_t(h.transparency_count));
-        ok = read_exact(child, reinterpret_cast<char*>(table.data()), h.transparency_count, deadline);
+        ok = pipes.read_exact(reinterpret_cast<char*>(table.data()), table.size(), deadline);
         if (ok)
             FreeImage_SetTransparencyTable(result, table.data(), int(h.transparency_count));
     }
     if (ok && h.icc_bytes > 0) {
         std::vector<char> icc(size_t(h.icc_bytes));
-        ok = read_exact(child, icc.data(), h.icc_bytes, deadline);
+        ok = pipes.read_exact(icc.data(), icc.size(), deadline);
         if (ok)
             FreeImage_CreateICCProfile(result, icc.data(), long(h.icc_bytes));
     }
-    for (int y = 0; ok && y < int(h.height); ++y)
-        ok = read_exact(child, reinterpret_cast<char*>(FreeImage_GetScanLine(result, y)), h.line_bytes, deadline);
+    if (ok)
+        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)),
+                              std::size_t(h.pitch) * std::size_t(h.height), deadline);
     if (ok) {
         FreeImage_SetDotsPerMeterX(result, unsigned(h.dpm_x));
         FreeImage_SetDotsPerMeterY(result, unsigned(h.dpm_y));
         ok = child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) &&
              child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
+    if (child.state() == QProcess::NotRunning)
+        pipes.drain_messages(deadline);
     if (!ok) {
         if (result)
             FreeImage_Unload(result);
+        // A child that closed its stream has ended or is about to.
+        if (pipes.ended && child.state() != QProcess::NotRunning)
+            child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished(5000);

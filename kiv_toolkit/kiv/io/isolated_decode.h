@@ -43,13 +43,14 @@ int run_isolated_decoder(int argc, char** argv);
 
 namespace detail {
 // What travels from the child to the parent ahead of the palette, the
-// transparency table, the ICC block and the scan lines.
+// transparency table, the ICC block and the pixel block (height rows of
+// pitch bytes, bottom row first, as FreeImage keeps them).
 struct isolated_header {
     char magic[8];
     std::int64_t format, type, bpp, width, height, red_mask, green_mask, blue_mask;
-    std::int64_t palette_colours, transparency_count, dpm_x, dpm_y, icc_bytes, line_bytes;
+    std::int64_t palette_colours, transparency_count, dpm_x, dpm_y, icc_bytes, line_bytes, pitch;
 };
-constexpr char isolated_magic[8] = {'K', 'I', 'V', 'D', 'E', 'C', '1', 0};
+constexpr char isolated_magic[8] = {'K', 'I', 'V', 'D', 'E', 'C', '2', 0};
 } // namespace detail
 
 } // namespace kiv

@@ -7,13 +7,18 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
 #include <FreeImage.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +42,58 @@ void child_message(FREE_IMAGE_FORMAT fif, const char* message)
               << " Format): '" << text << "'" << std::endl;
 }
 
+// The file's bytes: mapped when the parent hands over a file (no copy, no
+// zeroing of a buffer the size of the file), read when it is a pipe.
+struct input_bytes {
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    std::unique_ptr<unsigned char[]> owned;
+
+    input_bytes() = default;
+    input_bytes(const input_bytes&) = delete;
+    input_bytes& operator=(const input_bytes&) = delete;
+    ~input_bytes()
+    {
+        if (mapped)
+            ::munmap(data, size);
+    }
+
+    bool take(int fd, size_t n)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(n)) {
+            // Private and writable: FreeImage's memory stream takes a non-const
+            // pointer; nothing it might write reaches the parent's file.
+            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p == MAP_FAILED)
+                return false;
+            data = static_cast<unsigned char*>(p);
+            size = n;
+            mapped = true;
+            return true;
+        }
+        try {
+            owned.reset(new unsigned char[n]);
+        } catch (...) {
+            return false;
+        }
+        data = owned.get();
+        size = n;
+        size_t have = 0;
+        while (have < n) {
+            const ssize_t r = ::read(fd, data + have, n - have);
+            if (r <= 0)
+                return false;
+            have += size_t(r);
+        }
+        return true;
+    }
+};
+
 struct memory_stream {
     FIMEMORY* handle;
-    explicit memory_stream(std::vector<unsigned char>& bytes)
-        : handle(FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size())))
-    {
-    }
+    explicit memory_stream(const input_bytes& bytes) : handle(FreeImage_OpenMemory(bytes.data, DWORD(bytes.size))) {}
     ~memory_stream()
     {
         if (handle)
@@ -52,7 +103,7 @@ struct memory_stream {
 
 // LibRaw's picture as a 48-bit RGB16 bitmap in FreeImage's row order (bottom
 // row first), so that it takes the same vertical flip as every decoded file.
-FIBITMAP* decode_raw(const std::vector<unsigned char>& bytes, std::string& error)
+FIBITMAP* decode_raw(const input_bytes& bytes, std::string& error)
 {
     FIBITMAP* result = nullptr;
     const raw_pixels_sink sink = [&](int w, int h, int colors, const std::uint16_t* pixels) {
@@ -73,7 +124,7 @@ FIBITMAP* decode_raw(const std::vector<unsigned char>& bytes, std::string& error
         return true;
     };
     std::string why;
-    if (!decode_camera_raw(bytes.data(), bytes.size(), sink, why)) {
+    if (!decode_camera_raw(bytes.data, bytes.size, sink, why)) {
         if (error.empty())
             error = why;
         if (result)
@@ -86,7 +137,7 @@ FIBITMAP* decode_raw(const std::vector<unsigned char>& bytes, std::string& error
 // Exit code of a file of no known format: the parent stays silent about it.
 constexpr int unknown_format = 5;
 
-FIBITMAP* decode_freeimage(std::vector<unsigned char>& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
+FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
                            std::string& error)
 {
     memory_stream stream(bytes);
@@ -99,7 +150,7 @@ FIBITMAP* decode_freeimage(std::vector<unsigned char>& bytes, const std::string&
         return nullptr;
     if (fif == FIF_RAW)
         return decode_raw(bytes, error);
-    if (!format_data_covers_picture(fif, bytes.data(), bytes.size(), error))
+    if (!format_data_covers_picture(fif, bytes.data, bytes.size, error))
         return nullptr;
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // The header first, where the format allows: the size decides whether
@@ -140,6 +191,27 @@ bool write_all(const void* data, size_t n)
     return true;
 }
 
+// Hands the pixel block to the pipe without copying it (the pipe keeps
+// references to the pages, so the block must stay untouched until the
+// process ends); a plain write where stdout is not a pipe.
+bool send_pixels(const unsigned char* p, size_t n)
+{
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        while (n > 0) {
+            iovec v{const_cast<unsigned char*>(p), n};
+            const ssize_t w = ::vmsplice(STDOUT_FILENO, &v, 1, 0);
+            if (w <= 0)
+                return write_all(p, n);
+            p += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+    return write_all(p, n);
+}
+
 bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
 {
     detail::isolated_header h{};
@@ -159,6 +231,7 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
     FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap);
     h.icc_bytes = icc && icc->data && icc->size > 0 ? icc->size : 0;
     h.line_bytes = FreeImage_GetLine(bitmap);
+    h.pitch = FreeImage_GetPitch(bitmap);
     if (!write_all(&h, sizeof h))
         return false;
     if (h.palette_colours > 0 && !write_all(FreeImage_GetPalette(bitmap), size_t(h.palette_colours) * 4))
@@ -167,10 +240,7 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
         return false;
     if (h.icc_bytes > 0 && !write_all(icc->data, size_t(h.icc_bytes)))
         return false;
-    for (int y = 0; y < int(h.height); ++y)
-        if (!write_all(FreeImage_GetScanLine(bitmap, y), size_t(h.line_bytes)))
-            return false;
-    return true;
+    return send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
 }
 
 void limit(int resource, rlim_t value)
@@ -211,19 +281,9 @@ int run_isolated_decoder(int argc, char** argv)
     if (seconds)
         limit(RLIMIT_CPU, seconds);
 
-    std::vector<unsigned char> bytes;
-    try {
-        bytes.resize(size_t(size));
-    } catch (...) {
+    input_bytes bytes;
+    if (!bytes.take(STDIN_FILENO, size_t(size)))
         return 3;
-    }
-    size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t r = ::read(STDIN_FILENO, bytes.data() + have, bytes.size() - have);
-        if (r <= 0)
-            return 3;
-        have += size_t(r);
-    }
 
     image_freeimage::init();
     FreeImage_SetOutputMessage(child_message);
@@ -239,9 +299,9 @@ int run_isolated_decoder(int argc, char** argv)
                   << error << std::endl;
         return 1;
     }
-    const bool sent = send(decoded, fif);
-    FreeImage_Unload(decoded);
-    return sent ? 0 : 4;
+    // The bitmap is not freed: the pipe may still hold its pages, and the
+    // process ends here anyway.
+    return send(decoded, fif) ? 0 : 4;
 }
 
 } // namespace kiv
