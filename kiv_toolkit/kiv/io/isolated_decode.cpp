@@ -252,7 +252,10 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     child.start(program, {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
                           QStringLiteral("--address-space"), QString::number(address_space),
                           QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)});
-    const QDeadlineTimer deadline(limit);
+    // The child's processor time is limited to the limit itself; the clock
+    // on the wall allows three times as much, so that a busy machine does not
+    // refuse a good file while a child that hangs without computing still ends.
+    const QDeadlineTimer deadline(qint64(limit) * 3);
     ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
     // Only the child holds the writing ends now: its end is the pipes' end.
     output_end.reset();
@@ -309,6 +312,8 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
                 error = "Its decoding took longer than " + std::to_string(limit / 1000) + " seconds.";
         } else if (child.exitStatus() == QProcess::CrashExit) {
             error = "Its decoder crashed or ran out of memory.";
+        } else if (child.exitCode() == 6) {
+            error = "Its decoding took longer than " + std::to_string(limit / 1000) + " seconds.";
         } else if (child.exitCode() == 5) {
             return photo_decode_status::not_handled; // no known format
         } else if (child.exitCode() != 1 && error.empty()) {

@@ -14,6 +14,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,14 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
     return send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
 }
 
+// Exit code of a decode that used up its processor time.
+constexpr int out_of_time = 6;
+
+void on_cpu_limit(int)
+{
+    ::_exit(out_of_time);
+}
+
 void limit(int resource, rlim_t value)
 {
     const rlimit l{value, value};
@@ -278,8 +287,13 @@ int run_isolated_decoder(int argc, char** argv)
     limit(RLIMIT_CORE, 0);
     if (address_space)
         limit(RLIMIT_AS, address_space);
-    if (seconds)
-        limit(RLIMIT_CPU, seconds);
+    if (seconds) {
+        // The soft limit ends the decode with its own exit code; the hard one
+        // a second later ends it whatever it does.
+        std::signal(SIGXCPU, on_cpu_limit);
+        const rlimit l{seconds, seconds + 1};
+        ::setrlimit(RLIMIT_CPU, &l);
+    }
 
     input_bytes bytes;
     if (!bytes.take(STDIN_FILENO, size_t(size)))
