@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
@@ -346,7 +347,8 @@ TEST_F(Exiftool, ShutdownEndsStubbornTool)
     const std::vector<row> rows = {
         {"well-behaved", make_script("polite.pl", canned_tool), 0, 0, "Did 0 iterations, state: 0"},
         {"ignores the close command and termination",
-         make_script("stubborn.pl", "$SIG{TERM} = 'IGNORE'; while (1) { my $l = <STDIN>; sleep 1 unless defined $l; }"),
+         make_script("stubborn.pl", "$SIG{TERM} = 'IGNORE'; open(my $up, '>', $flag) or die; close $up;\n"
+                                   "while (1) { my $l = <STDIN>; sleep 1 unless defined $l; }"),
          24, 1, "Did 25 iterations, state: 0"},
     };
     for (const row& r : rows) {
@@ -356,6 +358,11 @@ TEST_F(Exiftool, ShutdownEndsStubbornTool)
         // reading its input when the close command comes.
         if (r.terminations == 0)
             exiftool::read_tags(dir.filePath("warm.png"));
+        // The stubborn tool says when it ignores termination: a loaded machine
+        // could otherwise end it before it got that far.
+        else
+            for (QElapsedTimer up; !QFileInfo::exists(dir.filePath("stubborn.pl.flag")) && !up.hasExpired(60000);)
+                QThread::msleep(20);
         log_capture log;
         exiftool::shutdown();
         const int terminations = log.matching(QStringLiteral("Sending termination signal")).size();
