@@ -137,11 +137,9 @@ public:
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
-    void load_photo(const QString& path, bool refresh, bool read_brush, bool allow_auto_save);
-    void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified, int kind);
-    image_w8 get_buffered_brush(const QString& path, QDateTime& modified, int kind);
-    // Whether the recent-images buffer holds the photo of this path (kind 0).
-    bool is_photo_buffered(const QString& path) const;
+    void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save);
+    void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
+    image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
     // (end of section)
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
@@ -166,6 +164,8 @@ public:
     void load_thumbnails(const QString& photo_path);
     // Rebuilds the thumbnail strip from the photo's folder.
     void update_thumbnails();
+    // Whether the recent-images buffer holds the photo of this path (its name shows bold).
+    bool is_photo_buffered(const QString& path) const;
     // Scrolls the strip to the current photo's thumbnail (50 pixels margin).
     void scroll_to_current_thumbnail();
     // A thumbnail's click: store the brush (and, in on-leave mode, the photo), then load the photo.

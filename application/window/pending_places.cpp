@@ -6,17 +6,19 @@
 void MainWindow::set_photo_shift(QPoint) {}
 
 // Loading a photo, recent-images buffer.
-void MainWindow::load_photo(const QString& path, bool, bool read_brush, bool)
+void MainWindow::load_photo(QString path, bool, bool read_brush, bool)
 {
     photo_path = path;
     if (read_brush)
         load_brush(true, QString());
 }
-void MainWindow::add_buffered_brush(const image_w8&, const QString&, const QDateTime&, int) {}
-MainWindow::image_w8 MainWindow::get_buffered_brush(const QString&, QDateTime&, int)
+void MainWindow::add_buffered_brush(const image_w8&, const QString&, const QDateTime&) {}
+MainWindow::image_w8 MainWindow::get_buffered_brush(const QString&, QDateTime&) const
 {
     return image_w8();
 }
+
+// Thumbnail strip: reads the recent-images buffer once it exists.
 bool MainWindow::is_photo_buffered(const QString&) const
 {
     return false;

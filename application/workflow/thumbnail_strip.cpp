@@ -38,7 +38,7 @@ const QPixmap& checker_tile()
 
 } // namespace
 
-QStringList list_photo_folder(const QString& folder)
+QStringList strip_photo_listing(const QString& folder)
 {
     QDir dir(folder);
     dir.setFilter(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);

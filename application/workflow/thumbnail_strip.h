@@ -29,4 +29,4 @@ private:
 // The folder's photos as the strip and stepping list them: files only (no
 // links, not hidden), the photo patterns matched without regard to case,
 // brush files left out, full paths in UTF-16 code-unit order.
-QStringList list_photo_folder(const QString& folder);
+QStringList strip_photo_listing(const QString& folder);

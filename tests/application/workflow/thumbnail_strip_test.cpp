@@ -59,7 +59,7 @@ TEST(thumbnail_strip, lists_the_folder_in_order_without_brush_files)
     QDir().mkpath(d + "/sub.jpg");
     const QStringList expected = {d + "/B.jpg",     d + "/IMG.JPG", d + "/a.b.jpg", d + "/b.jpg",
                                   d + "/c.webp",    d + "/img10.jpg", d + "/img9.jpg"};
-    EXPECT_EQ(list_photo_folder(d), expected);
+    EXPECT_EQ(strip_photo_listing(d), expected);
 
     strip_window s;
     s.window.photo_path = d + "/b.jpg";
@@ -146,4 +146,37 @@ TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scroll
 
     QDir().mkpath("screenshots");
     EXPECT_TRUE(s.area.grab().save("screenshots/thumbnail_strip.frames_and_thumbnails.png"));
+}
+
+TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_clicked_one)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(QColor(20, 200, 40));
+    ASSERT_TRUE(picture.save(d + "/a.png"));
+    ASSERT_TRUE(picture.save(d + "/b.png"));
+    strip_window s;
+    MainWindow& w = s.window;
+    w.photo = keying_members::image_photo(60, 40, true);
+    w.photo_rotated = keying_members::image_photo(60, 40, true);
+    w.photo_path = d + "/a.png";
+    w.load_brush(true, QString());
+    w.brush_layer.data[0] = 255;
+    w.brush_modified = true;
+    w.update_thumbnails();
+    auto thumbnails = s.thumbnails();
+    ASSERT_EQ(thumbnails.size(), 2u);
+    thumbnails[1]->click();
+
+    EXPECT_EQ(w.photo_path, d + "/b.png");
+    keying_members::image_w8 stored;
+    stored.load(d + "/a.brush", true, false, true);
+    ASSERT_EQ(stored.width, 60);
+    EXPECT_EQ(stored.data[0], 255);
+    // The strip was rebuilt by the brush load of the clicked photo.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    thumbnails = s.thumbnails();
+    ASSERT_EQ(thumbnails.size(), 2u);
+    EXPECT_EQ(thumbnails[1]->photo_path, d + "/b.png");
 }
