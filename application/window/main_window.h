@@ -131,6 +131,19 @@ public:
     // The photo's place on the background in both scenes (photo_shift of
     // main_item and external_item); painted from the next update_photo_offset.
     void set_photo_shift(QPoint shift);
+    // The main scene with main_item and main_view (which the constructor puts
+    // into the view column), and the hidden external window on its own scene
+    // with external_item. The navigation panel makes navigation_view.
+    void build_views();
+    // Sets the main view's zoom in percent; NaN, infinite, at most 0.01 or
+    // above 10000 gives 100.
+    void zoom(float percent);
+    // Gives the views the scene item's rectangle; with fit_main the main view
+    // is fitted too (held between 10 and 10000 %).
+    void fit(bool fit_main);
+    // Shows the photo panel's "Shift" and "Scale" header labels while show is
+    // true and the background type is image.
+    Q_SLOT void display_shift_scale(bool show = true);
     // (end of section)
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
@@ -144,6 +157,7 @@ public:
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
     void load_background(const QString& path, bool refresh, bool fit_photo);
+    // The photo's scale over an image background, for both scene items.
     void set_photo_scale(float scale);
     // (end of section)
 

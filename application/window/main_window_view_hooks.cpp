@@ -1,7 +1,11 @@
 // What the refresh asks of the views, the panels and the settings store. The
 // views and panels are made by the window's construction; while they are null
 // these calls do nothing.
+#include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/kiv_graphics_view_navigation.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QWidget>
@@ -14,34 +18,58 @@ void MainWindow::save_settings()
 
 void MainWindow::set_output_text() {}
 
-void MainWindow::update_photo_offset() {}
-
-void MainWindow::update_external_image(const image_qt&, image_qt&)
+void MainWindow::update_photo_offset()
 {
-    if (!external_view)
-        return;
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->painted_shift = item->photo_shift;
 }
 
-void MainWindow::set_main_scene_rect(QRectF) {}
+// No display transform of its own is known for the external window here, so
+// it shows the main scene's images (the destination stays empty).
+void MainWindow::update_external_image(const image_qt&, image_qt&) {}
 
 int MainWindow::main_view_background_type() const
 {
-    return 0;
+    return main_view ? main_view->background_type : 0;
 }
 
 float MainWindow::main_photo_scale() const
 {
-    return 1.0f;
+    return main_item ? main_item->photo_scale : 1.0f;
 }
 
 QPoint MainWindow::main_photo_shift() const
 {
-    return QPoint();
+    return main_item ? main_item->photo_shift : QPoint();
 }
 
-void MainWindow::show_output_view() {}
+void MainWindow::show_output_view()
+{
+    const QRectF rect(0, 0, view_image.width(), view_image.height());
+    set_main_scene_rect(rect);
+    if (navigation_view)
+        navigation_view->setSceneRect(rect);
+    if (external_view)
+        external_view->setSceneRect(rect);
+    if (navigation_view && main_item)
+        navigation_view->fitInView(main_item->boundingRect(), Qt::KeepAspectRatio);
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->geometry_changed();
+    if (main_view)
+        main_view->viewport()->update();
+    if (external_view)
+        external_view->fit();
+}
 
-void MainWindow::repaint_views() {}
+void MainWindow::repaint_views()
+{
+    if (main_view)
+        main_view->viewport()->update();
+    if (navigation_view)
+        navigation_view->viewport()->update();
+}
 
 void MainWindow::repaint_thumbnails()
 {

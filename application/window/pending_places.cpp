@@ -2,9 +2,6 @@
 // nothing and goes away in the commit that lands the real function.
 #include "window/main_window.h"
 
-// Scene items (scene items and views): sets photo_shift of both items.
-void MainWindow::set_photo_shift(QPoint) {}
-
 // Loading a photo, recent-images buffer.
 void MainWindow::load_photo(QString path, bool, bool read_brush, bool)
 {
@@ -26,7 +23,19 @@ bool MainWindow::is_photo_buffered(const QString&) const
 
 // Backgrounds and the photo panel.
 void MainWindow::load_background(const QString&, bool, bool) {}
-void MainWindow::set_photo_scale(float) {}
 
 // Saving an image.
 void MainWindow::auto_save() {}
+
+#include "window/scene_image.h"
+
+// Photo panel: the stub moves the items only; the panel adds its dial,
+// read-outs and the stored value.
+void MainWindow::set_photo_scale(float scale)
+{
+    for (scene_image* item : {main_item, external_item})
+        if (item) {
+            item->photo_scale = scale;
+            item->update();
+        }
+}

@@ -3,6 +3,7 @@
 // window builds them; everything that calls into them does nothing while they are.
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <map>
 
 class scene_image;
@@ -10,6 +11,7 @@ class kiv_graphics_view;
 class kiv_graphics_view_navigation;
 class kiv_graphics_view_external;
 class QHBoxLayout;
+class QWidget;
 
 struct view_members {
     scene_image* main_item = nullptr;
@@ -17,6 +19,14 @@ struct view_members {
     kiv_graphics_view* main_view = nullptr;
     kiv_graphics_view_navigation* navigation_view = nullptr;
     kiv_graphics_view_external* external_view = nullptr; // only while the external window exists
+
+    // Shows the main view's zoom in the navigation panel; the main view's
+    // zoom hook is a copy. Empty until the navigation panel sets it.
+    std::function<void()> zoom_readout_hook;
+
+    // The photo panel's "Shift" and "Scale" header labels (the panel fills them).
+    QWidget* photo_shift_header = nullptr;
+    QWidget* photo_scale_header = nullptr;
 
     // Photo path without its extension -> its strip thumbnail.
     std::map<QString, QImage> thumbnails;

@@ -1,0 +1,81 @@
+#pragma once
+// The large zoomable view of the main scene: the background under the image
+// (checkerboard, white or black), wheel zoom, panning, and the mouse tools and
+// their overlays (brush, polygons, crop frame, rotation, alignment).
+#include <QGraphicsView>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <functional>
+
+class kiv_graphics_view : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit kiv_graphics_view(QGraphicsScene* scene);
+    ~kiv_graphics_view() override;
+
+    // Rebuilds the checker tile from "settings_grid_color_1", "settings_grid_color_2"
+    // and "settings_grid_size".
+    void init_background();
+    const QImage& checker_tile() const { return checker; }
+    // The brush under the image for a background type: the checker tile for
+    // transparent and image, solid white or black otherwise.
+    QBrush background_brush() const;
+
+    // Which edges of the crop frame a drag moves; cleared on every release.
+    bool crop_right = false;
+    bool crop_left = false;
+    bool crop_top = false;
+    bool crop_bottom = false;
+    // Set by a brush press or move and by a node drag; cleared at the start of
+    // every move. While set, the crop frame does not react.
+    bool stroke_active = false;
+    // Called after every wheel zoom and by the window's fit.
+    std::function<void()> zoom_hook;
+    // 0 transparent, 1 white, 2 black, 3 image.
+    unsigned char background_type = 0;
+    bool space_held = false;
+    // View position of the last press or move.
+    QPoint last_mouse;
+    // Brush stroke state in photo pixels; (0, 0) means none.
+    QPointF last_stroke_point;
+    QPointF previous_start;
+    float previous_radius = 0;
+    float previous_hardness = 0;
+    // A brush or polygon change waits for its refresh of dirty_rect.
+    bool refresh_pending = false;
+    QRect dirty_rect;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void pan(const QPoint& position, Qt::MouseButtons buttons);
+    void draw_tool_overlay(QPainter& painter);
+
+    QImage checker;
+};
+
+// Wheel zoom shared by the main and the external view.
+namespace view_zoom {
+// The zoom factor of a wheel step: 1 + speed x (dy / 600) / 100, with the
+// caps of "settings_mouse_wheel_speed" (above 10 gives 1.2, below 0.1 0.8).
+float wheel_factor(int dy, int speed);
+// The least zoom: the image shown in the current view mode is 100 view pixels
+// on its longer side; 0.001 without a photo.
+double lower_limit();
+// Scales the view about the mouse and clamps the zoom to [lower_limit, 100].
+void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor);
+// Centres the view on the scene point under the view point (x, y) seen from
+// the middle of the view (scroll bars taken off).
+void centre_from(QGraphicsView* view, int dx, int dy);
+// Fills the image's area (the items' bounding box in view pixels, right and
+// bottom edges 2 pixels in) with the brush, when the scene is at least 2 wide.
+void fill_image_area(QGraphicsView* view, const QBrush& brush);
+} // namespace view_zoom

@@ -1,0 +1,120 @@
+// Zoom, fit and the scene rectangles of the three views.
+#include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/kiv_graphics_view_navigation.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include <QGraphicsScene>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+
+// The view centre that scene rectangle changes keep (set at the first change).
+QPointF remembered_centre;
+bool centre_known = false;
+
+bool nearly_equal(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool same_rect(const QRectF& a, const QRectF& b)
+{
+    return nearly_equal(a.x(), b.x()) && nearly_equal(a.y(), b.y()) && nearly_equal(a.width(), b.width()) &&
+           nearly_equal(a.height(), b.height());
+}
+
+// The scene area the view shows, scroll bars taken off.
+QRectF shown_area(const QGraphicsView* view)
+{
+    const int sw = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
+    const int sh = view->horizontalScrollBar()->isVisible() ? view->horizontalScrollBar()->height() : 0;
+    const QRect r(QPoint(0, 0), QPoint(view->width() - 1 - sw, view->height() - 1 - sh));
+    return view->mapToScene(r).boundingRect();
+}
+
+QGraphicsView* first_view(const scene_image* item, int index)
+{
+    if (!item || !item->scene())
+        return nullptr;
+    const QList<QGraphicsView*> views = item->scene()->views();
+    return index < views.size() ? views[index] : nullptr;
+}
+
+} // namespace
+
+void MainWindow::zoom(float percent)
+{
+    if (!std::isfinite(percent) || percent > 10000 || percent <= 0.01f)
+        percent = 100;
+    if (main_view) {
+        const QTransform t = main_view->transform();
+        const double m = percent / 100.0;
+        main_view->setTransform(QTransform(m, t.m12(), t.m13(), t.m21(), m, t.m23(), t.m31(), t.m32(), t.m33()));
+    }
+    if (zoom_readout_hook)
+        zoom_readout_hook();
+}
+
+void MainWindow::fit(bool fit_main)
+{
+    if (!main_item)
+        return;
+    main_item->geometry_changed();
+    if (external_item)
+        external_item->geometry_changed();
+    const QRectF rect = main_item->boundingRect();
+    if (fit_main) {
+        if (QGraphicsView* view = first_view(main_item, 0)) {
+            view->fitInView(rect, Qt::KeepAspectRatio);
+            const double m = view->transform().m11();
+            if (std::isnan(m))
+                zoom(100);
+            else if (m > 100)
+                zoom(10000);
+            else if (m < 0.1)
+                zoom(10);
+            else
+                zoom(static_cast<float>(m * 100));
+        }
+    }
+    QGraphicsView* navigation = first_view(main_item, 1);
+    if (navigation)
+        navigation->fitInView(rect, Qt::KeepAspectRatio);
+    set_main_scene_rect(rect);
+    if (QGraphicsView* external = first_view(external_item, 0))
+        external->setSceneRect(rect);
+    if (navigation)
+        navigation->setSceneRect(rect);
+    repaint_views();
+    if (external_view)
+        external_view->viewport()->update();
+    if (main_view && main_view->zoom_hook)
+        main_view->zoom_hook();
+}
+
+void MainWindow::set_main_scene_rect(QRectF rect)
+{
+    if (!main_view)
+        return;
+    const QRectF old = main_view->sceneRect();
+    QRectF shown = shown_area(main_view);
+    if (!centre_known || !shown.contains(remembered_centre)) {
+        remembered_centre = shown.center();
+        centre_known = true;
+    }
+    main_view->setSceneRect(rect);
+    if (same_rect(rect, old))
+        return;
+    if (old.width() > 1) {
+        const float q = std::sqrt(static_cast<float>(rect.width() * rect.width() + rect.height() * rect.height())) /
+                        std::sqrt(static_cast<float>(old.width() * old.width() + old.height() * old.height()));
+        shown = QRectF(shown.x() * q, shown.y() * q, shown.width() * q, shown.height() * q);
+        remembered_centre *= q;
+        if (!rect.contains(remembered_centre))
+            remembered_centre = rect.center();
+        main_view->fitInView(shown, Qt::KeepAspectRatio);
+        main_view->centerOn(remembered_centre);
+    }
+}

@@ -1,0 +1,45 @@
+// The window's scenes, scene items and views.
+#include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include <QGraphicsScene>
+
+void MainWindow::build_views()
+{
+    // One item whose rectangle follows the view mode: no index to keep.
+    auto* main_scene = new QGraphicsScene(this);
+    main_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    main_item = new scene_image();
+    main_scene->addItem(main_item);
+    main_view = new kiv_graphics_view(main_scene);
+    main_view->setStyleSheet("background-color:rgb(0,0,0);border-style:none;");
+
+    // The external window and its scene have no parent: they end with the process.
+    auto* external_scene = new QGraphicsScene();
+    external_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    external_item = new scene_image();
+    external_scene->addItem(external_item);
+    external_view = new kiv_graphics_view_external(main_view, nullptr, external_scene);
+    external_view->hide();
+
+    main_view->zoom_hook = [this] {
+        if (zoom_readout_hook)
+            zoom_readout_hook();
+    };
+}
+
+void MainWindow::display_shift_scale(bool show)
+{
+    const bool visible = show && main_view && main_view->background_type == 3;
+    for (QWidget* label : {photo_shift_header, photo_scale_header})
+        if (label)
+            label->setVisible(visible);
+}
+
+void MainWindow::set_photo_shift(QPoint shift)
+{
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->photo_shift = shift;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The one graphics item of each of the window's scenes: it paints the image of
+// the current view mode, places the photo on an image background with the
+// photo's own scale and shift, and adds the crop frame, the subject box and
+// its markers when it paints inside the main view. Input is the views' job.
+#include <QGraphicsItem>
+#include <QPoint>
+
+class QImage;
+
+class scene_image : public QGraphicsItem {
+public:
+    scene_image();
+    ~scene_image() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The bounding rectangle follows the view mode and the images; call this
+    // after they change so that the scene sees the new one, then repaint.
+    void geometry_changed();
+
+    // Photo over an image background (composite view): at 1 the photo is as
+    // wide as the background; the shift is its top-left corner in background
+    // pixels. The item paints with painted_shift, which follows photo_shift
+    // only through MainWindow::update_photo_offset, so a new shift and the
+    // image it belongs to appear together.
+    float photo_scale = 1.0f;
+    QPoint photo_shift;
+    QPoint painted_shift;
+};
+
+// Source rectangle of the photo drawn over the whole background (bw x bh)
+// so that it shows scaled by scale x bw / w with its corner at shift.
+QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint shift);
