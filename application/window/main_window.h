@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <memory>
 
+class QVBoxLayout;
+
 class MainWindow : public kiv::main_window,
                    public keying_members,
                    public view_members,
@@ -131,10 +133,10 @@ public:
     // The photo's place on the background in both scenes (photo_shift of
     // main_item and external_item); painted from the next update_photo_offset.
     void set_photo_shift(QPoint shift);
-    // The main scene with main_item and main_view (which the constructor puts
-    // into the view column), and the hidden external window on its own scene
-    // with external_item. The navigation panel makes navigation_view.
-    void build_views();
+    // The main scene with main_item and main_view (added to the column with
+    // stretch 1 when one is given), and the hidden external window on its own
+    // scene with external_item. The navigation panel makes navigation_view.
+    void build_views(QVBoxLayout* column);
     // Sets the main view's zoom in percent; NaN, infinite, at most 0.01 or
     // above 10000 gives 100.
     void zoom(float percent);

@@ -4,8 +4,9 @@
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include <QGraphicsScene>
+#include <QVBoxLayout>
 
-void MainWindow::build_views()
+void MainWindow::build_views(QVBoxLayout* column)
 {
     // One item whose rectangle follows the view mode: no index to keep.
     auto* main_scene = new QGraphicsScene(this);
@@ -14,6 +15,8 @@ void MainWindow::build_views()
     main_scene->addItem(main_item);
     main_view = new kiv_graphics_view(main_scene);
     main_view->setStyleSheet("background-color:rgb(0,0,0);border-style:none;");
+    if (column)
+        column->addWidget(main_view, 1);
 
     // The external window and its scene have no parent: they end with the process.
     auto* external_scene = new QGraphicsScene();

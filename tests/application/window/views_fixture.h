@@ -19,7 +19,7 @@ struct views_window {
     views_window()
     {
         if (!window.main_view)
-            window.build_views();
+            window.build_views(nullptr);
         if (!window.navigation_view)
             window.navigation_view = new kiv_graphics_view_navigation(window.main_view);
         // Shown (offscreen), so that the viewports take their sizes.
