@@ -151,14 +151,12 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
     if (photo_path.isEmpty())
         return true;
     if (!brush_layer.data || brush_layer.width <= 0 || brush_layer.height <= 0) {
-        if (!brush_modified)
+        // A photo that could not be decoded has nothing to keep; otherwise a
+        // neutral layer of the photo's size (one of any other size would be
+        // refused when the photo is opened again).
+        if (!brush_modified || !photo_rotated)
             return true;
-        // A layer of the photo's size: one of any other size would be refused
-        // when the photo is opened again.
-        if (photo_rotated)
-            fill_neutral(brush_layer, photo_rotated.width(), photo_rotated.height());
-        else
-            fill_neutral(brush_layer, 100, 100);
+        fill_neutral(brush_layer, photo_rotated.width(), photo_rotated.height());
     }
     timer.lap("pre saving");
     const bool write_layer = (brush_modified || !QFileInfo::exists(file)) && !brush_write_suppressed;

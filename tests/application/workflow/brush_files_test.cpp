@@ -210,6 +210,13 @@ TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_
     ASSERT_EQ(stored.width, W);
     ASSERT_EQ(stored.height, H);
     EXPECT_EQ(stored.data[W * H - 1], 127);
+
+    // A photo that could not be decoded keeps no brush file.
+    photo_window broken(file("broken.jpg"));
+    broken.window.photo_rotated = keying_members::image_photo();
+    broken.window.brush_modified = true;
+    EXPECT_TRUE(broken.window.save_brush(false));
+    EXPECT_FALSE(QFileInfo::exists(file("broken.brush")));
 }
 
 TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
