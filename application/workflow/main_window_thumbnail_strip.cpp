@@ -1,6 +1,7 @@
 // The thumbnail strip below the main view: rebuilt from the photo's folder,
 // scrolled to the current photo, and the click that moves to another photo.
 #include "kiv/base/profiling_timer.h"
+#include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
 #include "workflow/thumbnail_strip.h"
 #include <QFileInfo>
@@ -35,7 +36,10 @@ void MainWindow::update_thumbnails()
         }
         delete item;
     }
-    repaint_views();
+    if (external_view) {
+        external_view->viewport()->update();
+        external_view->fit();
+    }
     update();
     QWidget* strip = thumbnail_layout->parentWidget();
     for (const QString& path : listing)

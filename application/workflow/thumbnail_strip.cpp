@@ -1,5 +1,6 @@
 #include "workflow/thumbnail_strip.h"
 #include "kiv/widgets/label.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
 #include <QDir>
@@ -22,8 +23,8 @@ const QStringList& photo_patterns()
     return patterns;
 }
 
-// Stands for the main view's checker tile behind transparent thumbnail parts.
-const QPixmap& checker_tile()
+// Behind transparent thumbnail parts while the main view does not exist.
+const QPixmap& fallback_checker_tile()
 {
     static const QPixmap tile = [] {
         QPixmap p(16, 16);
@@ -113,7 +114,12 @@ void widget_thumbnail::paintEvent(QPaintEvent* event)
     switch (window_->main_view_background_type()) {
     case 1: brush = QBrush(Qt::white); break;
     case 2: brush = QBrush(Qt::black); break;
-    default: brush = QBrush(checker_tile()); break;
+    default:
+        if (window_->main_view && !window_->main_view->checker_tile().isNull())
+            brush = QBrush(window_->main_view->checker_tile());
+        else
+            brush = QBrush(fallback_checker_tile());
+        break;
     }
     painter.setPen(Qt::NoPen);
     const auto entry = window_->thumbnails.find(thumbnail_key(second_path));
