@@ -180,11 +180,13 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
                                           .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
-    if (write_layer && QFileInfo(file).absoluteFilePath() == QFileInfo(brush_path).absoluteFilePath()) {
-        // The file now holds this layer: a later load may take it from the buffer.
+    const QString written_file = QFileInfo(file).absoluteFilePath();
+    // The file now holds this layer: a later load may take it from the buffer.
+    if (written_file == QFileInfo(brush_path).absoluteFilePath())
         brush_file_modified = QFileInfo(file).lastModified();
+    // And the photo's own brush file holds what the window shows.
+    if (photo_path == brush_photo_path && written_file == QFileInfo(brush_file_path(photo_path)).absoluteFilePath())
         saved_brush_signature = brush_signature();
-    }
     return true;
 }
 

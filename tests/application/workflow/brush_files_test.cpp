@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +60,12 @@ std::string description_of(const QString& path)
     const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
     const auto d = tags.find("Description");
     return d == tags.end() ? std::string() : d->second.toStdString();
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 image_w8 read_layer(const QString& path)
@@ -366,6 +373,16 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     w.photo_path = file("i.jpg");
     w.load_brush(true, QString());
     EXPECT_FALSE(QFileInfo::exists(file("h.brush")));
+
+    // Stepping stores the brush before the load: the load does not write it again.
+    w.brush_layer.data[1] = 0;
+    w.brush_modified = true;
+    ASSERT_TRUE(w.save_brush(false));
+    const ino_t stored_once = inode(file("i.brush"));
+    w.photo_path = file("j.jpg");
+    w.load_brush(false, QString());
+    EXPECT_EQ(inode(file("i.brush")), stored_once);
+    EXPECT_EQ(read_layer(file("i.brush")).data[1], 0);
 }
 
 TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
