@@ -8,6 +8,13 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
+class QVBoxLayout;
+class kiv_dial_text;
+namespace kiv {
+class fader;
+class widget_fold;
+} // namespace kiv
 
 struct panel_controls {
     // Photo panel.

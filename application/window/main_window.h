@@ -121,6 +121,8 @@ public:
     void repaint_thumbnails();
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
+    // Frames a panel of the control column around its content.
+    static void wrap_in_panel(QWidget* panel, QWidget* content, bool topless);
     // (end of section)
 
     // ---- Settings store, window events, themes (window/) ----
@@ -149,6 +151,8 @@ public:
     // (end of section)
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
+    int current_polygon = -1; // the polygon being edited, -1 none
+    int selected_node = -1;   // its selected point, -1 none
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
@@ -219,5 +223,61 @@ public:
     // (end of section)
 
     // ---- Mask panel, LUT export, image manipulations panel (panels/) ----
+    // The two panels, each built once into the control column.
+    void add_mask_cell(QVBoxLayout* column);
+    void add_modifications_cell(QVBoxLayout* column);
+    // Key colour buttons: id 0 green, 1 blue, 2 red.
+    void key_colour_clicked(int id);
+    // The black/white point widget's notifications and "Auto Optimize".
+    void optimizer_points_moved();
+    void optimizer_points_released();
+    void optimizer_midrange_moved();
+    void auto_optimize_clicked();
+    // A click on a view tool of tool_group: at most one stays checked.
+    void tool_clicked(int id);
+    void copy_markings();
+    void paste_markings();
+    void clear_markings();
+    void shrink_mask_clicked();
+    // Asks for a file and exports the current key and look there.
+    void export_lut();
+    // Writes the ".kivlut" file of the current key and look; works with or
+    // without a photo. False when it could not be written.
+    bool export_lut_to(const QString& path);
+    // The values of the two panels that the window keeps between runs.
+    void write_mask_panel_values(QSettings& store) const;
+    void read_mask_panel_values(QSettings& store);
+    void write_modifications_panel_values(QSettings& store) const;
+    void read_modifications_panel_values(QSettings& store);
+
+    kiv::widget_fold* mask_fold = nullptr;
+    QButtonGroup* key_colour_group = nullptr; // exclusive; ids 0 green, 1 blue, 2 red
+    kiv_dial_text* recover_colors_edit = nullptr;
+    kiv_dial_text* desaturate_key_edit = nullptr;
+    QLabel* recover_colors_label = nullptr;
+    QLabel* desaturate_key_label = nullptr;
+    QAbstractButton* export_lut_button = nullptr;
+    QAbstractButton* auto_optimize_box = nullptr;
+    bool optimizer_busy = false;
+    // Not exclusive: ids 0 black brush, 1 white brush, 2 eraser, 3 black
+    // polygon, 4 white polygon, 5 rotation mode, 6 alignment mode.
+    QButtonGroup* tool_group = nullptr;
+    image_w8 brush_clipboard;
+    std::vector<polygon_item> polygon_clipboard;
+    kiv::fader* brush_smoothness_fader = nullptr;
+    QLineEdit* brush_smoothness_edit = nullptr; // soft edge width in pixels
+    QLabel* brush_smoothness_label = nullptr;
+    kiv::fader* dust_fader = nullptr;
+    kiv::fader* hole_fader = nullptr;
+    kiv::fader* enlarge_fader = nullptr;
+    kiv::fader* blur_fader = nullptr;
+
+    kiv::widget_fold* manipulations_fold = nullptr;
+    kiv_dial_text* rotation_edit = nullptr;
+    QAbstractButton* rotation_mode_button = nullptr;
+    QAbstractButton* alignment_mode_button = nullptr;
+    kiv::fader* shadow_intensity_fader = nullptr;
+    kiv::fader* shadow_blur_fader = nullptr;
+    kiv::fader* shadow_offset_fader = nullptr;
     // (end of section)
 };

@@ -39,3 +39,15 @@ void MainWindow::set_photo_scale(float scale)
             item->update();
         }
 }
+
+#include <QVBoxLayout>
+
+// Panel frames (construction): until the framed border lands, the content
+// just fills the panel.
+void MainWindow::wrap_in_panel(QWidget* panel, QWidget* content, bool)
+{
+    auto* box = new QVBoxLayout(panel);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(content, 1);
+}

@@ -1,0 +1,149 @@
+// The mask panel: its grid, the key colour buttons and the two colour repair
+// dials. The other groups come from their own units (mask_panel_parts.h).
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/dial.h"
+#include "kiv/widgets/label.h"
+#include "kiv/widgets/widget_fold.h"
+#include "panels/mask_panel_parts.h"
+#include "panels/panel_rows.h"
+#include "window/main_window.h"
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+struct key_button_text {
+    const char* icon;
+    const char* tooltip;
+};
+
+const key_button_text key_buttons[3] = {
+    {":/images/mask_chroma_green.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to greenscreen")},
+    {":/images/mask_chroma_blue.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to bluescreen")},
+    {":/images/mask_chroma_red.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to redscreen")},
+};
+
+// A colour repair dial with its text field, refreshing on every change.
+QHBoxLayout* repair_dial(MainWindow& w, double max, const QString& tooltip, QAbstractSlider*& dial_out,
+                         kiv_dial_text*& edit_out)
+{
+    auto* dial = new kiv_dial(0, max, 0);
+    dial->setFixedSize(39, 41);
+    dial->setToolTip(tooltip);
+    auto* edit = new kiv_dial_text(0, max, QStringLiteral("%1"));
+    edit->setFixedWidth(40);
+    edit->dial = dial;
+    dial->set_line_edit(edit);
+    set_dial_raster(dial);
+    dial->value_changed_hook = [&w](float) { w.update_images(); };
+    auto* box = new QHBoxLayout;
+    box->setSpacing(4);
+    box->addWidget(dial);
+    box->addWidget(edit);
+    dial_out = dial;
+    edit_out = edit;
+    return box;
+}
+
+// Rows 2, 3 and 5 to 11: one box across the seven columns.
+void add_row(QGridLayout* grid, int row, QHBoxLayout* box)
+{
+    box->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(box, row, 0, 1, 7);
+}
+
+} // namespace
+
+void MainWindow::add_mask_cell(QVBoxLayout* column)
+{
+    mask_fold = new kiv::widget_fold(tr("Mask"), nullptr, 300, true, nullptr);
+    auto* panel = new QWidget;
+    wrap_in_panel(panel, mask_fold, false);
+    panel->setFixedWidth(410);
+    column->addWidget(panel);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(10, 0, 15, 10);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+
+    key_colour_group = new QButtonGroup;
+    key_colour_group->setExclusive(true);
+    for (int id = 0; id < 3; ++id) {
+        auto* b = new kiv::button_dark(nullptr);
+        b->set_multicolor_icon(key_buttons[id].icon, -1, -1, 0xFFF0F0F0u, 0xFF818885u);
+        b->set_style(true, true, false, true);
+        b->setCheckable(true);
+        b->setFixedSize(23, 22);
+        b->setToolTip(tr(key_buttons[id].tooltip));
+        b->setChecked(id == 0);
+        key_colour_group->addButton(b, id);
+        grid->addWidget(b, 0, id);
+    }
+    connect(key_colour_group, &QButtonGroup::idClicked, this,
+            [this](int id) { key_colour_clicked(id); });
+
+    mask_fold->get_fold_row_layout()->insertSpacing(1, 2);
+    recover_colors_label = new kiv::label(tr("Recover Colors"));
+    recover_colors_label->setFixedWidth(120);
+    desaturate_key_label = new kiv::label(tr("Desaturate Key"));
+    desaturate_key_label->setFixedWidth(122);
+    mask_fold->insert_into_header_before_stretch(recover_colors_label);
+    mask_fold->insert_into_header_before_stretch(desaturate_key_label);
+    connect(mask_fold, &kiv::widget_fold::state_changed, this, [this](bool open) {
+        recover_colors_label->setVisible(open);
+        desaturate_key_label->setVisible(open);
+    });
+
+    grid->addLayout(repair_dial(*this, 10, tr("Remove the color spill on the subject by recovering its original colors"),
+                                recover_colors_dial, recover_colors_edit),
+                    0, 3);
+    grid->addLayout(repair_dial(*this, 100,
+                                tr("Remove the color spill on the subject by desaturating the keying color"),
+                                desaturate_key_dial, desaturate_key_edit),
+                    0, 4);
+
+    auto* export_button = new kiv::button_dark(tr("Export\nLUT"), nullptr);
+    export_button->setToolTip(tr("Creates a LUT out of the black and white point optimizer, recover colors\nand "
+                                 "desaturate key settings and the loaded LUT."));
+    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(); });
+    export_lut_button = export_button;
+    grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
+
+    kiv::load_3dl_lut_17(lut_desaturate_red, kiv::desaturate_red_path);
+    kiv::load_3dl_lut_17(lut_desaturate_green, kiv::desaturate_green_path);
+    kiv::load_3dl_lut_17(lut_desaturate_blue, kiv::desaturate_blue_path);
+
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(make_auto_optimize_box(*this));
+    row2->addWidget(make_shrink_mask_box(*this));
+    row2->addStretch(1);
+    add_row(grid, 2, row2);
+    add_row(grid, 3, make_aspect_row(*this));
+    grid->addWidget(make_point_widget(*this), 4, 0, 1, 7);
+    add_row(grid, 5, make_tool_row(*this));
+    add_row(grid, 6, make_smoothness_row(*this));
+    add_row(grid, 7, make_dust_row(*this));
+    add_row(grid, 8, make_hole_row(*this));
+    add_row(grid, 10, make_enlarge_row(*this));
+    add_row(grid, 11, make_blur_row(*this));
+
+    grid->setColumnMinimumWidth(3, 120);
+    grid->setColumnMinimumWidth(4, 122);
+    grid->setColumnStretch(5, 1);
+    mask_fold->set_content_layout(grid);
+}
+
+void MainWindow::key_colour_clicked(int id)
+{
+    key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
+    if (bw_point_widget && photo_rotated && photo_rotated.bytes_per_pixel() == 4) {
+        bw_point_widget->histogram.calculate_chroma(photo_rotated, key_color);
+        bw_point_widget->viewport()->update();
+    }
+    update_images();
+    settings.setValue(QStringLiteral("chromakey_color"), key_color);
+}

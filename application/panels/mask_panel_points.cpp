@@ -1,0 +1,100 @@
+// The black, white and midrange points of the key mask's tone curve and
+// "Auto Optimize", which takes the points the histogram suggests.
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/checkbox.h"
+#include "panels/mask_panel_parts.h"
+#include "window/main_window.h"
+#include <QTimer>
+
+QWidget* make_auto_optimize_box(MainWindow& w)
+{
+    auto* box = new kiv::checkbox(MainWindow::tr("Auto Optimize"), nullptr,
+                                  w.settings.value(QStringLiteral("auto_optimize"), false).toBool());
+    box->setToolTip(MainWindow::tr("Optimize the mask by automatically adjusting the black and white points"));
+    QObject::connect(box, &QCheckBox::clicked, &w, [&w] { w.auto_optimize_clicked(); });
+    w.auto_optimize_box = box;
+    return box;
+}
+
+QWidget* make_point_widget(MainWindow& w)
+{
+    auto* widget = new kiv::black_white_point_optimizer(true);
+    w.bw_point_widget = widget;
+    widget->set_change_notifier([&w] { w.optimizer_points_moved(); });
+    widget->set_change_finished_notifier([&w] { w.optimizer_points_released(); });
+    widget->set_change_notifier_midrange([&w] { w.optimizer_midrange_moved(); });
+    return widget;
+}
+
+void MainWindow::optimizer_points_moved()
+{
+    if (optimizer_busy || !bw_point_widget)
+        return;
+    optimizer_busy = true;
+    kiv::black_white_point_optimizer& bw = *bw_point_widget;
+    // The knots report a move a moment after it: take the points from where
+    // the knots stand now.
+    bw.replace_midrange();
+    if (auto_optimize_box) {
+        const QSignalBlocker quiet(auto_optimize_box);
+        auto_optimize_box->setChecked(false);
+    }
+    // The moved points become the user's own.
+    bw.set_value_black_manual(bw.value_black_manual);
+    bw.set_value_white_manual(bw.value_white_manual);
+    bw.set_value_black_manual(bw.value_black);
+    bw.set_value_white_manual(bw.value_white);
+    bw.set_value_black(bw.value_black_manual);
+    bw.set_value_white(bw.value_white_manual);
+    bw.update_value_midrange_by_value();
+    border_shrink(true, false);
+    QTimer::singleShot(1, this, [this] { update_images(); });
+    optimizer_busy = false;
+    bw.update_value_midrange_by_value();
+}
+
+void MainWindow::optimizer_points_released()
+{
+    border_shrink(false, false);
+    if (is_checked(auto_correct_box))
+        correct_rotation();
+}
+
+void MainWindow::optimizer_midrange_moved()
+{
+    if (optimizer_busy || !bw_point_widget)
+        return;
+    optimizer_busy = true;
+    if (auto_optimize_box) {
+        const QSignalBlocker quiet(auto_optimize_box);
+        auto_optimize_box->setChecked(false);
+    }
+    bw_point_widget->update_value_midrange_by_pos();
+    update_images();
+    // Point moves that the midrange move sets off in the widget are not the user's.
+    QTimer::singleShot(100, this, [this] { optimizer_busy = false; });
+}
+
+void MainWindow::auto_optimize_clicked()
+{
+    if (!bw_point_widget)
+        return;
+    kiv::black_white_point_optimizer& bw = *bw_point_widget;
+    const bool on = is_checked(auto_optimize_box);
+    bw.disable_notifier();
+    if (on) {
+        bw.set_value_black(bw.histogram.suggested_black);
+        bw.set_value_white(bw.histogram.suggested_white);
+    } else {
+        bw.set_value_black(bw.value_black_manual);
+        bw.set_value_white(bw.value_white_manual);
+        bw.set_value_black_manual(bw.value_black_manual);
+        bw.set_value_white_manual(bw.value_white_manual);
+        bw.set_value_black(bw.value_black_manual);
+        bw.set_value_white(bw.value_white_manual);
+    }
+    bw.update_value_midrange_by_value();
+    bw.enable_notifier();
+    QTimer::singleShot(10, this, [this] { update_images(); });
+    settings.setValue(QStringLiteral("auto_optimize"), on);
+}

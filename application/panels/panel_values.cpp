@@ -1,0 +1,116 @@
+// The values of the mask and image manipulations panels that the window keeps
+// between runs: written with the window's other values, read back at start.
+// Keys the panels' own slots write at each change are not repeated here.
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/fader.h"
+#include "kiv/widgets/widget_fold.h"
+#include "window/main_window.h"
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+void set_fader(kiv::fader* fader, const QVariant& v)
+{
+    if (fader)
+        fader->set_value(v.toFloat(), true);
+}
+
+void set_checked(QAbstractButton* button, const QVariant& v)
+{
+    if (button)
+        button->setChecked(v.toBool());
+}
+
+} // namespace
+
+void MainWindow::write_mask_panel_values(QSettings& s) const
+{
+    s.setValue("chromakey_color", key_color);
+    s.setValue("b_mask_border", is_checked(highlight_alpha_button));
+    s.setValue("b_show_stain_remover", is_checked(highlight_stains_button));
+    if (brush_smoothness_fader)
+        s.setValue("brush_smoothness", static_cast<int>(std::lround(brush_smoothness_fader->value_float())));
+    if (dust_fader)
+        s.setValue("stain_remover", dust_fader->value_float());
+    if (blur_fader)
+        s.setValue("mask_blur", blur_fader->value_float());
+    s.setValue("mask_blur_alt", is_checked(blur_in_box));
+    s.setValue("chroma_factor", slider_value(recover_colors_dial));
+    s.setValue("desaturate_key", slider_value(desaturate_key_dial));
+    if (mask_fold)
+        s.setValue("fold_mask", mask_fold->is_folded());
+    if (bw_point_widget) {
+        s.setValue("value_black", bw_point_widget->value_black);
+        s.setValue("value_white", bw_point_widget->value_white);
+        s.setValue("value_black_manual", bw_point_widget->value_black_manual);
+        s.setValue("value_white_manual", bw_point_widget->value_white_manual);
+        s.setValue("value_midrange", bw_point_widget->value_midrange);
+    }
+}
+
+void MainWindow::read_mask_panel_values(QSettings& s)
+{
+    set_fader(brush_smoothness_fader, s.value("brush_smoothness", 750));
+    set_fader(dust_fader, s.value("stain_remover", 0.0f));
+    set_fader(blur_fader, s.value("mask_blur", 0.0f));
+    set_checked(blur_in_box, s.value("mask_blur_alt", false));
+    set_fader(enlarge_fader, s.value("mask_enlarge", 0.0f));
+    set_checked(highlight_stains_button, s.value("b_show_stain_remover", false));
+    set_checked(highlight_alpha_button, s.value("b_mask_border", false));
+    if (mask_fold)
+        mask_fold->set_folded(s.value("fold_mask", false).toBool());
+    if (recover_colors_dial)
+        recover_colors_dial->setValue(s.value("chroma_factor", 0).toInt());
+    if (desaturate_key_dial)
+        desaturate_key_dial->setValue(s.value("desaturate_key", 0).toInt());
+    if (bw_point_widget) {
+        kiv::black_white_point_optimizer& bw = *bw_point_widget;
+        bw.disable_notifier();
+        bw.set_value_black(s.value("value_black", 0.0f).toFloat());
+        bw.set_value_black_manual(s.value("value_black_manual", 0.0f).toFloat());
+        bw.set_value_white(s.value("value_white", 1.0f).toFloat());
+        bw.set_value_white_manual(s.value("value_white_manual", 1.0f).toFloat());
+        bw.set_value_midrange(s.value("value_midrange", 0.5f).toFloat());
+        bw.update_value_midrange_by_value();
+        bw.enable_notifier();
+    }
+}
+
+void MainWindow::write_modifications_panel_values(QSettings& s) const
+{
+    if (manipulations_fold)
+        s.setValue("fold_shadow", manipulations_fold->is_folded());
+    s.setValue("dial_rotation", static_cast<float>(slider_value(rotation_dial)) / 1000.0f);
+    s.setValue("cb_rotation_bilinear", is_checked(interpolated_pixels_box));
+    s.setValue("cb_rotation_correction", is_checked(auto_correct_box));
+    s.setValue("artificial_shadow", is_checked(shadow_box));
+    if (shadow_blur_fader)
+        s.setValue("shadow_blur", shadow_blur_fader->value_float());
+    if (shadow_intensity_fader)
+        s.setValue("shadow_strength", shadow_intensity_fader->value_float());
+    if (shadow_offset_fader)
+        s.setValue("shadow_vertical_offset", shadow_offset_fader->value_float());
+}
+
+void MainWindow::read_modifications_panel_values(QSettings& s)
+{
+    if (manipulations_fold)
+        manipulations_fold->set_folded(s.value("fold_shadow", false).toBool());
+    // The boxes come back without their signals: the photo is turned once,
+    // by the restore's border shrink.
+    for (auto [box, key, fallback] : {std::make_tuple(interpolated_pixels_box, "cb_rotation_bilinear", true),
+                                      std::make_tuple(auto_correct_box, "cb_rotation_correction", false)}) {
+        if (!box)
+            continue;
+        const QSignalBlocker quiet(box);
+        box->setChecked(s.value(key, fallback).toBool());
+    }
+    const float degrees = s.value("dial_rotation", 0.0f).toFloat();
+    if (rotation_dial && std::isfinite(degrees) && std::fabs(degrees) <= 180.0f)
+        rotation_dial->setValue(static_cast<int>(std::lround(degrees * 1000.0f)));
+    set_checked(shadow_box, s.value("artificial_shadow", false));
+    set_fader(shadow_blur_fader, s.value("shadow_blur", 150.0f));
+    set_fader(shadow_intensity_fader, s.value("shadow_strength", 100.0f));
+    set_fader(shadow_offset_fader, s.value("shadow_vertical_offset", 50.0f));
+}

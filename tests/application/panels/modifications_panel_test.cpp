@@ -1,0 +1,85 @@
+#include "kiv/widgets/dial.h"
+#include "kiv/widgets/fader.h"
+#include "panel_fixture.h"
+#include "support/event_wait.h"
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using kiv_test::panel_window;
+
+TEST(modifications_panel, starts_unrotated_without_shadow)
+{
+    panel_window w;
+    EXPECT_EQ(w->rotation_dial->value(), 0);
+    EXPECT_FALSE(w->interpolated_pixels_box->isChecked());
+    EXPECT_FALSE(w->auto_correct_box->isChecked());
+    EXPECT_FALSE(w->shadow_box->isChecked());
+    EXPECT_EQ(w->shadow_intensity_edit->text(), "100");
+    EXPECT_EQ(w->shadow_blur_edit->text(), "150");
+    EXPECT_EQ(w->shadow_offset_edit->text(), "50");
+    EXPECT_EQ(w->rotation_edit->text(), "0.00°");
+    EXPECT_EQ(w->tool_group->id(w->rotation_mode_button), 5);
+    EXPECT_EQ(w->tool_group->id(w->alignment_mode_button), 6);
+}
+
+TEST(modifications_panel, shadow_sliders_fill_their_fields)
+{
+    panel_window w;
+    const struct {
+        kiv::fader* fader;
+        QLineEdit* edit;
+        float v;
+        const char* text;
+    } cases[] = {{w->shadow_intensity_fader, w->shadow_intensity_edit, 250, "250"},
+                 {w->shadow_blur_fader, w->shadow_blur_edit, 900, "900"},
+                 {w->shadow_offset_fader, w->shadow_offset_edit, 5, "5"},
+                 {w->shadow_offset_fader, w->shadow_offset_edit, 200, "200"}};
+    for (const auto& c : cases) {
+        c.fader->set_value(c.v, true);
+        EXPECT_EQ(c.edit->text(), c.text) << c.v;
+    }
+    EXPECT_FLOAT_EQ(w->settings.value("shadow_strength").toFloat(), 250.0f);
+    // Typing over the row's top is refused.
+    w->shadow_intensity_edit->setText("");
+    w->shadow_intensity_edit->insert("30");
+    w->shadow_intensity_edit->insert("1");
+    EXPECT_EQ(w->shadow_intensity_edit->text(), "30");
+}
+
+TEST(modifications_panel, rotation_turns_the_working_photo)
+{
+    panel_window w;
+    kiv_test::load_photo(*w, kiv_test::subject_photo(60, 40, QRect(4, 4, 10, 10)));
+    w->update_images();
+    // Dial at 0, auto correct off: interpolation leaves an unrotated copy.
+    w->interpolated_pixels_box->click();
+    EXPECT_EQ(w->working_rotation, 0.0f);
+    EXPECT_EQ(w->photo_rotated.get(8, 8), w->photo.get(8, 8));
+
+    // A dial change turns the photo after its delay.
+    w->rotation_edit->setText("90");
+    w->rotation_edit->text_changed("90");
+    EXPECT_EQ(w->rotation_dial->value(), 90000);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return w->working_rotation == 90.0f; }));
+    EXPECT_NE(w->photo_rotated.get(8, 8), w->photo.get(8, 8));
+
+    // Unchecking auto correct drops the correction and turns by the dial alone.
+    w->rotation_correction = 3.0f;
+    w->auto_correct_box->setChecked(true);
+    w->rotation_correction = 3.0f;
+    w->auto_correct_box->setChecked(false);
+    EXPECT_EQ(w->rotation_correction, 0.0f);
+    EXPECT_EQ(w->working_rotation, 90.0f);
+}
+
+TEST(modifications_panel, mode_buttons_follow_the_tool_rule)
+{
+    panel_window w;
+    w->tool_group->button(2)->click(); // eraser
+    w->alignment_mode_button->click();
+    w->rotation_mode_button->click();
+    EXPECT_TRUE(w->rotation_mode_button->isChecked());
+    EXPECT_FALSE(w->alignment_mode_button->isChecked());
+    EXPECT_FALSE(w->tool_group->button(2)->isChecked());
+}

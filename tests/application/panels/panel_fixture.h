@@ -1,0 +1,51 @@
+#pragma once
+// A real window with the mask and image manipulations panels in a column, on
+// the offscreen platform.
+#include "support/keying_photo.h"
+#include "window/main_window.h"
+#include <QDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+
+namespace kiv_test {
+
+struct panel_window {
+    std::unique_ptr<MainWindow> window;
+    QVBoxLayout* column = nullptr;
+
+    // Clears the settings first, so each test starts from the defaults.
+    explicit panel_window(bool modifications = true, bool clear = true)
+    {
+        if (clear) {
+            QSettings s;
+            s.clear();
+        }
+        window = std::make_unique<MainWindow>();
+        auto* host = new QWidget;
+        column = new QVBoxLayout(host);
+        window->setCentralWidget(host);
+        window->add_mask_cell(column);
+        if (modifications)
+            window->add_modifications_cell(column);
+    }
+
+    MainWindow& operator*() { return *window; }
+    MainWindow* operator->() { return window.get(); }
+
+    // Renders the column into screenshots/<name>.png for a person to look at.
+    void screenshot(const QString& name)
+    {
+        QWidget* host = window->centralWidget();
+        host->setAutoFillBackground(true);
+        QPalette palette = host->palette();
+        palette.setColor(QPalette::Window, QColor(47, 47, 47));
+        host->setPalette(palette);
+        host->adjustSize();
+        host->resize(host->sizeHint());
+        QDir().mkpath("screenshots");
+        host->grab().save("screenshots/" + name + ".png");
+    }
+};
+
+} // namespace kiv_test
