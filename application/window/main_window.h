@@ -257,7 +257,6 @@ public:
     QLabel* recover_colors_label = nullptr;
     QLabel* desaturate_key_label = nullptr;
     QAbstractButton* export_lut_button = nullptr;
-    QAbstractButton* auto_optimize_box = nullptr;
     bool optimizer_busy = false;
     // Not exclusive: ids 0 black brush, 1 white brush, 2 eraser, 3 black
     // polygon, 4 white polygon, 5 rotation mode, 6 alignment mode.
