@@ -56,7 +56,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void pan(const QPoint& position, Qt::MouseButtons buttons);
     void draw_tool_overlay(QPainter& painter);
 
     QImage checker;

@@ -1,43 +1,150 @@
-// Mouse routing of the main view: focus, panning and the cursor.
+// Mouse routing of the main view: each gesture goes to the first tool that
+// takes it (polygon nodes, brush, crop frame, rotation, alignment, the photo
+// on an image background), else the view pans; the overlays follow the mouse.
 #include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/main_view_tools.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+using namespace main_view_tools;
+
+namespace {
+
+// The photo dragged over an image background in the composite view.
+bool photo_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
+{
+    const bool gesture = (event->buttons() & Qt::RightButton) ||
+                         ((event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ControlModifier));
+    if (!gesture || w.view_mode != 3 || view.background_type != 3 || !w.main_item)
+        return false;
+    const double zoom = view.transform().m11();
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    const auto step = [&](int d) {
+        double v = d / zoom;
+        if (fine)
+            v /= 10;
+        int i = static_cast<int>(v);
+        if (i == 0)
+            i = v > 0.1 ? 1 : v < -0.1 ? -1 : 0;
+        return i;
+    };
+    const QPoint d = view.last_mouse - event->pos();
+    const QPoint move(step(d.x()), step(d.y()));
+    for (scene_image* item : {w.main_item, w.external_item})
+        if (item)
+            item->photo_shift -= move;
+    w.update_photo_offset();
+    if (w.photo_shift_readout_hook)
+        w.photo_shift_readout_hook(w.main_item->photo_shift);
+    if (w.external_view) {
+        w.external_view->viewport()->update();
+        w.external_view->fit();
+    }
+    view.viewport()->update();
+    w.update();
+    w.save_settings();
+    return true;
+}
+
+void partial_refresh(kiv_graphics_view& view, MainWindow& w)
+{
+    auto request = w.default_update_request();
+    request->area = view.dirty_rect;
+    w.update_images(std::move(request));
+    view.refresh_pending = false;
+}
+
+} // namespace
 
 void kiv_graphics_view::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     last_mouse = event->pos();
+    MainWindow* w = MainWindow::instance;
+    if (w && w->select_nodes(event)) {
+        viewport()->update();
+        return;
+    }
+    if (w && !place_point(*this, *w, event))
+        stroke_start(*this, *w, event);
     QGraphicsView::mousePressEvent(event);
+    if (w && refresh_pending)
+        partial_refresh(*this, *w);
+    if (w)
+        crop_grab(*this, *w, event);
 }
 
 void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 {
-    update();
+    viewport()->update();
     stroke_active = false;
-    pan(event->pos(), event->buttons());
-    if (space_held)
-        viewport()->setCursor(event->buttons() & Qt::LeftButton ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    else
-        viewport()->setCursor(Qt::ArrowCursor);
+    MainWindow* w = MainWindow::instance;
+    bool cursor_set = false;
+    const bool rotated = w && rotation_drag(*this, *w, event);
+    if (w) {
+        cursor_set = rotated;
+        cursor_set = drag_node(*this, *w, event) || cursor_set;
+        cursor_set = crop_move(*this, *w, event) || cursor_set;
+    }
+    if (w && !rotated && photo_drag(*this, *w, event)) {
+        last_mouse = event->pos();
+        return;
+    }
+    const bool tool = w && (brush_tool(*w) || polygon_tool(*w));
+    const bool left = event->buttons() & Qt::LeftButton;
+    // A grabbed crop edge follows the mouse: the view stays put under it.
+    const bool cropping = crop_left || crop_right || crop_top || crop_bottom;
+    if ((!tool && !rotated && !cropping && left) || (event->buttons() & Qt::MiddleButton) || (space_held && left)) {
+        const QPoint d = last_mouse - event->pos();
+        view_zoom::centre_from(this, d.x(), d.y());
+    }
+    if (w && !rotated)
+        stroke_continue(*this, *w, event);
+    if (!cursor_set) {
+        if (space_held)
+            viewport()->setCursor(left ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+        else
+            viewport()->setCursor(Qt::ArrowCursor);
+    }
     QGraphicsView::mouseMoveEvent(event);
-    update();
+    if (w && refresh_pending)
+        partial_refresh(*this, *w);
+    viewport()->update();
     last_mouse = event->pos();
 }
 
 void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 {
+    MainWindow* w = MainWindow::instance;
+    if (w)
+        alignment_click(*this, *w, event);
+    if (w && refresh_pending) {
+        refresh_pending = false;
+        w->update_images();
+    }
     QGraphicsView::mouseReleaseEvent(event);
-    update();
+    viewport()->update();
     crop_right = crop_left = crop_top = crop_bottom = false;
 }
 
-void kiv_graphics_view::pan(const QPoint& position, Qt::MouseButtons buttons)
+void kiv_graphics_view::draw_tool_overlay(QPainter& painter)
 {
-    const bool left = buttons & Qt::LeftButton;
-    if (left || (buttons & Qt::MiddleButton) || (space_held && left)) {
-        const QPoint d = last_mouse - position;
-        view_zoom::centre_from(this, d.x(), d.y());
-    }
+    MainWindow* w = MainWindow::instance;
+    if (!w)
+        return;
+    smoothness_check(*this, *w, nullptr);
+    if (w->view_mode == 4)
+        return;
+    if (tool_checked(*w, 6))
+        draw_alignment(*this, *w, painter, last_mouse);
+    else if (tool_checked(*w, 5))
+        draw_rotation_grid(*this, painter, last_mouse);
+    else if (brush_tool(*w))
+        draw_brush_overlay(*this, *w, painter, last_mouse);
+    else if (polygon_tool(*w))
+        draw_polygons(*this, *w, painter);
 }
-
-void kiv_graphics_view::draw_tool_overlay(QPainter&) {}

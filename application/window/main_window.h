@@ -13,12 +13,16 @@
 #include "workflow/brush_record.h"
 #include "workflow/workflow_members.h"
 #include <QDateTime>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QSettings>
 #include <memory>
 
 class QVBoxLayout;
+class QButtonGroup;
+class QLabel;
+class QMouseEvent;
 
 class MainWindow : public kiv::main_window,
                    public keying_members,
@@ -153,6 +157,11 @@ public:
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
     int current_polygon = -1; // the polygon being edited, -1 none
     int selected_node = -1;   // its selected point, -1 none
+    // The alignment tool's first click in scene coordinates; (0, 0) is none.
+    QPointF alignment_start;
+    // Node hit test of a press with a polygon tool: selects the node under
+    // the mouse, or removes it on a right click. True when the press was used.
+    bool select_nodes(QMouseEvent* event);
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----

@@ -65,6 +65,10 @@ void MainWindow::show_output_view()
 
 void MainWindow::repaint_views()
 {
+    // The refresh may have changed the images and so the items' rectangles.
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->geometry_changed();
     if (main_view)
         main_view->viewport()->update();
     if (navigation_view)

@@ -2,6 +2,7 @@
 // The window's views, scene items and thumbnail strip. They are null until the
 // window builds them; everything that calls into them does nothing while they are.
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@ struct view_members {
     // zoom hook is a copy. Empty until the navigation panel sets it.
     std::function<void()> zoom_readout_hook;
 
+    // Shows the photo's shift in the photo panel's two read-outs (the panel sets it).
+    std::function<void(QPoint)> photo_shift_readout_hook;
     // The photo panel's "Shift" and "Scale" header labels (the panel fills them).
     QWidget* photo_shift_header = nullptr;
     QWidget* photo_scale_header = nullptr;
