@@ -34,6 +34,9 @@ struct tools_window : kiv_test::views_window {
             buttons.back()->setCheckable(true);
             group.addButton(buttons.back().get(), id);
         }
+        saved = {window.tool_group, window.brush_smoothness_edit, window.brush_smoothness_label,
+                 window.shrink_mask_box, window.aspect_ratio_box, window.aspect_numerator_edit,
+                 window.aspect_denominator_edit, window.rotation_dial};
         window.tool_group = &group;
         window.brush_smoothness_edit = &smoothness;
         window.brush_smoothness_label = &smoothness_label;
@@ -48,7 +51,26 @@ struct tools_window : kiv_test::views_window {
         window.zoom(100);
         window.main_view->centerOn(60, 50);
     }
-    ~tools_window() { window.tool_group = nullptr; }
+    // The window's own controls (when it built them) come back before ours go.
+    ~tools_window()
+    {
+        window.tool_group = saved.tool_group;
+        window.brush_smoothness_edit = saved.smoothness;
+        window.brush_smoothness_label = saved.smoothness_label;
+        window.shrink_mask_box = saved.shrink;
+        window.aspect_ratio_box = saved.aspect;
+        window.aspect_numerator_edit = saved.numerator;
+        window.aspect_denominator_edit = saved.denominator;
+        window.rotation_dial = saved.dial;
+    }
+    struct {
+        QButtonGroup* tool_group;
+        QLineEdit* smoothness;
+        QLabel* smoothness_label;
+        QAbstractButton *shrink, *aspect;
+        QLineEdit *numerator, *denominator;
+        QAbstractSlider* dial;
+    } saved{};
 
     void tool(int id)
     {

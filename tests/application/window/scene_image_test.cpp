@@ -124,9 +124,9 @@ TEST(scene_image, placeholder_card_stays_inside_the_bounding_rectangle)
 // Overlays in the main view only, and with the pen rules of each mode.
 TEST(scene_image, crop_frame_and_subject_box_only_in_the_main_view)
 {
+    QCheckBox shrink, box; // outlive the window that points at them
     views_window v;
     v.photo(60, 40, black, black);
-    QCheckBox shrink, box;
     shrink.setChecked(true);
     box.setChecked(true);
     v.window.shrink_mask_box = &shrink;

@@ -22,7 +22,12 @@ struct views_window {
             window.build_views(nullptr);
         if (!window.navigation_view)
             window.navigation_view = new kiv_graphics_view_navigation(window.main_view);
-        // Shown (offscreen), so that the viewports take their sizes.
+        // The views on their own, shown (offscreen) at fixed sizes, so that
+        // the viewports take those sizes whatever the window's layout does.
+        if (window.main_view->parentWidget())
+            window.main_view->setParent(nullptr);
+        if (window.navigation_view->parentWidget())
+            window.navigation_view->setParent(nullptr);
         window.main_view->resize(400, 300);
         window.navigation_view->resize(200, 150);
         window.main_view->show();
@@ -30,14 +35,10 @@ struct views_window {
     }
     ~views_window()
     {
-        // Only what no widget of the window owns.
-        if (!window.navigation_view->parentWidget())
-            delete window.navigation_view;
+        delete window.navigation_view;
         window.navigation_view = nullptr;
-        if (!window.main_view->parentWidget()) {
-            delete window.main_view;
-            window.main_view = nullptr;
-        }
+        delete window.main_view;
+        window.main_view = nullptr;
         delete window.external_view;
         window.external_view = nullptr;
     }
