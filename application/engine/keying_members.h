@@ -43,6 +43,14 @@ struct tone_curve_points {
     float midrange = 0.5f;
 };
 
+// The options of the artificial shadow as the refresh reads them.
+struct shadow_settings {
+    bool on = false;
+    float intensity = 0.0f; // strength
+    float blur = 0.0f;      // fraction of the longer side
+    float offset = 0.0f;    // fraction of the longer side
+};
+
 struct keying_members {
     using image_photo = kiv::image_unified<kiv::image_freeimage>;
     using image_w8 = kiv::image_unified<kiv::image_simple<1, unsigned char>>;
@@ -71,6 +79,11 @@ struct keying_members {
     // The key mask holds the finished mask of the current photo and settings,
     // so that a stroke may renew only the part of it around the stroke.
     bool key_mask_current = false;
+
+    // The shadow plane of the last whole composite preview and its options; a
+    // stroke's refresh applies it to the stroke's area only.
+    image_w8 shadow_plane;
+    shadow_settings shadow_plane_options;
 
     image_qt preview;        // the default refresh target
     image_qt external_image; // what the external preview window shows

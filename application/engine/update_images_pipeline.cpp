@@ -4,6 +4,7 @@
 #include "engine/key_mask.h"
 #include "engine/layer_merge.h"
 #include "engine/lut_desaturate.h"
+#include "engine/pass_inputs.h"
 #include "engine/pixel_passes.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
@@ -195,13 +196,78 @@ void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
     state.last_key_color = win.key_color;
 }
 
-void artificial_shadow(MainWindow& win, image_qt& target)
+shadow_settings read_shadow(const MainWindow& win)
 {
-    const float s1 = static_cast<float>(int_value(win.shadow_intensity_edit)) / 100.0f;
-    const float s2 = static_cast<float>(int_value(win.shadow_blur_edit)) / 10000.0f;
-    const float s3 = static_cast<float>(int_value(win.shadow_offset_edit)) / 1000.0f;
-    if (is_checked(win.shadow_box) && s1 > 0)
-        target.shadow_artificial(s1, s2, 0.666f * s2, s3, 3.5f * s3);
+    shadow_settings s;
+    s.intensity = static_cast<float>(int_value(win.shadow_intensity_edit)) / 100.0f;
+    s.blur = static_cast<float>(int_value(win.shadow_blur_edit)) / 10000.0f;
+    s.offset = static_cast<float>(int_value(win.shadow_offset_edit)) / 1000.0f;
+    s.on = is_checked(win.shadow_box) && s.intensity > 0;
+    return s;
+}
+
+kiv::image_access_argb32 argb_view(image_qt& target)
+{
+    return {reinterpret_cast<kiv::pixel_argb*>(target.bits()), target.width(), target.height(), 0};
+}
+
+// Whether the kept shadow plane belongs to this picture and these options.
+bool kept_plane_fits(const MainWindow& win, const image_qt& target, const shadow_settings& s)
+{
+    const image_w8& plane = win.shadow_plane;
+    const shadow_settings& m = win.shadow_plane_options;
+    return plane.data && plane.width == target.width() && plane.height == target.height() && m.on &&
+           m.intensity == s.intensity && m.blur == s.blur && m.offset == s.offset;
+}
+
+// The composite picture of the area: the pass, the artificial shadow and the
+// highlights. The shadow of the whole picture is made from the freshly
+// composed pixels; a stroke's area gets the plane kept from the last whole
+// picture, so that the rest, which already holds its shadow, is not darkened
+// again. Returns the rectangle that was composed.
+QRect composite_steps(MainWindow& win, update_images_parameters& p, const pass_inputs& in, QRect area, bool full,
+                      keying_build build)
+{
+    image_qt& target = *p.target;
+    const QRect whole(0, 0, target.width(), target.height());
+    const shadow_settings shadow = read_shadow(win);
+    const bool kept = p.target == &win.preview;
+    const bool shade = full && shadow.on;
+    if (shade && area != whole && !(kept && kept_plane_fits(win, target, shadow)))
+        area = whole; // no plane for this picture: make the whole picture and its plane
+    run_pass(target, area, [&in, build](QRect band) { composite_pass(in, band, build); });
+    const bool avx2 = build == keying_build::avx2;
+    if (shade) {
+        if (area == whole) {
+            image_w8 plane = kiv::shadow_artificial_plane(argb_view(target), shadow.intensity, shadow.blur,
+                                                          0.666f * shadow.blur, shadow.offset, 3.5f * shadow.offset, avx2);
+            if (plane.data)
+                kiv::shadow_artificial_apply(argb_view(target), plane, whole, avx2);
+            if (kept) {
+                win.shadow_plane = std::move(plane);
+                win.shadow_plane_options = shadow;
+            }
+        } else {
+            kiv::shadow_artificial_apply(argb_view(target), win.shadow_plane, area, avx2);
+        }
+    } else if (full && kept && win.shadow_plane.data) {
+        win.shadow_plane = image_w8();
+        win.shadow_plane_options = shadow_settings();
+    }
+    run_pass(target, area, [&in](QRect band) { overlay_pass(in, band); });
+    return area;
+}
+
+// A full refresh runs every step. A picture of the working photo's size made
+// on the window's own layers counts too, although the preview has another
+// size: a save while the view shows the background (whose preview is empty)
+// must not lose the shadow or use a stale mask.
+bool is_full_refresh(const MainWindow& win, const update_images_parameters& p, int W, int H)
+{
+    const int tw = p.target->width(), th = p.target->height();
+    if (tw == win.preview.width() && th == win.preview.height())
+        return true;
+    return p.key_mask == &win.key_mask && tw == W && th == H && W > 0 && H > 0;
 }
 
 } // namespace
@@ -233,9 +299,9 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     win.update_photo_offset();
     if (!p.target)
         return;
-    const bool full = p.target->width() == win.preview.width() && p.target->height() == win.preview.height();
     const int W = p.photo.width;
     const int H = p.photo.height;
+    const bool full = is_full_refresh(win, p, W, H);
     const uint64_t mask_file_pixels = p.mask_file ? pixels(p.mask_file->width, p.mask_file->height) : 0;
     kiv::profiling_timer timer("update_images", true, mask_file_pixels + 4 * pixels(W, H));
 
@@ -289,10 +355,11 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     prepare_key_color(win, state, full);
 
     const QRect whole_target(0, 0, tw, th);
+    const pass_inputs in = gather_pass_inputs(win, p);
     switch (p.view_mode) {
     case 0:
         if (pixels(W, H) > 0) {
-            run_pass(*p.target, whole_target, [&p, build](QRect band) { photo_pass(p, band, build); });
+            run_pass(*p.target, whole_target, [&in, build](QRect band) { photo_pass(in, band, build); });
             win.update_external_image(win.preview, win.external_image);
             break;
         }
@@ -300,16 +367,13 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
         win.external_image = image_qt();
         break;
     case 1:
-        run_pass(*p.target, pass_area, [&p](QRect band) { mask_pass(p, band); });
+        run_pass(*p.target, pass_area, [&in](QRect band) { mask_pass(in, band); });
         win.update_external_image(win.preview, win.external_image);
         break;
     case 3:
     case 4:
         if (pixels(W, H) > 0) {
-            run_pass(*p.target, pass_area, [&p](QRect band) { composite_pass(p, band); });
-            if (full)
-                artificial_shadow(win, *p.target);
-            run_pass(*p.target, pass_area, [&p](QRect band) { overlay_pass(p, band); });
+            composite_steps(win, p, in, pass_area, full, build);
             if (full)
                 win.update_external_image(win.preview, win.external_image);
             break;

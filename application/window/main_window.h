@@ -70,7 +70,8 @@ public:
     void update_icc_lut();
     // The identity in the first 2^24 pixels of a table.
     static void neutral_icc_lut(image_argb& table);
-    // Steps of the refresh that later stages provide (engine/pending_steps.cpp).
+    // Finds small holes in the subject and dust on the backdrop and writes
+    // the verdicts into the stain layer; area limits where the searches start.
     void remove_stains(QRect area);
     // Measures the subject's tilt on the loaded photo into rotation_correction.
     void correct_rotation();

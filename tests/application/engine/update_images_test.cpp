@@ -8,6 +8,7 @@
 #include "support/std_stream_capture.h"
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegion>
 #include <QSize>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -329,4 +330,108 @@ TEST(update_images, background_view_mode_empties_the_target)
     window.update_images();
     EXPECT_TRUE(window.preview.isNull());
     EXPECT_TRUE(window.external_image.isNull());
+}
+
+namespace {
+
+struct shadow_controls {
+    QCheckBox box;
+    QLineEdit intensity{"80"}, blur{"200"}, offset{"30"};
+    explicit shadow_controls(MainWindow& w)
+    {
+        box.setChecked(true);
+        w.shadow_box = &box;
+        w.shadow_intensity_edit = &intensity;
+        w.shadow_blur_edit = &blur;
+        w.shadow_offset_edit = &offset;
+    }
+};
+
+// Whether any pixel outside the subject's rectangle has gained alpha.
+bool shadow_outside(const std::vector<uint32_t>& pixels, int width, QRect subject)
+{
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (!subject.contains(static_cast<int>(i % width), static_cast<int>(i / width)) && (pixels[i] >> 24) > 0)
+            return true;
+    return false;
+}
+
+std::vector<uint32_t> pixels_of(const keying_members::image_qt& img)
+{
+    std::vector<uint32_t> v;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        v.insert(v.end(), row, row + img.width());
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(update_images, strokes_over_a_shadowed_composite_leave_the_rest_alone)
+{
+    MainWindow window;
+    shadow_controls s(window);
+    load_photo(window, subject_photo(90, 70, QRect(25, 10, 30, 40)));
+    window.view_mode = 3;
+    window.update_images();
+    const std::vector<uint32_t> before = pixels_of(window.preview);
+    // The shadow is there: pixels below the subject gained alpha.
+    EXPECT_TRUE(shadow_outside(before, 90, QRect(25, 10, 30, 40)));
+
+    QRegion painted;
+    for (int i = 0; i < 20; ++i) {
+        const QRect stroke(20 + (i * 7) % 45, 30 + (i * 5) % 30, 5, 4);
+        for (int y = stroke.top(); y <= stroke.bottom(); ++y)
+            std::memset(window.brush_layer.row(y) + stroke.left(), i % 2 ? 0 : 255, static_cast<size_t>(stroke.width()));
+        auto request = window.default_update_request();
+        request->area = stroke;
+        window.update_images(std::move(request));
+        painted += stroke;
+    }
+    const std::vector<uint32_t> after = pixels_of(window.preview);
+    int changed_inside = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const size_t i = static_cast<size_t>(y) * 90 + static_cast<size_t>(x);
+            if (painted.contains(QPoint(x, y)))
+                changed_inside += after[i] != before[i];
+            else
+                ASSERT_EQ(after[i], before[i]) << x << "," << y;
+        }
+    EXPECT_GT(changed_inside, 0);
+
+    // The end of the strokes (a whole refresh) gives what a fresh window gives.
+    window.update_images();
+    MainWindow fresh;
+    shadow_controls fresh_shadow(fresh);
+    load_photo(fresh, subject_photo(90, 70, QRect(25, 10, 30, 40)));
+    fresh.brush_layer = window.brush_layer;
+    fresh.view_mode = 3;
+    fresh.update_images();
+    EXPECT_EQ(pixels_of(window.preview), pixels_of(fresh.preview));
+}
+
+TEST(update_images, a_save_from_the_background_view_keeps_the_shadow)
+{
+    std::vector<std::vector<uint32_t>> saved;
+    for (int mode : {3, 2}) {
+        MainWindow window;
+        shadow_controls s(window);
+        load_photo(window, subject_photo(60, 50, QRect(20, 5, 20, 30)));
+        window.view_mode = mode;
+        window.update_images();
+        EXPECT_EQ(window.preview.isNull(), mode == 2);
+        // What a save asks for: its own target of the photo's size, composite mode.
+        keying_members::image_qt target(60, 50, true);
+        auto request = window.default_update_request();
+        request->area = QRect(0, 0, 60, 50);
+        request->target = &target;
+        request->overlays = false;
+        request->view_mode = 3;
+        window.update_images(std::move(request));
+        saved.push_back(pixels_of(target));
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_TRUE(shadow_outside(saved[1], 60, QRect(20, 5, 20, 30)));
 }

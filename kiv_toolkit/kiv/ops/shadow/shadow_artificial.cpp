@@ -143,11 +143,13 @@ thread_pool<void>& branch_pool(bool avx2)
     return pool;
 }
 
-void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
-                           bool avx2)
+// The shadow plane of the view's alpha (what the last step adds to each
+// alpha); an empty plane for an empty view.
+plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_parameters& p,
+                                  const shadow_artificial_bodies& bodies, bool avx2, profiling_timer& timer)
 {
     if (view.data == nullptr || view.width <= 0 || view.height <= 0)
-        return;
+        return plane();
     if (view.row_gap != 0)
         throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
     const int w = view.width, h = view.height;
@@ -159,7 +161,6 @@ void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p,
     if (radii.mask_spread > blur_box_max_radius || radii.mask_blur > blur_box_max_radius ||
         radii.shadow_blur > blur_box_max_radius)
         throw kiv::exception("ERROR: shadow_artificial blur radius too large.");
-    profiling_timer timer("shadow_artificial", true, static_cast<uint64_t>(pixels) * 4);
 
     plane shadow(w, h, false);
     timer.lap("allocate", 0);
@@ -196,9 +197,26 @@ void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p,
     const uint8_t* const k = mask.data;
     over_bands(shadow, [s, k, &bodies](size_t first, size_t n) { bodies.combine(s + first, k + first, n); });
     timer.lap("combine shadow image with the mask", lap_bytes(pixels * 2));
+    return shadow;
+}
 
+void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                           bool avx2)
+{
+    if (view.data == nullptr || view.width <= 0 || view.height <= 0)
+        return;
+    const int64_t pixels = int64_t(view.width) * view.height;
+    profiling_timer timer("shadow_artificial", true, static_cast<uint64_t>(pixels) * 4);
+    plane shadow = shadow_artificial_plane_run(view, p, bodies, avx2, timer);
+    pixel_argb* const px = view.data;
+    const uint8_t* const s = shadow.data;
     over_bands(shadow, [px, s, &bodies](size_t first, size_t n) { bodies.apply(px + first, s + first, n); });
     timer.lap("apply shadow to image", lap_bytes(pixels * 4));
+}
+
+const shadow_artificial_bodies& bodies_of(bool avx2)
+{
+    return avx2 ? shadow_artificial_bodies_avx2() : shadow_artificial_bodies_sse2();
 }
 
 void dispatch(image_access_argb32 view, float a, float b, float c, float d, float e)
@@ -223,6 +241,39 @@ void shadow_artificial_avx2(image_access_argb32 view, float strength, float shad
 {
     shadow_artificial_run(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread},
                           shadow_artificial_bodies_avx2(), true);
+}
+
+image_unified<image_simple<1, unsigned char>> shadow_artificial_plane(image_access_argb32 view, float strength,
+                                                                      float shadow_blur, float mask_blur,
+                                                                      float mask_offset, float mask_spread, bool avx2)
+{
+    if (!(strength > 0.f) || view.data == nullptr || view.width <= 0 || view.height <= 0)
+        return plane();
+    profiling_timer timer("shadow_artificial_plane", false, static_cast<uint64_t>(view.width) * view.height * 4);
+    return shadow_artificial_plane_run(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread},
+                                       bodies_of(avx2), avx2, timer);
+}
+
+void shadow_artificial_apply(image_access_argb32 view, const image_unified<image_simple<1, unsigned char>>& shadow,
+                             QRect rect, bool avx2)
+{
+    if (view.data == nullptr || view.row_gap != 0 || shadow.data == nullptr || shadow.width != view.width ||
+        shadow.height != view.height)
+        throw kiv::exception("ERROR: shadow_artificial_apply needs a plane of the view's size.");
+    rect = rect.intersected(QRect(0, 0, view.width, view.height));
+    if (rect.isEmpty())
+        return;
+    const shadow_artificial_bodies& bodies = bodies_of(avx2);
+    pixel_argb* const px = view.data;
+    const uint8_t* const s = shadow.data;
+    const size_t w = static_cast<size_t>(view.width);
+    image_threaded_process(rect, [px, s, w, &bodies](QRect band) {
+        const size_t count = static_cast<size_t>(band.width());
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const size_t first = static_cast<size_t>(y) * w + static_cast<size_t>(band.left());
+            bodies.apply(px + first, s + first, count);
+        }
+    });
 }
 
 template <>

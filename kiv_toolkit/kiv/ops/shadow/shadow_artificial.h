@@ -7,6 +7,7 @@
 // mask_blur, mask_offset, mask_spread), for 4-byte images; the geometric
 // parameters are fractions of the longer image side.
 #include "kiv/image/image_unified.h"
+#include <QRect>
 
 namespace kiv {
 
@@ -17,6 +18,18 @@ void shadow_artificial_sse2(image_access_argb32 view, float strength, float shad
                             float mask_offset, float mask_spread);
 void shadow_artificial_avx2(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
                             float mask_offset, float mask_spread);
+
+// The same in two steps, so that a caller may keep the plane and apply it again
+// to a part of a freshly composed picture (a painted area) instead of
+// darkening the rest anew: the plane of the view's alpha (empty for a
+// strength not above 0; the view is not changed), and the last step, which
+// applies a plane of the view's size to a rectangle of the view. Applying the
+// plane to the whole view gives the bytes of shadow_artificial.
+image_unified<image_simple<1, unsigned char>> shadow_artificial_plane(image_access_argb32 view, float strength,
+                                                                      float shadow_blur, float mask_blur,
+                                                                      float mask_offset, float mask_spread, bool avx2);
+void shadow_artificial_apply(image_access_argb32 view, const image_unified<image_simple<1, unsigned char>>& plane,
+                             QRect rect, bool avx2);
 
 template <>
 void image_unified<image_simple<1, unsigned char>>::shadow_artificial(float, float, float, float, float);

@@ -1,5 +1,6 @@
 #include "kiv/simd/cpu_features.h"
 #include "kiv/base/global_storage.h"
+#include "kiv/base/exception.h"
 #include "kiv/base/kept_block.h"
 #include "kiv/ops/shadow/shadow_artificial.h"
 #include <gtest/gtest.h>
@@ -274,3 +275,38 @@ TEST(ShadowArtificial, OutOfMemoryInABranchReachesTheCaller)
 
 } // namespace
 #endif
+
+// The two-step form gives shadow_artificial's bytes, and a kept plane applied
+// to a rectangle changes only that rectangle.
+TEST(ShadowArtificial, PlaneThenApplyIsTheSameShadow)
+{
+    const rgba source = make_image(53, 41, [](int x, int y) { return (x * 7 + y * 13) % 256; });
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !simd_availability::instance().AVX2)
+            continue;
+        rgba expected = source;
+        (avx2 ? kiv::shadow_artificial_avx2 : kiv::shadow_artificial_sse2)(view_of(expected), 0.8f, 0.02f, 0.013f,
+                                                                              0.05f, 0.17f);
+        rgba two_step = source;
+        const auto plane = kiv::shadow_artificial_plane(view_of(two_step), 0.8f, 0.02f, 0.013f, 0.05f, 0.17f, avx2);
+        ASSERT_EQ(plane.width, 53);
+        EXPECT_EQ(std::memcmp(two_step.data, source.data, source.byte_count()), 0); // the view is untouched
+        kiv::shadow_artificial_apply(view_of(two_step), plane, QRect(0, 0, 53, 41), avx2);
+        EXPECT_EQ(std::memcmp(two_step.data, expected.data, expected.byte_count()), 0) << avx2;
+
+        rgba part = source;
+        const QRect rect(QPoint(10, 5), QPoint(30, 20));
+        kiv::shadow_artificial_apply(view_of(part), plane, rect, avx2);
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 53; ++x) {
+                const size_t i = size_t(y) * 53 + x;
+                ASSERT_EQ(pixels(part)[i], (rect.contains(x, y) ? pixels(expected) : pixels(const_cast<rgba&>(source)))[i])
+                    << x << "," << y;
+            }
+    }
+    rgba img = source;
+    EXPECT_EQ(kiv::shadow_artificial_plane(view_of(img), 0.0f, 0.02f, 0.01f, 0.05f, 0.1f, false).data, nullptr);
+    EXPECT_THROW(kiv::shadow_artificial_apply(view_of(img), kiv::image_unified<kiv::image_simple<1, unsigned char>>(3, 3, false),
+                                              QRect(0, 0, 3, 3), false),
+                 kiv::exception);
+}

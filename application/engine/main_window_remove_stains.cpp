@@ -1,0 +1,77 @@
+// Stain and hole removal of the refresh: both searches on their own threads,
+// their verdicts combined into the stain layer.
+#include "engine/stain_removal.h"
+#include "kiv/base/profiling_timer.h"
+#include "kiv/parallel/image_threaded_process.h"
+#include "kiv/parallel/thread.h"
+#include "window/main_window.h"
+#include <QCursor>
+#include <QGuiApplication>
+#include <climits>
+
+namespace {
+
+using image_w8 = keying_members::image_w8;
+
+bool dragging_over(const QWidget* view)
+{
+    if (!view || QGuiApplication::mouseButtons() == Qt::NoButton)
+        return false;
+    return view->rect().contains(view->mapFromGlobal(QCursor::pos()));
+}
+
+void fill_neutral(image_w8& layer)
+{
+    if (layer.data && layer.width > 0 && layer.height > 0)
+        layer.fill(kiv::pixel<1, unsigned char>{{stain_neutral}});
+}
+
+} // namespace
+
+void MainWindow::remove_stains(QRect area)
+{
+    // While the user drags over the view the verdicts stay as they were. The
+    // view is a Qt widget class whose first base is QGraphicsView, so its
+    // QWidget part starts at its address.
+    if (dragging_over(reinterpret_cast<const QWidget*>(main_view)))
+        return;
+    const int W = photo_rotated.width(), H = photo_rotated.height();
+    if (stain_mask.width != W || stain_mask.height != H) {
+        stain_mask = image_w8(W, H, false);
+        fill_neutral(stain_mask);
+    }
+    const int dust_size = int_value(remove_dust_edit);
+    bool whole_number = false;
+    const int hole_size = remove_holes_edit ? remove_holes_edit->text().toInt(&whole_number) : 0;
+    const bool layers_fit = key_mask.data && key_mask.width == W && key_mask.height == H && brush_layer.data &&
+                            brush_layer.width == W && brush_layer.height == H;
+    if (!whole_number || (dust_size < 1 && hole_size < 1) || !brush_layer.data || !layers_fit || W <= 0 || H <= 0) {
+        fill_neutral(stain_mask);
+        return;
+    }
+    kiv::profiling_timer timer("remove_stains", true);
+    timer.lap("init");
+
+    static image_w8 dust; // the dust search's verdicts, kept between calls
+    if (dust.width != W || dust.height != H)
+        dust = image_w8(W, H, false);
+
+    if (area.width() == 0 || area.height() == 0)
+        area = QRect(0, 0, W, H);
+    area = area.intersected(QRect(0, 0, W, H));
+    const stain_source source{key_mask.data, brush_layer.data, W, H};
+    uint8_t* holes_out = stain_mask.data;
+    uint8_t* dust_out = dust.data;
+    {
+        kiv::thread_wait holes([&](kiv::thread&) { stain_search(source, holes_out, area, hole_size, stain_kind::holes); });
+        kiv::thread_wait specks([&](kiv::thread&) { stain_search(source, dust_out, area, dust_size, stain_kind::dust); });
+    }
+    const uint64_t pixels = static_cast<uint64_t>(W) * static_cast<uint64_t>(H);
+    timer.lap("searching for stains in both areas in parallel", pixels * 2 > INT_MAX ? INT_MAX : static_cast<int>(pixels * 2));
+
+    kiv::image_threaded_process(QRect(0, 0, W, H), [holes_out, dust_out, W](QRect band) {
+        const size_t first = static_cast<size_t>(band.top()) * static_cast<size_t>(W);
+        const size_t count = static_cast<size_t>(band.height()) * static_cast<size_t>(W);
+        combine_stain_verdicts(holes_out + first, dust_out + first, count);
+    });
+}

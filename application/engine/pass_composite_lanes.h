@@ -1,0 +1,106 @@
+#pragma once
+// The composite pass over a lane type L (four SSE4.1 or eight AVX2 32-bit
+// lanes). Included only by the two body units; everything here has internal
+// linkage so that each build keeps its own instructions.
+#include "engine/pass_kernels.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <class L>
+typename L::vi clamp_byte(typename L::vi v)
+{
+    return L::min(L::max(v, L::set1(0)), L::set1(255));
+}
+
+// rint((1 - w) x c + w x e), clamped to a byte, in single precision.
+template <class L>
+typename L::vi mix_lanes(typename L::vf w, typename L::vi c, typename L::vi e)
+{
+    const typename L::vf keep = L::fsub(L::fset1(1.0f), w);
+    return clamp_byte<L>(L::round(L::fadd(L::fmul(keep, L::to_float(c)), L::fmul(w, L::to_float(e)))));
+}
+
+template <class L>
+void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
+{
+    using vi = typename L::vi;
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * in.width;
+    const uint32_t* p = in.photo + static_cast<std::ptrdiff_t>(y) * in.photo_stride;
+    uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
+    const uint8_t* keys = in.key_mask ? in.key_mask + row : nullptr;
+    const uint8_t* brush = in.brush ? in.brush + row : nullptr;
+
+    // The crop as the span's inside columns col_lo .. col_hi (none outside its rows).
+    const double Y = static_cast<double>(y) + in.shift_y;
+    long long lo = in.crop_x_first - in.shift_x, hi = in.crop_x_last - in.shift_x;
+    if (!(in.crop_y_first <= Y && Y <= in.crop_y_last))
+        lo = x2 + 1, hi = x1 - 1;
+    lo = std::min<long long>(std::max<long long>(lo, x1 - 1), x2 + 1);
+    hi = std::min<long long>(std::max<long long>(hi, x1 - 1), x2 + 1);
+    const vi before_lo = L::set1(static_cast<int>(lo) - 1), after_hi = L::set1(static_cast<int>(hi) + 1);
+
+    const bool colour_steps = in.spill_on || in.desaturation || in.look;
+    const vi v127 = L::set1(127), v255 = L::set1(255), zero = L::set1(0), rgb = L::set1(0xFFFFFF);
+    const int key = in.key_color == 1 ? 2 : in.key_color == 2 ? 1 : 0;
+
+    int x = x1;
+    for (; x + L::n <= x2 + 1; x += L::n) {
+        const vi px = L::load_pixels(p + x);
+        const vi k = keys ? L::load_bytes(keys + x) : zero;
+        const vi b = brush ? L::load_bytes(brush + x) : v127;
+        const vi offset = L::andnot(L::eq(b, v127), L::sub(L::add(b, b), v255));
+        const vi columns = L::add(L::set1(x), L::ramp());
+        const vi inside = L::band(L::gt(columns, before_lo), L::gt(after_hi, columns));
+        const vi a = L::band(clamp_byte<L>(L::add(k, offset)), inside);
+        const vi A = L::template srli<24>(px);
+        if (!colour_steps) {
+            const vi alpha = L::max(L::sub(A, L::sub(v255, a)), zero);
+            L::store(t + x, L::bor(L::band(px, rgb), L::template slli<24>(alpha)));
+            continue;
+        }
+        vi c[4] = {L::band(px, v255), L::band(L::template srli<8>(px), v255), L::band(L::template srli<16>(px), v255),
+                   A};
+        // D = 128 everywhere except where a white brush added opacity.
+        const vi neutral = in.white_brush ? L::eq(L::gt(b, v127), zero) : L::set1(-1);
+        if (in.spill_on) {
+            vi& K = c[key];
+            const vi P = c[key == 0 ? 1 : 0], Q = c[key == 2 ? 1 : 2];
+            const vi e = clamp_byte<L>(L::template srai<1>(L::sub(L::sub(L::add(K, K), P), Q)));
+            const vi factor = L::gather(in.spill_words.data(), L::band(e, neutral));
+            const vi k2 = L::template srli<8>(L::mul(K, factor));
+            const vi mean = L::template srli<1>(L::add(P, Q));
+            K = L::select(L::band(L::gt(mean, k2), L::gt(K, mean)), mean, k2);
+        }
+        if (in.desaturation) {
+            const vi index = L::bor(L::bor(L::template slli<16>(c[2]), L::template slli<8>(c[1])), c[0]);
+            const vi E = L::gather(in.desaturation, index);
+            const vi e[3] = {L::band(E, v255), L::band(L::template srli<8>(E), v255),
+                             L::band(L::template srli<16>(E), v255)};
+            if (in.desaturation_full) {
+                c[0] = e[0], c[1] = e[1], c[2] = e[2];
+            } else {
+                const typename L::vf w = L::fselect(neutral, L::fset1(in.desaturation_d), L::fset1(0.0f));
+                for (int i = 0; i < 3; ++i)
+                    c[i] = mix_lanes<L>(w, c[i], e[i]);
+            }
+        }
+        if (in.look) {
+            const vi index = L::bor(L::bor(L::template slli<16>(c[2]), L::template slli<8>(c[1])), c[0]);
+            const vi Lw = L::gather(in.look, index);
+            const vi l[4] = {L::band(Lw, v255), L::band(L::template srli<8>(Lw), v255),
+                             L::band(L::template srli<16>(Lw), v255), L::template srli<24>(Lw)};
+            const typename L::vf f = L::fset1(in.look_f);
+            for (int i = 0; i < 4; ++i)
+                c[i] = in.look_s == 1024 ? l[i] : mix_lanes<L>(f, c[i], l[i]);
+        }
+        const vi alpha = L::max(L::sub(c[3], L::sub(v255, a)), zero);
+        L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
+                               L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
+    }
+    if (x <= x2)
+        composite_span_reference(in, y, x, x2);
+}
+
+} // namespace

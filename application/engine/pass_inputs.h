@@ -1,0 +1,72 @@
+#pragma once
+// Everything the pixel passes of one refresh read, gathered once on the GUI
+// thread before the bands start: image rows, tables and control values. The
+// band bodies (pass_kernels.h) are functions of this record alone.
+#include "kiv/image/pixel.h"
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+class MainWindow;
+struct update_images_parameters;
+
+struct pass_inputs {
+    // Images, all of the target's size. A layer that is missing reads as
+    // neutral (127; the key mask as 0).
+    const uint32_t* photo = nullptr;
+    std::ptrdiff_t photo_stride = 0; // pixels
+    uint32_t* target = nullptr;
+    std::ptrdiff_t target_stride = 0; // pixels
+    int width = 0;
+    int height = 0;
+    const uint8_t* key_mask = nullptr; // rows `width` bytes apart
+    const uint8_t* brush = nullptr;
+    const uint8_t* polygon = nullptr;
+    const uint8_t* stain = nullptr;
+
+    // Crop: columns crop_x_first .. crop_x_last and rows crop_y_first ..
+    // crop_y_last (compared as doubles) are inside, after the mask shift.
+    long long crop_x_first = 0;
+    long long crop_x_last = 0;
+    double crop_y_first = 0;
+    double crop_y_last = 0;
+    int shift_x = 0;
+    int shift_y = 0;
+
+    // Colour look: null when off. s = strength in 1/1024; the photo pass mixes
+    // with w / 256 of the look and u / 256 of the photo, the composite pass
+    // with f in single precision.
+    const uint32_t* look = nullptr;
+    int look_s = 0;
+    float look_f = 0.0f;
+    int look_w = 0;
+    int look_u = 256;
+    // Display table (2^24 opaque words); null means the identity.
+    const uint32_t* icc = nullptr;
+
+    // Composite pass.
+    int key_color = 2; // 1 red, 2 green, any other value blue
+    bool white_brush = false; // a brush that adds opacity disables the colour steps
+    bool spill_on = false;
+    std::array<short, 256> spill{}; // K' = K x spill[e] / 256
+    std::array<int32_t, 256> spill_words{}; // the same, as words for vector reads
+    const uint32_t* desaturation = nullptr; // null when off
+    bool desaturation_full = false;         // replace rather than mix
+    float desaturation_d = 0.0f;
+
+    // Highlights of the mask view and the overlay pass.
+    bool overlays = false;
+    bool highlight_alpha = false;    // partial alpha in magenta
+    bool highlight_markings = false; // brush and polygon marks in red
+    bool highlight_stains = false;   // stain verdicts in chartreuse / orange
+};
+
+// The spill curve T(i) = clamp(trunc(((255 - i) / 255)^g x 256), 0, 256).
+short spill_factor(int i, float g);
+// Entry i = f(i), i = 0 .. 255; an empty function throws std::bad_function_call.
+std::array<short, 256> make_table_256(const std::function<short(int)>& f);
+
+// The record of one refresh: images from the request, tables and control
+// values from the window. Call on the GUI thread; it detaches the target.
+pass_inputs gather_pass_inputs(MainWindow& window, update_images_parameters& request);

@@ -1,0 +1,63 @@
+// Photo pass, AVX2 body: eight pixels at a time with gathered table reads. The
+// mixed look takes the alpha straight from the photo (the display table is
+// opaque). The rest of a row goes to the reference.
+#include "engine/pass_kernels.h"
+#include <immintrin.h>
+
+namespace {
+
+__m256i gather(const uint32_t* table, __m256i colours)
+{
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table),
+                                  _mm256_and_si256(colours, _mm256_set1_epi32(0xFFFFFF)), 4);
+}
+
+__m256i icc8(const pass_inputs& in, __m256i colours)
+{
+    if (!in.icc)
+        return _mm256_or_si256(colours, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    return gather(in.icc, colours);
+}
+
+__m256i alpha_product(__m256i e, __m256i p)
+{
+    const __m256i prod = _mm256_mullo_epi32(_mm256_srli_epi32(e, 24), _mm256_srli_epi32(p, 24));
+    return _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(prod, _mm256_set1_epi32(0x8081)), 23), 24);
+}
+
+} // namespace
+
+void photo_span_avx2(const pass_inputs& in, int y, int x1, int x2)
+{
+    const uint32_t* p = in.photo + static_cast<std::ptrdiff_t>(y) * in.photo_stride;
+    uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
+    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_set1_epi16(static_cast<short>(in.look_w));
+    const __m256i u = _mm256_set1_epi16(static_cast<short>(in.look_u));
+    int x = x1;
+    for (; x + 8 <= x2 + 1; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+        __m256i out;
+        if (!in.look) {
+            out = _mm256_or_si256(_mm256_and_si256(icc8(in, px), rgb), _mm256_and_si256(px, alpha));
+        } else if (in.look_s == 1024) {
+            const __m256i e = icc8(in, gather(in.look, px));
+            out = _mm256_or_si256(_mm256_and_si256(e, rgb), alpha_product(e, px));
+        } else {
+            const __m256i l = gather(in.look, px);
+            const __m256i lo =
+                _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(l, zero), w), 8),
+                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero), u), 8));
+            const __m256i hi =
+                _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(l, zero), w), 8),
+                                 _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero), u), 8));
+            const __m256i e = icc8(in, _mm256_packus_epi16(lo, hi));
+            out = _mm256_or_si256(_mm256_and_si256(e, rgb), _mm256_and_si256(px, alpha));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x), out);
+    }
+    if (x <= x2)
+        photo_span_reference(in, y, x, x2);
+}

@@ -1,0 +1,70 @@
+// Photo pass, baseline body: the look mix four pixels at a time in 16-bit
+// lanes; the table reads stay single reads. The rest of a row goes to the
+// reference.
+#include "engine/pass_kernels.h"
+#include <smmintrin.h>
+
+using namespace pass_rules;
+
+namespace {
+
+__m128i icc4(const pass_inputs& in, __m128i colours)
+{
+    if (!in.icc)
+        return _mm_or_si128(colours, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    alignas(16) uint32_t c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), colours);
+    const uint32_t* t = in.icc;
+    return _mm_setr_epi32(static_cast<int>(t[c[0] & 0xFFFFFFu]), static_cast<int>(t[c[1] & 0xFFFFFFu]),
+                          static_cast<int>(t[c[2] & 0xFFFFFFu]), static_cast<int>(t[c[3] & 0xFFFFFFu]));
+}
+
+__m128i look4(const uint32_t* look, __m128i colours)
+{
+    alignas(16) uint32_t c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), colours);
+    return _mm_setr_epi32(static_cast<int>(look[c[0] & 0xFFFFFFu]), static_cast<int>(look[c[1] & 0xFFFFFFu]),
+                          static_cast<int>(look[c[2] & 0xFFFFFFu]), static_cast<int>(look[c[3] & 0xFFFFFFu]));
+}
+
+// floor(a x b / 255) of the alpha bytes, as the alpha byte of the result.
+__m128i alpha_product(__m128i e, __m128i p)
+{
+    const __m128i prod = _mm_mullo_epi32(_mm_srli_epi32(e, 24), _mm_srli_epi32(p, 24));
+    return _mm_slli_epi32(_mm_srli_epi32(_mm_mullo_epi32(prod, _mm_set1_epi32(0x8081)), 23), 24);
+}
+
+} // namespace
+
+void photo_span_sse2(const pass_inputs& in, int y, int x1, int x2)
+{
+    const uint32_t* p = in.photo + static_cast<std::ptrdiff_t>(y) * in.photo_stride;
+    uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
+    const __m128i rgb = _mm_set1_epi32(0xFFFFFF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(static_cast<short>(in.look_w));
+    const __m128i u = _mm_set1_epi16(static_cast<short>(in.look_u));
+    int x = x1;
+    for (; x + 4 <= x2 + 1; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        __m128i out;
+        if (!in.look) {
+            out = _mm_or_si128(_mm_and_si128(icc4(in, px), rgb), _mm_and_si128(px, alpha));
+        } else {
+            __m128i m = look4(in.look, px);
+            if (in.look_s != 1024) {
+                const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(m, zero), w), 8),
+                                                 _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), u), 8));
+                const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(m, zero), w), 8),
+                                                 _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), u), 8));
+                m = _mm_packus_epi16(lo, hi);
+            }
+            const __m128i e = icc4(in, m);
+            out = _mm_or_si128(_mm_and_si128(e, rgb), alpha_product(e, px));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x), out);
+    }
+    if (x <= x2)
+        photo_span_reference(in, y, x, x2);
+}
