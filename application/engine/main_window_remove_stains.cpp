@@ -4,6 +4,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "kiv/parallel/thread.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include <QCursor>
 #include <QGuiApplication>
@@ -30,10 +31,8 @@ void fill_neutral(image_w8& layer)
 
 void MainWindow::remove_stains(QRect area)
 {
-    // While the user drags over the view the verdicts stay as they were. The
-    // view is a Qt widget class whose first base is QGraphicsView, so its
-    // QWidget part starts at its address.
-    if (dragging_over(reinterpret_cast<const QWidget*>(main_view)))
+    // While the user drags over the view the verdicts stay as they were.
+    if (dragging_over(main_view))
         return;
     const int W = photo_rotated.width(), H = photo_rotated.height();
     if (stain_mask.width != W || stain_mask.height != H) {

@@ -1,0 +1,248 @@
+// The refresh of a 6000 x 4000 photo in the photo, mask, composite and output
+// view modes, with the default options and with the expensive ones (enlarge 3
+// and blur 2, the artificial shadow, the look at 50 %, Recover Colors and
+// Desaturate Key), in both builds with one and all workers; a stroke's refresh
+// of a 100 x 100 area in the composite view; the composite and photo passes
+// alone; beside a memcpy of the photo's bytes (the floor).
+// Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
+// workers (0 one, 1 all).
+#include "engine/pixel_passes.h"
+#include "engine/update_images.h"
+#include "kiv/base/global_storage.h"
+#include "kiv/parallel/image_threaded_process.h"
+#include "window/main_window.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int width = 6000, height = 4000;
+constexpr size_t table_size = size_t(1) << 24;
+
+// The controls of the expensive options, owned here.
+struct controls {
+    QLineEdit enlarge{"0"}, blur{"0"}, lut_path{"/bench/look.cube"};
+    QLineEdit shadow_intensity{"80"}, shadow_blur{"200"}, shadow_offset{"30"};
+    QCheckBox shadow;
+    QSlider intensity, recover, desaturate;
+    controls()
+    {
+        for (QSlider* s : {&intensity, &recover, &desaturate})
+            s->setRange(0, 100000);
+    }
+};
+
+controls& bench_controls()
+{
+    static controls c;
+    return c;
+}
+
+MainWindow& window()
+{
+    static MainWindow* w = [] {
+        auto* win = new MainWindow;
+        keying_members::image_photo photo(width, height, false);
+        std::mt19937 rng(9);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<kiv::pixel_argb*>(photo.data_row(y));
+            for (int x = 0; x < width; ++x) {
+                const bool subject = x > 1500 && x < 4500 && y > 500 && y < 3800;
+                row[x] = subject ? 0xff000000u | (rng() & 0xffffffu) : 0xff10f020u;
+            }
+        }
+        win->photo = photo;
+        win->photo_rotated = std::move(photo);
+        win->preview = keying_members::image_qt(width, height, false);
+        win->photo_path = "/bench/photo.jpg";
+        win->view_mode = 3;
+        controls& c = bench_controls();
+        win->mask_enlarge_edit = &c.enlarge;
+        win->mask_blur_edit = &c.blur;
+        win->lut_path_edit = &c.lut_path;
+        win->shadow_box = &c.shadow;
+        win->shadow_intensity_edit = &c.shadow_intensity;
+        win->shadow_blur_edit = &c.shadow_blur;
+        win->shadow_offset_edit = &c.shadow_offset;
+        win->lut_intensity_dial = &c.intensity;
+        win->recover_colors_dial = &c.recover;
+        win->desaturate_key_dial = &c.desaturate;
+        win->update_images(); // every buffer made, the desaturation table built
+        // A look and a desaturation table whose words differ per colour, as real ones do.
+        win->lut_full.resize(table_size);
+        for (uint32_t i = 0; i < table_size; ++i)
+            win->lut_full[i] = 0xff000000u | (~i & 0xffffffu);
+        win->desaturation_table.resize(table_size);
+        for (uint32_t i = 0; i < table_size; ++i) {
+            const uint32_t g = (((i >> 16) & 255u) + ((i >> 8) & 255u) + (i & 255u)) / 3;
+            win->desaturation_table[i] = static_cast<int>(0xff000000u | g * 0x010101u);
+        }
+        if (!win->icc_lut.data) {
+            win->icc_lut = keying_members::image_argb(4096, 4097, false);
+            MainWindow::neutral_icc_lut(win->icc_lut);
+        }
+        return win;
+    }();
+    return *w;
+}
+
+void set_options(bool expensive)
+{
+    controls& c = bench_controls();
+    c.enlarge.setText(expensive ? "3" : "0");
+    c.blur.setText(expensive ? "2" : "0");
+    c.shadow.setChecked(expensive);
+    c.intensity.setValue(expensive ? 50000 : 0);
+    c.recover.setValue(expensive ? 5000 : 0);
+    c.desaturate.setValue(expensive ? 50000 : 0);
+}
+
+void set_workers(bool all)
+{
+    const int n = static_cast<int>(std::thread::hardware_concurrency());
+    kiv::global_storage<std::string, int>::set("custom_core_count", all ? n : 1);
+}
+
+// The machine's choice of build is what MainWindow::update_images runs; here
+// the kernels are called directly, followed by the output view's composition.
+void refresh(MainWindow& w, std::unique_ptr<update_images_parameters> request, bool avx2)
+{
+    if (avx2)
+        update_images_avx2(*request);
+    else
+        update_images_sse2(*request);
+    if (w.view_mode == 4)
+        w.compose_output_view();
+}
+
+void full_refresh(benchmark::State& state)
+{
+    MainWindow& w = window();
+    w.view_mode = static_cast<int>(state.range(0));
+    set_options(state.range(1) != 0);
+    set_workers(state.range(3) != 0);
+    const bool avx2 = state.range(2) != 0;
+    refresh(w, w.default_update_request(), avx2); // the mask and the plane of these options
+    for (auto _ : state) {
+        refresh(w, w.default_update_request(), avx2);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+
+void stroke_refresh(benchmark::State& state)
+{
+    MainWindow& w = window();
+    w.view_mode = 3;
+    set_options(state.range(1) != 0);
+    set_workers(state.range(3) != 0);
+    const bool avx2 = state.range(2) != 0;
+    refresh(w, w.default_update_request(), avx2);
+    int step = 0;
+    for (auto _ : state) {
+        auto request = w.default_update_request();
+        const int x = 2000 + (step * 37) % 1500, y = 1000 + (step * 53) % 2000;
+        request->area = QRect(x, y, 100, 100);
+        refresh(w, std::move(request), avx2);
+        ++step;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 100 * 4);
+}
+
+// One pass alone over the whole preview: 0 photo, 1 composite, 2 mask.
+void pass_alone(benchmark::State& state)
+{
+    MainWindow& w = window();
+    w.view_mode = 3;
+    set_options(state.range(1) != 0);
+    set_workers(state.range(3) != 0);
+    const keying_build build = state.range(2) ? keying_build::avx2 : keying_build::sse2;
+    auto request = w.default_update_request();
+    const pass_inputs in = gather_pass_inputs(w, *request);
+    const QRect whole(0, 0, width, height);
+    for (auto _ : state) {
+        kiv::image_threaded_process(whole, [&in, build, &state](QRect band) {
+            if (state.range(0) == 0)
+                photo_pass(in, band, build);
+            else if (state.range(0) == 1)
+                composite_pass(in, band, build);
+            else
+                mask_pass(in, band);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+
+void memcpy_floor(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    std::vector<unsigned char> source(bytes, 3), target(bytes, 1);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void modes(benchmark::internal::Benchmark* b)
+{
+    for (int mode : {0, 1, 3, 4})
+        for (int expensive : {0, 1})
+            for (int build : {0, 1})
+                for (int all : {1, 0})
+                    b->Args({mode, expensive, build, all});
+}
+
+void strokes(benchmark::internal::Benchmark* b)
+{
+    for (int expensive : {0, 1})
+        for (int build : {0, 1})
+            for (int all : {1, 0})
+                b->Args({3, expensive, build, all});
+}
+
+void passes(benchmark::internal::Benchmark* b)
+{
+    for (int pass : {0, 1, 2})
+        for (int expensive : {0, 1})
+            for (int build : {0, 1})
+                b->Args({pass, expensive, build, 1});
+}
+
+} // namespace
+
+BENCHMARK(memcpy_floor)->Arg(int64_t(width) * height * 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // The refresh's timer reports go to std::cout on every call; the results
+    // go to the real standard output (run with MORAVEL_BENCH_TIMERS=1 to keep them).
+    std::ostream results(std::cout.rdbuf());
+    std::ofstream discard("/dev/null");
+    if (qgetenv("MORAVEL_BENCH_TIMERS").isEmpty())
+        std::cout.rdbuf(discard.rdbuf());
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&results);
+    reporter.SetErrorStream(&std::cerr);
+    window();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout.rdbuf(results.rdbuf());
+    return 0;
+}
