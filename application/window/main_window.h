@@ -12,7 +12,11 @@
 #include "window/view_members.h"
 #include "workflow/brush_record.h"
 #include "workflow/workflow_members.h"
+#include "workflow/recent_images.h"
 #include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <set>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -134,6 +138,9 @@ public:
     // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
+    // "Switch to the composite view" (the header bar fills it); a loaded
+    // photo clicks it on the next turn of the event loop.
+    QAbstractButton* composite_view_button = nullptr;
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
@@ -166,15 +173,66 @@ public:
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
+    // Makes the file the current photo: waits until it stops growing, watches
+    // its folder, keeps the outgoing photo in the recent images, takes the new
+    // one from there or decodes it, turns it, reads its brush, names the output
+    // and, with refresh, refreshes (and saves in on-load auto-save mode).
     void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save);
+    // Masks are never loaded in key-colour work; this does nothing.
+    void load_mask(QString path, bool, bool, bool, bool);
+    // Shows the current photo's path (photo_path and its field).
+    void show_photo_path(const QString& path);
+    // The working copy from the loaded photo: turned by the rotation dial plus
+    // the correction, colour transforms to the display, key histogram.
+    void make_working_photo();
+    void fit_navigation_view();
+
+    // Steps to the next or previous listed photo of the folder (wrapping),
+    // passing over files that cannot be decoded; false when none was loaded.
+    bool photo_next(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool photo_previous(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
+    bool mask_next(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool mask_previous(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool mask_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
+    static void filter_out_brush(QFileInfoList& entries);
+
+    // The recent images: photos (kind 0) and brush layers (kind 2) by path.
+    void add_buffered_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
+    image_photo get_buffered_image(const QString& path, file_stamp& stamp, int kind) const;
     void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
     image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
+
+    // Rebuilds the output stem from the output folder, the photo and the postfix.
+    void set_output_filename();
+    // The output stem (the field's text when the save panel exists).
+    QString output_stem_text() const;
+    // Before a save without a given file name: makes the output folder (its
+    // "output" subfolder when it is the photo's folder) and rebuilds the stem;
+    // false when the folder cannot be made.
+    bool prepare_output_folder();
+
+    QLineEdit* photo_path_edit = nullptr; // the photo panel's path field
+    QString photo_folder;                 // the current photo's folder, ending in "/"
+    QString watched_photo_folder;         // the folder last put under watch for a photo
+    QString loaded_photo_path;            // path and file stamp the photo was loaded under
+    file_stamp loaded_photo_stamp;
+    std::set<QString> photo_listing;      // the folder's listed photos, rebuilt by every step
+    std::vector<buffered_image> recent_images;
+    int64_t recent_images_budget = 0;     // bytes; 0 or less: off
+    QString save_folder;                  // the output folder
+    QLineEdit* output_name_edit = nullptr; // the save panel's stem field
+    QString output_name;                  // the stem
     // (end of section)
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
     void load_background(const QString& path, bool refresh, bool fit_photo);
     // The photo's scale over an image background, for both scene items.
     void set_photo_scale(float scale);
+    // "Ignore orientation" of the photo panel; the loaders read it.
+    QAbstractButton* toggle_ignore_orientation = nullptr;
+    // The navigation panel's "Fit"; stepping onto a photo of another size clicks it.
+    QAbstractButton* navigation_fit_button = nullptr;
     // (end of section)
 
     // ---- Brush record and brush files, thumbnails, thumbnail strip (workflow/) ----
@@ -230,6 +288,10 @@ public:
     // (end of section)
 
     // ---- Watched folders, IPC commands, settings dialog (workflow/, panels/) ----
+    QFileSystemWatcher folder_watcher;
+    std::set<QString> known_photo_files; // files of the photo folder that are not new
+    void add_newcomer_path_with_retry(const QString& path, int tries);
+    void refresh_detect_newcomer_list();
     // (end of section)
 
     // ---- Mask panel, LUT export, image manipulations panel (panels/) ----

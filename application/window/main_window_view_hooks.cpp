@@ -16,8 +16,6 @@ void MainWindow::save_settings()
     // window is constructed; nothing is stored before.
 }
 
-void MainWindow::set_output_text() {}
-
 void MainWindow::update_photo_offset()
 {
     for (scene_image* item : {main_item, external_item})

@@ -2,25 +2,6 @@
 // nothing and goes away in the commit that lands the real function.
 #include "window/main_window.h"
 
-// Loading a photo, recent-images buffer.
-void MainWindow::load_photo(QString path, bool, bool read_brush, bool)
-{
-    photo_path = path;
-    if (read_brush)
-        load_brush(true, QString());
-}
-void MainWindow::add_buffered_brush(const image_w8&, const QString&, const QDateTime&) {}
-MainWindow::image_w8 MainWindow::get_buffered_brush(const QString&, QDateTime&) const
-{
-    return image_w8();
-}
-
-// Thumbnail strip: reads the recent-images buffer once it exists.
-bool MainWindow::is_photo_buffered(const QString&) const
-{
-    return false;
-}
-
 // Backgrounds and the photo panel.
 void MainWindow::load_background(const QString&, bool, bool) {}
 
@@ -51,3 +32,10 @@ void MainWindow::wrap_in_panel(QWidget* panel, QWidget* content, bool)
     box->setSpacing(0);
     box->addWidget(content, 1);
 }
+
+// Watched folders.
+void MainWindow::add_newcomer_path_with_retry(const QString& path, int)
+{
+    folder_watcher.addPath(path);
+}
+void MainWindow::refresh_detect_newcomer_list() {}

@@ -26,7 +26,7 @@ void MainWindow::update_thumbnails()
     kiv::profiling_timer timer("update_thumbnails", true);
     QStringList listing;
     if (!photo_path.isEmpty())
-        listing = strip_photo_listing(QFileInfo(photo_path).absolutePath());
+        listing = list_photo_folder(QFileInfo(photo_path).absolutePath());
     if (!thumbnail_layout)
         return;
     while (QLayoutItem* item = thumbnail_layout->takeAt(0)) {

@@ -12,17 +12,6 @@
 
 namespace {
 
-const QStringList& photo_patterns()
-{
-    static const QStringList patterns = {
-        "*.png", "*.jpg", "*.jpeg", "*.jif",  "*.jfif", "*.jfi", "*.jpe", "*.gif",  "*.bmp",  "*.tif",
-        "*.tiff", "*.psd", "*.tga", "*.targa", "*.jp2", "*.j2k", "*.j2c", "*.ico",  "*.hdr",  "*.cut",
-        "*.dds", "*.exr", "*.g3",  "*.iff",   "*.lbm", "*.jng", "*.jxr", "*.wdp",  "*.hdp",  "*.koa",
-        "*.mng", "*.pbm", "*.pcd", "*.pcx",   "*.pfm", "*.pgm", "*.pct", "*.pict", "*.pic",  "*.ppm",
-        "*.ras", "*.sgi", "*.wap", "*.wbmp",  "*.wbm", "*.webp", "*.xbm", "*.xpm"};
-    return patterns;
-}
-
 // Behind transparent thumbnail parts while the main view does not exist.
 const QPixmap& fallback_checker_tile()
 {
@@ -38,21 +27,6 @@ const QPixmap& fallback_checker_tile()
 }
 
 } // namespace
-
-QStringList strip_photo_listing(const QString& folder)
-{
-    QDir dir(folder);
-    dir.setFilter(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name);
-    dir.setNameFilters(photo_patterns());
-    std::set<QString> sorted;
-    for (const QFileInfo& entry : dir.entryInfoList()) {
-        if (entry.suffix().toLower() == QLatin1String("brush"))
-            continue;
-        sorted.insert(dir.filePath(entry.fileName()));
-    }
-    return QStringList(sorted.begin(), sorted.end());
-}
 
 QSize widget_thumbnail::drawn_size(int w, int h)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // One button of the thumbnail strip: the photo's name, its keyed result from
 // the window's thumbnail map, a frame around the current photo.
+#include "workflow/folder_listing.h"
 #include <QPushButton>
 #include <QString>
 
@@ -26,7 +27,3 @@ private:
     MainWindow* window_;
 };
 
-// The folder's photos as the strip and stepping list them: files only (no
-// links, not hidden), the photo patterns matched without regard to case,
-// brush files left out, full paths in UTF-16 code-unit order.
-QStringList strip_photo_listing(const QString& folder);

@@ -59,7 +59,7 @@ TEST(thumbnail_strip, lists_the_folder_in_order_without_brush_files)
     QDir().mkpath(d + "/sub.jpg");
     const QStringList expected = {d + "/B.jpg",     d + "/IMG.JPG", d + "/a.b.jpg", d + "/b.jpg",
                                   d + "/c.webp",    d + "/img10.jpg", d + "/img9.jpg"};
-    EXPECT_EQ(strip_photo_listing(d), expected);
+    EXPECT_EQ(list_photo_folder(d), expected);
 
     strip_window s;
     s.window.photo_path = d + "/b.jpg";

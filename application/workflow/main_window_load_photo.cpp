@@ -1,0 +1,127 @@
+// Making a file the current photo: every road that opens a photo ends here.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "window/kiv_graphics_view_navigation.h"
+#include "window/main_window.h"
+#include "workflow/file_settle.h"
+#include "workflow/photo_decode.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <lcms2.h>
+
+namespace {
+
+int lap_bytes(int64_t bytes)
+{
+    return bytes > INT32_MAX ? INT32_MAX : static_cast<int>(bytes);
+}
+
+} // namespace
+
+void MainWindow::show_photo_path(const QString& path)
+{
+    photo_path = path;
+    if (photo_path_edit)
+        photo_path_edit->setText(path);
+}
+
+void MainWindow::load_mask(QString, bool, bool, bool, bool) {}
+
+void MainWindow::make_working_photo()
+{
+    rotate_working_photo();
+    // The display table is built from the loaded photo's transform, the
+    // views from the working copy's; both go to the display. A picture
+    // without a profile keeps its colours as they are.
+    if (photo_rotated && photo_rotated.get_profile()) {
+        cmsHPROFILE display = display_profile();
+        photo_rotated.create_transform(display);
+        if (photo && photo.get_profile())
+            photo.create_transform(display);
+        cmsCloseProfile(display);
+    }
+    if (bw_point_widget) {
+        bw_point_widget->histogram.calculate_chroma(photo_rotated, key_color);
+        bw_point_widget->update();
+    }
+}
+
+void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save)
+{
+    if (path.isEmpty())
+        return;
+    kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
+    const QFileInfo info(path);
+    if (info.isDir() && !path.endsWith('/'))
+        path += '/';
+
+    const file_settle_result settle = wait_until_file_settles(
+        path, file_settle_interval_ms, file_settle_max_readings, [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
+    if (!settle.settled)
+        qWarning("load_photo: '%s' was still growing after %d readings; loading it as it is.", qUtf8Printable(path),
+                 settle.readings);
+
+    photo_folder = info.isDir() ? path : info.absolutePath() + (info.absolutePath().endsWith('/') ? "" : "/");
+    if (photo_folder != watched_photo_folder) {
+        if (!watched_photo_folder.isEmpty())
+            folder_watcher.removePath(watched_photo_folder);
+        watched_photo_folder = photo_folder;
+        refresh_detect_newcomer_list();
+    }
+    if (!folder_watcher.directories().contains(photo_folder))
+        add_newcomer_path_with_retry(photo_folder, 10);
+    timer.lap("init");
+
+    if (photo) {
+        add_buffered_image(photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        timer.lap("store buffered", lap_bytes(photo.size()));
+    }
+
+    {
+        kiv::profiling_timer load_timer("load photo", true);
+        const bool ignore_orientation = is_checked(toggle_ignore_orientation);
+        loaded_photo_path = path;
+        decoded_photo decoded = recall_or_decode_photo(*this, path, ignore_orientation);
+        load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
+        if (!decoded.image && info.isFile())
+            qWarning("load_photo: '%s' cannot be decoded.", qUtf8Printable(path));
+        photo = std::move(decoded.image);
+        loaded_photo_stamp = decoded.stamp;
+        make_working_photo();
+    }
+    timer.lap("load photo");
+
+    show_photo_path(QFileInfo::exists(path) ? path : QFileInfo(path).absolutePath() + "/");
+    timer.lap("optimizer");
+
+    if (read_brush) {
+        load_brush(true, QString());
+        timer.lap("load_brush");
+    }
+    set_output_filename();
+
+    if (refresh) {
+        update_images();
+        if (allow_auto_save && settings.value("auto_save_only_when_loading", false).toBool())
+            auto_save();
+    }
+    if (photo_rotated)
+        QTimer::singleShot(0, this, [this] {
+            if (composite_view_button)
+                composite_view_button->click();
+        });
+    fit_navigation_view();
+    known_photo_files.insert(path);
+    timer.lap("A");
+    load_thumbnails(path);
+    timer.lap("load_thumbnails");
+    update_icc_lut();
+}
+
+void MainWindow::fit_navigation_view()
+{
+    if (navigation_view)
+        navigation_view->fit();
+}

@@ -1,0 +1,117 @@
+// Stepping to the next or previous photo of the folder.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "window/main_window.h"
+#include "workflow/folder_listing.h"
+#include "workflow/photo_decode.h"
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+QString folder_of(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return folder.endsWith('/') ? folder : folder + "/";
+}
+
+} // namespace
+
+void MainWindow::filter_out_brush(QFileInfoList& entries)
+{
+    filter_out_brush_entries(entries);
+}
+
+bool MainWindow::photo_next(bool load, bool refresh, bool save_old_brush, bool read_brush)
+{
+    return photo_next_or_prev(load, refresh, save_old_brush, false, read_brush);
+}
+
+bool MainWindow::photo_previous(bool load, bool refresh, bool save_old_brush, bool read_brush)
+{
+    return photo_next_or_prev(load, refresh, save_old_brush, true, read_brush);
+}
+
+bool MainWindow::mask_next(bool, bool, bool, bool)
+{
+    return false;
+}
+
+bool MainWindow::mask_previous(bool, bool, bool, bool)
+{
+    return false;
+}
+
+bool MainWindow::mask_next_or_prev(bool, bool, bool, bool, bool)
+{
+    return false;
+}
+
+bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush)
+{
+    kiv::profiling_timer timer("photo_next_or_prev", true);
+    photo_listing.clear();
+    const QString start = photo_path;
+    if (start.isEmpty())
+        return false;
+    if (save_old_brush || !read_brush)
+        save_brush(false, QString());
+    if (load && !settings.value("auto_save_only_when_loading", false).toBool())
+        auto_save();
+
+    const QString start_folder = photo_folder;
+    const int old_width = photo_rotated.width();
+    const int old_height = photo_rotated.height();
+    // Each listed file is tried at most once per step, so a folder of files
+    // that cannot be decoded ends the step instead of circling for ever.
+    std::set<QString> tried;
+    bool outgoing_stored = false;
+    QString current = start;
+    for (;;) {
+        photo_folder = folder_of(current);
+        photo_listing = photo_folder_listing(photo_folder);
+        const QString chosen = listing_neighbour(photo_listing, current, previous);
+        if (chosen.isEmpty() || !tried.insert(chosen).second) {
+            if (!chosen.isEmpty())
+                qWarning("photo_next_or_prev: no photo in '%s' can be decoded.", qUtf8Printable(photo_folder));
+            // The path keeps naming the photo that is still loaded.
+            show_photo_path(start);
+            photo_folder = start_folder;
+            return false;
+        }
+        show_photo_path(chosen);
+        if (!load)
+            break;
+        if (photo && !outgoing_stored)
+            add_buffered_image(photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        outgoing_stored = true;
+        kiv::profiling_timer load_timer("load photo", true);
+        decoded_photo decoded = recall_or_decode_photo(*this, chosen, is_checked(toggle_ignore_orientation));
+        load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
+        if (decoded.image) {
+            photo = std::move(decoded.image);
+            loaded_photo_path = chosen;
+            loaded_photo_stamp = decoded.stamp;
+            make_working_photo();
+            break;
+        }
+        qWarning("photo_next_or_prev: skipping '%s': it cannot be decoded.", qUtf8Printable(chosen));
+        current = chosen;
+    }
+
+    if (read_brush)
+        load_brush(false, QString());
+    update_icc_lut();
+    set_output_filename();
+    if (refresh)
+        update_images();
+    if (photo_rotated.width() != old_width || photo_rotated.height() != old_height)
+        QTimer::singleShot(0, this, [this] {
+            if (navigation_fit_button)
+                navigation_fit_button->click();
+        });
+    fit_navigation_view();
+    if (bw_point_widget)
+        bw_point_widget->update_value_midrange_by_value();
+    return true;
+}

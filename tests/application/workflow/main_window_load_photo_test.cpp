@@ -1,0 +1,257 @@
+#include "kiv/metadata/exiftool.h"
+#include "photo_files.h"
+#include "support/event_wait.h"
+#include "support/log_capture.h"
+#include "window/main_window.h"
+#include "workflow/file_settle.h"
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+using kiv_test::count_sources;
+
+namespace {
+
+class load_photo : public ::testing::Test {
+protected:
+    kiv_test::photo_folder files;
+    MainWindow window;
+};
+
+} // namespace
+
+TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_named)
+{
+    const QString a = files.picture("a.png", 16, 12, qRgb(0, 200, 0));
+    QLineEdit path_field;
+    QLineEdit stem_field;
+    window.photo_path_edit = &path_field;
+    window.output_name_edit = &stem_field;
+    window.save_folder = "/out/";
+    QPushButton composite("Switch to the composite view");
+    int composite_clicks = 0;
+    QObject::connect(&composite, &QPushButton::clicked, [&] { ++composite_clicks; });
+    window.composite_view_button = &composite;
+
+    window.load_photo(QString(), true, true, true);
+    EXPECT_TRUE(window.photo_path.isEmpty());
+    EXPECT_TRUE(path_field.text().isEmpty());
+    EXPECT_FALSE(window.photo);
+
+    std_stream_capture capture;
+    window.load_photo(a, true, true, true);
+    const QByteArray out = capture.take().out;
+    EXPECT_EQ(count_sources(out).drive, 1);
+    EXPECT_TRUE(out.contains("<- void MainWindow::load_photo(QString, bool, bool, bool, bool)"));
+    ASSERT_TRUE(window.photo);
+    EXPECT_EQ(window.photo.bits_per_pixel(), 32);
+    EXPECT_EQ(window.photo.width(), 16);
+    EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+    // No rotation: an exact copy.
+    ASSERT_EQ(window.photo_rotated.width(), 16);
+    EXPECT_EQ(window.photo_rotated.get(0, 0), 0xffffffffu);
+    EXPECT_EQ(window.photo_rotated.get(5, 5), 0xff00c800u);
+    EXPECT_NE(window.photo_rotated.get_icc_profile_transform(), nullptr);
+    EXPECT_EQ(window.photo_path, a);
+    EXPECT_EQ(path_field.text(), a);
+    EXPECT_EQ(window.photo_folder, files.folder());
+    EXPECT_EQ(window.watched_photo_folder, files.folder());
+    EXPECT_TRUE(window.folder_watcher.directories().contains(files.folder()));
+    EXPECT_TRUE(window.known_photo_files.count(a));
+    EXPECT_EQ(window.loaded_photo_path, a);
+    EXPECT_EQ(window.loaded_photo_stamp.modified, QFileInfo(a).lastModified());
+    EXPECT_EQ(stem_field.text(), "/out/a_mv");
+    // Refreshed: the preview has the photo's size.
+    EXPECT_EQ(window.preview.width(), 16);
+    EXPECT_TRUE(kiv_test::wait_for([&] { return composite_clicks == 1; }));
+
+    // Another folder: the previous one is no longer watched.
+    kiv_test::photo_folder other;
+    const QString b = other.picture("b.png", 8, 8, qRgb(0, 0, 200));
+    window.load_photo(b, false, true, true);
+    EXPECT_EQ(window.watched_photo_folder, other.folder());
+    EXPECT_FALSE(window.folder_watcher.directories().contains(files.folder()));
+    EXPECT_TRUE(window.folder_watcher.directories().contains(other.folder()));
+    window.photo_path_edit = nullptr;
+    window.output_name_edit = nullptr;
+    window.composite_view_button = nullptr;
+}
+
+TEST_F(load_photo, missing_and_undecodable_files_leave_no_photo)
+{
+    const QString broken = files.broken("broken.jpg");
+    const QString good = files.picture("good.png", 8, 6, qRgb(10, 20, 30));
+    window.load_photo(good, false, false, false);
+    ASSERT_TRUE(window.photo);
+
+    log_capture log;
+    window.load_photo(broken, true, true, true);
+    EXPECT_FALSE(window.photo);
+    EXPECT_FALSE(window.photo_rotated);
+    EXPECT_EQ(window.photo_path, broken);
+    EXPECT_EQ(log.matching("cannot be decoded").size(), 1);
+
+    window.load_photo(files.path("gone.jpg"), true, true, true);
+    EXPECT_FALSE(window.photo);
+    EXPECT_EQ(window.photo_path, files.folder()); // its folder, with "/"
+    EXPECT_EQ(window.photo_folder, files.folder());
+
+    // A folder as path: "/" appended, no photo, no wait.
+    window.load_photo(files.dir.path(), false, false, false);
+    EXPECT_EQ(window.photo_path, files.folder());
+    EXPECT_FALSE(window.photo);
+}
+
+TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
+{
+    const QString turned = files.picture("turned.jpg", 16, 12, qRgb(200, 0, 0), "JPEG");
+    ASSERT_TRUE(kiv::exiftool::write_tags(turned, {{"Orientation", "Rotate 90 CW"}}));
+    const QString other = files.picture("other.png", 8, 8, qRgb(0, 0, 200));
+    QCheckBox ignore("Ignore orientation");
+    window.toggle_ignore_orientation = &ignore;
+    window.recent_images_budget = 64 << 20;
+
+    window.load_photo(turned, false, false, false);
+    ASSERT_TRUE(window.photo);
+    EXPECT_EQ(window.photo.width(), 12);
+    EXPECT_EQ(window.photo.height(), 16);
+    EXPECT_TRUE(window.photo.is_jpeg);
+    EXPECT_FALSE(window.photo.tags.empty());
+
+    // The buffered copy keeps the orientation it was decoded with.
+    window.load_photo(other, false, false, false);
+    ignore.setChecked(true);
+    std_stream_capture capture;
+    window.load_photo(turned, false, false, false);
+    EXPECT_EQ(count_sources(capture.take().out).buffer, 1);
+    EXPECT_EQ(window.photo.width(), 12);
+
+    // Decoded anew (buffer off), the choice counts.
+    window.recent_images_budget = 0;
+    window.load_photo(turned, false, false, false);
+    EXPECT_EQ(window.photo.width(), 16);
+    EXPECT_EQ(window.photo.height(), 12);
+    window.toggle_ignore_orientation = nullptr;
+}
+
+TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
+{
+    const QString a = files.picture("a.png", 40, 20, qRgb(0, 200, 0));
+    QSlider dial;
+    dial.setRange(-360000, 360000);
+    window.rotation_dial = &dial;
+    const struct {
+        int dial;
+        float correction;
+        float angle;
+    } table[] = {{0, 0.0f, 0.0f}, {90000, 0.0f, 90.0f}, {0, 1.5f, 1.5f}, {45000, -45.0f, 0.0f}, {1, 0.0f, 0.001f}};
+    for (const auto& row : table) {
+        dial.setValue(row.dial);
+        window.rotation_correction = row.correction;
+        window.load_photo(a, false, false, false);
+        EXPECT_FLOAT_EQ(window.working_rotation, row.angle) << row.dial << " " << row.correction;
+        ASSERT_TRUE(window.photo_rotated);
+        if (row.angle == 0.0f) {
+            EXPECT_EQ(window.photo_rotated.width(), 40);
+            EXPECT_EQ(window.photo_rotated.get(0, 0), 0xffffffffu);
+        }
+        if (row.angle == 90.0f) {
+            EXPECT_NE(window.photo_rotated.get(0, 0), 0xffffffffu);
+        }
+        EXPECT_EQ(window.photo.width(), 40); // the loaded photo stays as decoded
+    }
+    window.rotation_dial = nullptr;
+}
+
+TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)
+{
+    const QString a = files.picture("a.png", 16, 12, qRgb(0, 200, 0));
+    const QString b = files.picture("b.png", 16, 12, qRgb(0, 0, 200));
+
+    // Off (budget 0): every load decodes.
+    {
+        std_stream_capture capture;
+        for (const QString& p : {a, b, a, a})
+            window.load_photo(p, false, false, false);
+        const auto n = count_sources(capture.take().out);
+        EXPECT_EQ(n.drive, 4);
+        EXPECT_EQ(n.buffer, 0);
+        EXPECT_TRUE(window.recent_images.empty());
+    }
+    window.recent_images_budget = 64 << 20;
+    {
+        std_stream_capture capture;
+        window.load_photo(b, false, false, false); // stores a
+        window.load_photo(a, false, false, false); // a from the buffer, stores b
+        EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+        window.load_photo(a, false, false, false); // the current photo again
+        EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+        const auto n = count_sources(capture.take().out);
+        EXPECT_EQ(n.drive, 1);
+        EXPECT_EQ(n.buffer, 2);
+    }
+    // a changes on disk (new pixels, new time): decoded again.
+    files.picture("a.png", 16, 12, qRgb(200, 0, 0));
+    QFile touched(a);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    touched.close();
+    {
+        std_stream_capture capture;
+        window.load_photo(b, false, false, false);
+        window.load_photo(a, false, false, false);
+        const auto n = count_sources(capture.take().out);
+        EXPECT_EQ(n.buffer, 1); // b
+        EXPECT_EQ(n.drive, 1);  // a
+        EXPECT_EQ(window.photo.get(5, 5), 0xffc80000u);
+    }
+}
+
+TEST(file_settle, waits_while_the_file_grows_and_not_for_ever)
+{
+    kiv_test::photo_folder files;
+    const QString growing = files.path("growing.jpg");
+    QFile file(growing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("start");
+    file.flush();
+    const struct {
+        const char* what;
+        const char* path;
+        int grows; // how many waits see the file grow
+        int max_readings;
+        int readings;
+        bool settled;
+    } table[] = {
+        {"still", "growing.jpg", 0, 100, 1, true},
+        {"grows three times", "growing.jpg", 3, 100, 4, true},
+        {"keeps growing", "growing.jpg", 1000, 20, 20, false},
+        {"missing", "missing.jpg", 0, 100, 1, true},
+        {"folder", "", 0, 100, 0, true},
+    };
+    for (const auto& row : table) {
+        int waits = 0;
+        const file_settle_result r = wait_until_file_settles(files.path(row.path), 100, row.max_readings, [&](int ms) {
+            EXPECT_EQ(ms, 100);
+            if (waits++ < row.grows) {
+                file.write("more");
+                file.flush();
+            }
+        });
+        EXPECT_EQ(r.readings, row.readings) << row.what;
+        EXPECT_EQ(r.settled, row.settled) << row.what;
+    }
+    EXPECT_EQ(file_settle_max_readings * file_settle_interval_ms, 10000);
+}
+
+TEST_F(load_photo, load_mask_changes_nothing)
+{
+    const QString a = files.picture("a.png", 8, 8, qRgb(0, 200, 0));
+    window.load_mask(a, true, true, true, true);
+    EXPECT_FALSE(window.photo);
+    EXPECT_FALSE(window.mask_photo);
+    EXPECT_TRUE(window.photo_path.isEmpty());
+}
