@@ -2,6 +2,7 @@
 #include "photo_files.h"
 #include "support/event_wait.h"
 #include "support/log_capture.h"
+#include "support/message_box_recorder.h"
 #include "window/main_window.h"
 #include "workflow/file_settle.h"
 #include <QCheckBox>
@@ -17,6 +18,8 @@ namespace {
 
 class load_photo : public ::testing::Test {
 protected:
+    // Boxes (a brush file that does not fit, say) are answered, never waited for.
+    message_box_recorder boxes;
     kiv_test::photo_folder files;
     MainWindow window;
 };

@@ -1,6 +1,7 @@
 #include "photo_files.h"
 #include "support/event_wait.h"
 #include "support/log_capture.h"
+#include "support/message_box_recorder.h"
 #include "window/main_window.h"
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,8 @@ protected:
     // The name of the file the window shows.
     QString shown() const { return window.photo_path.mid(window.photo_path.lastIndexOf('/') + 1); }
 
+    // Boxes (a brush file that does not fit, say) are answered, never waited for.
+    message_box_recorder boxes;
     kiv_test::photo_folder files;
     MainWindow window;
 };
@@ -63,7 +66,7 @@ TEST_F(photo_stepping, files_that_cannot_be_decoded_are_passed_over)
     files.broken("b.jpg");
     files.broken("c.jpg");
     files.picture("d.png", 8, 6, qRgb(4, 0, 0));
-    window.load_photo(files.path("a.png"), false, false, false);
+    window.load_photo(files.path("a.png"), false, true, false);
 
     log_capture log;
     ASSERT_TRUE(window.photo_next(true, true, true, true));
@@ -80,7 +83,7 @@ TEST_F(photo_stepping, files_that_cannot_be_decoded_are_passed_over)
 TEST_F(photo_stepping, a_folder_where_nothing_decodes_ends_the_step_and_keeps_the_photo)
 {
     const QString a = files.picture("a.png", 8, 6, qRgb(1, 0, 0));
-    window.load_photo(a, false, false, false);
+    window.load_photo(a, false, true, false);
     // The loaded file and every other one are replaced by garbage.
     files.broken("a.png");
     files.broken("b.jpg");
@@ -124,7 +127,7 @@ TEST_F(photo_stepping, the_buffer_serves_photos_stepped_back_to)
     files.picture("b.png", 8, 6, qRgb(2, 0, 0));
     files.picture("c.png", 8, 6, qRgb(3, 0, 0));
     window.recent_images_budget = 16 << 20;
-    window.load_photo(files.path("a.png"), false, false, false);
+    window.load_photo(files.path("a.png"), false, true, false);
     std_stream_capture capture;
     for (int i = 0; i < 3; ++i)
         window.photo_next(true, false, true, true); // b, c, a
@@ -136,7 +139,7 @@ TEST_F(photo_stepping, the_buffer_serves_photos_stepped_back_to)
 
     // A folder whose only listed photo is the current one reloads it.
     kiv_test::photo_folder single;
-    window.load_photo(single.picture("only.png", 4, 4, qRgb(5, 0, 0)), false, false, false);
+    window.load_photo(single.picture("only.png", 4, 4, qRgb(5, 0, 0)), false, true, false);
     std_stream_capture again;
     ASSERT_TRUE(window.photo_next(true, false, true, true));
     EXPECT_EQ(count_sources(again.take().out).buffer, 1);
@@ -152,7 +155,7 @@ TEST_F(photo_stepping, a_photo_of_another_size_fits_the_view_on_the_next_turn)
     int fits = 0;
     QObject::connect(&fit, &QPushButton::clicked, [&] { ++fits; });
     window.navigation_fit_button = &fit;
-    window.load_photo(files.path("a.png"), false, false, false);
+    window.load_photo(files.path("a.png"), false, true, false);
     kiv_test::spin(20);
     fits = 0;
     window.photo_next(true, true, true, true); // b: same size
@@ -168,7 +171,7 @@ TEST_F(photo_stepping, without_load_only_the_path_moves)
 {
     files.picture("a.png", 8, 6, qRgb(1, 0, 0));
     files.picture("b.png", 8, 6, qRgb(2, 0, 0));
-    window.load_photo(files.path("a.png"), false, false, false);
+    window.load_photo(files.path("a.png"), false, true, false);
     ASSERT_TRUE(window.photo_next(false, false, false, true));
     EXPECT_EQ(shown(), "b.png");
     EXPECT_EQ(window.loaded_photo_path, files.path("a.png"));
