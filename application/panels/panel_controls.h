@@ -21,6 +21,7 @@ struct panel_controls {
     QAbstractSlider* lut_intensity_dial = nullptr; // slider value = shown value x 1000
     QLineEdit* lut_path_edit = nullptr;
     QAbstractButton* lut_remove_button = nullptr;
+    QAbstractButton* toggle_auto_save = nullptr; // "Auto Save"
 
     // Mask panel.
     QAbstractSlider* recover_colors_dial = nullptr;
@@ -53,6 +54,12 @@ struct panel_controls {
     QLineEdit* shadow_offset_edit = nullptr;
 
     // Save panel.
+    QAbstractButton* keep_original_size_radio = nullptr;
+    QAbstractButton* fixed_size_radio = nullptr; // "X:"
+    QAbstractButton* keep_subject_radio = nullptr;
+    QAbstractButton* center_subject_radio = nullptr;
+    QAbstractButton* padding_px_button = nullptr;
+    QAbstractButton* margin_px_button = nullptr;
     QButtonGroup* size_mode_buttons = nullptr;
     QLineEdit* size_x_edit = nullptr;
     QLineEdit* size_y_edit = nullptr;

@@ -12,6 +12,8 @@
 #include "window/view_members.h"
 #include "workflow/brush_record.h"
 #include "workflow/workflow_members.h"
+#include "kiv/ipc/ipc_v2_server.h"
+#include "workflow/save_report.h"
 #include "workflow/recent_images.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -22,11 +24,14 @@
 #include <QSize>
 #include <QSettings>
 #include <memory>
+#include <vector>
 
 class QVBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QMouseEvent;
+
+class sv_dialog_saving;
 
 class MainWindow : public kiv::main_window,
                    public keying_members,
@@ -132,6 +137,8 @@ public:
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
     // Frames a panel of the control column around its content.
     static void wrap_in_panel(QWidget* panel, QWidget* content, bool topless);
+    // The companion's command channel; it listens only in remote mode.
+    kiv::ipc_v2_server remote_server;
     // (end of section)
 
     // ---- Settings store, window events, themes (window/) ----
@@ -233,6 +240,8 @@ public:
     QAbstractButton* toggle_ignore_orientation = nullptr;
     // The navigation panel's "Fit"; stepping onto a photo of another size clicks it.
     QAbstractButton* navigation_fit_button = nullptr;
+    // Controls shown for a plain background and hidden for a background image.
+    std::vector<QWidget*> plain_background_widgets;
     // (end of section)
 
     // ---- Brush record and brush files, thumbnails, thumbnail strip (workflow/) ----
@@ -284,7 +293,49 @@ public:
     // (end of section)
 
     // ---- Saving an image, saving dialog, saving a folder, deleting, save panel (workflow/, panels/) ----
+    // The one saving dialog: made with the window (here) and kept for its life.
+    static sv_dialog_saving* make_saving_dialog(MainWindow* window);
+    sv_dialog_saving* dialog_saving = make_saving_dialog(this);
+    // Set while a single save or a folder batch runs.
+    bool is_busy_saving = false;
+
+    // Writes the current photo's result in every enabled format under the
+    // stem `path` (empty: the output folder and the output stem). Only files
+    // that were written completely carry the final names.
+    save_report save(QString path);
+    // The user's save of the current photo, with the "Save Image" dialog when asked.
+    void save_single(bool ask);
+    // Saves the current photo while "Auto Save" is on and no save runs.
     void auto_save();
+    // The fixed output size leaves room for twice the padding; otherwise the
+    // error box is shown (after hiding the saving dialog) and false returned.
+    bool check_output_size();
+    // Shows the error box for files that could not be written.
+    void report_failed_writes(const QStringList& failures);
+    // Tells a connected companion that an action ended ("ImageSaved", "ImageRemoved").
+    void notify_action_done(const QString& name);
+
+    // Folder batch: the question, then the batch steps.
+    void start_save_folder();
+    bool batch_use_current_settings = false;
+    QString batch_start_photo;
+    std::set<QString> batch_photo_files;
+    // Photos the running batch saved, and the files it could not write.
+    std::set<QString> batch_done_photos;
+    QStringList batch_failures;
+    int batch_posted_steps = 0; // steps the batch has posted and not yet run
+    void end_save_folder();
+
+    // Save panel.
+    void add_save_cell(QVBoxLayout* column);
+    // Runs the refresh while the output view is shown.
+    void refresh_output_view();
+public slots:
+    void slot_save_single();
+    void slot_save_folder();
+    void slot_remove_single();
+
+public:
     // (end of section)
 
     // ---- Watched folders, IPC commands, settings dialog (workflow/, panels/) ----

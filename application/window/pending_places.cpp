@@ -6,7 +6,7 @@
 void MainWindow::load_background(const QString&, bool, bool) {}
 
 // Saving an image.
-void MainWindow::auto_save() {}
+
 
 #include "window/scene_image.h"
 

@@ -1,0 +1,222 @@
+// The Save panel: where the output goes (the output folder and the stem) and
+// what size the saved image has.
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/checkbox.h"
+#include "kiv/widgets/combobox.h"
+#include "kiv/widgets/label.h"
+#include "kiv/widgets/widget_fold.h"
+#include "window/main_window.h"
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr kiv::pixel_argb icon_light = 0xFFF0F0F0u;
+constexpr kiv::pixel_argb icon_dim = 0xFF818885u;
+
+kiv::lineedit* small_field(QWidget* parent)
+{
+    auto* field = new kiv::lineedit(parent);
+    field->setFixedSize(40, 20);
+    return field;
+}
+
+} // namespace
+
+void MainWindow::refresh_output_view()
+{
+    if (view_mode == 4)
+        update_images();
+}
+
+void MainWindow::add_save_cell(QVBoxLayout* column)
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName("save_panel");
+    panel->setFixedWidth(410);
+    auto* panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(3, 3, 3, 3);
+    panel_layout->setSpacing(0);
+    auto* fold = new kiv::widget_fold(tr("Save"), nullptr, 300, true, panel);
+    fold->setObjectName("fold_save");
+    panel_layout->addWidget(fold, 1);
+    if (column)
+        column->addWidget(panel);
+
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(10, 0, 15, 10);
+    grid->setColumnStretch(4, 1);
+    grid->setHorizontalSpacing(4);
+
+    // Row 0: the output folder and the stem.
+    auto* folder_button = new kiv::button_dark(QString(), panel);
+    folder_button->set_icon(":/images/icon_open.png", -1, -1, icon_light, icon_dim);
+    folder_button->set_style(true, true, true, true);
+    folder_button->setToolTip(
+        tr("Select image output directory. All processed images will be saved into this folder."));
+    folder_button->setFixedSize(23, 22);
+    grid->addWidget(folder_button, 0, 0);
+    auto* stem = new kiv::lineedit(panel);
+    stem->setText(save_folder);
+    stem->setReadOnly(true);
+    stem->setFixedHeight(22);
+    output_name_edit = stem;
+    grid->addWidget(stem, 0, 1, 1, 8);
+
+    grid->setRowMinimumHeight(1, 5);
+    auto* title = new QLabel(tr("Output Size"), panel);
+    title->setStyleSheet("font-size:16px;");
+    grid->addWidget(title, 2, 0, 1, 8);
+
+    auto* keep_original = new kiv::radio(tr("Keep original size"), panel);
+    keep_original->setToolTip(tr("Save the result in the size of the loaded foreground photo (background mode "
+                                 "black, white or transparent) or in the size of the background photo"));
+    grid->addWidget(keep_original, 3, 0, 1, 9);
+    grid->setRowMinimumHeight(4, 7);
+
+    auto* relative = new QLabel(tr("Subject size relative options:"), panel);
+    relative->setStyleSheet("font-weight:bold;");
+    grid->addWidget(relative, 5, 0, 1, 8);
+    auto* box_button = new kiv::button_dark(QString(), panel);
+    box_button->set_icon(":/images/auswahl.png", -1, -1, 0xFF64D2D2u, icon_dim);
+    box_button->setCheckable(true);
+    box_button->setToolTip(
+        tr("Show the subjects bounding box as a turquoise rectangle which snaps to the first pixel which is not "
+           "fully transparent.\nWhen the background mode is set to black, white or transparent, this area is "
+           "significant for all Output Size modes but the first."));
+    box_button->setFixedSize(23, 22);
+    grid->addWidget(box_button, 5, 8, Qt::AlignRight);
+    show_subject_box_button = box_button;
+
+    auto* crop_box = new kiv::checkbox(
+        tr("Use Shrink Mask rectangle instead of automatic\nbounding box to determine subject size"), panel);
+    grid->addWidget(crop_box, 6, 1, 1, 8);
+    use_crop_as_subject_box = crop_box;
+
+    // Row 7: a fixed size.
+    auto* fixed = new kiv::radio(tr("X:"), panel);
+    fixed->setToolTip(tr("Save the image in a specific size.\nWhen the background mode is black, white or "
+                         "transparent, you can add some space around the cropped subject.\nThe bounding box of "
+                         "the subject can be displayed by the turquoise rectangle button."));
+    grid->addWidget(fixed, 7, 0);
+    size_x_edit = small_field(panel);
+    grid->addWidget(size_x_edit, 7, 1);
+    grid->addWidget(new QLabel(tr("Y:"), panel), 7, 2);
+    size_y_edit = small_field(panel);
+    grid->addWidget(size_y_edit, 7, 3);
+    auto* fit_fill = new kiv::combobox(false, panel);
+    fit_fill->addItem(tr("Fit", "Mode in Save panel"), 0);
+    fit_fill->addItem(tr("Fill", "Mode in Save panel"), 1);
+    fit_fill->setCurrentIndex(1);
+    fit_fill->setMaxVisibleItems(5);
+    fit_fill->setFixedHeight(20);
+    fit_fill->setToolTip(tr("Select scaling mode.\nFit: Keep aspect ratio of the subjects bounding box and fit it "
+                            "into the specified size as large as possible.\nFill: Same as Fit and fill the canvas "
+                            "with the background color to the specified size."));
+    grid->addWidget(fit_fill, 7, 4);
+    fit_fill_combo = fit_fill;
+    auto* padding_label = new QLabel(tr("incl. padding:"), panel);
+    padding_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(padding_label, 7, 5);
+    padding_edit = small_field(panel);
+    grid->addWidget(padding_edit, 7, 6);
+    auto* padding_px = new kiv::radio(tr("px"), panel);
+    auto* padding_percent = new kiv::radio(tr("%"), panel);
+    grid->addWidget(padding_px, 7, 7);
+    grid->addWidget(padding_percent, 7, 8);
+    auto* padding_group = new QButtonGroup(panel);
+    padding_group->addButton(padding_px);
+    padding_group->addButton(padding_percent);
+    padding_px_button = padding_px;
+    padding_percent_button = padding_percent;
+
+    // Row 8: the subject's size plus a margin.
+    auto* keep_subject = new kiv::radio(tr("Keep size of subject"), panel);
+    keep_subject->setToolTip(tr("Crop the resulting image to the first pixel which is not fully transparent and "
+                                "add a margin around the subject if needed.\nThe bounding box of the subject can be "
+                                "displayed by the turquoise rectangle button."));
+    grid->addWidget(keep_subject, 8, 0, 1, 5, Qt::AlignLeft);
+    auto* margin_label = new QLabel(tr("plus margin:"), panel);
+    margin_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(margin_label, 8, 5);
+    margin_edit = small_field(panel);
+    grid->addWidget(margin_edit, 8, 6);
+    auto* margin_px = new kiv::radio(tr("px"), panel);
+    auto* margin_percent = new kiv::radio(tr("%"), panel);
+    grid->addWidget(margin_px, 8, 7);
+    grid->addWidget(margin_percent, 8, 8);
+    auto* margin_group = new QButtonGroup(panel);
+    margin_group->addButton(margin_px);
+    margin_group->addButton(margin_percent);
+    margin_px_button = margin_px;
+    margin_percent_button = margin_percent;
+
+    auto* center = new kiv::radio(tr("Keep size, only center subject"), panel);
+    center->setToolTip(tr("Crop the subject and center it in a canvas which has the size of the original "
+                          "image.\nThe bounding box of the subject can be displayed by the turquoise rectangle "
+                          "button."));
+    grid->addWidget(center, 9, 0, 1, 9, Qt::AlignLeft);
+
+    // The four modes exclude each other; the engine reads the checked one.
+    auto* modes = new QButtonGroup(panel);
+    for (QAbstractButton* mode : {static_cast<QAbstractButton*>(keep_original), static_cast<QAbstractButton*>(fixed),
+                                  static_cast<QAbstractButton*>(keep_subject), static_cast<QAbstractButton*>(center)})
+        modes->addButton(mode);
+    size_mode_buttons = modes;
+    keep_original_size_radio = keep_original;
+    fixed_size_radio = fixed;
+    keep_subject_radio = keep_subject;
+    center_subject_radio = center;
+
+    keep_original->setChecked(true);
+    padding_px->setChecked(true);
+    margin_px->setChecked(true);
+
+    // Shown for a plain background, hidden for a background image.
+    const std::vector<QWidget*> plain = {keep_subject, margin_px,   margin_percent, padding_px,    padding_percent, center,
+                                         margin_edit,  padding_edit, padding_label,  margin_label, fit_fill};
+    plain_background_widgets.insert(plain_background_widgets.begin(), plain.begin(), plain.end());
+
+    set_output_filename();
+    grid->setRowStretch(10, 1);
+    fold->set_content_layout(grid);
+
+    // Slots.
+    connect(folder_button, &QPushButton::clicked, this, [this] {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QString start = settings.value("path_save", settings.value("photo_path", pictures)).toString();
+        if (!QFileInfo(start).isDir())
+            start = pictures;
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, tr("choose directory to save images to"), start + "/dummy.file", QFileDialog::ShowDirsOnly);
+        QCoreApplication::processEvents();
+        if (chosen.isEmpty())
+            return;
+        save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
+        settings.setValue("path_save", save_folder);
+        set_output_filename();
+    });
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(keep_original), static_cast<QAbstractButton*>(fixed),
+                                    static_cast<QAbstractButton*>(keep_subject), static_cast<QAbstractButton*>(center),
+                                    static_cast<QAbstractButton*>(padding_px),
+                                    static_cast<QAbstractButton*>(padding_percent),
+                                    static_cast<QAbstractButton*>(margin_px),
+                                    static_cast<QAbstractButton*>(margin_percent)})
+        connect(button, &QAbstractButton::clicked, this, [this] { refresh_output_view(); });
+    for (QLineEdit* field : {size_x_edit, size_y_edit, padding_edit, margin_edit})
+        connect(field, &QLineEdit::textChanged, this, [this] { refresh_output_view(); });
+    connect(fit_fill, &QComboBox::currentTextChanged, this, [this] { refresh_output_view(); });
+    connect(box_button, &QPushButton::clicked, this, [this] { reset_subject_box(); });
+    connect(crop_box, &QCheckBox::clicked, this, [this](bool checked) {
+        settings.setValue("cb_output_shrink_rect_as_subject_size", checked);
+        refresh_output_view();
+    });
+}

@@ -1,0 +1,98 @@
+#include "workflow/dialog_saving.h"
+#include "kiv/widgets/button_dark.h"
+#include "window/main_window.h"
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace {
+
+const char* const progress_style =
+    "QProgressBar {border:1px solid rgb(99,99,99); border-radius:2px; background-color:rgb(35,35,35);"
+    " color:rgb(198,213,210); text-align:center; height:16px;}"
+    "QProgressBar::chunk {background-color:rgb(78,128,120);}";
+
+} // namespace
+
+sv_dialog_saving::sv_dialog_saving(MainWindow* parent) : QDialog(parent), timer("", true)
+{
+    setStyleSheet("background-color:rgb(47,47,47);color:rgb(198,213,210);border-color:rgb(99,99,99);"
+                  "font:bold 12px;");
+    setFixedSize(285, 130);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setSizeGripEnabled(false);
+    setWindowTitle(tr("Saving..."));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 15, 10, 10);
+    outer->setSpacing(4);
+
+    auto* title = new QLabel(tr("Saving... please wait."), this);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    title->setStyleSheet("font-size:14px;");
+    title->setFixedHeight(20);
+    outer->addWidget(title);
+
+    progress_bar = new QProgressBar(this);
+    progress_bar->setStyleSheet(progress_style);
+    outer->addWidget(progress_bar);
+
+    auto* row_holder = new QWidget(this);
+    row_holder->setFixedHeight(30);
+    auto* row = new QHBoxLayout(row_holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    time_label = new QLabel(QString(), row_holder);
+    time_label->setAlignment(Qt::AlignCenter);
+    row->addWidget(time_label, 1);
+    cancel_button = new kiv::button_dark(tr("Cancel"), row_holder);
+    cancel_button->setFixedWidth(100);
+    row->addWidget(cancel_button);
+    outer->addWidget(row_holder);
+
+    connect(cancel_button, &QPushButton::clicked, this, [this] {
+        cancelled = true;
+        hide();
+    });
+}
+
+void sv_dialog_saving::show(bool counted)
+{
+    cancel_button->setVisible(counted);
+    time_label->setVisible(counted);
+    if (!counted) {
+        progress_bar->setRange(0, 0);
+        progress_bar->reset();
+    }
+    time_label->setText(QString());
+    cancelled = false;
+    QWidget::show();
+    timer.start = kiv::profiling_timer::now();
+}
+
+void sv_dialog_saving::calc_eta()
+{
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(kiv::profiling_timer::now() - timer.start).count();
+    const float elapsed = static_cast<float>(micros) / 1000000.0f;
+    const int maximum = progress_bar->maximum();
+    const float done = maximum > 0 ? static_cast<float>(progress_bar->value()) / static_cast<float>(maximum) : 0.0f;
+    // Before anything is done the run is at least as long as it has been so far.
+    const float total = done > 0.0f ? std::max(elapsed, elapsed / done) : elapsed;
+    time_label->setText(tr("%1s / ~%2s").arg(QString::number(elapsed, 'f', 1), QString::number(total, 'f', 1)));
+}
+
+void centre_on(QWidget& dialog, const QWidget& window)
+{
+    const QRect frame = window.geometry();
+    QRect r = dialog.geometry();
+    const int cx = (frame.left() + frame.right()) / 2;
+    const int cy = (frame.top() + frame.bottom()) / 2;
+    r.moveTo(cx - r.width() / 2, cy - r.height() / 2);
+    const QRect desk = QApplication::desktop()->availableGeometry(&window);
+    if (desk.contains(r))
+        dialog.setGeometry(r);
+}

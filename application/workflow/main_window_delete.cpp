@@ -1,0 +1,74 @@
+// Deleting the current photo with its brush file and its saved results, then
+// showing the photo that followed it.
+#include "engine/compose.h"
+#include "kiv/ui/message_box.h"
+#include "window/main_window.h"
+#include "workflow/delete_list.h"
+#include "workflow/photo_listing.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+void MainWindow::slot_remove_single()
+{
+    if (!photo || photo_path.isEmpty()) {
+        kiv::message_box::critical(this, tr("Error"), tr("There is no image loaded which could be removed."),
+                                   QMessageBox::Ok);
+        return;
+    }
+    if (kiv::message_box::question(this, tr("Delete image?"),
+                                   tr("Do you really want to delete this photo, brush and saved results?"),
+                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    const QString photo_file = photo_path;
+    const QString background_name = main_view_background_type() == background_image && background_path_edit
+                                        ? background_base_name(background_path_edit->text())
+                                        : QString();
+    const QStringList doomed =
+        deletion_list(photo_file, output_name_edit ? output_name_edit->text() : QString(), background_name);
+
+    const QString folder = QFileInfo(photo_file).absolutePath() + "/";
+    const QString next = photo_after(list_photo_folder(folder), QFileInfo(photo_file).absoluteFilePath(), folder);
+
+    QString failures;
+    bool photo_removed = false;
+    for (const QString& file : doomed) {
+        const QFileInfo info(file);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        // Only files: a folder of that name, or a link among the results, is not ours.
+        const bool is_photo = file == photo_file;
+        if (info.isDir() || (!is_photo && info.isSymLink()))
+            continue;
+        if (std::remove(QFile::encodeName(file).constData()) == 0) {
+            qInfo("%s: Removed '%s'.", "void MainWindow::slot_remove_single()", qUtf8Printable(file));
+            if (is_photo)
+                photo_removed = true;
+        } else {
+            const int number = errno;
+            const QString reason = QString::fromLocal8Bit(std::strerror(number));
+            qWarning("Failed to remove '%s': %s (%d).", qUtf8Printable(file), qUtf8Printable(reason), number);
+            failures += "- " + file + ": " + reason + "\n";
+        }
+    }
+    if (!failures.isEmpty())
+        kiv::message_box::critical(this, tr("Error"), tr("Some files could not be removed:\n%1").arg(failures),
+                                   QMessageBox::Ok);
+
+    const bool auto_save_was_on = is_checked(toggle_auto_save);
+    if (toggle_auto_save)
+        toggle_auto_save->setChecked(false);
+    brush_modified = false;
+    brush_write_suppressed = true;
+    load_photo(next, true, true, true);
+    brush_write_suppressed = false;
+    if (toggle_auto_save)
+        toggle_auto_save->setChecked(auto_save_was_on);
+
+    if (photo_removed)
+        notify_action_done(QStringLiteral("ImageRemoved"));
+}

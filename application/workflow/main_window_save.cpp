@@ -1,0 +1,283 @@
+// Saving the current photo's result: the writer every save ends in, the
+// user's single save and the automatic save.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/io/image_save.h"
+#include "kiv/ui/message_box.h"
+#include "kiv/widgets/button_dark.h"
+#include "window/main_window.h"
+#include "workflow/dialog_saving.h"
+#include "workflow/identity_icc_scope.h"
+#include "workflow/save_formats.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QtDebug>
+
+namespace {
+
+const char* const no_photo_text = "There's no output image which could be saved.\nYou need to load a photo first.";
+const char* const border_too_big_text =
+    "The border is too big for the image size.\nThe image width and height values have to be at least twice as "
+    "high as the border size value.";
+
+QString pictures_folder() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
+
+QString folder_of(const QString& file) { return QFileInfo(file).absolutePath() + "/"; }
+
+// The same folder, also when reached through another spelling or a link.
+bool same_folder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The photo's file name without its extension.
+QString base_name_of(const QString& photo)
+{
+    const QString name = QFileInfo(photo).fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+sv_dialog_saving* MainWindow::make_saving_dialog(MainWindow* window)
+{
+    auto* dialog = new sv_dialog_saving(window);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    return dialog;
+}
+
+void MainWindow::notify_action_done(const QString& name)
+{
+    if (remote_server.is_connected())
+        remote_server.call_async_void(QStringLiteral("ActionDone"), QVariantMap{{QStringLiteral("Name"), name}});
+}
+
+void MainWindow::report_failed_writes(const QStringList& failures)
+{
+    if (failures.isEmpty())
+        return;
+    QString lines;
+    for (const QString& line : failures)
+        lines += "- " + line + "\n";
+    kiv::message_box::critical(this, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
+}
+
+bool MainWindow::check_output_size()
+{
+    if (!is_checked(fixed_size_radio))
+        return true;
+    const int x = int_value(size_x_edit), y = int_value(size_y_edit), padding = int_value(padding_edit);
+    if (2 * static_cast<long long>(padding) < x && 2 * static_cast<long long>(padding) < y)
+        return true;
+    dialog_saving->hide();
+    kiv::message_box::critical(nullptr, tr("Error"), tr(border_too_big_text), QMessageBox::Ok, QMessageBox::Ok);
+    return false;
+}
+
+save_report MainWindow::save(QString path)
+{
+    kiv::profiling_timer timer("save", true);
+    save_report report;
+
+    if (path.isEmpty()) {
+        // Into the output folder; never beside the photos themselves, where
+        // results would be taken for new photos.
+        if (save_folder.isEmpty())
+            save_folder = settings.value("path_save", settings.value("photo_path", pictures_folder())).toString();
+        QString folder = QFileInfo(save_folder).absoluteFilePath();
+        if (!folder.endsWith('/'))
+            folder += '/';
+        QDir().mkpath(folder);
+        save_folder = folder;
+        if (!photo_path.isEmpty() && same_folder(folder, folder_of(photo_path))) {
+            QDir().mkpath(folder + "output");
+            save_folder = folder + "output/";
+            set_output_filename();
+        }
+        path = output_name_edit ? output_name_edit->text() : QString();
+        if (path.isEmpty() || path.endsWith('/')) {
+            report.error = tr("There is no output name for this photo.");
+            return report;
+        }
+    }
+
+    // The save's own refresh renews the key mask only when the views' picture
+    // has the working photo's size; a photo loaded without a refresh (the
+    // folder batch steps so) gets its refresh first.
+    if (photo_rotated && (preview.width() != photo_rotated.width() || preview.height() != photo_rotated.height()))
+        update_images();
+    image_photo output;
+    const compose_result composed = compose_for_save(output, path);
+    timer.lap("B");
+    if (!composed.ok) {
+        report.error = composed.error;
+        return report;
+    }
+    if (dialog_saving->cancelled) {
+        report.cancelled = true;
+        return report;
+    }
+
+    const QString photo_folder_now = photo_path.isEmpty() ? QString() : folder_of(photo_path);
+    const bool into_photo_folder = !photo_folder_now.isEmpty() && same_folder(save_folder, photo_folder_now);
+    bool first = true;
+    for (const output_format& format : enabled_output_formats(settings)) {
+        if (!first) {
+            // Cancel of a folder batch is honoured between formats.
+            if (!dialog_saving->cancel_button->isHidden() && dialog_saving->isVisible())
+                QCoreApplication::processEvents();
+            if (dialog_saving->cancelled) {
+                report.cancelled = true;
+                break;
+            }
+        }
+        first = false;
+        QString name = path;
+        if (format.drops_transparent_part)
+            name.remove(QStringLiteral("_transparent_background"));
+        const QString file = name + format.extension;
+        const QString error = write_output_file(output, file, format);
+        if (error.isEmpty()) {
+            report.written << file;
+            if (into_photo_folder)
+                known_photo_files.insert(file);
+        } else {
+            qWarning("Failed to save '%s': %s.", qUtf8Printable(file), qUtf8Printable(error));
+            report.failed << file + ": " + error;
+        }
+    }
+    if (!report.cancelled && dialog_saving->cancelled)
+        report.cancelled = true;
+    timer.lap("actual saving");
+    if (report.cancelled)
+        return report;
+
+    if (report.wrote_anything())
+        notify_action_done(QStringLiteral("ImageSaved"));
+    dialog_saving->progress_bar->setValue(dialog_saving->progress_bar->value() + 1);
+    dialog_saving->calc_eta();
+    return report;
+}
+
+void MainWindow::save_single(bool ask)
+{
+    if (!photo || photo_path.isEmpty()) {
+        dialog_saving->hide();
+        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    if (!check_output_size())
+        return;
+
+    QString name = base_name_of(photo_path);
+    if (ask) {
+        QString folder = settings.value("dir_save_image", pictures_folder() + "/").toString();
+        if (!QFileInfo(folder).isDir())
+            folder = pictures_folder() + "/";
+        static const QString filters = [] {
+            const QList<QPair<QString, QStringList>> list = {{"JPEG", {"*.jpg", "*.jpeg"}},
+                                                             {"PNG", {"*.png"}},
+                                                             {"TIFF", {"*.tif", "*.tiff"}},
+                                                             {"Bitmap", {"*.bmp"}},
+                                                             {"Tagra", {"*.tga", "*.tagra"}}};
+            QString text;
+            for (const auto& entry : list)
+                text += entry.first + "(" + entry.second.join(' ') + ");;";
+            text.chop(2);
+            return text;
+        }();
+        const QString chosen = QFileDialog::getSaveFileName(
+            this, tr("Save Image"), QDir(folder).filePath(name).replace('/', QDir::separator()), filters);
+        QCoreApplication::processEvents();
+        if (chosen.isEmpty())
+            return;
+        settings.setValue("dir_save_image", QFileInfo(chosen).absolutePath());
+        name = chosen;
+
+        // A copy of a drawn brush beside the chosen name; never in place of
+        // the photo's own brush file, and never outside the chosen folder.
+        const auto& layer = brush_layer;
+        if (brush_modified && layer.width > 0 && layer.height > 0) {
+            const size_t count = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
+            const unsigned char* bytes = layer.data;
+            bool uniform = true;
+            for (size_t i = 1; i < count && uniform; ++i)
+                uniform = bytes[i] == bytes[0];
+            if (!uniform) {
+                const QFileInfo info(chosen);
+                const QString file = info.fileName();
+                const int dot = file.lastIndexOf('.');
+                const QString brush_copy =
+                    info.absolutePath() + "/" + (dot < 0 ? file + "." : file.left(dot + 1)) + "brush";
+                const QString own_brush = folder_of(photo_path) + QFileInfo(photo_path).completeBaseName() + ".brush";
+                if (QDir::cleanPath(brush_copy) != QDir::cleanPath(own_brush))
+                    layer.save(brush_copy, "PNG", 100, kiv::save_libraries::fpng, true, true, false);
+            }
+        }
+    } else if (name.isEmpty()) {
+        return;
+    }
+
+    if (!dialog_saving->isVisible()) {
+        set_output_filename();
+        dialog_saving->show(false);
+        dialog_saving->raise();
+        QCoreApplication::processEvents();
+        centre_on(*dialog_saving, *this);
+        dialog_saving->activateWindow();
+        dialog_saving->progress_bar->setRange(0, 1);
+        dialog_saving->progress_bar->setValue(0);
+        dialog_saving->progress_bar->setTextVisible(true);
+        is_busy_saving = true;
+        QCoreApplication::processEvents();
+    }
+
+    save_report report;
+    {
+        identity_icc_scope identity(*this);
+        update_images();
+        report = save(ask ? name : QString());
+    }
+    update_images();
+    dialog_saving->hide();
+    is_busy_saving = false;
+
+    QStringList problems = report.failed;
+    if (!report.error.isEmpty())
+        problems << report.error;
+    report_failed_writes(problems);
+}
+
+void MainWindow::slot_save_single() { save_single(false); }
+
+void MainWindow::auto_save()
+{
+    if (!is_checked(toggle_auto_save) || dialog_saving->isVisible())
+        return;
+    kiv::profiling_timer timer("void MainWindow::auto_save()", true);
+    dialog_saving->show(false);
+    dialog_saving->raise();
+    QCoreApplication::processEvents();
+    save_report report;
+    {
+        identity_icc_scope identity(*this);
+        QCoreApplication::processEvents();
+        if (photo && !photo_path.isEmpty())
+            report = save(QString());
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    dialog_saving->hide();
+
+    QStringList problems = report.failed;
+    if (!report.error.isEmpty())
+        problems << report.error;
+    report_failed_writes(problems);
+}

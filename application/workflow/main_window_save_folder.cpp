@@ -1,0 +1,149 @@
+// Saving every photo of the current photo's folder, one photo per turn of the
+// event loop, with the counted saving dialog.
+#include "kiv/ui/message_box.h"
+#include "window/main_window.h"
+#include "workflow/dialog_saving.h"
+#include "workflow/identity_icc_scope.h"
+#include "workflow/photo_listing.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+const char* const no_photo_text = "There's no output image which could be saved.\nYou need to load a photo first.";
+
+} // namespace
+
+void MainWindow::start_save_folder()
+{
+    if (!photo || photo_path.isEmpty()) {
+        dialog_saving->hide();
+        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    // One batch at a time: a second start while one runs changes nothing.
+    if (!batch_start_photo.isEmpty())
+        return;
+    set_output_filename();
+
+    QDir dir(QFileInfo(photo_path).absolutePath());
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    dir.setNameFilters({"*.brush"});
+    dir.setSorting(QDir::Name);
+    if (dir.entryList().isEmpty()) {
+        batch_use_current_settings = true;
+    } else {
+        const auto answer = kiv::message_box::question(
+            this, tr("Use current settings or settings from brush files?"),
+            tr("Do you want to use the current settings for every image or use the brush files with existing "
+               "settings?"),
+            tr("Current settings"), tr("Settings from brush files"), QMessageBox::No);
+        batch_use_current_settings = answer == QMessageBox::Yes;
+    }
+    ++batch_posted_steps;
+    QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+}
+
+void MainWindow::end_save_folder()
+{
+    batch_done_photos.clear();
+    batch_start_photo.clear();
+    batch_photo_files.clear();
+    dialog_saving->hide();
+    is_busy_saving = false;
+    const QStringList failures = std::move(batch_failures);
+    batch_failures.clear();
+    report_failed_writes(failures);
+}
+
+void MainWindow::slot_save_folder()
+{
+    // Steps this batch posted are counted; a start from elsewhere while a
+    // batch runs would make a second chain of steps, so it is dropped.
+    const bool posted_here = batch_posted_steps > 0;
+    if (posted_here)
+        --batch_posted_steps;
+    if (!batch_start_photo.isEmpty() && !posted_here)
+        return;
+
+    if (!photo || photo_path.isEmpty()) {
+        dialog_saving->hide();
+        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        end_save_folder();
+        return;
+    }
+    if (!check_output_size()) {
+        end_save_folder();
+        return;
+    }
+
+    brush_modified = true;
+    save_brush(false, QString());
+
+    if (batch_start_photo.isEmpty()) {
+        batch_start_photo = photo_path;
+        batch_photo_files.clear();
+        batch_failures.clear();
+        for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))
+            batch_photo_files.insert(file);
+        dialog_saving->show(true);
+        dialog_saving->raise();
+        QCoreApplication::processEvents();
+        centre_on(*dialog_saving, *this);
+        dialog_saving->activateWindow();
+        dialog_saving->progress_bar->setRange(0, static_cast<int>(batch_photo_files.size()));
+        dialog_saving->progress_bar->setValue(0);
+        dialog_saving->progress_bar->setTextVisible(true);
+        dialog_saving->cancelled = false;
+        is_busy_saving = true;
+    } else if (photo_path == batch_start_photo || !dialog_saving->isVisible() ||
+               batch_done_photos.count(photo_path) > 0) {
+        end_save_folder();
+        return;
+    }
+
+    batch_done_photos.insert(photo_path);
+    set_output_filename();
+    save_report report;
+    {
+        identity_icc_scope identity(*this);
+        report = save(QString());
+    }
+    for (const QString& line : report.failed)
+        batch_failures << line;
+    if (!report.error.isEmpty())
+        batch_failures << QFileInfo(photo_path).fileName() + ": " + report.error;
+    // What this batch wrote is never one of its photos.
+    for (const QString& file : report.written)
+        batch_photo_files.erase(QFileInfo(file).absoluteFilePath());
+    if (report.cancelled || !dialog_saving->isVisible()) {
+        end_save_folder();
+        return;
+    }
+
+    // Step to the next photo of the listing made at the start; files that
+    // arrived since, and photos that went away, are passed over. A full round
+    // without reaching one ends the batch.
+    bool reached = false;
+    for (size_t tries = 0; tries <= batch_photo_files.size() + 1; ++tries) {
+        const QString before = photo_path;
+        if (!photo_next_or_prev(true, false, false, false, !batch_use_current_settings))
+            break;
+        if (batch_photo_files.count(photo_path) > 0) {
+            reached = true;
+            break;
+        }
+        if (photo_path == before)
+            break;
+    }
+    if (!reached) {
+        end_save_folder();
+        return;
+    }
+    QCoreApplication::processEvents();
+    ++batch_posted_steps;
+    QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+}

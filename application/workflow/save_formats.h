@@ -1,0 +1,30 @@
+#pragma once
+// The formats a save writes, as the settings choose them, and the writing of
+// one output file: the whole file (pixels and tags) is made under a hidden
+// temporary name beside the target and renamed onto it only when complete,
+// so a failed or interrupted write never leaves a partial file under the name.
+#include "kiv/image/image_unified.h"
+#include <QSettings>
+#include <QString>
+#include <vector>
+
+struct output_format {
+    QString extension; // ".png", ".tif", ".jpg", ".bmp"
+    int quality = -1;
+    kiv::save_libraries library = kiv::save_libraries::freeimage;
+    bool drops_transparent_part = false; // the name loses "_transparent_background"
+};
+
+// The writer and quality of a PNG for the compression setting: 0 the fast
+// encoder's fast mode, 1 its smaller mode, any other value FreeImage with
+// quality c x 11 (zlib level c).
+output_format png_format(int compression);
+
+// The enabled formats in writing order: PNG, TIFF, JPEG, BMP.
+std::vector<output_format> enabled_output_formats(const QSettings& settings);
+
+// Writes the image to path (pixels, then the orientation and size tags).
+// Returns an empty text on success, else why it failed; nothing is left
+// behind on failure and a file already at path stays as it was.
+QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                          const output_format& format);

@@ -1,0 +1,116 @@
+#include "save_fixture.h"
+#include "support/message_box_recorder.h"
+#include <QDateTime>
+#include <QLabel>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using kiv_test::names_in;
+using kiv_test::save_fixture;
+
+namespace {
+
+// a.png .. e.png in the photo folder, the window on `start`.
+void five_photos(save_fixture& f, const QString& start)
+{
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        kiv_test::write_photo(f.shoot() + "/" + name + ".png");
+    f.open(f.shoot() + "/" + start + ".png");
+}
+
+bool batch_over(MainWindow& w)
+{
+    return w.batch_posted_steps == 0 && w.batch_start_photo.isEmpty() && !w.is_busy_saving;
+}
+
+} // namespace
+
+TEST(saving_a_folder, every_photo_once_in_order_with_count_and_estimate)
+{
+    save_fixture f(false);
+    five_photos(f, "b");
+    message_box_recorder boxes(QMessageBox::Yes);
+    f.window->start_save_folder();
+    EXPECT_TRUE(boxes.boxes.empty()); // no brush files: no question
+    EXPECT_TRUE(f.window->batch_use_current_settings);
+
+    // A photo that arrives during the batch is not one of its photos.
+    ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 1; }));
+    EXPECT_TRUE(f.window->is_busy_saving);
+    EXPECT_TRUE(f.window->dialog_saving->isVisible());
+    QDir().mkpath("screenshots");
+    f.window->dialog_saving->grab().save("screenshots/saving_a_folder.every_photo_once_in_order_with_count_and_estimate.png");
+    kiv_test::write_photo(f.shoot() + "/bb.png");
+
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
+    EXPECT_EQ(names_in(f.out()).toStdString(),
+              "a_mv_transparent_background.png b_mv_transparent_background.png c_mv_transparent_background.png "
+              "d_mv_transparent_background.png e_mv_transparent_background.png");
+    EXPECT_EQ(f.window->dialog_saving->progress_bar->maximum(), 5);
+    EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
+    EXPECT_FALSE(f.window->dialog_saving->isVisible());
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\ds / ~\\d+\\.\\ds$").match(f.window->dialog_saving->time_label->text()).hasMatch())
+        << f.window->dialog_saving->time_label->text().toStdString();
+    // Started on b: b, c, d, e, then a.
+    QStringList order;
+    QList<QPair<QDateTime, QString>> times;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        times.append({QFileInfo(f.out() + "/" + name + "_mv_transparent_background.png").lastModified(), name});
+    std::sort(times.begin(), times.end());
+    for (const auto& t : times)
+        order << t.second;
+    EXPECT_EQ(order.join("").toStdString(), "bcdea");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(saving_a_folder, outputs_beside_the_photos_are_never_taken_as_photos)
+{
+    save_fixture f(false);
+    five_photos(f, "a");
+    // A brush file in the folder: the question; "Current settings".
+    QFile brush(f.shoot() + "/a.brush");
+    ASSERT_TRUE(brush.open(QIODevice::WriteOnly));
+    brush.close();
+    f.window->save_folder = f.shoot() + "/";
+    message_box_recorder boxes(QMessageBox::Yes);
+    f.window->start_save_folder();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Use current settings or settings from brush files?");
+    EXPECT_EQ(boxes.boxes[0].buttons[QMessageBox::Yes].toStdString(), "Current settings");
+    EXPECT_EQ(boxes.boxes[0].buttons[QMessageBox::No].toStdString(), "Settings from brush files");
+    EXPECT_EQ(boxes.boxes[0].default_button, QMessageBox::No);
+    EXPECT_TRUE(f.window->batch_use_current_settings);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
+    EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
+    EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.png c.png d.png e.png");
+    EXPECT_EQ(QDir(f.shoot() + "/output").entryList(QDir::Files).size(), 5);
+}
+
+TEST(saving_a_folder, cancel_between_photos_ends_the_batch)
+{
+    save_fixture f(false);
+    five_photos(f, "a");
+    message_box_recorder boxes(QMessageBox::Yes);
+    f.window->start_save_folder();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 2; }));
+    f.window->dialog_saving->cancel_button->click();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }));
+    EXPECT_EQ(names_in(f.out()).toStdString(), "a_mv_transparent_background.png b_mv_transparent_background.png");
+    EXPECT_FALSE(f.window->dialog_saving->isVisible());
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(f.out()).entryList(QDir::Hidden | QDir::Files).filter(".part").size(), 0);
+}
+
+TEST(saving_a_folder, second_start_while_running_changes_nothing)
+{
+    save_fixture f(false);
+    five_photos(f, "a");
+    message_box_recorder boxes(QMessageBox::Yes);
+    f.window->start_save_folder();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 1; }));
+    f.window->start_save_folder();
+    QMetaObject::invokeMethod(f.window.get(), "slot_save_folder", Qt::QueuedConnection);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
+    EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
+    EXPECT_EQ(QDir(f.out()).entryList(QDir::Files).size(), 5);
+}

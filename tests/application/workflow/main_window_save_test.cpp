@@ -1,0 +1,288 @@
+#include "folder_lock.h"
+#include "save_fixture.h"
+#include "kiv/base/profiling_timer.h"
+#include "support/ipc_peer.h"
+#include "support/message_box_recorder.h"
+#include <QAbstractButton>
+#include <QRadioButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using kiv_test::names_in;
+using kiv_test::save_fixture;
+
+namespace {
+
+void enable_formats(MainWindow& w, bool png, bool tiff, bool jpeg, bool bmp)
+{
+    w.settings.setValue("settings_format_png", png);
+    w.settings.setValue("settings_format_tiff", tiff);
+    w.settings.setValue("settings_format_jpeg", jpeg);
+    w.settings.setValue("settings_format_bmp", bmp);
+}
+
+// "ActionDone" calls the peer received, by their "Name".
+QStringList actions_done(const kiv_test::raw_peer& peer)
+{
+    QStringList names;
+    for (const auto& f : peer.frames)
+        if (f.command == "ActionDone")
+            names << f.value.toMap().value("Name").toString();
+    return names;
+}
+
+struct connected_peer {
+    kiv_test::raw_peer peer;
+    explicit connected_peer(MainWindow& w)
+    {
+        const QString name = QString("kiv.moravel.save-test.%1").arg(::getpid());
+        EXPECT_TRUE(w.remote_server.start(name, false));
+        EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(name)));
+        EXPECT_TRUE(kiv_test::wait_for([&] { return w.remote_server.is_connected(); }));
+    }
+};
+
+} // namespace
+
+TEST(saving, names_per_format_and_background)
+{
+    struct {
+        int background; // main view background type
+        const char* formats; // p t j b
+        const char* expected;
+    } cases[] = {
+        {0, "p", "IMG_1_mv_transparent_background.png"},
+        {0, "pjb", "IMG_1_mv.bmp IMG_1_mv.jpg IMG_1_mv_transparent_background.png"},
+        {0, "jb", "IMG_1_mv.bmp IMG_1_mv.jpg"},
+        {0, "t", "IMG_1_mv_transparent_background.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formats);
+        save_fixture f;
+        const std::string formats = c.formats;
+        enable_formats(*f.window, formats.find('p') != std::string::npos, formats.find('t') != std::string::npos,
+                       formats.find('j') != std::string::npos, formats.find('b') != std::string::npos);
+        EXPECT_EQ(f.stem().toStdString(), (f.out() + "/IMG_1_mv").toStdString());
+        const save_report r = f.window->save(QString());
+        EXPECT_TRUE(r.failed.isEmpty()) << r.failed.join('\n').toStdString();
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(names_in(f.out()).toStdString(), c.expected);
+    }
+}
+
+TEST(saving, into_the_photo_folder_goes_to_its_output_subfolder)
+{
+    save_fixture f;
+    f.window->save_folder = f.shoot(); // no trailing "/"
+    f.window->set_output_filename();
+    const save_report r = f.window->save(QString());
+    ASSERT_EQ(r.written.size(), 1);
+    EXPECT_EQ(f.window->save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
+    EXPECT_EQ(f.stem().toStdString(), (f.shoot() + "/output/IMG_1_mv").toStdString());
+    EXPECT_EQ(names_in(f.shoot() + "/output").toStdString(), "IMG_1_mv_transparent_background.png");
+    EXPECT_EQ(names_in(f.shoot()).toStdString(), "IMG_1.png");
+    // The next save of a photo of that folder lands there again.
+    f.window->save(QString());
+    EXPECT_EQ(f.window->save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
+}
+
+TEST(saving, written_picture_has_the_output_size_and_the_photo_profile)
+{
+    save_fixture f;
+    f.window->fixed_size_radio->setChecked(true);
+    f.window->size_x_edit->setText("64");
+    f.window->size_y_edit->setText("48");
+    const save_report r = f.window->save(QString());
+    ASSERT_EQ(r.written.size(), 1);
+    keying_members::image_photo back;
+    ASSERT_TRUE(back.load(r.written[0], false, false, false));
+    EXPECT_EQ(back.width(), 64);
+    EXPECT_EQ(back.height(), 48);
+}
+
+TEST(saving, cancel_before_and_between_formats)
+{
+    {
+        save_fixture f;
+        enable_formats(*f.window, true, true, true, false);
+        connected_peer companion(*f.window);
+        f.window->dialog_saving->progress_bar->setRange(0, 5);
+        f.window->dialog_saving->progress_bar->setValue(1);
+        f.window->dialog_saving->cancelled = true;
+        const save_report r = f.window->save(QString());
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(names_in(f.out()).toStdString(), "");
+        EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 1);
+        kiv_test::spin(200);
+        EXPECT_TRUE(actions_done(companion.peer).isEmpty());
+    }
+    {
+        // The folder batch's dialog: Cancel clicked while the first format is written.
+        save_fixture f;
+        enable_formats(*f.window, true, true, true, false);
+        f.window->dialog_saving->show(true);
+        f.window->dialog_saving->progress_bar->setRange(0, 5);
+        f.window->dialog_saving->progress_bar->setValue(0);
+        QTimer::singleShot(0, f.window->dialog_saving, [&] { f.window->dialog_saving->cancel_button->click(); });
+        const save_report r = f.window->save(QString());
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(f.window->dialog_saving->isVisible());
+        EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
+        EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 0);
+    }
+}
+
+TEST(saving, companion_hears_only_of_written_images)
+{
+    save_fixture f;
+    connected_peer companion(*f.window);
+    message_box_recorder boxes(QMessageBox::Ok);
+
+    f.window->save_single(false);
+    EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 1; }));
+    EXPECT_EQ(actions_done(companion.peer).join(' ').toStdString(), "ImageSaved");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(f.window->dialog_saving->isVisible());
+    EXPECT_FALSE(f.window->is_busy_saving);
+
+    // A folder that cannot be written: reported, nothing written, nothing sent.
+    QFile::remove(f.out() + "/IMG_1_mv_transparent_background.png");
+    {
+        kiv_test::folder_lock lock(f.out());
+        if (!lock.ok)
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        f.window->save_single(false);
+        kiv_test::spin(300);
+    }
+    EXPECT_EQ(actions_done(companion.peer).size(), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Error");
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Some files could not be saved:\n- " + f.out() +
+                                               "/IMG_1_mv_transparent_background.png: "))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(names_in(f.out()).toStdString(), "");
+}
+
+TEST(saving, single_save_refuses_what_it_cannot_do)
+{
+    struct {
+        bool photo;
+        const char* x;
+        const char* y;
+        const char* padding;
+        const char* box_start; // empty: the save runs
+    } cases[] = {
+        {false, "", "", "", "There's no output image which could be saved.\nYou need to load a photo first."},
+        {true, "100", "100", "50", "The border is too big for the image size."},
+        {true, "", "100", "0", "The border is too big for the image size."},
+        {true, "100", "100", "49", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + "x" + c.y + " padding " + c.padding);
+        save_fixture f(c.photo);
+        message_box_recorder boxes(QMessageBox::Ok);
+        f.window->fixed_size_radio->setChecked(true);
+        f.window->size_x_edit->setText(c.x);
+        f.window->size_y_edit->setText(c.y);
+        f.window->padding_edit->setText(c.padding);
+        f.window->save_single(false);
+        if (*c.box_start) {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Error");
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(c.box_start)) << boxes.boxes[0].text.toStdString();
+            EXPECT_EQ(names_in(f.out()).toStdString(), "");
+        } else {
+            EXPECT_TRUE(boxes.boxes.empty());
+            EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
+        }
+        EXPECT_FALSE(f.window->dialog_saving->isVisible());
+    }
+}
+
+TEST(saving, identity_icc_table_during_the_save_and_the_old_one_after)
+{
+    save_fixture f;
+    enable_formats(*f.window, true, true, false, false);
+    // A table that is plainly not the identity: every colour shown as red.
+    auto* table = reinterpret_cast<uint32_t*>(f.window->icc_lut.data);
+    for (size_t i = 0; i < (size_t(1) << 24); ++i)
+        table[i] = 0xFFFF0000u;
+    // The counted dialog lets events run between the formats; sample the table there.
+    f.window->dialog_saving->show(true);
+    uint32_t during = 0;
+    QTimer::singleShot(0, f.window.get(),
+                       [&] { during = reinterpret_cast<uint32_t*>(f.window->icc_lut.data)[0x123456]; });
+    f.window->save_single(false);
+    EXPECT_EQ(during, 0xFF123456u);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(f.window->icc_lut.data)[0x123456], 0xFFFF0000u);
+    EXPECT_EQ(names_in(f.out()).toStdString(),
+              "IMG_1_mv_transparent_background.png IMG_1_mv_transparent_background.tif");
+    EXPECT_FALSE(f.window->dialog_saving->isVisible()); // a single save ends a running batch
+}
+
+TEST(saving, auto_save_only_while_on_and_no_save_runs)
+{
+    save_fixture f;
+    QRadioButton auto_save_toggle; // stands in for the photo panel's "Auto Save"
+    auto_save_toggle.setAutoExclusive(false);
+    f.window->toggle_auto_save = &auto_save_toggle;
+
+    f.window->auto_save();
+    EXPECT_EQ(names_in(f.out()).toStdString(), "");
+    auto_save_toggle.setChecked(true);
+    f.window->dialog_saving->show(true); // a batch runs
+    f.window->auto_save();
+    EXPECT_EQ(names_in(f.out()).toStdString(), "");
+    f.window->dialog_saving->hide();
+    f.window->auto_save();
+    EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
+    EXPECT_FALSE(f.window->dialog_saving->isVisible());
+    f.window->toggle_auto_save = nullptr;
+}
+
+TEST(saving_dialog, modes_cancel_and_estimate)
+{
+    MainWindow window;
+    sv_dialog_saving& d = *window.dialog_saving;
+    d.show(false);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.cancel_button->isVisible());
+    EXPECT_FALSE(d.time_label->isVisible());
+    EXPECT_EQ(d.progress_bar->maximum(), 0); // the busy indicator
+    d.hide();
+
+    static kiv::profiling_timer::clock::time_point fake;
+    fake = kiv::profiling_timer::clock::now();
+    kiv::profiling_timer::set_clock([] { return fake; });
+    d.show(true);
+    EXPECT_TRUE(d.cancel_button->isVisible());
+    EXPECT_TRUE(d.time_label->isVisible());
+    d.progress_bar->setRange(0, 10);
+    struct {
+        int done;
+        int ms;
+        const char* label;
+    } steps[] = {{2, 4000, "4.0s / ~20.0s"}, {10, 21300, "21.3s / ~21.3s"}};
+    const auto start = fake;
+    for (const auto& s : steps) {
+        fake = start + std::chrono::milliseconds(s.ms);
+        d.progress_bar->setValue(s.done);
+        d.calc_eta();
+        EXPECT_EQ(d.time_label->text().toStdString(), s.label);
+    }
+    kiv::profiling_timer::set_clock(nullptr);
+
+    QDir().mkpath("screenshots");
+    d.grab().save("screenshots/saving_dialog.modes_cancel_and_estimate.png");
+
+    d.cancel_button->click();
+    EXPECT_TRUE(d.cancelled);
+    EXPECT_FALSE(d.isVisible());
+    d.show(true);
+    EXPECT_FALSE(d.cancelled);
+    EXPECT_EQ(d.time_label->text().toStdString(), "");
+    d.hide();
+}
