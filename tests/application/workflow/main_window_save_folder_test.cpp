@@ -82,7 +82,9 @@ TEST(saving_a_folder, outputs_beside_the_photos_are_never_taken_as_photos)
     EXPECT_TRUE(f.window->batch_use_current_settings);
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
-    EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.png c.png d.png e.png");
+    // Every photo has its brush file written with the settings in force; no
+    // result lies beside the photos, and none was taken for a photo.
+    EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.brush c.png d.brush d.png e.brush e.png");
     EXPECT_EQ(QDir(f.shoot() + "/output").entryList(QDir::Files).size(), 5);
 }
 
