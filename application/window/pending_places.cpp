@@ -5,9 +5,6 @@
 // Backgrounds and the photo panel.
 void MainWindow::load_background(const QString&, bool, bool) {}
 
-// Saving an image.
-
-
 #include "window/scene_image.h"
 
 // Photo panel: the stub moves the items only; the panel adds its dial,
