@@ -42,12 +42,9 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
     auto* panel = new QWidget(this);
     panel->setObjectName("save_panel");
     panel->setFixedWidth(410);
-    auto* panel_layout = new QVBoxLayout(panel);
-    panel_layout->setContentsMargins(3, 3, 3, 3);
-    panel_layout->setSpacing(0);
-    auto* fold = new kiv::widget_fold(tr("Save"), nullptr, 300, true, panel);
+    auto* fold = new kiv::widget_fold(tr("Save"), nullptr, 300, true);
     fold->setObjectName("fold_save");
-    panel_layout->addWidget(fold, 1);
+    wrap_in_panel(panel, fold, false);
     if (column)
         column->addWidget(panel);
 
