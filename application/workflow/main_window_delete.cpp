@@ -32,7 +32,7 @@ void MainWindow::slot_remove_single()
         deletion_list(photo_file, output_name_edit ? output_name_edit->text() : QString(), background_name);
 
     const QString folder = QFileInfo(photo_file).absolutePath() + "/";
-    const QString next = photo_after(strip_photo_listing(folder), QFileInfo(photo_file).absoluteFilePath(), folder);
+    const QString next = photo_after(list_photo_folder(folder), QFileInfo(photo_file).absoluteFilePath(), folder);
 
     QString failures;
     bool photo_removed = false;

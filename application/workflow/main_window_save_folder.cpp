@@ -87,7 +87,7 @@ void MainWindow::slot_save_folder()
         batch_start_photo = photo_path;
         batch_photo_files.clear();
         batch_failures.clear();
-        for (const QString& file : strip_photo_listing(QFileInfo(photo_path).absolutePath() + "/"))
+        for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))
             batch_photo_files.insert(file);
         dialog_saving->show(true);
         dialog_saving->raise();

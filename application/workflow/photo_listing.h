@@ -1,6 +1,6 @@
 #pragma once
 // The neighbour in a folder listing (workflow/thumbnail_strip.h lists folders).
-#include "workflow/thumbnail_strip.h"
+#include "workflow/folder_listing.h"
 #include <QString>
 #include <QStringList>
 

@@ -125,7 +125,7 @@ TEST(deleting, photo_shown_afterwards)
         touch(d + name);
     QFile::link(d + "a.jpg", d + "link.jpg");
     QDir().mkpath(d + "folder.jpg");
-    const QStringList listing = strip_photo_listing(d);
+    const QStringList listing = list_photo_folder(d);
     EXPECT_EQ(listing.join(' ').toStdString(), (d + "a.jpg " + d + "b.jpg " + d + "c.jpg").toStdString());
     struct {
         QString current;
