@@ -217,7 +217,9 @@ void MainWindow::save_single(bool ask)
                 const QString brush_copy =
                     info.absolutePath() + "/" + (dot < 0 ? file + "." : file.left(dot + 1)) + "brush";
                 const QString own_brush = folder_of(photo_path) + QFileInfo(photo_path).completeBaseName() + ".brush";
-                if (QDir::cleanPath(brush_copy) != QDir::cleanPath(own_brush))
+                // Nor in place of another picture's brush file of the same name.
+                if (QDir::cleanPath(brush_copy) != QDir::cleanPath(own_brush) &&
+                    brush_copy_allowed(chosen, photo_path))
                     layer.save(brush_copy, "PNG", 100, kiv::save_libraries::fpng, true, true, false);
             }
         }
