@@ -8,6 +8,7 @@
 #include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ void add_row(QGridLayout* grid, int row, QHBoxLayout* box)
 void MainWindow::add_mask_cell(QVBoxLayout* column)
 {
     mask_fold = new kiv::widget_fold(tr("Mask"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, mask_fold, false);
     panel->setFixedWidth(410);
     column->addWidget(panel);

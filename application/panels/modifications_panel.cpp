@@ -10,6 +10,7 @@
 #include "kiv/widgets/widget_fold.h"
 #include "panels/panel_rows.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ QLineEdit* shadow_row(MainWindow& w, QGridLayout* grid, int row, const QString& 
 void MainWindow::add_modifications_cell(QVBoxLayout* column)
 {
     manipulations_fold = new kiv::widget_fold(tr("Image Manipulations"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, manipulations_fold, false);
     panel->setFixedWidth(450);
     column->addWidget(panel);

@@ -6,6 +6,7 @@
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,7 @@ void MainWindow::refresh_output_view()
 
 void MainWindow::add_save_cell(QVBoxLayout* column)
 {
-    auto* panel = new QWidget(this);
+    auto* panel = new kiv::panel(this);
     panel->setObjectName("save_panel");
     panel->setFixedWidth(410);
     auto* fold = new kiv::widget_fold(tr("Save"), nullptr, 300, true);

@@ -1,18 +1,195 @@
+// The window's construction in its fixed order and its destruction. Each
+// place that another concern fills is one call here.
 #include "window/main_window.h"
+
 #include "engine/lut_icc.h"
+#include "kiv/base/global_storage.h"
+#include "kiv/ui/application_information_box.h"
+#include "kiv/ui/application_log.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/colorpicker.h"
+#include "kiv/widgets/fonts.h"
+#include "kiv/widgets/scrollbars.h"
+#include "window/kiv_graphics_view.h"
+#include "window/wrap_in_panel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGraphicsScene>
+#include <QIcon>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
 
 MainWindow* MainWindow::instance = nullptr;
 
-MainWindow::MainWindow(QWidget* parent) : kiv::main_window(parent)
-{
-    icc_lut = kiv::make_icc_lut();
-    lut = kiv::lut_rgba_variable::identity(17);
-    calc_lut_full();
-    instance = this;
+std::function<QRect(QWidget*)> MainWindow::available_screen_area = [](QWidget* widget) {
+    QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+};
+
+namespace {
+namespace p = kiv::qt::property;
 }
 
-MainWindow::~MainWindow()
+MainWindow::MainWindow(QWidget* parent)
+    : kiv::main_window(parent)
+    , remote_server(std::make_unique<kiv::ipc_v2_server>())
 {
-    if (instance == this)
-        instance = nullptr;
+    icc_lut = kiv::make_icc_lut();
+    colour_picker = new kiv::colorpicker(this);
+    install_deletion_guard();
+
+    kiv::button_dark::enable_padding = false;
+
+    if (kiv::application_log* log = kiv::application_log::instance()) {
+        add_log_shortcuts(log, this);
+        log->register_command(QStringLiteral("multithreading"), [this](QString) { toggle_multithreading(); },
+                              false);
+    }
+
+    lut = kiv::lut_rgba_variable::identity(17);
+    calc_lut_full();
+
+    kiv::add_application_fonts();
+    QApplication::setFont(QFont(QStringLiteral("FreeSans"), 12));
+
+    if (remote_mode_requested(QCoreApplication::arguments()))
+        start_remote_mode();
+
+    instance = this;
+
+    const QRect available = available_screen_area(this);
+    resize(window_size_for(available));
+    setMinimumSize(1130, 400);
+    if (available.width() < 1130)
+        move(10, 10);
+
+    auto* central = new QWidget(this);
+    central->setStyleSheet(QStringLiteral("background-color:rgb(47,47,47);color:rgb(184,196,191);"
+                                          "border-color:rgb(99,99,99);font-size:12px;"));
+    central_layout = new kiv::qt::layout(central, 1, false);
+    setCentralWidget(central);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MV.ico")));
+
+    restore_save_folder();
+
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) {
+        newcomer_detector();
+    });
+
+    display_profile = kiv::monitor_profile_helper::get_primary_display_profile();
+
+    add_header_bar();
+
+    body_layout = central_layout->add(new kiv::qt::layout(2, false));
+    view_column = body_layout->add(new QVBoxLayout);
+    view_column->setContentsMargins(0, 0, 0, 0);
+    view_column->setSpacing(0);
+    build_views(view_column);
+    if (main_view)
+        kiv::style_scrollbars(main_view);
+    build_thumbnail_strip(view_column);
+    build_panel_column();
+
+    add_button_shortcuts();
+    connect(colour_picker, &kiv::colorpicker::picked, this, &MainWindow::colour_picked);
+    kiv::application_information_box::install(this, {});
+    add_remaining_shortcuts();
+
+    // The first desktop open-file event always counts as a new photo.
+    file_open_timer.start -= std::chrono::seconds(100);
+
+    restore_settings();
+    restore_themes();
+    open_startup_files(QCoreApplication::arguments());
+    if (bw_point_widget)
+        bw_point_widget->update_value_midrange_by_value();
+    refresh_detect_newcomer_list();
+    app_nap.start_user(QStringLiteral("Moravel"));
+
+    if (settings.contains(QStringLiteral("window_geometry")))
+        restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+
+    if (remote_server->is_listening()) {
+        qDebug("Staring IPC queue processing.");
+        remote_server->resume_command_queue();
+    }
+
+    construction_complete = true;
+
+    half_second_timer = new QTimer(this);
+    connect(half_second_timer, &QTimer::timeout, this, &MainWindow::qtimer_every_half_second);
+    half_second_timer->start(500);
+
+    QTimer::singleShot(1, this, [this] { scroll_to_current_thumbnail(); });
+}
+
+QSize MainWindow::window_size_for(const QRect& available)
+{
+    return QSize(std::min(available.width(), 1300) - 20, std::min(available.height(), 940) - 60);
+}
+
+void MainWindow::build_thumbnail_strip(QVBoxLayout* column)
+{
+    auto* strip = new QWidget;
+    thumbnail_layout = new QHBoxLayout(strip);
+    thumbnail_layout->setSpacing(15);
+    thumbnail_layout->setContentsMargins(10, 5, 10, 5);
+    thumbnail_layout->setAlignment(Qt::AlignLeft);
+
+    thumbnail_scroll_area = new QScrollArea;
+    thumbnail_scroll_area->setStyleSheet(QStringLiteral("border-style:none;"));
+    thumbnail_scroll_area->setWidgetResizable(true);
+    thumbnail_scroll_area->setAlignment(Qt::AlignTop);
+    thumbnail_scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    thumbnail_scroll_area->setFixedHeight(100);
+    thumbnail_scroll_area->setWidget(strip);
+    kiv::style_scrollbars(thumbnail_scroll_area);
+
+    thumbnail_panel = new kiv::panel;
+    wrap_in_panel(thumbnail_panel, thumbnail_scroll_area, false);
+    column->addWidget(thumbnail_panel);
+}
+
+void MainWindow::build_panel_column()
+{
+    panel_scroll_area = new QScrollArea;
+    panel_scroll_area->setStyleSheet(QStringLiteral("border-style:none;"));
+    panel_scroll_area->setContentsMargins(0, 0, 0, 0);
+    panel_scroll_area->setWidgetResizable(true);
+    panel_scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel_scroll_area->horizontalScrollBar()->setEnabled(false);
+    kiv::style_scrollbars(panel_scroll_area);
+
+    auto* holder = new QWidget;
+    panel_column = new QVBoxLayout(holder);
+    panel_column->setContentsMargins(0, 0, 0, 0);
+    panel_column->setSpacing(0);
+    panel_scroll_area->setWidget(holder);
+    body_layout->add(panel_scroll_area, p::column_width(410));
+
+    add_navigation_cell(panel_column);
+    add_photo_cell(panel_column);
+    add_mask_cell(panel_column);
+    add_background_cell(panel_column);
+    add_modifications_cell(panel_column);
+    add_theme_cell(panel_column);
+    add_save_cell(panel_column);
+    panel_column->addStretch(1);
+}
+
+void MainWindow::add_log_shortcuts(kiv::application_log* log, QWidget* widget)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_L),
+                                     QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_R)}) {
+        auto* shortcut = new QShortcut(keys, widget);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, log, &kiv::application_log::open_log_window);
+    }
 }

@@ -20,18 +20,35 @@
 #include <QFileSystemWatcher>
 #include <set>
 #include <QPointF>
+#include "kiv/base/profiling_timer.h"
+#include "kiv/ipc/ipc_v2_server.h"
+#include "kiv/ui/app_nap_manager.h"
+#include "kiv/ui/display_profile.h"
+#include "kiv/widgets/layout.h"
+#include "kiv/widgets/panel.h"
+#include <QFileSystemWatcher>
+#include <QMap>
 #include <QRectF>
 #include <QSize>
 #include <QSettings>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QMouseEvent;
 
 class sv_dialog_saving;
+namespace kiv {
+class application_log;
+class colorpicker;
+} // namespace kiv
 
 class MainWindow : public kiv::main_window,
                    public keying_members,
@@ -135,19 +152,81 @@ public:
     void repaint_thumbnails();
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
-    // Frames a panel of the control column around its content.
-    static void wrap_in_panel(QWidget* panel, QWidget* content, bool topless);
-    // The companion's command channel; it listens only in remote mode.
-    kiv::ipc_v2_server remote_server;
+    // Ctrl+Shift+L and Ctrl+Shift+R open the application log (or raise it when open).
+    static void add_log_shortcuts(kiv::application_log* log, QWidget* widget);
+    // The log command "multithreading": all cores <-> one core for the pixel work.
+    void toggle_multithreading();
+    bool multithreading_enabled = true;
+
+    // The window's size for the available area of its screen (the minimum
+    // size may still widen it).
+    static QSize window_size_for(const QRect& available);
+    // The available area of the screen that holds a widget; tests put their
+    // own screen here.
+    static std::function<QRect(QWidget*)> available_screen_area;
+
+    // Remote mode is asked for by "--enable-remote" as the first argument,
+    // exactly so.
+    static bool remote_mode_requested(const QStringList& arguments);
+    // Starts the command server; a port that cannot be opened ends the
+    // process (after a box) with a failure exit code.
+    void start_remote_mode();
+    // The photo and the other file named on the command line (photo first),
+    // or nothing when the arguments do not name existing files.
+    static QStringList startup_files(const QStringList& arguments);
+    void open_startup_files(const QStringList& arguments);
+
+    void build_thumbnail_strip(QVBoxLayout* column);
+    void build_panel_column();
+
+    // A colour picked on screen goes to the companion as "SetMetadata" when
+    // remote mode, the setting and a chosen variable allow it.
+    void colour_picked(const QColor& colour);
+    void colour_pick_answered(kiv::ipc_v2_response* response);
+    // The message for a reply code of "SetMetadata" (0 is success: empty).
+    static QString colour_pick_message(int code);
+
+    // While a save runs (it lets events through), closing the window hides
+    // it but its deletion waits until the save has returned.
+    void install_deletion_guard();
+
+    kiv::qt::layout* central_layout = nullptr;
+    kiv::qt::layout* body_layout = nullptr;
+    QVBoxLayout* view_column = nullptr;
+    QScrollArea* thumbnail_scroll_area = nullptr;
+    kiv::panel* thumbnail_panel = nullptr;
+    QScrollArea* panel_scroll_area = nullptr;
+    QVBoxLayout* panel_column = nullptr;
+    QTimer* half_second_timer = nullptr;
+    std::unique_ptr<kiv::ipc_v2_server> remote_server;
+    kiv::colorpicker* colour_picker = nullptr;
+    kiv::app_nap_manager app_nap;
+    kiv::monitor_profile_helper profile_monitor;
+    cmsHPROFILE display_profile = nullptr;
+    // Started at construction; its start time is the time of the last
+    // desktop open-file event (100 s in the past until one comes).
+    kiv::profiling_timer file_open_timer{"", true};
     // (end of section)
 
     // ---- Settings store, window events, themes (window/) ----
+    // The output folder from the settings.
+    void restore_save_folder();
+    // The last photo, background, look and panel values, with the deferred steps.
+    void restore_settings();
+    // The theme list from the settings.
+    void restore_themes();
+    void add_theme_cell(QVBoxLayout* column);
     // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
     // "Switch to the composite view" (the header bar fills it); a loaded
     // photo clicks it on the next turn of the event loop.
     QAbstractButton* composite_view_button = nullptr;
+    // The top strip and the header row, as the central layout's first two rows.
+    void add_header_bar();
+    // The button shortcuts up to Ctrl+Shift+S, then the rest after the information box.
+    void add_button_shortcuts();
+    void add_remaining_shortcuts();
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
@@ -234,6 +313,9 @@ public:
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
     void load_background(const QString& path, bool refresh, bool fit_photo);
+    void add_navigation_cell(QVBoxLayout* column);
+    void add_photo_cell(QVBoxLayout* column);
+    void add_background_cell(QVBoxLayout* column);
     // The photo's scale over an image background, for both scene items.
     void set_photo_scale(float scale);
     // "Ignore orientation" of the photo panel; the loaders read it.

@@ -18,16 +18,39 @@ void MainWindow::set_photo_scale(float scale)
         }
 }
 
-#include <QVBoxLayout>
+// Settings store, window events, themes.
+void MainWindow::restore_save_folder() {}
+void MainWindow::restore_settings() {}
+void MainWindow::restore_themes() {}
+void MainWindow::add_theme_cell(QVBoxLayout*) {}
 
-// Panel frames (construction): until the framed border lands, the content
-// just fills the panel.
-void MainWindow::wrap_in_panel(QWidget* panel, QWidget* content, bool)
+// Header bar, view modes, keyboard shortcuts.
+void MainWindow::add_header_bar() {}
+void MainWindow::add_button_shortcuts() {}
+void MainWindow::add_remaining_shortcuts() {}
+
+// Navigation, photo and background panels.
+void MainWindow::add_navigation_cell(QVBoxLayout*) {}
+void MainWindow::add_photo_cell(QVBoxLayout*) {}
+void MainWindow::add_background_cell(QVBoxLayout*) {}
+
+// Saving: the saving dialog and the save panel.
+
+// Watched folders and the IPC command set.
+void MainWindow::qtimer_every_half_second() {}
+void MainWindow::newcomer_detector() {}
+void MainWindow::ipc_do_action(QMap<QString, QVariant>) {}
+void MainWindow::ipc_set_path(QMap<QString, QVariant>) {}
+void MainWindow::ipc_load_files(QMap<QString, QVariant>) {}
+void MainWindow::ipc_set_brush(QMap<QString, QVariant>) {}
+void MainWindow::ipc_save_brush(QMap<QString, QVariant>) {}
+QVariant MainWindow::ipc_query(QMap<QString, QVariant>)
 {
-    auto* box = new QVBoxLayout(panel);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->addWidget(content, 1);
+    return QVariant();
+}
+QVariant MainWindow::ipc_save_before_folder_switch(QMap<QString, QVariant>)
+{
+    return QVariant();
 }
 
 // Watched folders.

@@ -55,8 +55,8 @@ sv_dialog_saving* MainWindow::make_saving_dialog(MainWindow* window)
 
 void MainWindow::notify_action_done(const QString& name)
 {
-    if (remote_server.is_connected())
-        remote_server.call_async_void(QStringLiteral("ActionDone"), QVariantMap{{QStringLiteral("Name"), name}});
+    if (remote_server->is_connected())
+        remote_server->call_async_void(QStringLiteral("ActionDone"), QVariantMap{{QStringLiteral("Name"), name}});
 }
 
 void MainWindow::report_failed_writes(const QStringList& failures)

@@ -9,12 +9,12 @@ namespace artwork {
 
 writer::writer(QString root) : root_(std::move(root)) {}
 
-bool writer::save(const QString& relative_path, const QImage& image)
+bool writer::save(const QString& relative_path, const QImage& image, const char* format)
 {
     const QString path = QDir(root_).filePath(relative_path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    if (!argb.save(path, "PNG")) {
+    if (!argb.save(path, format)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++failures_;
         return false;

@@ -17,8 +17,9 @@ namespace artwork {
 class writer {
 public:
     explicit writer(QString root);
-    // Writes a 32-bit PNG; returns false (and reports it) when writing fails.
-    bool save(const QString& relative_path, const QImage& image);
+    // Writes a 32-bit PNG (or another format Qt writes, such as "ICO");
+    // returns false (and reports it) when writing fails.
+    bool save(const QString& relative_path, const QImage& image, const char* format = "PNG");
     const QStringList& written() const { return written_; }
     int failures() const { return failures_; }
 

@@ -11,6 +11,9 @@ class main_window : public QMainWindow {
 public:
     explicit main_window(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~main_window() override;
+
+    // Lets the application object hand its own events to the window.
+    bool application_event(QEvent* e) { return event(e); }
 };
 
 } // namespace kiv

@@ -1,0 +1,88 @@
+// Remote mode and the files named on the command line.
+#include "window/main_window.h"
+
+#include "kiv/base/global_storage.h"
+#include "kiv/ui/message_box.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <unistd.h>
+
+bool MainWindow::remote_mode_requested(const QStringList& arguments)
+{
+    return arguments.size() >= 2 && arguments.at(1) == QLatin1String("--enable-remote");
+}
+
+void MainWindow::start_remote_mode()
+{
+    qDebug("Enabling IPC remote mode");
+    std::printf("Enabling IPC remote mode\n");
+    std::fflush(stdout);
+    QGuiApplication::setApplicationDisplayName(QGuiApplication::applicationDisplayName() +
+                                               QStringLiteral(" [Remote Mode]"));
+    kiv::global_storage<std::string, bool>::set("in_remote_mode", true);
+
+    remote_server->register_void_command(QStringLiteral("DoAction"), [this](QMap<QString, QVariant> a) {
+        ipc_do_action(a);
+    });
+    remote_server->register_void_command(QStringLiteral("SetPath"), [this](QMap<QString, QVariant> a) {
+        ipc_set_path(a);
+    });
+    remote_server->register_void_command(QStringLiteral("LoadFiles"), [this](QMap<QString, QVariant> a) {
+        ipc_load_files(a);
+    });
+    remote_server->register_void_command(QStringLiteral("LoadBrush"), [this](QMap<QString, QVariant> a) {
+        ipc_set_brush(a);
+    });
+    remote_server->register_void_command(QStringLiteral("SaveBrush"), [this](QMap<QString, QVariant> a) {
+        ipc_save_brush(a);
+    });
+    remote_server->register_command(QStringLiteral("Query"),
+                                    [this](QMap<QString, QVariant> a) { return ipc_query(a); });
+    remote_server->register_command(QStringLiteral("SaveBeforeFolderChange"), [this](QMap<QString, QVariant> a) {
+        return ipc_save_before_folder_switch(a);
+    });
+
+    // Paused: what the companion sends while the window is still being built
+    // (the restore lets events through) waits until construction is complete.
+    if (remote_server->start(QStringLiteral("kiv.moravel.ipc"), true))
+        return;
+
+    const QString error = remote_server->errorString();
+    const int number = remote_server->error();
+    qCritical("Failed to start IPC server: %s (%d)", qUtf8Printable(error), number);
+    kiv::message_box::critical(this, tr("Startup failed"),
+                               tr("The IPC remote mode failed to start.\nError: %1 (%2)").arg(error).arg(number),
+                               QMessageBox::Ok);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Whatever started the program must learn that it failed. Nothing is
+    // saved: the window was never complete.
+    _exit(1);
+}
+
+QStringList MainWindow::startup_files(const QStringList& arguments)
+{
+    if (arguments.size() == 2) {
+        if (QFile::exists(arguments.at(1)))
+            return {arguments.at(1)};
+        return {};
+    }
+    if (arguments.size() > 2 && QFile::exists(arguments.at(1)) && QFile::exists(arguments.at(2))) {
+        const QString& a = arguments.at(1);
+        const QString& b = arguments.at(2);
+        return b < a ? QStringList{b, a} : QStringList{a, b};
+    }
+    return {};
+}
+
+void MainWindow::open_startup_files(const QStringList& arguments)
+{
+    const QStringList files = startup_files(arguments);
+    if (files.isEmpty())
+        return;
+    load_photo(files.at(0), true, true, true);
+    if (files.size() > 1)
+        load_mask(files.at(1), true, true, true, true);
+}
