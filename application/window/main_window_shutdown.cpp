@@ -80,6 +80,7 @@ MainWindow::~MainWindow()
         delete external_view;
         external_view = nullptr;
         delete scene;
+        external_item = nullptr;
     }
 
     if (instance == this)

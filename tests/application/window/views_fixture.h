@@ -20,6 +20,8 @@ struct views_window {
     {
         if (!window.main_view)
             window.build_views(nullptr);
+        // On its own (out of the window's never shown layout), so that its size is the one given here.
+        window.main_view->setParent(nullptr);
         if (!window.navigation_view)
             window.navigation_view = new kiv_graphics_view_navigation(window.main_view);
         // The views on their own, shown (offscreen) at fixed sizes, so that

@@ -1,0 +1,123 @@
+// The built program on a real X server (run under xvfb-run): its window
+// appears, a screenshot is kept for a person to look at, and closing the
+// window the way a desktop does ends the program with exit code 0.
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+QByteArray text_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    QByteArray value;
+    if (r)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    free(r);
+    return value;
+}
+
+// The first mapped top-level window whose title names the program.
+xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t net_wm_name = atom(c, "_NET_WM_NAME");
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable)
+            continue;
+        const QByteArray title = text_property(c, children[i], net_wm_name) + text_property(c, children[i], XCB_ATOM_WM_NAME);
+        if (title.contains("Moravel"))
+            found = children[i];
+    }
+    free(tree);
+    return found;
+}
+
+TEST(Startup, MoravelShowsItsWindowAndClosesWithExitCodeZero)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+
+    // The program keeps its settings in a folder of its own.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(MORAVEL_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    xcb_window_t window = XCB_WINDOW_NONE;
+    const bool shown = kiv_test::wait_for(
+        [&] {
+            window = find_program_window(c, root);
+            return window != XCB_WINDOW_NONE || program.state() == QProcess::NotRunning;
+        },
+        120000);
+    ASSERT_TRUE(shown && window != XCB_WINDOW_NONE) << program.readAllStandardError().toStdString();
+    kiv_test::spin(1500); // let it paint
+
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save("screenshots/Startup.MoravelShowsItsWindowAndClosesWithExitCodeZero.png"));
+    // Something was drawn: the dark window on the server's black screen.
+    const QRgb corner = shot.pixel(shot.width() - 1, shot.height() - 1);
+    bool varied = false;
+    for (int y = 0; y < shot.height() && !varied; y += 7)
+        for (int x = 0; x < shot.width() && !varied; x += 7)
+            varied = shot.pixel(x, y) != corner;
+    EXPECT_TRUE(varied);
+
+    // Close it as a window manager does: WM_DELETE_WINDOW.
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QByteArray out = program.readAllStandardOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    // The window's destructor ran: its open-file timer reported.
+    EXPECT_TRUE(out.contains("timer time: ")) << out.toStdString();
+    xcb_disconnect(c);
+}
+
+} // namespace
