@@ -61,9 +61,10 @@ MainWindow::~MainWindow()
         cmsCloseProfile(display_profile);
         display_profile = nullptr;
     }
-    // In remote mode the companion decides about brushes.
+    // In remote mode the companion decides about brushes. The window is
+    // going: a write that fails is logged, not asked about.
     if (!kiv::global_storage<std::string, bool>::get("in_remote_mode", false))
-        save_brush(false, QString());
+        save_brush(true, QString());
     save_settings();
 
     // The server's handlers use the window: it stops listening and drops its

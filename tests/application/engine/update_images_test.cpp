@@ -27,7 +27,9 @@ struct mask_controls {
     QCheckBox shrink, aspect, blur_in, auto_correct;
     QLineEdit numerator{"4"}, denominator{"3"}, enlarge{"0"}, blur{"0"};
 
-    explicit mask_controls(MainWindow& w)
+    // The window's own controls come back when these go: the window's
+    // destructor still reads them.
+    explicit mask_controls(MainWindow& w) : window(w), saved(w)
     {
         w.shrink_mask_box = &shrink;
         w.aspect_ratio_box = &aspect;
@@ -38,6 +40,9 @@ struct mask_controls {
         w.mask_enlarge_edit = &enlarge;
         w.mask_blur_edit = &blur;
     }
+    ~mask_controls() { static_cast<panel_controls&>(window) = saved; }
+    MainWindow& window;
+    panel_controls saved;
 };
 
 // The order in which the names occur in the text, or -1 where one is missing.

@@ -48,6 +48,7 @@ TEST(mask_panel, folding_hides_the_dial_captions)
 {
     panel_window w(false);
     w->show();
+    w.host->show();
     EXPECT_TRUE(w->recover_colors_label->isVisible());
     w->mask_fold->set_folded(true);
     ASSERT_TRUE(kiv_test::wait_for([&] { return !w->recover_colors_label->isVisible(); }));

@@ -11,6 +11,9 @@
 namespace kiv_test {
 
 struct panel_window {
+    // The column of its own (the window's own column keeps its panels); it
+    // outlives the window, whose destructor still reads its controls.
+    std::unique_ptr<QWidget> host;
     std::unique_ptr<MainWindow> window;
     QVBoxLayout* column = nullptr;
 
@@ -22,9 +25,8 @@ struct panel_window {
             s.clear();
         }
         window = std::make_unique<MainWindow>();
-        auto* host = new QWidget;
-        column = new QVBoxLayout(host);
-        window->setCentralWidget(host);
+        host = std::make_unique<QWidget>();
+        column = new QVBoxLayout(host.get());
         window->add_mask_cell(column);
         if (modifications)
             window->add_modifications_cell(column);
@@ -36,7 +38,6 @@ struct panel_window {
     // Renders the column into screenshots/<name>.png for a person to look at.
     void screenshot(const QString& name)
     {
-        QWidget* host = window->centralWidget();
         host->setAutoFillBackground(true);
         QPalette palette = host->palette();
         palette.setColor(QPalette::Window, QColor(47, 47, 47));

@@ -15,8 +15,8 @@ TEST(main_window, one_instance_reached_through_the_static_pointer_while_it_lives
         EXPECT_EQ(window.key_color, 2);
         EXPECT_TRUE(window.key_color_mode);
         EXPECT_TRUE(window.background_changed);
-        // Controls stay null until the panels are built; the views are built with the window.
-        EXPECT_EQ(window.shrink_mask_box, nullptr);
+        // The panels and views are built with the window.
+        EXPECT_NE(window.shrink_mask_box, nullptr);
         EXPECT_NE(window.main_view, nullptr);
         EXPECT_EQ(window.subject_points[3].x, -1);
     }

@@ -251,6 +251,8 @@ TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
         {"nothing: neutral", "x.jpg", "", "", true, false, 127, ""},
     };
     for (const row& r : rows) {
+        // The window of the previous row wrote x.jpg's brush file when it closed.
+        QFile::remove(file("x.brush"));
         photo_window p(file(r.photo));
         MainWindow& w = p.window;
         kiv::black_white_point_optimizer bw(true);
