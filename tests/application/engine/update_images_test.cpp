@@ -342,7 +342,7 @@ namespace {
 struct shadow_controls {
     QCheckBox box;
     QLineEdit intensity{"80"}, blur{"200"}, offset{"30"};
-    explicit shadow_controls(MainWindow& w)
+    explicit shadow_controls(MainWindow& w) : window(w), saved(w)
     {
         box.setChecked(true);
         w.shadow_box = &box;
@@ -350,6 +350,10 @@ struct shadow_controls {
         w.shadow_blur_edit = &blur;
         w.shadow_offset_edit = &offset;
     }
+    // The window's destructor still reads the controls: its own come back.
+    ~shadow_controls() { static_cast<panel_controls&>(window) = saved; }
+    MainWindow& window;
+    panel_controls saved;
 };
 
 // Whether any pixel outside the subject's rectangle has gained alpha.
