@@ -425,6 +425,17 @@ public:
     std::set<QString> known_photo_files; // files of the photo folder that are not new
     void add_newcomer_path_with_retry(const QString& path, int tries);
     void refresh_detect_newcomer_list();
+    void ipc_do_action(QMap<QString, QVariant> arguments);
+    void ipc_set_path(QMap<QString, QVariant> arguments);
+    void ipc_load_files(QMap<QString, QVariant> arguments);
+    void ipc_set_brush(QMap<QString, QVariant> arguments);
+    void ipc_save_brush(QMap<QString, QVariant> arguments);
+    QVariant ipc_query(QMap<QString, QVariant> arguments);
+    QVariant ipc_save_before_folder_switch(QMap<QString, QVariant> arguments);
+public slots:
+    void qtimer_every_half_second();
+    void newcomer_detector();
+public:
     // (end of section)
 
     // ---- Mask panel, LUT export, image manipulations panel (panels/) ----

@@ -36,7 +36,7 @@ void MainWindow::make_working_photo()
     // views from the working copy's; both go to the display. A picture
     // without a profile keeps its colours as they are.
     if (photo_rotated && photo_rotated.get_profile()) {
-        cmsHPROFILE display = display_profile();
+        cmsHPROFILE display = ::display_profile();
         photo_rotated.create_transform(display);
         if (photo && photo.get_profile())
             photo.create_transform(display);

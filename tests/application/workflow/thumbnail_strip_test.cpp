@@ -15,9 +15,10 @@ namespace {
 
 // The strip as the window's constructor places it.
 struct strip_window {
-    MainWindow window;
+    // The strip outlives the window, whose destructor still repaints it.
     QScrollArea area;
     QWidget* row = new QWidget;
+    MainWindow window;
     strip_window()
     {
         area.setStyleSheet("border-style:none;");
