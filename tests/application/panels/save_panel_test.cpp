@@ -11,9 +11,11 @@
 
 TEST(save_panel, first_start_and_the_controls_the_engine_reads)
 {
+    QWidget column_widget; // outlives the window, whose destructor still reads its controls
     MainWindow window;
     window.save_folder = "/out/";
-    QWidget column_widget;
+    // The window built its own save panel; this one is added beside it.
+    const size_t plain_before = window.plain_background_widgets.size();
     auto* column = new QVBoxLayout(&column_widget);
     window.add_save_cell(column);
 
@@ -27,7 +29,7 @@ TEST(save_panel, first_start_and_the_controls_the_engine_reads)
     EXPECT_TRUE(window.margin_px_button->isChecked());
     EXPECT_EQ(window.fit_fill_combo->currentText().toStdString(), "Fill");
     EXPECT_EQ(window.size_mode_buttons->buttons().size(), 4);
-    EXPECT_EQ(window.plain_background_widgets.size(), 11u);
+    EXPECT_EQ(window.plain_background_widgets.size() - plain_before, 11u);
 
     // The engine reads the mode by the checked button, the px/% pairs apart from it.
     struct {

@@ -39,9 +39,9 @@ struct connected_peer {
     explicit connected_peer(MainWindow& w)
     {
         const QString name = QString("kiv.moravel.save-test.%1").arg(::getpid());
-        EXPECT_TRUE(w.remote_server.start(name, false));
+        EXPECT_TRUE(w.remote_server->start(name, false));
         EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(name)));
-        EXPECT_TRUE(kiv_test::wait_for([&] { return w.remote_server.is_connected(); }));
+        EXPECT_TRUE(kiv_test::wait_for([&] { return w.remote_server->is_connected(); }));
     }
 };
 
