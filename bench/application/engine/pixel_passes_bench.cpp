@@ -6,6 +6,7 @@
 // alone; beside a memcpy of the photo's bytes (the floor).
 // Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
 // workers (0 one, 1 all).
+#include "support/bench_support.h"
 #include "engine/pixel_passes.h"
 #include "engine/update_images.h"
 #include "kiv/base/global_storage.h"
@@ -184,17 +185,6 @@ void pass_alone(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
 }
 
-void memcpy_floor(benchmark::State& state)
-{
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    std::vector<unsigned char> source(bytes, 3), target(bytes, 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-
 void modes(benchmark::internal::Benchmark* b)
 {
     for (int mode : {0, 1, 3, 4})
@@ -222,27 +212,12 @@ void passes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(memcpy_floor)->Arg(int64_t(width) * height * 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench_support::memcpy_floor_of_argument)->Name("memcpy_floor")->Arg(int64_t(width) * height * 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // The refresh's timer reports go to std::cout on every call; the results
-    // go to the real standard output (run with MORAVEL_BENCH_TIMERS=1 to keep them).
-    std::ostream results(std::cout.rdbuf());
-    std::ofstream discard("/dev/null");
-    if (qgetenv("MORAVEL_BENCH_TIMERS").isEmpty())
-        std::cout.rdbuf(discard.rdbuf());
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&results);
-    reporter.SetErrorStream(&std::cerr);
-    window();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(results.rdbuf());
-    return 0;
+    return bench_support::run_window_benchmarks(argc, argv, [] { window(); });
 }

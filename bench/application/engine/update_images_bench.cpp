@@ -2,6 +2,7 @@
 // stroke's refresh of a 100 x 100 area, each in both builds with one and all
 // workers, beside a memcpy of the bytes the refresh must touch (the floor).
 // Arguments: build (0 SSE2, 1 AVX2), workers (0 one, 1 all).
+#include "support/bench_support.h"
 #include "engine/update_images.h"
 #include "kiv/base/global_storage.h"
 #include "window/main_window.h"
@@ -93,17 +94,6 @@ void stroke_refresh(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 100 * 5);
 }
 
-void memcpy_floor(benchmark::State& state)
-{
-    const size_t bytes = static_cast<size_t>(state.range(0));
-    std::vector<unsigned char> source(bytes, 3), target(bytes, 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-}
-
 void builds(benchmark::internal::Benchmark* b)
 {
     for (int build : {0, 1})
@@ -116,23 +106,9 @@ void builds(benchmark::internal::Benchmark* b)
 BENCHMARK(whole_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The photo's bytes (read 4 bytes and write 1 per pixel in a whole refresh); a stroke's block.
-BENCHMARK(memcpy_floor)->Arg(int64_t(width) * height * 4)->Arg(4 * 140 * 140)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bench_support::memcpy_floor_of_argument)->Name("memcpy_floor")->Arg(int64_t(width) * height * 4)->Arg(4 * 140 * 140)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // The refresh's timer report goes to std::cout on every call; the results
-    // go to the real standard output.
-    std::ostream results(std::cout.rdbuf());
-    std::ofstream discard("/dev/null");
-    std::cout.rdbuf(discard.rdbuf());
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&results);
-    reporter.SetErrorStream(&std::cerr);
-    window();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(results.rdbuf());
-    return 0;
+    return bench_support::run_window_benchmarks(argc, argv, [] { window(); });
 }

@@ -2,6 +2,7 @@
 // cut-out over the checkerboard) into a 1920 x 1080 view at 100 % and at fit,
 // and one wheel zoom step with its repaint, beside a memcpy of the view's
 // bytes. Target: a repaint under 16 ms.
+#include "support/bench_support.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
@@ -90,13 +91,7 @@ void wheel_step(benchmark::State& state)
 
 void memcpy_floor(benchmark::State& state)
 {
-    const size_t bytes = size_t(view_width) * view_height * 4;
-    std::vector<unsigned char> a(bytes, 1), b(bytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    bench_support::memcpy_floor(state, size_t(view_width) * view_height * 4);
 }
 
 } // namespace
@@ -107,17 +102,5 @@ BENCHMARK(memcpy_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::ostream results(std::cout.rdbuf());
-    std::ofstream discard("/dev/null");
-    std::cout.rdbuf(discard.rdbuf());
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&results);
-    reporter.SetErrorStream(&std::cerr);
-    window();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(results.rdbuf());
-    return 0;
+    return bench_support::run_window_benchmarks(argc, argv, [] { window(); });
 }

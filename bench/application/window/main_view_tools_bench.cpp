@@ -2,6 +2,7 @@
 // 200-pixel stroke segment (a move), each with the limited-area refresh of
 // the mask view it asks for, beside a memcpy of the refreshed box's bytes.
 // Target: under 16 ms per mouse move.
+#include "support/bench_support.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include <QApplication>
@@ -92,13 +93,7 @@ void stroke_200(benchmark::State& state)
 void memcpy_floor(benchmark::State& state)
 {
     // The box of a 200-pixel segment with a 20-pixel brush, 4 bytes per pixel.
-    const size_t bytes = size_t(241) * 41 * 4;
-    std::vector<unsigned char> a(bytes, 1), c(bytes);
-    for (auto _ : state) {
-        std::memcpy(c.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(c.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+    bench_support::memcpy_floor(state, size_t(241) * 41 * 4);
 }
 
 } // namespace
@@ -109,17 +104,5 @@ BENCHMARK(memcpy_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::ostream results(std::cout.rdbuf());
-    std::ofstream discard("/dev/null");
-    std::cout.rdbuf(discard.rdbuf());
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&results);
-    reporter.SetErrorStream(&std::cerr);
-    bench();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(results.rdbuf());
-    return 0;
+    return bench_support::run_window_benchmarks(argc, argv, [] { bench(); });
 }

@@ -2,6 +2,7 @@
 // with its tags, turn, refresh) and stepping to the next photo of its folder,
 // with the recent-images buffer warm and cold (off), against the plain decode
 // of the same file and a memcpy of its pixels.
+#include "support/bench_support.h"
 #include "kiv/io/image_load.h"
 #include "window/main_window.h"
 #include <QApplication>
@@ -55,12 +56,7 @@ MainWindow& window()
 
 void BM_memcpy_floor(benchmark::State& state)
 {
-    std::vector<char> from(static_cast<size_t>(pixel_bytes), 1), to(static_cast<size_t>(pixel_bytes));
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * pixel_bytes);
+    bench_support::memcpy_floor(state, static_cast<size_t>(pixel_bytes));
 }
 
 // The decode alone: with_tags reads the tags through the metadata tool as
@@ -118,20 +114,8 @@ BENCHMARK(BM_photo_next)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // The loaders' timer reports go to std::cout on every call; the results
-    // go to the real standard output.
-    std::ostream results(std::cout.rdbuf());
-    std::ofstream discard("/dev/null");
-    std::cout.rdbuf(discard.rdbuf());
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&results);
-    reporter.SetErrorStream(&std::cerr);
-    data();
-    window();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout.rdbuf(results.rdbuf());
-    return 0;
+    return bench_support::run_window_benchmarks(argc, argv, [] {
+        data();
+        window();
+    });
 }

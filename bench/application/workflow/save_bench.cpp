@@ -4,6 +4,7 @@
 // per photo, beside a plain decode + encode of the same files.
 // Arguments: write_cutout: format (0 fast PNG, 1 small PNG, 2 TIFF, 3 JPEG);
 // batch and plain: photo width (6000 or 1500, height two thirds of it).
+#include "support/bench_support.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "window/main_window.h"
@@ -85,12 +86,7 @@ void write_cutout(benchmark::State& state)
 
 void memcpy_floor(benchmark::State& state)
 {
-    std::vector<char> from(size_t(6000) * 4000 * 4, 1), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(from.size()));
+    bench_support::memcpy_floor(state, size_t(6000) * 4000 * 4);
 }
 
 struct photo_folder {
