@@ -1,6 +1,7 @@
 // The 2^24-word colour tables: expanding a look (17 and 33 points), building
 // the key desaturation table and the ICC table, beside a memcpy of the same
 // 64 MiB (the floor). Argument: workers (0 one, 1 all).
+#include "support/bench_support.h"
 #include "engine/lut_desaturate.h"
 #include "engine/lut_full.h"
 #include "engine/lut_icc.h"
@@ -34,12 +35,7 @@ void report(benchmark::State& state)
 
 void BM_memcpy_64MiB(benchmark::State& state)
 {
-    std::vector<uint32_t> source(kiv::lut_full_count, 7), target(kiv::lut_full_count, 1);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), table_bytes);
-        benchmark::ClobberMemory();
-    }
-    report(state);
+    bench_support::memcpy_floor(state, static_cast<size_t>(table_bytes));
 }
 
 kiv::lut_rgba_variable look(int edge)
