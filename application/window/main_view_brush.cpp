@@ -238,20 +238,12 @@ void straight_line_preview(kiv_graphics_view& view, MainWindow& w, QPainter& pai
     double bearing = std::fmod(-180 - a, 360.0);
     if (bearing < 0)
         bearing += 360;
-    const QString text = QString::number(bearing, 'f', 2) + QChar(0x00B0);
-    const QSize size = painter.fontMetrics().size(0, text);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 192));
-    painter.drawRoundedRect(QRect(mouse + QPoint(15, 8), size + QSize(7, 4)), 5, 5);
-    painter.setPen(QPen(QColor(240, 240, 240)));
-    painter.drawText(QRect(mouse + QPoint(20, 10), size), text);
+    draw_angle_label(painter, mouse, bearing);
 }
 
 void circle(QPainter& painter, QPointF centre, double radius, const QColor& colour, int width)
 {
-    QPen pen(colour, width);
-    pen.setCosmetic(true);
-    painter.setPen(pen);
+    painter.setPen(cosmetic_pen(colour, width));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, radius, radius);
 }

@@ -43,14 +43,25 @@ double bearing(const kiv_graphics_view& view, QPoint q)
     return std::atan2(q.x() - c.x(), q.y() - c.y()) * 180 / pi;
 }
 
-QPen cosmetic(const QColor& colour, int width)
+} // namespace
+
+QPen cosmetic_pen(const QColor& colour, int width, Qt::PenStyle style)
 {
-    QPen p(colour, width);
+    QPen p(colour, width, style);
     p.setCosmetic(true);
     return p;
 }
 
-} // namespace
+void draw_angle_label(QPainter& painter, QPoint mouse, double degrees)
+{
+    const QString text = QString::number(degrees, 'f', 2) + QChar(0x00B0);
+    const QSize size = painter.fontMetrics().size(0, text);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 192));
+    painter.drawRoundedRect(QRect(mouse + QPoint(15, 8), size + QSize(7, 4)), 5, 5);
+    painter.setPen(QPen(QColor(240, 240, 240)));
+    painter.drawText(QRect(mouse + QPoint(20, 10), size), text);
+}
 
 double dial_angle(const MainWindow& w)
 {
@@ -143,7 +154,7 @@ void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse
 {
     const int vw = view.viewport()->width(), vh = view.viewport()->height();
     for (const auto& [colour, width] : {std::pair<QColor, int>{Qt::black, 4}, {QColor(240, 240, 240), 2}}) {
-        painter.setPen(cosmetic(colour, width));
+        painter.setPen(cosmetic_pen(colour, width));
         for (int k = 1; k <= 9; ++k) {
             const int y = k * (vh + 1) / 10, x = k * (vw + 1) / 10;
             painter.drawLine(0, y, vw, y);
@@ -151,9 +162,9 @@ void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse
         }
     }
     const QPoint centre(vw / 2, vh / 2);
-    painter.setPen(cosmetic(Qt::black, 12));
+    painter.setPen(cosmetic_pen(Qt::black, 12));
     painter.drawLine(mouse, centre);
-    painter.setPen(cosmetic(QColor(240, 240, 240), 4));
+    painter.setPen(cosmetic_pen(QColor(240, 240, 240), 4));
     painter.drawLine(mouse, centre);
 }
 
@@ -165,27 +176,21 @@ void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, Q
     if (!has_start) {
         bool too_wide = false;
         smoothness_check(view, w, &too_wide);
-        painter.setPen(cosmetic(Qt::black, 6));
+        painter.setPen(cosmetic_pen(Qt::black, 6));
         painter.drawEllipse(QRect(mouse - QPoint(20, 20), QSize(40, 40)));
-        painter.setPen(cosmetic(too_wide ? QColor(240, 0, 0) : QColor(240, 240, 240), 2));
+        painter.setPen(cosmetic_pen(too_wide ? QColor(240, 0, 0) : QColor(240, 240, 240), 2));
         painter.drawEllipse(QRect(mouse - QPoint(20, 20), QSize(40, 40)));
         return;
     }
     const QPoint s = view.mapFromScene(start);
     for (const auto& [colour, width] : {std::pair<QColor, int>{Qt::black, 6}, {QColor(240, 240, 240), 2}}) {
-        painter.setPen(cosmetic(colour, width));
+        painter.setPen(cosmetic_pen(colour, width));
         painter.drawEllipse(QRect(s - QPoint(20, 20), QSize(40, 40)));
         painter.drawLine(mouse, s);
     }
     // By how much the rotation will change.
-    const double change = view_tools::signed_angle(-view_tools::alignment_fold(start, view.mapToScene(mouse)));
-    const QString text = QString::number(change, 'f', 2) + QChar(0x00B0);
-    const QSize size = painter.fontMetrics().size(0, text);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 192));
-    painter.drawRoundedRect(QRect(mouse + QPoint(15, 8), size + QSize(7, 4)), 5, 5);
-    painter.setPen(QPen(QColor(240, 240, 240)));
-    painter.drawText(QRect(mouse + QPoint(20, 10), size), text);
+    draw_angle_label(painter, mouse,
+                     view_tools::signed_angle(-view_tools::alignment_fold(start, view.mapToScene(mouse))));
 }
 
 } // namespace main_view_tools

@@ -94,11 +94,6 @@ bool drag_node(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 
 void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
 {
-    const auto pen = [](const QColor& colour, int width, Qt::PenStyle style = Qt::SolidLine) {
-        QPen p(colour, width, style);
-        p.setCosmetic(true);
-        return p;
-    };
     const QColor dark(32, 32, 32), light(240, 240, 240);
     painter.setBrush(Qt::NoBrush);
     for (size_t i = 0; i < w.polygons.size(); ++i) {
@@ -120,7 +115,7 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
                                                          to_node));
             }
             for (const auto& [colour, width] : {std::pair<QColor, int>{dark, 4}, {light, 2}}) {
-                painter.setPen(pen(colour, width));
+                painter.setPen(cosmetic_pen(colour, width));
                 for (const QLineF& e : edges)
                     painter.drawLine(e);
             }
@@ -130,17 +125,17 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
                 const QLineF e = view_tools::shorten_line(v[k].x(), v[k].y(), v[n].x(), v[n].y(), selected(k),
                                                           selected(n), true, true);
                 const Qt::PenStyle style = selected(k) ? Qt::DotLine : Qt::SolidLine;
-                painter.setPen(pen(dark, 4, style));
+                painter.setPen(cosmetic_pen(dark, 4, style));
                 painter.drawLine(e);
-                painter.setPen(pen(light, 2, style));
+                painter.setPen(cosmetic_pen(light, 2, style));
                 painter.drawLine(e);
             }
         }
         for (size_t k = 0; k < v.size(); ++k) {
             const double R = selected(k) ? 11 : 7;
-            painter.setPen(pen(QColor(64, 64, 64), 2));
+            painter.setPen(cosmetic_pen(QColor(64, 64, 64), 2));
             painter.drawEllipse(v[k], R - 2, R - 2);
-            painter.setPen(pen(Qt::white, 2));
+            painter.setPen(cosmetic_pen(Qt::white, 2));
             painter.drawEllipse(v[k], R, R);
         }
     }

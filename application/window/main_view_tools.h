@@ -2,6 +2,7 @@
 // The main view's mouse tools, called in order by its mouse handlers and its
 // paint (kiv_graphics_view_mouse.cpp): brush strokes, polygon editing, the
 // crop frame, the rotation and alignment tools and their overlays.
+#include <QPen>
 #include <QPoint>
 #include <QPointF>
 
@@ -59,6 +60,11 @@ bool rotation_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 void alignment_click(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse);
 void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse);
+
+// A pen whose width is in view pixels at every zoom.
+QPen cosmetic_pen(const QColor& colour, int width, Qt::PenStyle style = Qt::SolidLine);
+// An angle in degrees, two decimals, on a dark rounded box beside the mouse.
+void draw_angle_label(QPainter& painter, QPoint mouse, double degrees);
 
 // The rotation dial's angle in degrees, and setting it.
 double dial_angle(const MainWindow& w);
