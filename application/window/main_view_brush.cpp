@@ -217,8 +217,7 @@ void straight_line_preview(kiv_graphics_view& view, MainWindow& w, QPainter& pai
     // The same key as the stroke itself snaps the preview.
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) {
         a = view_tools::snapped_bearing(mouse.x() - B.x(), mouse.y() - B.y());
-        const double L = QLineF(B, QPointF(mouse)).length();
-        end = QPointF(std::lround(B.x() + L * std::sin(a * pi / 180)), std::lround(B.y() + L * std::cos(a * pi / 180)));
+        end = view_tools::snap_15(B, mouse);
     }
     QPointF start(qRound(last.x() + 0.5), qRound(last.y() + 0.5));
     if (m.placed) {
@@ -235,10 +234,7 @@ void straight_line_preview(kiv_graphics_view& view, MainWindow& w, QPainter& pai
     painter.setPen(pen);
     painter.drawLine(start, end);
 
-    double bearing = std::fmod(-180 - a, 360.0);
-    if (bearing < 0)
-        bearing += 360;
-    draw_angle_label(painter, mouse, bearing);
+    draw_angle_label(painter, mouse, view_tools::wrap_360(-180 - a));
 }
 
 void circle(QPainter& painter, QPointF centre, double radius, const QColor& colour, int width)
@@ -262,8 +258,7 @@ void draw_brush_overlay(kiv_graphics_view& view, MainWindow& w, QPainter& painte
         circle(painter, c, 20 * f, light, 1);
         circle(painter, c, 20, light, 2);
     }
-    if ((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) &&
-        !(view.last_stroke_point.x() == 0 && view.last_stroke_point.y() == 0))
+    if ((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) && !is_none(view.last_stroke_point))
         straight_line_preview(view, w, painter, mouse);
 }
 

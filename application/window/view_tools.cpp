@@ -7,13 +7,13 @@ namespace view_tools {
 namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double degrees = 180.0 / pi;
+} // namespace
 
 double wrap_360(double a)
 {
     a = std::fmod(a, 360.0);
     return a < 0 ? a + 360.0 : a;
 }
-} // namespace
 
 brush_size brush_from_zoom(double d40, int n)
 {

@@ -58,6 +58,8 @@ crop_rectangle crop_drag(const crop_rectangle& c, const crop_edges& e, QPointF p
 double alignment_fold(QPointF start, QPointF p);
 // Brought into (-180, 180].
 double signed_angle(double degrees);
+// Brought into [0, 360).
+double wrap_360(double degrees);
 
 // The polygon edge from (x1, y1) to (x2, y2), its start moved along it by the
 // start node's radius (11 selected, 7 otherwise) when shorten_start is set,
