@@ -30,6 +30,34 @@ kiv::lineedit* small_field(QWidget* parent)
     return field;
 }
 
+// The right-hand end of a size row (columns 5 to 8): a label, an amount and
+// its unit, px (checked at first) or %, the two excluding only each other.
+struct amount_row {
+    QLabel* label;
+    kiv::lineedit* edit;
+    kiv::radio* px;
+    kiv::radio* percent;
+};
+
+amount_row add_amount(QGridLayout* grid, int row, const QString& text, QWidget* panel)
+{
+    amount_row r;
+    r.label = new QLabel(text, panel);
+    r.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(r.label, row, 5);
+    r.edit = small_field(panel);
+    grid->addWidget(r.edit, row, 6);
+    r.px = new kiv::radio(MainWindow::tr("px"), panel);
+    r.percent = new kiv::radio(MainWindow::tr("%"), panel);
+    grid->addWidget(r.px, row, 7);
+    grid->addWidget(r.percent, row, 8);
+    auto* units = new QButtonGroup(panel);
+    units->addButton(r.px);
+    units->addButton(r.percent);
+    r.px->setChecked(true);
+    return r;
+}
+
 } // namespace
 
 void MainWindow::refresh_output_view()
@@ -121,20 +149,10 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                             "with the background color to the specified size."));
     grid->addWidget(fit_fill, 7, 4);
     fit_fill_combo = fit_fill;
-    auto* padding_label = new QLabel(tr("incl. padding:"), panel);
-    padding_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(padding_label, 7, 5);
-    padding_edit = small_field(panel);
-    grid->addWidget(padding_edit, 7, 6);
-    auto* padding_px = new kiv::radio(tr("px"), panel);
-    auto* padding_percent = new kiv::radio(tr("%"), panel);
-    grid->addWidget(padding_px, 7, 7);
-    grid->addWidget(padding_percent, 7, 8);
-    auto* padding_group = new QButtonGroup(panel);
-    padding_group->addButton(padding_px);
-    padding_group->addButton(padding_percent);
-    padding_px_button = padding_px;
-    padding_percent_button = padding_percent;
+    const amount_row padding = add_amount(grid, 7, tr("incl. padding:"), panel);
+    padding_edit = padding.edit;
+    padding_px_button = padding.px;
+    padding_percent_button = padding.percent;
 
     // Row 8: the subject's size plus a margin.
     auto* keep_subject = new kiv::radio(tr("Keep size of subject"), panel);
@@ -142,20 +160,10 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                                 "add a margin around the subject if needed.\nThe bounding box of the subject can be "
                                 "displayed by the turquoise rectangle button."));
     grid->addWidget(keep_subject, 8, 0, 1, 5, Qt::AlignLeft);
-    auto* margin_label = new QLabel(tr("plus margin:"), panel);
-    margin_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(margin_label, 8, 5);
-    margin_edit = small_field(panel);
-    grid->addWidget(margin_edit, 8, 6);
-    auto* margin_px = new kiv::radio(tr("px"), panel);
-    auto* margin_percent = new kiv::radio(tr("%"), panel);
-    grid->addWidget(margin_px, 8, 7);
-    grid->addWidget(margin_percent, 8, 8);
-    auto* margin_group = new QButtonGroup(panel);
-    margin_group->addButton(margin_px);
-    margin_group->addButton(margin_percent);
-    margin_px_button = margin_px;
-    margin_percent_button = margin_percent;
+    const amount_row margin = add_amount(grid, 8, tr("plus margin:"), panel);
+    margin_edit = margin.edit;
+    margin_px_button = margin.px;
+    margin_percent_button = margin.percent;
 
     auto* center = new kiv::radio(tr("Keep size, only center subject"), panel);
     center->setToolTip(tr("Crop the subject and center it in a canvas which has the size of the original "
@@ -165,8 +173,7 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
 
     // The four modes exclude each other; the engine reads the checked one.
     auto* modes = new QButtonGroup(panel);
-    for (QAbstractButton* mode : {static_cast<QAbstractButton*>(keep_original), static_cast<QAbstractButton*>(fixed),
-                                  static_cast<QAbstractButton*>(keep_subject), static_cast<QAbstractButton*>(center)})
+    for (kiv::radio* mode : {keep_original, fixed, keep_subject, center})
         modes->addButton(mode);
     size_mode_buttons = modes;
     keep_original_size_radio = keep_original;
@@ -175,12 +182,10 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
     center_subject_radio = center;
 
     keep_original->setChecked(true);
-    padding_px->setChecked(true);
-    margin_px->setChecked(true);
 
     // Shown for a plain background, hidden for a background image.
-    const std::vector<QWidget*> plain = {keep_subject, margin_px,   margin_percent, padding_px,    padding_percent, center,
-                                         margin_edit,  padding_edit, padding_label,  margin_label, fit_fill};
+    const std::vector<QWidget*> plain = {keep_subject, margin.px,    margin.percent, padding.px,   padding.percent, center,
+                                         margin.edit,  padding.edit, padding.label,  margin.label, fit_fill};
     plain_background_widgets.insert(plain_background_widgets.begin(), plain.begin(), plain.end());
 
     set_output_filename();
@@ -202,12 +207,8 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         settings.setValue("path_save", save_folder);
         set_output_filename();
     });
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(keep_original), static_cast<QAbstractButton*>(fixed),
-                                    static_cast<QAbstractButton*>(keep_subject), static_cast<QAbstractButton*>(center),
-                                    static_cast<QAbstractButton*>(padding_px),
-                                    static_cast<QAbstractButton*>(padding_percent),
-                                    static_cast<QAbstractButton*>(margin_px),
-                                    static_cast<QAbstractButton*>(margin_percent)})
+    for (kiv::radio* button :
+         {keep_original, fixed, keep_subject, center, padding.px, padding.percent, margin.px, margin.percent})
         connect(button, &QAbstractButton::clicked, this, [this] { refresh_output_view(); });
     for (QLineEdit* field : {size_x_edit, size_y_edit, padding_edit, margin_edit})
         connect(field, &QLineEdit::textChanged, this, [this] { refresh_output_view(); });
