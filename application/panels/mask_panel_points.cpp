@@ -40,8 +40,6 @@ void MainWindow::optimizer_points_moved()
         auto_optimize_box->setChecked(false);
     }
     // The moved points become the user's own.
-    bw.set_value_black_manual(bw.value_black_manual);
-    bw.set_value_white_manual(bw.value_white_manual);
     bw.set_value_black_manual(bw.value_black);
     bw.set_value_white_manual(bw.value_white);
     bw.set_value_black(bw.value_black_manual);
@@ -50,7 +48,6 @@ void MainWindow::optimizer_points_moved()
     border_shrink(true, false);
     QTimer::singleShot(1, this, [this] { update_images(); });
     optimizer_busy = false;
-    bw.update_value_midrange_by_value();
 }
 
 void MainWindow::optimizer_points_released()
