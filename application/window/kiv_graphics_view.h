@@ -2,6 +2,7 @@
 // The large zoomable view of the main scene: the background under the image
 // (checkerboard, white or black), wheel zoom, panning, and the mouse tools and
 // their overlays (brush, polygons, crop frame, rotation, alignment).
+#include "window/view_tools.h"
 #include <QGraphicsView>
 #include <QImage>
 #include <QPointF>
@@ -23,10 +24,7 @@ public:
     QBrush background_brush() const;
 
     // Which edges of the crop frame a drag moves; cleared on every release.
-    bool crop_right = false;
-    bool crop_left = false;
-    bool crop_top = false;
-    bool crop_bottom = false;
+    view_tools::crop_edges crop_grabbed;
     // Set by a brush press or move and by a node drag; cleared at the start of
     // every move. While set, the crop frame does not react.
     bool stroke_active = false;

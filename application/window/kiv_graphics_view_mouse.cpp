@@ -97,7 +97,7 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
     const bool tool = w && (brush_tool(*w) || polygon_tool(*w));
     const bool left = event->buttons() & Qt::LeftButton;
     // A grabbed crop edge follows the mouse: the view stays put under it.
-    const bool cropping = crop_left || crop_right || crop_top || crop_bottom;
+    const bool cropping = crop_grabbed.any();
     if ((!tool && !rotated && !cropping && left) || (event->buttons() & Qt::MiddleButton) || (space_held && left)) {
         const QPoint d = last_mouse - event->pos();
         view_zoom::centre_from(this, d.x(), d.y());
@@ -128,7 +128,7 @@ void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
     }
     QGraphicsView::mouseReleaseEvent(event);
     viewport()->update();
-    crop_right = crop_left = crop_top = crop_bottom = false;
+    crop_grabbed = {};
 }
 
 void kiv_graphics_view::draw_tool_overlay(QPainter& painter)

@@ -21,16 +21,6 @@ QPointF rounded_scene(const kiv_graphics_view& view, QPoint at)
     return QPointF(std::round(p.x()), std::round(p.y()));
 }
 
-view_tools::crop_edges grabbed(const kiv_graphics_view& view)
-{
-    view_tools::crop_edges e;
-    e.left = view.crop_left;
-    e.right = view.crop_right;
-    e.top = view.crop_top;
-    e.bottom = view.crop_bottom;
-    return e;
-}
-
 double band(const kiv_graphics_view& view)
 {
     return 10.0 / static_cast<float>(view.transform().m11());
@@ -92,12 +82,8 @@ bool crop_grab(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
     if (!e.any())
         return false;
     view.viewport()->setCursor(view_tools::crop_cursor(e));
-    if (event->buttons() & Qt::LeftButton) {
-        view.crop_left = e.left;
-        view.crop_right = e.right;
-        view.crop_top = e.top;
-        view.crop_bottom = e.bottom;
-    }
+    if (event->buttons() & Qt::LeftButton)
+        view.crop_grabbed = e;
     return true;
 }
 
@@ -105,7 +91,7 @@ bool crop_move(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
     if (!crop_reacts(view, w, event->modifiers()))
         return false;
-    view_tools::crop_edges e = grabbed(view);
+    const view_tools::crop_edges e = view.crop_grabbed;
     if (!e.any())
         return crop_grab(view, w, event);
     view.viewport()->setCursor(view_tools::crop_cursor(e));

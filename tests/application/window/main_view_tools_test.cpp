@@ -319,7 +319,7 @@ TEST(main_view_crop, edge_drag_with_minimum_and_aspect_lock_only_when_no_tool_is
     t.window.crop_rect = {20, 20, 60, 40};
     // Grab the left edge and drag it past the right edge: it stops 5 pixels before.
     t.press({20, 40});
-    EXPECT_TRUE(t.window.main_view->crop_left);
+    EXPECT_TRUE(t.window.main_view->crop_grabbed.left);
     t.drag_to({100, 40});
     t.release({100, 40});
     EXPECT_NEAR(t.window.crop_rect.x, 75, 1e-9);
@@ -327,7 +327,7 @@ TEST(main_view_crop, edge_drag_with_minimum_and_aspect_lock_only_when_no_tool_is
     EXPECT_TRUE(t.window.crop_placed);
     EXPECT_TRUE(t.window.brush_modified);
     EXPECT_NEAR(t.window.saved_crop_rect.x, 75, 1e-9);
-    EXPECT_FALSE(t.window.main_view->crop_left);
+    EXPECT_FALSE(t.window.main_view->crop_grabbed.left);
 
     // Bottom-right corner with the 4:3 lock.
     t.window.crop_rect = {0, 0, 40, 40};
