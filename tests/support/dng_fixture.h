@@ -11,6 +11,18 @@
 
 namespace kiv_test {
 
+// The fields of a picture of 3 interleaved samples per pixel.
+inline void set_rgb_fields(TIFF* t, int w, int h, int bits, int photometric, int rows_per_strip)
+{
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+}
+
 // orientation: the TIFF/EXIF orientation number stored in the file (1 = upright).
 inline bool write_linear_dng(const QString& path, int w, int h, int orientation = 1, bool directory_first = false)
 {
@@ -18,13 +30,7 @@ inline bool write_linear_dng(const QString& path, int w, int h, int orientation 
     if (!t)
         return false;
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    set_rgb_fields(t, w, h, 16, 34892, h); // linear raw
     TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
     TIFFSetField(t, TIFFTAG_MAKE, "Norvath");
     TIFFSetField(t, TIFFTAG_MODEL, "Bench");

@@ -146,13 +146,7 @@ TEST(IsolatedDecode, CutShortTiffIsRefused)
         TIFF* t = TIFFOpen(whole.toUtf8().constData(), "w+");
         ASSERT_NE(t, nullptr);
         const int w = 160, h = 106;
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+        kiv_test::set_rgb_fields(t, w, h, 8, PHOTOMETRIC_RGB, 8);
         ASSERT_TRUE(TIFFDeferStrileArrayWriting(t) && TIFFWriteCheck(t, 0, "cut") && TIFFWriteDirectory(t) &&
                     TIFFSetDirectory(t, 0));
         std::vector<unsigned char> strip(size_t(w) * 3 * 8, 200);
