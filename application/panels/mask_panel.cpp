@@ -74,11 +74,8 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     key_colour_group = new QButtonGroup;
     key_colour_group->setExclusive(true);
     for (int id = 0; id < 3; ++id) {
-        auto* b = new kiv::button_dark(nullptr);
-        b->set_multicolor_icon(key_buttons[id].icon, -1, -1, 0xFFF0F0F0u, 0xFF818885u);
+        kiv::button_dark* b = make_panel_icon_button(key_buttons[id].icon, true, true);
         b->set_style(true, true, false, true);
-        b->setCheckable(true);
-        b->setFixedSize(23, 22);
         b->setToolTip(tr(key_buttons[id].tooltip));
         b->setChecked(id == 0);
         key_colour_group->addButton(b, id);

@@ -5,6 +5,7 @@
 #include "kiv/widgets/combobox.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/panel_rows.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr kiv::pixel_argb icon_light = 0xFFF0F0F0u;
 constexpr kiv::pixel_argb icon_dim = 0xFF818885u;
 
 kiv::lineedit* small_field(QWidget* parent)
@@ -83,12 +83,10 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
     grid->setHorizontalSpacing(4);
 
     // Row 0: the output folder and the stem.
-    auto* folder_button = new kiv::button_dark(QString(), panel);
-    folder_button->set_icon(":/images/icon_open.png", -1, -1, icon_light, icon_dim);
+    kiv::button_dark* folder_button = make_panel_icon_button(":/images/icon_open.png", false, false);
     folder_button->set_style(true, true, true, true);
     folder_button->setToolTip(
         tr("Select image output directory. All processed images will be saved into this folder."));
-    folder_button->setFixedSize(23, 22);
     grid->addWidget(folder_button, 0, 0);
     auto* stem = new kiv::lineedit(panel);
     stem->setText(save_folder);
