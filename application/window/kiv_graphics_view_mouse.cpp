@@ -136,15 +136,17 @@ void kiv_graphics_view::draw_tool_overlay(QPainter& painter)
     MainWindow* w = MainWindow::instance;
     if (!w)
         return;
-    smoothness_check(*this, *w, nullptr);
+    // Once a paint: it sets the smoothness label's colour whatever the tool.
+    bool too_wide = false;
+    const float core = smoothness_check(*this, *w, &too_wide);
     if (w->view_mode == 4)
         return;
     if (tool_checked(*w, 6))
-        draw_alignment(*this, *w, painter, last_mouse);
+        draw_alignment(*this, *w, painter, last_mouse, too_wide);
     else if (tool_checked(*w, 5))
         draw_rotation_grid(*this, painter, last_mouse);
     else if (brush_tool(*w))
-        draw_brush_overlay(*this, *w, painter, last_mouse);
+        draw_brush_overlay(*this, *w, painter, last_mouse, core, too_wide);
     else if (polygon_tool(*w))
         draw_polygons(*this, *w, painter);
 }

@@ -246,16 +246,15 @@ void circle(QPainter& painter, QPointF centre, double radius, const QColor& colo
 
 } // namespace
 
-void draw_brush_overlay(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse)
+void draw_brush_overlay(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse, float core,
+                        bool too_wide)
 {
-    bool too_wide = false;
-    const float f = smoothness_check(view, w, &too_wide);
     if (view.viewport()->rect().adjusted(2, 2, -2, -2).contains(mouse)) {
         const QPointF c = mouse;
-        circle(painter, c, 22 * f, Qt::black, 1);
+        circle(painter, c, 22 * core, Qt::black, 1);
         circle(painter, c, 22, Qt::black, 2);
         const QColor light = too_wide ? QColor(240, 0, 0) : QColor(240, 240, 240);
-        circle(painter, c, 20 * f, light, 1);
+        circle(painter, c, 20 * core, light, 1);
         circle(painter, c, 20, light, 2);
     }
     if ((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) && !is_none(view.last_stroke_point))

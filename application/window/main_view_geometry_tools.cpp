@@ -154,14 +154,12 @@ void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse
     painter.drawLine(mouse, centre);
 }
 
-void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse)
+void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse, bool too_wide)
 {
     const QPointF start = w.alignment_start;
     const bool has_start = !(std::abs(start.x()) < 1e-12 && std::abs(start.y()) < 1e-12);
     painter.setBrush(Qt::NoBrush);
     if (!has_start) {
-        bool too_wide = false;
-        smoothness_check(view, w, &too_wide);
         painter.setPen(cosmetic_pen(Qt::black, 6));
         painter.drawEllipse(QRect(mouse - QPoint(20, 20), QSize(40, 40)));
         painter.setPen(cosmetic_pen(too_wide ? QColor(240, 0, 0) : QColor(240, 240, 240), 2));

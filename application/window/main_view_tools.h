@@ -41,7 +41,9 @@ bool stroke_start(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 bool stroke_continue(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 // The smoothness label's colour and the cursor's core factor.
 float smoothness_check(kiv_graphics_view& view, MainWindow& w, bool* too_wide);
-void draw_brush_overlay(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse);
+// core and too_wide: smoothness_check's answer for the same paint.
+void draw_brush_overlay(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse, float core,
+                        bool too_wide);
 
 // The view position (view pixels, not rounded) of a polygon point.
 QPointF node_position(const kiv_graphics_view& view, const MainWindow& w, const polygon_point& p);
@@ -59,7 +61,7 @@ bool crop_move(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 bool rotation_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 void alignment_click(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event);
 void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse);
-void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse);
+void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse, bool too_wide);
 
 // A pen whose width is in view pixels at every zoom.
 QPen cosmetic_pen(const QColor& colour, int width, Qt::PenStyle style = Qt::SolidLine);
