@@ -52,11 +52,7 @@ void MainWindow::show_output_view()
         external_view->setSceneRect(rect);
     if (navigation_view && main_item)
         navigation_view->fitInView(main_item->boundingRect(), Qt::KeepAspectRatio);
-    for (scene_image* item : {main_item, external_item})
-        if (item)
-            item->geometry_changed();
-    if (main_view)
-        main_view->viewport()->update();
+    repaint_views();
     if (external_view)
         external_view->fit();
 }
