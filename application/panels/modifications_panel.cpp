@@ -39,15 +39,19 @@ QAbstractButton* mode_button(MainWindow& w, const QString& text, const QString& 
 }
 
 // A shadow row: label, linear slider and field; the slider shows its value in
-// the field and the field refreshes.
+// the field (and stores it under `key`, when given) and the field refreshes.
 QLineEdit* shadow_row(MainWindow& w, QGridLayout* grid, int row, const QString& text, kiv::fader* fader,
-                      const QString& start, int low, int high, kiv::fader*& fader_out)
+                      const QString& start, int low, int high, const char* key, kiv::fader*& fader_out)
 {
     auto* edit = new kiv::lineedit(nullptr);
     edit->setFixedWidth(30);
     edit->setValidator(new strict_int_validator(low, high, edit));
     edit->setText(start);
-    fader->value_changed_hook = [edit](float v) { edit->setText(QStringLiteral("%1").arg(double(v), 0, 'g', 6)); };
+    fader->value_changed_hook = [&w, edit, key](float v) {
+        edit->setText(QStringLiteral("%1").arg(double(v), 0, 'g', 6));
+        if (key)
+            w.settings.setValue(QLatin1String(key), v);
+    };
     QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.update_images(); });
     grid->addWidget(new kiv::label(text), row, 0);
     grid->addWidget(fader, row, 1);
@@ -137,16 +141,12 @@ void MainWindow::add_modifications_cell(QVBoxLayout* column)
 
     shadow_intensity_edit = shadow_row(*this, grid, 2, tr("Shadow Intensity:"),
                                        new kiv::fader_normal(0, 300, 100, false, false), QStringLiteral("100"), 0, 300,
-                                       shadow_intensity_fader);
-    shadow_intensity_fader->value_changed_hook = [this, show = shadow_intensity_fader->value_changed_hook](float v) {
-        show(v);
-        settings.setValue(QStringLiteral("shadow_strength"), v);
-    };
+                                       "shadow_strength", shadow_intensity_fader);
     shadow_blur_edit = shadow_row(*this, grid, 3, tr("Shadow Blur:"), new kiv::fader_normal(0, 900, 150, false, false),
-                                  QStringLiteral("150"), 0, 900, shadow_blur_fader);
+                                  QStringLiteral("150"), 0, 900, nullptr, shadow_blur_fader);
     shadow_offset_edit = shadow_row(*this, grid, 4, tr("Mask Vertical Offset:"),
                                     new kiv::fader_normal(0, 200, 50, false, false), QStringLiteral("50"), 10, 200,
-                                    shadow_offset_fader);
+                                    nullptr, shadow_offset_fader);
 
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(1, 1);
