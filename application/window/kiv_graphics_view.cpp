@@ -86,8 +86,7 @@ void kiv_graphics_view::wheelEvent(QWheelEvent* event)
 {
     setFocus();
     MainWindow* w = MainWindow::instance;
-    const int speed = w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
-    const float f = view_zoom::wheel_factor(event->angleDelta().y(), speed);
+    const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed());
     const bool scale_gesture = (event->buttons() & Qt::RightButton) || (event->modifiers() & Qt::ControlModifier);
     if (w && scale_gesture && w->view_mode == 3 && background_type == 3) {
         const bool fine = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
@@ -111,6 +110,12 @@ float wheel_factor(int dy, int speed)
     else if (f < 0.1f)
         f = 0.8f;
     return f;
+}
+
+int wheel_speed()
+{
+    const MainWindow* w = MainWindow::instance;
+    return w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
 }
 
 double lower_limit()

@@ -64,6 +64,8 @@ namespace view_zoom {
 // The zoom factor of a wheel step: 1 + speed x (dy / 600) / 100, with the
 // caps of "settings_mouse_wheel_speed" (above 10 gives 1.2, below 0.1 0.8).
 float wheel_factor(int dy, int speed);
+// "settings_mouse_wheel_speed" of the window's settings; 100 without a window.
+int wheel_speed();
 // The least zoom: the image shown in the current view mode is 100 view pixels
 // on its longer side; 0.001 without a photo.
 double lower_limit();

@@ -1,6 +1,5 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/kiv_graphics_view.h"
-#include "window/main_window.h"
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -44,7 +43,6 @@ void kiv_graphics_view_external::paintEvent(QPaintEvent* event)
 void kiv_graphics_view_external::wheelEvent(QWheelEvent* event)
 {
     setFocus();
-    MainWindow* w = MainWindow::instance;
-    const int speed = w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
-    view_zoom::zoom_about(this, event->position().toPoint(), view_zoom::wheel_factor(event->angleDelta().y(), speed));
+    view_zoom::zoom_about(this, event->position().toPoint(),
+                          view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed()));
 }
