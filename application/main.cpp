@@ -46,11 +46,8 @@ int main(int argc, char** argv)
 
     kiv::application_log::init(&app);
 
-    const auto make_window = [&app]() -> kiv::main_window* {
-        app.window = new MainWindow(nullptr);
-        return app.window;
-    };
-    kiv::main_window* window = make_window();
+    auto* window = new MainWindow(nullptr);
+    app.window = window;
     QGuiApplication::setQuitOnLastWindowClosed(true);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
