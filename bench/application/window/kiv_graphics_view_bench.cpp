@@ -25,8 +25,6 @@ MainWindow& window()
 {
     static MainWindow* w = [] {
         auto* win = new MainWindow;
-        if (!win->main_view)
-            win->build_views(nullptr);
         win->photo = keying_members::image_photo(width, height, false);
         win->photo_rotated = win->photo;
         win->preview = keying_members::image_qt(width, height, kiv::pixel_argb(0));

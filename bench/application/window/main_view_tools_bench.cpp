@@ -29,8 +29,6 @@ struct bench_window {
 
     bench_window()
     {
-        if (!window.main_view)
-            window.build_views(nullptr);
         group.setExclusive(false);
         white_brush.setCheckable(true);
         white_brush.setChecked(true);

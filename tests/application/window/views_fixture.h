@@ -18,16 +18,12 @@ struct views_window {
 
     views_window()
     {
-        if (!window.main_view)
-            window.build_views(nullptr);
-        // On its own (out of the window's never shown layout), so that its size is the one given here.
-        window.main_view->setParent(nullptr);
         if (!window.navigation_view)
             window.navigation_view = new kiv_graphics_view_navigation(window.main_view);
-        // The views on their own, shown (offscreen) at fixed sizes, so that
-        // the viewports take those sizes whatever the window's layout does.
-        if (window.main_view->parentWidget())
-            window.main_view->setParent(nullptr);
+        // The views on their own (out of the window's never shown layout),
+        // shown (offscreen) at fixed sizes, so that the viewports take those
+        // sizes whatever the window's layout does.
+        window.main_view->setParent(nullptr);
         if (window.navigation_view->parentWidget())
             window.navigation_view->setParent(nullptr);
         window.main_view->resize(400, 300);
