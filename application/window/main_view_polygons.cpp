@@ -132,7 +132,7 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
             }
         }
         for (size_t k = 0; k < v.size(); ++k) {
-            const double R = selected(k) ? 11 : 7;
+            const double R = view_tools::node_radius(selected(k));
             painter.setPen(cosmetic_pen(QColor(64, 64, 64), 2));
             painter.drawEllipse(v[k], R - 2, R - 2);
             painter.setPen(cosmetic_pen(Qt::white, 2));
@@ -152,7 +152,7 @@ bool MainWindow::select_nodes(QMouseEvent* event)
         auto& points = polygons[i].points;
         for (size_t j = 0; j < points.size(); ++j) {
             const bool selected = static_cast<int>(i) == current_polygon && static_cast<int>(j) == selected_node;
-            const double radius = selected ? 11 : 7;
+            const double radius = view_tools::node_radius(selected);
             const QPointF d = main_view_tools::node_position(*main_view, *this, points[j]) - QPointF(event->pos());
             if (std::abs(d.x()) >= radius || std::abs(d.y()) >= radius)
                 continue;

@@ -197,11 +197,11 @@ QLineF shorten_line(float x1, float y1, float x2, float y2, bool start_selected,
     const double c = std::cos(a), s = std::sin(a);
     QPointF p1(x1, y1), p2(x2, y2);
     if (shorten_start) {
-        const double d = start_selected ? 11 : 7;
+        const double d = node_radius(start_selected);
         p1 += QPointF(c * d, s * d);
     }
     if (shorten_end) {
-        const double d = end_selected ? 11 : 7;
+        const double d = node_radius(end_selected);
         p2 -= QPointF(c * d, s * d);
     }
     return QLineF(p1, p2);

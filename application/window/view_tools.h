@@ -61,9 +61,14 @@ double signed_angle(double degrees);
 // Brought into [0, 360).
 double wrap_360(double degrees);
 
+// A polygon node's radius in view pixels, drawn and hit: 11 selected, 7 otherwise.
+inline double node_radius(bool selected)
+{
+    return selected ? 11 : 7;
+}
+
 // The polygon edge from (x1, y1) to (x2, y2), its start moved along it by the
-// start node's radius (11 selected, 7 otherwise) when shorten_start is set,
-// its end moved back likewise.
+// start node's radius when shorten_start is set, its end moved back likewise.
 QLineF shorten_line(float x1, float y1, float x2, float y2, bool start_selected, bool end_selected,
                     bool shorten_start, bool shorten_end);
 
