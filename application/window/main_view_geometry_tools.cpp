@@ -33,6 +33,12 @@ double bearing(const kiv_graphics_view& view, QPoint q)
     return std::atan2(q.x() - c.x(), q.y() - c.y()) * 180 / pi;
 }
 
+// The alignment tool's first click; (0, 0) stands for none.
+bool no_alignment_start(QPointF start)
+{
+    return std::abs(start.x()) < 1e-12 && std::abs(start.y()) < 1e-12;
+}
+
 } // namespace
 
 QPen cosmetic_pen(const QColor& colour, int width, Qt::PenStyle style)
@@ -127,7 +133,7 @@ void alignment_click(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
         return;
     const QPointF p = view.mapToScene(event->pos());
     QPointF& start = w.alignment_start;
-    if (std::abs(start.x()) < 1e-12 && std::abs(start.y()) < 1e-12) {
+    if (no_alignment_start(start)) {
         start = p;
         return;
     }
@@ -157,9 +163,8 @@ void draw_rotation_grid(kiv_graphics_view& view, QPainter& painter, QPoint mouse
 void draw_alignment(kiv_graphics_view& view, MainWindow& w, QPainter& painter, QPoint mouse, bool too_wide)
 {
     const QPointF start = w.alignment_start;
-    const bool has_start = !(std::abs(start.x()) < 1e-12 && std::abs(start.y()) < 1e-12);
     painter.setBrush(Qt::NoBrush);
-    if (!has_start) {
+    if (no_alignment_start(start)) {
         painter.setPen(cosmetic_pen(Qt::black, 6));
         painter.drawEllipse(QRect(mouse - QPoint(20, 20), QSize(40, 40)));
         painter.setPen(cosmetic_pen(too_wide ? QColor(240, 0, 0) : QColor(240, 240, 240), 2));
