@@ -100,22 +100,21 @@ struct child_pipes {
             messages.append(buffer, int(r));
     }
 
-    // Waits until a stream has something, up to the deadline; false when it ran out.
-    bool wait(bool for_output, const QDeadlineTimer& deadline)
+    // Waits until the pixel stream has something (or has ended), taking the
+    // messages that come meanwhile; false when the deadline ran out first.
+    bool wait_for_output(const QDeadlineTimer& deadline)
     {
-        pollfd fds[2] = {{output.fd, POLLIN, 0}, {errors.fd, POLLIN, 0}};
-        const int first = for_output ? 0 : 1;
-        const nfds_t count = errors_open ? 2 : 1;
-        if (!for_output && !errors_open)
-            return false;
         for (;;) {
-            const qint64 left = deadline.remainingTime();
-            if (left == 0)
-                return false;
-            const int r = ::poll(fds + first, count - nfds_t(first), left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30)));
+            pollfd fds[2] = {{output.fd, POLLIN, 0}, {errors.fd, POLLIN, 0}};
+            const int r = ::poll(fds, errors_open ? 2 : 1, poll_timeout(deadline));
             if (r < 0 && errno == EINTR)
                 continue;
-            return r > 0;
+            if (r <= 0)
+                return false;
+            if (errors_open && fds[1].revents != 0)
+                take_messages();
+            if (fds[0].revents != 0)
+                return true;
         }
     }
 
@@ -123,19 +122,14 @@ struct child_pipes {
     bool read_exact(char* to, std::size_t n, const QDeadlineTimer& deadline)
     {
         while (n > 0) {
-            if (!wait(true, deadline))
+            if (!wait_for_output(deadline))
                 return false;
-            if (errors_open) {
-                pollfd e{errors.fd, POLLIN, 0};
-                if (::poll(&e, 1, 0) > 0)
-                    take_messages();
-            }
             const ssize_t r = ::read(output.fd, to, n);
             if (r < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (r <= 0) {
                 ended = r == 0;
-                if (r == 0 && errors_open) // the stream ended: what the child said before it did
+                if (ended) // the stream ended: what the child said before it did
                     drain_messages(deadline);
                 return false;
             }
@@ -145,10 +139,24 @@ struct child_pipes {
         return true;
     }
 
+    // The rest of the messages, up to their end or the deadline.
     void drain_messages(const QDeadlineTimer& deadline)
     {
-        while (errors_open && wait(false, deadline))
+        while (errors_open) {
+            pollfd e{errors.fd, POLLIN, 0};
+            const int r = ::poll(&e, 1, poll_timeout(deadline));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return;
             take_messages();
+        }
+    }
+
+    static int poll_timeout(const QDeadlineTimer& deadline)
+    {
+        const qint64 left = deadline.remainingTime();
+        return left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30));
     }
 };
 

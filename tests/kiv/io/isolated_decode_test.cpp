@@ -185,3 +185,34 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
 }
+
+TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
+{
+    // A decoder that says far more than a pipe holds before it gives up: its
+    // messages must be read while its pixel stream is awaited, or both sides
+    // wait for each other with no end.
+    QTemporaryDir dir;
+    const QString program = dir.filePath("talkative-decoder");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' 'x' >&2\nexit 1\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KIV_DECODER", program.toUtf8());
+    kiv::set_isolated_decode_time_limit(1500);
+    QElapsedTimer clock;
+    clock.start();
+    FIBITMAP* bitmap = nullptr;
+    std::string error;
+    std_stream_capture capture;
+    const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
+    const auto out = capture.take();
+    kiv::set_isolated_decode_time_limit(0);
+    qunsetenv("KIV_DECODER");
+    EXPECT_EQ(status, kiv::photo_decode_status::failed);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_LT(clock.elapsed(), 20000);
+    // All it said came through (the child ended normally, having said it).
+    EXPECT_EQ(out.err.count('x'), 300000) << out.err.size();
+}
