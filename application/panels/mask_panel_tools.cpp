@@ -52,16 +52,18 @@ QHBoxLayout* make_tool_row(MainWindow& w)
     kiv::button_dark* black_polygon = kiv::make_button_with_icon(":/images/icon_polygon_white.png");
     black_polygon->set_type(QStringLiteral("header"));
     black_polygon->set_icon(":/images/icon_polygon_white.png", -1, -1, 0xFF505050u, 0xFF000000u);
-    add_tool(black_polygon, 3, MainWindow::tr(polygon_tip).arg(MainWindow::tr("black"), QStringLiteral("5")));
+    add_tool(black_polygon, 3, MainWindow::tr(polygon_tip).arg(MainWindow::tr("black"), QStringLiteral("4")));
     add_tool(kiv::make_button_with_icon(":/images/icon_polygon_white.png"), 4,
-             MainWindow::tr(polygon_tip).arg(MainWindow::tr("white"), QStringLiteral("4")));
+             MainWindow::tr(polygon_tip).arg(MainWindow::tr("white"), QStringLiteral("5")));
     QObject::connect(w.tool_group, &QButtonGroup::idClicked, &w,
                      [&w](int id) { w.tool_clicked(id); });
 
-    row->addWidget(push_button(w, ":/images/icon_copy.png", MainWindow::tr("Copy manual mask markings"),
-                               &MainWindow::copy_markings));
-    row->addWidget(push_button(w, ":/images/icon_paste.png", MainWindow::tr("Paste manual mask markings"),
-                               &MainWindow::paste_markings));
+    w.copy_markings_button = push_button(w, ":/images/icon_copy.png", MainWindow::tr("Copy manual mask markings"),
+                                         &MainWindow::copy_markings);
+    row->addWidget(w.copy_markings_button);
+    w.paste_markings_button = push_button(w, ":/images/icon_paste.png", MainWindow::tr("Paste manual mask markings"),
+                                          &MainWindow::paste_markings);
+    row->addWidget(w.paste_markings_button);
 
     kiv::button_dark* highlight = make_panel_icon_button(":/images/mask_active.png", true, true);
     highlight->set_multicolor_checked_icon(":/images/mask_inactive.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);

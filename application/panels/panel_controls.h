@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QLineEdit>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -15,6 +16,7 @@ namespace kiv {
 class fader;
 class widget_fold;
 } // namespace kiv
+class kiv_dial;
 
 struct panel_controls {
     // Photo panel.
@@ -22,6 +24,25 @@ struct panel_controls {
     QLineEdit* lut_path_edit = nullptr;
     QAbstractButton* lut_remove_button = nullptr;
     QAbstractButton* toggle_auto_save = nullptr; // "Auto Save"
+    // The buttons and fields that the window's keys, the header's reset and
+    // the view-mode switch reach (null until the panel that owns them exists).
+    QAbstractButton* previous_photo_button = nullptr;
+    QAbstractButton* next_photo_button = nullptr;
+    QAbstractButton* toggle_detect_newcomer = nullptr;
+    kiv_dial* scale_dial = nullptr; // the photo's scale over an image background, in percent
+    QLabel* shift_x_readout = nullptr;
+    QLabel* shift_y_readout = nullptr;
+    // Hidden by a reset: the "Shift" and "Scale" labels, the scale dial and
+    // field, the shift read-outs, the fit-foreground button and the arrows.
+    std::vector<QWidget*> photo_placement_controls;
+    // Navigation panel: "1:1" and the zoom list (item data: percent).
+    QAbstractButton* one_to_one_button = nullptr;
+    QComboBox* zoom_list = nullptr;
+    // Background panel: the image-background button.
+    QAbstractButton* background_image_button = nullptr;
+    // Mask panel: copy and paste of the manual markings.
+    QAbstractButton* copy_markings_button = nullptr;
+    QAbstractButton* paste_markings_button = nullptr;
 
     // Mask panel.
     QAbstractSlider* recover_colors_dial = nullptr;

@@ -27,6 +27,7 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
 #include <QFileSystemWatcher>
+#include <QKeySequence>
 #include <QMap>
 #include <QRectF>
 #include <QSize>
@@ -35,6 +36,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QScrollArea;
@@ -222,11 +224,61 @@ public:
     // "Switch to the composite view" (the header bar fills it); a loaded
     // photo clicks it on the next turn of the event loop.
     QAbstractButton* composite_view_button = nullptr;
+    // The settings dialog's action (its owner replaces the stand-in).
+    void open_settings_dialog();
     // The top strip and the header row, as the central layout's first two rows.
     void add_header_bar();
-    // The button shortcuts up to Ctrl+Shift+S, then the rest after the information box.
+    // The button shortcuts (each clicks its button), Backspace/Delete,
+    // Enter/Return, Quit, Ctrl+S and Ctrl+Shift+S; then the rest after the
+    // information box.
     void add_button_shortcuts();
     void add_remaining_shortcuts();
+    // Each button shortcut's key and the button it clicks (null while the
+    // panel that owns the button is not built).
+    std::vector<std::pair<QKeySequence, QAbstractButton*>> button_shortcut_table() const;
+    // The view-mode slot of the header buttons: keeps the zoom across a change
+    // of pixel space, sets the scene rectangle, refreshes and fits.
+    void switch_view_mode(int mode);
+    // Checks the header button of a view mode (nothing without one).
+    void check_view_mode_button(int mode);
+    // Clicks the button on the next turn of the event loop (nothing when null).
+    static void post_click(QAbstractButton* button);
+    // "Reset all values": unloads photo, background and look, asks about the
+    // folder's brush files and returns the window to its starting state.
+    void reset_all_values();
+    // Centres the photo on the background image, or returns it to the origin.
+    void reset_photo_alignment();
+    // Removes the folder's regular, visible ".brush" files (never a symbolic
+    // link's target); returns the names that could not be removed.
+    static QStringList remove_brush_files(const QString& folder);
+    void show_about();
+    void show_changelog();
+    void show_help();
+    // The about and changelog windows (null before their first use).
+    static QWidget* about_dialog();
+    static QWidget* changelog_view();
+    // The step of one shift-arrow click: Alt 500, Ctrl 100, Shift 10, else 1.
+    static int shift_value();
+    // The zoom list's entry one step in or out from the scale in percent (0: none).
+    static float zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in);
+    void zoom_step(bool in);
+    void delete_selected_node();
+    void finish_polygon();
+    // Escape: no tool, no polygon selected, no full screen.
+    void leave_tools();
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    std::function<void(int)> on_view_mode_changed = [this](int mode) { check_view_mode_button(mode); };
+    QButtonGroup* view_mode_buttons = nullptr; // exclusive, ids 0-4 in mode order
+    QAbstractButton* view_mode_button[5] = {};
+    QAbstractButton* reset_button = nullptr;
+    QAbstractButton* settings_button = nullptr;
+    QAbstractButton* about_button = nullptr;
+    QAbstractButton* help_button = nullptr;
+    QAbstractButton* delete_button = nullptr;
+    QAbstractButton* save_button = nullptr;
+    QAbstractButton* process_folder_button = nullptr;
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----

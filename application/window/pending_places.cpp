@@ -24,17 +24,10 @@ void MainWindow::restore_settings() {}
 void MainWindow::restore_themes() {}
 void MainWindow::add_theme_cell(QVBoxLayout*) {}
 
-// Header bar, view modes, keyboard shortcuts.
-void MainWindow::add_header_bar() {}
-void MainWindow::add_button_shortcuts() {}
-void MainWindow::add_remaining_shortcuts() {}
-
 // Navigation, photo and background panels.
 void MainWindow::add_navigation_cell(QVBoxLayout*) {}
 void MainWindow::add_photo_cell(QVBoxLayout*) {}
 void MainWindow::add_background_cell(QVBoxLayout*) {}
-
-// Saving: the saving dialog and the save panel.
 
 // Watched folders and the IPC command set.
 void MainWindow::qtimer_every_half_second() {}
@@ -59,3 +52,6 @@ void MainWindow::add_newcomer_path_with_retry(const QString& path, int)
     folder_watcher.addPath(path);
 }
 void MainWindow::refresh_detect_newcomer_list() {}
+
+// Settings dialog.
+void MainWindow::open_settings_dialog() {}

@@ -1,0 +1,326 @@
+// The header bar's view modes, the reset with its brush-file question, the
+// keyboard shortcuts (each clicks its button), the zoom steps and the shift
+// steps of the modifier keys.
+#include "support/message_box_recorder.h"
+#include "window/kiv_graphics_view.h"
+#include "window/main_window.h"
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct window_fixture : ::testing::Test {
+    MainWindow window;
+
+    void show_active()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    }
+
+    // The panels' buttons may not be built by the window here: stand-ins
+    // are real buttons all the same.
+    QAbstractButton* ensure(QAbstractButton*& member, bool checkable = false)
+    {
+        if (!member) {
+            auto* button = new QPushButton(&window);
+            button->setCheckable(checkable);
+            member = button;
+        }
+        return member;
+    }
+
+    void write_file(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+        f.write(bytes);
+    }
+};
+
+const QByteArray png_start("\x89PNG\r\n\x1a\nrest", 12);
+
+} // namespace
+
+TEST_F(window_fixture, ViewModeButtonsAreExclusiveAndFollowTheMode)
+{
+    ASSERT_NE(window.view_mode_buttons, nullptr);
+    EXPECT_TRUE(window.view_mode_buttons->exclusive());
+    ASSERT_EQ(window.view_mode_buttons->buttons().size(), 5);
+    EXPECT_TRUE(window.view_mode_buttons->button(0)->isChecked());
+    EXPECT_EQ(window.view_mode, 0);
+    for (int mode : {3, 1, 4, 2, 0}) {
+        window.view_mode_buttons->button(mode)->click();
+        EXPECT_EQ(window.view_mode, mode);
+        EXPECT_EQ(window.view_mode_buttons->checkedId(), mode);
+    }
+    // The hook alone checks the button of a mode set elsewhere.
+    window.view_mode = 3;
+    window.on_view_mode_changed(3);
+    EXPECT_EQ(window.view_mode_buttons->checkedId(), 3);
+    window.on_view_mode_changed(9); // no button with that id: nothing changes
+    EXPECT_EQ(window.view_mode_buttons->checkedId(), 3);
+    // The output button shows the composite button's picture.
+    EXPECT_EQ(window.view_mode_buttons->button(4)->toolTip(), QStringLiteral("Switch to the output view"));
+}
+
+TEST_F(window_fixture, ZoomSurvivesSwitchesWithinOnePixelSpace)
+{
+    window.photo_rotated = MainWindow::image_photo(40, 30, true);
+    window.preview = MainWindow::image_qt(40, 30, true);
+    window.resize(1200, 800);
+    window.zoom(250.0f);
+    ASSERT_NEAR(window.main_view->transform().m11(), 2.5, 1e-6);
+    for (int mode : {1, 3, 0}) {
+        window.view_mode_buttons->button(mode)->click();
+        EXPECT_NEAR(window.main_view->transform().m11(), 2.5, 1e-6) << mode;
+    }
+}
+
+TEST(ZoomSteps, TheZoomListIsSteppedFromTheCurrentScale)
+{
+    const std::vector<float> list = {1, 2, 5, 10, 25, 50, 100, 150, 200, 500, 1000};
+    struct row {
+        float scale;
+        bool in;
+        float expected; // 0: nothing happens
+    };
+    const row rows[] = {
+        {100, true, 150},   {100, false, 50},  {1, false, 1},       {1000, true, 0},
+        {1200, false, 0},   {99.95f, true, 150}, {99.95f, false, 50}, {0.5f, true, 1},
+        {0.5f, false, 1},   {149.8f, true, 150}, {150, true, 200},
+    };
+    for (const row& r : rows)
+        EXPECT_FLOAT_EQ(MainWindow::zoom_step_target(r.scale, list, r.in), r.expected)
+            << r.scale << (r.in ? " in" : " out");
+    EXPECT_EQ(MainWindow::zoom_step_target(100, {}, true), 0.0f);
+}
+
+TEST_F(window_fixture, ShiftStepsFollowTheHeldModifiers)
+{
+    show_active();
+    struct row {
+        Qt::KeyboardModifiers held;
+        int expected;
+    };
+    const row rows[] = {
+        {Qt::NoModifier, 1},
+        {Qt::ShiftModifier, 10},
+        {Qt::ControlModifier, 100},
+        {Qt::AltModifier, 500},
+        {Qt::AltModifier | Qt::ShiftModifier, 500},
+        {Qt::ControlModifier | Qt::ShiftModifier, 100},
+    };
+    for (const row& r : rows) {
+        // A key press carries the modifiers the application then reports.
+        QTest::keyPress(&window, Qt::Key_F12, r.held);
+        EXPECT_EQ(MainWindow::shift_value(), r.expected) << int(r.held);
+        QTest::keyRelease(&window, Qt::Key_F12, r.held);
+    }
+}
+
+TEST_F(window_fixture, EachShortcutClicksItsButton)
+{
+    if (!window.tool_group) {
+        window.tool_group = new QButtonGroup(&window);
+        window.tool_group->setExclusive(false);
+    }
+    for (int id = 0; id < 5; ++id)
+        if (!window.tool_group->button(id)) {
+            auto* tool = new QPushButton(&window);
+            tool->setCheckable(true);
+            window.tool_group->addButton(tool, id);
+        }
+    ensure(window.copy_markings_button);
+    ensure(window.paste_markings_button);
+    ensure(window.highlight_markings_button, true);
+    ensure(window.highlight_alpha_button, true);
+    ensure(window.previous_photo_button);
+    ensure(window.next_photo_button);
+    ensure(window.navigation_fit_button);
+    ensure(window.one_to_one_button);
+    // The help button would open a browser: a stand-in takes its place.
+    QAbstractButton* help = window.help_button;
+    window.help_button = new QPushButton(&window);
+    show_active();
+
+    struct row {
+        QKeySequence key;
+        QAbstractButton* button;
+    };
+    const std::vector<row> rows = {
+        {QKeySequence(Qt::Key_F2), window.view_mode_buttons->button(1)},
+        {QKeySequence(Qt::Key_F3), window.view_mode_buttons->button(2)},
+        {QKeySequence(Qt::Key_F4), window.view_mode_buttons->button(3)},
+        {QKeySequence(Qt::Key_F5), window.view_mode_buttons->button(4)},
+        {QKeySequence(Qt::Key_F1), window.view_mode_buttons->button(0)},
+        {QKeySequence(QKeySequence::Copy), window.copy_markings_button},
+        {QKeySequence(QKeySequence::Paste), window.paste_markings_button},
+        {QKeySequence(Qt::Key_1), window.tool_group->button(0)},
+        {QKeySequence(Qt::Key_2), window.tool_group->button(1)},
+        {QKeySequence(Qt::Key_3), window.tool_group->button(2)},
+        {QKeySequence(Qt::Key_4), window.tool_group->button(3)},
+        {QKeySequence(Qt::Key_5), window.tool_group->button(4)},
+        {QKeySequence(Qt::Key_B), window.highlight_markings_button},
+        {QKeySequence(Qt::Key_E), window.highlight_alpha_button},
+        {QKeySequence(Qt::Key_H), window.help_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_Left), window.previous_photo_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_Right), window.next_photo_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_0), window.navigation_fit_button},
+        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_0), window.one_to_one_button},
+    };
+    for (const row& r : rows) {
+        ASSERT_NE(r.button, nullptr) << qPrintable(r.key.toString());
+        QSignalSpy clicked(r.button, &QAbstractButton::clicked);
+        QTest::keySequence(&window, r.key);
+        EXPECT_EQ(clicked.count(), 1) << qPrintable(r.key.toString());
+    }
+    // A checkable tool toggles with its key, as with the mouse.
+    QAbstractButton* opaque = window.tool_group->button(1);
+    const bool before = opaque->isChecked();
+    QTest::keyClick(&window, Qt::Key_2);
+    EXPECT_NE(opaque->isChecked(), before);
+    window.help_button = help;
+}
+
+TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
+{
+    if (!window.tool_group) {
+        window.tool_group = new QButtonGroup(&window);
+        window.tool_group->setExclusive(false);
+        auto* tool = new QPushButton(&window);
+        tool->setCheckable(true);
+        window.tool_group->addButton(tool, 0);
+    }
+    window.tool_group->buttons().first()->setChecked(true);
+    window.current_polygon = 0;
+    window.selected_node = 1;
+    show_active();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    for (QAbstractButton* tool : window.tool_group->buttons())
+        EXPECT_FALSE(tool->isChecked());
+    EXPECT_EQ(window.current_polygon, -1);
+    EXPECT_EQ(window.selected_node, -1);
+}
+
+TEST_F(window_fixture, DeletingNodesOfThePolygon)
+{
+    window.polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}}, true}};
+    // Last node: the selection moves to the new last; a middle node: it stays.
+    window.current_polygon = 0;
+    window.selected_node = 2;
+    window.delete_selected_node();
+    EXPECT_EQ(window.polygons[0].points.size(), 2u);
+    EXPECT_EQ(window.selected_node, 1);
+    window.selected_node = 0;
+    window.delete_selected_node();
+    EXPECT_EQ(window.polygons[0].points.size(), 1u);
+    EXPECT_EQ(window.selected_node, 0);
+    // The only node: no polygon stays selected, the empty one stays in the list.
+    window.delete_selected_node();
+    EXPECT_TRUE(window.polygons[0].points.empty());
+    EXPECT_EQ(window.selected_node, -1);
+    EXPECT_EQ(window.current_polygon, -1);
+    EXPECT_EQ(window.polygons.size(), 1u);
+    // Nothing selected: nothing happens.
+    window.delete_selected_node();
+    EXPECT_EQ(window.polygons.size(), 1u);
+}
+
+TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
+{
+    struct row {
+        QMessageBox::StandardButton answer;
+        bool brush_files_removed;
+    };
+    for (const row& r : {row{QMessageBox::No, false}, row{QMessageBox::Yes, true}}) {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString folder = dir.path() + QLatin1Char('/');
+        write_file(folder + "a.brush", png_start);
+        write_file(folder + "b.brush", png_start);
+        write_file(folder + ".hidden.brush", png_start);
+        write_file(folder + "photo.jpg", "jpeg");
+        write_file(folder + "notes.brush", "not a picture"); // not written by the application
+        QDir(folder).mkdir("folder.brush");
+        write_file(outside.path() + "/target.brush", png_start);
+        QFile::link(outside.path() + "/target.brush", folder + "link.brush");
+
+        window.photo_folder = folder;
+        window.photo_rotated = MainWindow::image_photo(40, 30, true);
+        window.view_mode = 3;
+        message_box_recorder boxes(r.answer);
+        window.reset_all_values();
+
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Delete all brush files?"));
+        EXPECT_TRUE(boxes.boxes[0].text.contains(folder));
+        EXPECT_EQ(boxes.boxes[0].default_button, QMessageBox::No);
+        EXPECT_EQ(QFileInfo::exists(folder + "a.brush"), !r.brush_files_removed);
+        EXPECT_EQ(QFileInfo::exists(folder + "b.brush"), !r.brush_files_removed);
+        for (const char* kept : {".hidden.brush", "photo.jpg", "notes.brush", "folder.brush"})
+            EXPECT_TRUE(QFileInfo::exists(folder + kept)) << kept;
+        EXPECT_TRUE(QFileInfo(folder + "link.brush").isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(outside.path() + "/target.brush"));
+        // The photo is unloaded and the window is back in the photo view.
+        EXPECT_EQ(window.photo_rotated.width(), 0);
+        EXPECT_EQ(window.view_mode, 0);
+        EXPECT_EQ(window.view_mode_buttons->checkedId(), 0);
+    }
+}
+
+TEST_F(window_fixture, ResetWithoutAFolderAsksNothing)
+{
+    window.photo_folder.clear();
+    message_box_recorder boxes(QMessageBox::Yes);
+    window.reset_all_values();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
+{
+    window.show_about();
+    QWidget* about = MainWindow::about_dialog();
+    ASSERT_NE(about, nullptr);
+    window.show_about();
+    EXPECT_EQ(MainWindow::about_dialog(), about);
+    window.show_changelog();
+    QWidget* changelog = MainWindow::changelog_view();
+    ASSERT_NE(changelog, nullptr);
+    EXPECT_EQ(changelog->size(), QSize(700, 700));
+    EXPECT_FALSE(changelog->testAttribute(Qt::WA_QuitOnClose));
+    QDir().mkpath("screenshots");
+    about->grab().save("screenshots/window_fixture.AboutAndChangelogAreMadeOnce.png");
+    about->hide();
+    changelog->hide();
+}
+
+TEST_F(window_fixture, HeaderBarScreenshot)
+{
+    window.resize(1280, 880);
+    show_active();
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(window.grab().save("screenshots/window_fixture.HeaderBarScreenshot.png"));
+}
+
+TEST_F(window_fixture, PolygonToolTooltipsNameTheKeyThatSelectsThem)
+{
+    ASSERT_NE(window.tool_group, nullptr);
+    ASSERT_NE(window.tool_group->button(3), nullptr);
+    ASSERT_NE(window.tool_group->button(4), nullptr);
+    // Key 4 clicks tool 3 (black), key 5 tool 4 (white).
+    const QString black = window.tool_group->button(3)->toolTip();
+    const QString white = window.tool_group->button(4)->toolTip();
+    EXPECT_TRUE(black.contains(QStringLiteral("black")) && black.contains(QStringLiteral("Hotkey: 4"))) << qPrintable(black);
+    EXPECT_TRUE(white.contains(QStringLiteral("white")) && white.contains(QStringLiteral("Hotkey: 5"))) << qPrintable(white);
+}
