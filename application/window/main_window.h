@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <set>
 #include <vector>
 
 class QScrollArea;
@@ -364,17 +365,48 @@ public:
     // (end of section)
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
+    // Makes the file the background; a file that cannot be read keeps the
+    // current background and says so.
     void load_background(const QString& path, bool refresh, bool fit_photo);
-    void add_navigation_cell(QVBoxLayout* column);
-    void add_photo_cell(QVBoxLayout* column);
-    void add_background_cell(QVBoxLayout* column);
-    // The photo's scale over an image background, for both scene items.
+    void background_next();
+    void background_previous();
+    // Steps to the neighbouring picture of the background's folder (wrapping).
+    void background_next_or_prev(bool previous);
+    // The photo's scale over an image background, for both scene items,
+    // keeping the photo's centre; held within 0.001 .. 1000.
     void set_photo_scale(float scale);
+    void add_navigation_cell(QVBoxLayout* column);
+    void add_background_cell(QVBoxLayout* column);
+    void add_photo_cell(QVBoxLayout* column);
+    // Background type buttons: 0 transparent, 1 white, 2 black, 3 image.
+    void background_type_clicked(int type);
+    void write_navigation_panel_values(QSettings& store) const;
+    void read_navigation_panel_values(QSettings& store);
+    void write_background_panel_values(QSettings& store) const;
+    void read_background_panel_values(QSettings& store);
+    void write_photo_panel_values(QSettings& store) const;
+    void read_photo_panel_values(QSettings& store);
+
+    // Paths met while stepping; cleared by load_background.
+    std::set<QString> background_listing;
+    kiv::widget_fold* navigation_fold = nullptr;
+    kiv::widget_fold* background_fold = nullptr;
+    kiv::widget_fold* photo_fold = nullptr;
+    QAbstractSlider* brightness_dial = nullptr; // thousandths of the grey level
+    kiv::fader* zoom_fader = nullptr;
+    QAbstractButton* pipette_button = nullptr;
+    // Type buttons in the order transparent, white, black, image.
+    QAbstractButton* background_type_buttons[4] = {nullptr, nullptr, nullptr, nullptr};
+    QLineEdit* background_blur_edit = nullptr;
+    // Shown only for an image background.
+    std::vector<QWidget*> image_only_widgets;
+    QAbstractButton* lut_enabled_toggle = nullptr;
     // "Ignore orientation" of the photo panel; the loaders read it.
     QAbstractButton* toggle_ignore_orientation = nullptr;
     // The navigation panel's "Fit"; stepping onto a photo of another size clicks it.
     QAbstractButton* navigation_fit_button = nullptr;
-    // Controls shown for a plain background and hidden for a background image.
+    // Controls shown for a plain background and hidden for a background image
+    // (the save panel adds its own).
     std::vector<QWidget*> plain_background_widgets;
     // (end of section)
 

@@ -2,32 +2,11 @@
 // nothing and goes away in the commit that lands the real function.
 #include "window/main_window.h"
 
-// Backgrounds and the photo panel.
-void MainWindow::load_background(const QString&, bool, bool) {}
-
-#include "window/scene_image.h"
-
-// Photo panel: the stub moves the items only; the panel adds its dial,
-// read-outs and the stored value.
-void MainWindow::set_photo_scale(float scale)
-{
-    for (scene_image* item : {main_item, external_item})
-        if (item) {
-            item->photo_scale = scale;
-            item->update();
-        }
-}
-
 // Settings store, window events, themes.
 void MainWindow::restore_save_folder() {}
 void MainWindow::restore_settings() {}
 void MainWindow::restore_themes() {}
 void MainWindow::add_theme_cell(QVBoxLayout*) {}
-
-// Navigation, photo and background panels.
-void MainWindow::add_navigation_cell(QVBoxLayout*) {}
-void MainWindow::add_photo_cell(QVBoxLayout*) {}
-void MainWindow::add_background_cell(QVBoxLayout*) {}
 
 // Watched folders and the IPC command set.
 void MainWindow::qtimer_every_half_second() {}

@@ -1,0 +1,372 @@
+// The photo panel: opening and stepping photos, the photo's placement over an
+// image background (shift arrows, scale dial, fit), the three toggles and the
+// colour look (open, remove, on/off, strength).
+#include "kiv/base/global_storage.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/checkbox.h"
+#include "kiv/widgets/combobox.h"
+#include "kiv/widgets/dial.h"
+#include "kiv/widgets/label.h"
+#include "kiv/widgets/widget_fold.h"
+#include "panels/panel_rows.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include "kiv/io/file_patterns.h"
+#include "workflow/folder_listing.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+bool in_remote_mode()
+{
+    return kiv::global_storage<std::string, bool>::get("in_remote_mode", false);
+}
+
+QString pictures_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
+}
+
+kiv::button_dark* icon_button(const char* icon, const QString& tip)
+{
+    kiv::button_dark* b = make_panel_icon_button(icon, false, false);
+    b->setToolTip(tip);
+    return b;
+}
+
+kiv_dial_text* dial_field(kiv_dial* dial, double min, double max)
+{
+    auto* edit = new kiv_dial_text(min, max, QStringLiteral("%1%"));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFixedWidth(47);
+    edit->dial = dial;
+    dial->set_line_edit(edit);
+    return edit;
+}
+
+// A toggle whose state is stored at every change, except under remote control.
+kiv::checkbox* stored_toggle(MainWindow& w, const QString& text, const QString& tip, const char* key, bool checked)
+{
+    auto* box = new kiv::checkbox(text, nullptr, checked);
+    box->setToolTip(tip);
+    QObject::connect(box, &QCheckBox::toggled, &w, [&w, key](bool on) {
+        if (!in_remote_mode())
+            w.settings.setValue(QLatin1String(key), on);
+    });
+    return box;
+}
+
+} // namespace
+
+void MainWindow::set_photo_scale(float scale)
+{
+    save_settings();
+    if (!std::isfinite(scale) || !main_item)
+        return;
+    const float s = std::min(std::max(scale, 0.001f), 1000.0f);
+    const float o = main_item->photo_scale;
+    if (o == s)
+        return;
+    if (!background_work || preview.isNull() || preview.width() <= 0)
+        return;
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->photo_scale = s;
+    // The drawn photo is vw x r wide at scale 1; moving its corner by half the
+    // change in size keeps its centre.
+    const float r = static_cast<float>(background_work.width()) / static_cast<float>(preview.width());
+    const float vw = static_cast<float>(preview.width());
+    const float vh = static_cast<float>(preview.height());
+    const int dx = (static_cast<int>(vw * o * r) - static_cast<int>(vw * s * r)) / 2;
+    const int dy = (static_cast<int>(vh * o * r) - static_cast<int>(vh * s * r)) / 2;
+    set_photo_shift(main_item->photo_shift + QPoint(dx, dy));
+    update_photo_offset();
+    if (auto* dial = dynamic_cast<kiv_dial*>(scale_dial))
+        dial->setValue_float(s * 100.0f);
+    if (shift_x_readout)
+        shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
+    if (shift_y_readout)
+        shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
+    if (external_view) {
+        external_view->update();
+        external_view->fit();
+    }
+    update();
+}
+
+void MainWindow::add_photo_cell(QVBoxLayout* column)
+{
+    photo_fold = new kiv::widget_fold(tr("Photo"), nullptr, 300, true, nullptr);
+    auto* panel = new QWidget;
+    wrap_in_panel(panel, photo_fold, false);
+    panel->setFixedWidth(410);
+    column->addWidget(panel);
+
+    auto* shift_header = new kiv::label(tr("Shift"));
+    shift_header->setAlignment(Qt::AlignCenter);
+    shift_header->setFixedWidth(104);
+    auto* scale_header = new kiv::label(tr("Scale"));
+    photo_fold->get_fold_row_layout()->setSpacing(5);
+    photo_fold->insert_into_header_after_stretch(shift_header);
+    photo_fold->insert_into_header_after_stretch(scale_header);
+    shift_header->hide();
+    scale_header->hide();
+    photo_shift_header = shift_header;
+    photo_scale_header = scale_header;
+    connect(photo_fold, &kiv::widget_fold::state_changed, this, [this](bool open) { display_shift_scale(open); });
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(10, 0, 15, 10);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(4, 10);
+    grid->setColumnMinimumWidth(9, 47);
+    grid->setRowStretch(4, 1);
+
+    // Row 0: open, path, previous, next; the shift arrows.
+    kiv::button_dark* open = icon_button(":/images/icon_open.png",
+                                         tr("Load a photo. This is the photo taken with a regular lighting setup."));
+    auto* path = new kiv::lineedit(nullptr);
+    path->setReadOnly(true);
+    path->setFixedHeight(20);
+    photo_path_edit = path;
+    kiv::button_dark* previous = icon_button(":/images/icon_arrow_left.png", tr("Load previous photo (alphabetically)"));
+    kiv::button_dark* next = icon_button(":/images/icon_arrow_right.png", tr("Load next photo (alphabetically)"));
+    grid->addWidget(open, 0, 0);
+    grid->addWidget(path, 0, 1);
+    grid->addWidget(previous, 0, 2);
+    grid->addWidget(next, 0, 3);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
+            auto_save();
+        const QSize photo_size(photo_rotated.width(), photo_rotated.height());
+        const QSize mask_size(mask_file.width, mask_file.height);
+        QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
+        if (!QDir(start).exists())
+            start = pictures_folder();
+        const QString file = QFileDialog::getOpenFileName(
+            this, tr("Open Photo"), start + "dummy.file",
+            tr("All Supported Image Files") + " (" + kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
+        QCoreApplication::processEvents();
+        if (file.isEmpty())
+            return;
+        save_brush(false, QString());
+        const QString folder = QFileInfo(file).absolutePath() + "/";
+        add_newcomer_path_with_retry(folder, 10);
+        settings.setValue(QStringLiteral("path_photo"), folder);
+        load_photo(file, true, true, true);
+        if (QSize(photo_rotated.width(), photo_rotated.height()) != photo_size ||
+            QSize(mask_file.width, mask_file.height) != mask_size)
+            QTimer::singleShot(0, this, [this] {
+                if (navigation_fit_button)
+                    navigation_fit_button->click();
+            });
+        refresh_detect_newcomer_list();
+    });
+    previous_photo_button = previous;
+    next_photo_button = next;
+    connect(previous, &QPushButton::clicked, this, [this] { photo_previous(true, true, true, true); });
+    connect(next, &QPushButton::clicked, this, [this] { photo_next(true, true, true, true); });
+
+    const QString shift_tip = tr("Shift foreground image relative to the background image");
+    const struct {
+        const char* icon;
+        QPoint direction;
+    } arrows[] = {{":/images/icon_arrow_up.png", {0, -1}},
+                  {":/images/icon_arrow_down.png", {0, 1}},
+                  {":/images/icon_arrow_left.png", {-1, 0}},
+                  {":/images/icon_arrow_right.png", {1, 0}}};
+    for (int i = 0; i < 4; ++i) {
+        kiv::button_dark* b = icon_button(arrows[i].icon, shift_tip);
+        grid->addWidget(b, 0, 5 + i);
+        photo_placement_controls.push_back(b);
+        const QPoint direction = arrows[i].direction;
+        connect(b, &QPushButton::clicked, this, [this, direction] {
+            if (!main_item)
+                return;
+            set_photo_shift(main_item->photo_shift + direction * shift_value());
+            update_photo_offset();
+            if (direction.y() != 0 && shift_y_readout)
+                shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
+            if (direction.x() != 0 && shift_x_readout)
+                shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
+            save_settings();
+            if (view_mode == 4)
+                update_images();
+            if (external_view) {
+                external_view->update();
+                external_view->fit();
+            }
+            update();
+        });
+    }
+
+    // Row 1: the read-outs around the fit button.
+    auto* readouts = new QHBoxLayout;
+    readouts->setContentsMargins(0, 0, 0, 0);
+    readouts->setSpacing(0);
+    auto* y_label = new kiv::label(QStringLiteral("0"));
+    auto* x_label = new kiv::label(QStringLiteral("0"));
+    y_label->setAlignment(Qt::AlignCenter);
+    x_label->setAlignment(Qt::AlignCenter);
+    shift_y_readout = y_label;
+    shift_x_readout = x_label;
+    kiv::button_dark* fit = icon_button(":/images/icon_undo_small.png",
+                                        tr("Fit the foreground image into the background image"));
+    fit->setFixedSize(17, 17);
+    connect(fit, &QPushButton::clicked, this, [this] {
+        set_photo_scale(1.0f);
+        reset_photo_alignment();
+        if (view_mode == 4)
+            update_images();
+    });
+    readouts->addWidget(y_label, 1);
+    readouts->addWidget(fit, 0, Qt::AlignTop);
+    readouts->addWidget(x_label, 1);
+    grid->addLayout(readouts, 1, 5, 1, 4, Qt::AlignTop);
+    photo_placement_controls.insert(photo_placement_controls.end(), {y_label, x_label, fit});
+
+    // Rows 2 and 3: the toggles and the colour look.
+    const bool remote = in_remote_mode();
+    kiv::checkbox* newcomer = stored_toggle(
+        *this, tr("Detect Newcomer"),
+        tr("Automatically open new images when they appear in the folder of the currently loaded photo.\nAll current "
+           "settings will be transferred to the new photo."),
+        "detect_newcomer", remote || settings.value(QStringLiteral("detect_newcomer"), false).toBool());
+    connect(newcomer, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            refresh_detect_newcomer_list();
+    });
+    kiv::checkbox* save = stored_toggle(*this, tr("Auto Save"),
+                                        tr("Automatically save the composite image before loading a new photo"),
+                                        "auto_save", !remote && settings.value(QStringLiteral("auto_save"), false).toBool());
+    kiv::checkbox* orientation =
+        stored_toggle(*this, tr("Ignore orientation"), tr("Ignore orientation the photo was taken with when loading it."),
+                      "ignore_orientation", settings.value(QStringLiteral("ignore_orientation"), false).toBool());
+    connect(orientation, &QCheckBox::toggled, this, [this] {
+        if (view_mode == 4)
+            update_images();
+    });
+    toggle_detect_newcomer = newcomer;
+    toggle_auto_save = save;
+    toggle_ignore_orientation = orientation;
+    auto* row2 = new QHBoxLayout;
+    row2->setContentsMargins(0, 0, 0, 0);
+    row2->setSpacing(8);
+    row2->addWidget(newcomer);
+    row2->addWidget(save);
+    row2->addStretch(1);
+    grid->addLayout(row2, 2, 0, 1, 9);
+
+    auto* look = new QGridLayout;
+    look->setContentsMargins(0, 0, 0, 0);
+    look->setSpacing(4);
+    look->addWidget(orientation, 0, 0, 1, 5);
+    look->addWidget(new kiv::label(tr("LUT:")), 1, 0);
+    kiv::button_dark* open_look =
+        icon_button(":/images/icon_open.png", tr("Load a lookup table with will be applied to the foreground image"));
+    auto* look_path = new kiv::lineedit(nullptr);
+    look_path->setReadOnly(true);
+    look_path->setFixedHeight(20);
+    lut_path_edit = look_path;
+    kiv::button_dark* remove_look = icon_button(":/images/icon_undo.png", tr("Remove loaded lookup table"));
+    lut_remove_button = remove_look;
+    kiv::button_dark* enabled = make_panel_icon_button(":/images/icon_eye_disabled.png", true, true);
+    enabled->set_multicolor_checked_icon(":/images/icon_eye.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);
+    enabled->set_style(false, false, false, true);
+    enabled->setToolTip(tr("Enable/Disable loaded lookup table"));
+    enabled->setChecked(!settings.value(QStringLiteral("lut_disabled"), false).toBool());
+    lut_disabled = !enabled->isChecked();
+    lut_enabled_toggle = enabled;
+    look->addWidget(open_look, 1, 1);
+    look->addWidget(look_path, 1, 2);
+    look->addWidget(remove_look, 1, 3);
+    look->addWidget(enabled, 1, 4);
+    grid->addLayout(look, 3, 0, 1, 9, Qt::AlignTop | Qt::AlignHCenter);
+    connect(open_look, &QPushButton::clicked, this, [this] {
+        QString start = settings.value(QStringLiteral("path_lut"), QString()).toString();
+        if (start.isEmpty())
+            start = settings.value(QStringLiteral("photo_path"), pictures_folder()).toString();
+        const QString file = QFileDialog::getOpenFileName(this, tr("Open Lookup Table"), start + "dummy.file",
+                                                          QStringLiteral("LUT Files (*.cube *.3dl *.kivlut)"));
+        QCoreApplication::processEvents();
+        if (file.isEmpty())
+            return;
+        settings.setValue(QStringLiteral("path_lut"), file);
+        load_lut(file);
+        update_images();
+    });
+    connect(remove_look, &QPushButton::clicked, this, [this] {
+        lut_path_edit->clear();
+        lut_file = kiv::lut_source();
+        lut.set_identity();
+        calc_lut_full();
+        update_images();
+    });
+    connect(enabled, &QPushButton::clicked, this, [this](bool checked) {
+        lut_disabled = !checked;
+        settings.setValue(QStringLiteral("lut_disabled"), lut_disabled);
+        update_images();
+    });
+
+    // Column 9: the scale and strength dials.
+    auto* scale = new kiv_dial(1, 1000, 100, 0.1f, 10000.0f);
+    scale->setFixedSize(39, 41);
+    scale->setToolTip(tr("Scale foreground image relative to the background image"));
+    kiv_dial_text* scale_edit = dial_field(scale, 1, 1000);
+    set_dial_raster(scale);
+    scale->value_changed_hook = [this](float v) {
+        set_photo_scale(v / 100.0f);
+        if (view_mode == 4)
+            update_images();
+    };
+    scale_dial = scale;
+    auto* scale_box = new QVBoxLayout;
+    scale_box->setSpacing(4);
+    scale_box->addWidget(scale, 0, Qt::AlignHCenter);
+    scale_box->addWidget(scale_edit);
+    grid->addLayout(scale_box, 0, 9, 3, 1);
+    photo_placement_controls.insert(photo_placement_controls.end(), {scale, scale_edit});
+
+    auto* strength = new kiv_dial(0, 100, 100);
+    strength->setFixedSize(39, 41);
+    strength->setToolTip(tr("Adjust lookup table intensity"));
+    kiv_dial_text* strength_edit = dial_field(strength, 0, 100);
+    set_dial_raster(strength);
+    strength->value_changed_hook = [this](float) {
+        if (lut_enabled_toggle && !lut_enabled_toggle->isChecked())
+            lut_enabled_toggle->click();
+        update_images();
+    };
+    lut_intensity_dial = strength;
+    auto* strength_box = new QVBoxLayout;
+    strength_box->setSpacing(4);
+    strength_box->addWidget(strength, 0, Qt::AlignHCenter);
+    strength_box->addWidget(strength_edit);
+    grid->addLayout(strength_box, 3, 9);
+
+    // The placement controls show only over an image background.
+    for (QWidget* w : photo_placement_controls)
+        w->hide();
+
+    // Workers: the settings dialog's choice, else every hardware thread.
+    const int hardware = std::max(1, QThread::idealThreadCount());
+    const int cores = settings.value(QStringLiteral("settings_custom_core_count_enabled"), false).toBool()
+                          ? settings.value(QStringLiteral("settings_custom_core_count"), hardware).toInt()
+                          : hardware;
+    kiv::global_storage<std::string, int>::set("custom_core_count", cores);
+
+    photo_fold->set_content_layout(grid);
+}

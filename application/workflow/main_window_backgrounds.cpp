@@ -1,0 +1,200 @@
+// Loading the background and stepping through the pictures of its folder.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/ui/display_profile.h"
+#include "kiv/ui/message_box.h"
+#include "kiv/widgets/fader.h"
+#include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include "workflow/background_fit.h"
+#include "kiv/io/file_patterns.h"
+#include "workflow/folder_listing.h"
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <cmath>
+
+background_fit fit_photo_to_background(int pw, int ph, int bw, int bh)
+{
+    background_fit fit;
+    if (pw <= 0 || ph <= 0 || bw <= 0 || bh <= 0)
+        return fit;
+    const float fpw = static_cast<float>(pw), fph = static_cast<float>(ph);
+    const float fbw = static_cast<float>(bw), fbh = static_cast<float>(bh);
+    const float r = fbw / fpw;
+    if (fph / fbh > fpw / fbw) {
+        fit.scale = (fpw / fbw) * (1.0f / (fph / fbh));
+        fit.shift = QPoint(static_cast<int>(r * fpw * fit.scale * -0.5f + static_cast<float>(bw / 2)), 0);
+    } else {
+        fit.shift = QPoint(0, static_cast<int>(r * fph * -0.5f + static_cast<float>(bh / 2)));
+    }
+    return fit;
+}
+
+namespace {
+
+// Decodes a background upright, in 32 bits, with its transform to the
+// display; false (and `out` untouched) when the file holds no picture.
+bool decode_background(const QString& path, keying_members::image_photo& out)
+{
+    keying_members::image_photo img;
+    if (!img.load(path, false, false, true) || !img)
+        return false;
+    img.convert_to_32_bits();
+    if (!img || img.bytes_per_pixel() != 4)
+        return false;
+    cmsHPROFILE display = kiv::monitor_profile_helper::get_primary_display_profile();
+    if (!display)
+        display = cmsCreate_sRGBProfile();
+    img.create_transform(display);
+    cmsCloseProfile(display);
+    out = std::move(img);
+    return true;
+}
+
+void set_blur_to_zero(MainWindow& w)
+{
+    if (auto* fader = dynamic_cast<kiv::fader*>(w.background_blur_fader))
+        fader->set_value(0, true);
+    else if (w.background_blur_fader)
+        w.background_blur_fader->setValue(0);
+}
+
+void refused(MainWindow& w, const QString& path)
+{
+    qWarning("The background '%s' could not be read; the current background stays.", qUtf8Printable(path));
+    kiv::message_box::warning(&w, MainWindow::tr("Background"),
+                              MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
+}
+
+} // namespace
+
+void MainWindow::load_background(const QString& path, bool refresh, bool fit_photo)
+{
+    if (path.isEmpty())
+        return;
+    kiv::profiling_timer timer("load_background", true);
+    settings.setValue(QStringLiteral("settings_file_last_background"), path);
+    set_blur_to_zero(*this);
+    if (view_mode <= 2) {
+        view_mode = 3;
+        if (refresh)
+            update_images();
+        if (external_view) {
+            external_view->update();
+            external_view->fit();
+        }
+        update();
+    }
+    settings.setValue(QStringLiteral("path_background"), QFileInfo(path).absolutePath() + "/");
+
+    const bool same = background_path_edit && background_path_edit->text() == path;
+    if (!same) {
+        // Decoded aside, so that a file that cannot be read leaves the
+        // current background as it was.
+        image_photo decoded;
+        if (!decode_background(path, decoded)) {
+            refused(*this, path);
+            return;
+        }
+        background = std::move(decoded);
+        background_work = background;
+        background_work.apply_icc_profile(background.get_icc_profile_transform());
+        background_view = background_work.to_crossbreed();
+    }
+    if (background_path_edit)
+        background_path_edit->setText(path);
+    background_changed = true;
+    background_listing.clear();
+
+    if (fit_photo && photo_rotated) {
+        const background_fit fit =
+            fit_photo_to_background(photo_rotated.width(), photo_rotated.height(), background.width(), background.height());
+        QPoint shift = fit.shift;
+        if (fit.scale != 1.0f) {
+            set_photo_scale(fit.scale);
+            const float s = main_item ? main_item->photo_scale : fit.scale;
+            const float r = static_cast<float>(background.width()) / static_cast<float>(photo_rotated.width());
+            shift = QPoint(static_cast<int>(r * static_cast<float>(photo_rotated.width()) * s * -0.5f +
+                                            static_cast<float>(background.width() / 2)),
+                           0);
+        } else {
+            set_photo_scale(1.0f);
+        }
+        set_photo_shift(shift);
+        if (shift_x_readout)
+            shift_x_readout->setText(QString::number(shift.x()));
+        if (shift_y_readout)
+            shift_y_readout->setText(QString::number(shift.y()));
+    }
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->painted_shift = item->photo_shift;
+    if (background_type_buttons[3])
+        background_type_buttons[3]->show();
+}
+
+void MainWindow::background_next()
+{
+    background_next_or_prev(false);
+}
+
+void MainWindow::background_previous()
+{
+    background_next_or_prev(true);
+}
+
+void MainWindow::background_next_or_prev(bool previous)
+{
+    const QString current = background_path_edit ? background_path_edit->text() : QString();
+    if (current.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("settings_file_last_background"), current);
+    set_blur_to_zero(*this);
+    const QString folder = current.left(current.lastIndexOf('/') + 1);
+    for (const QString& file : list_photo_folder(folder))
+        background_listing.insert(file);
+    if (background_listing.empty())
+        return;
+
+    auto at = background_listing.find(current);
+    QString chosen;
+    if (previous) {
+        if (at == background_listing.end() || at == background_listing.begin())
+            chosen = *background_listing.rbegin();
+        else
+            chosen = *std::prev(at);
+    } else {
+        if (at == background_listing.end() || std::next(at) == background_listing.end())
+            chosen = *background_listing.begin();
+        else
+            chosen = *std::next(at);
+    }
+
+    const int old_width = background_work.width();
+    const int old_height = background_work.height();
+    image_photo decoded;
+    if (!decode_background(chosen, decoded)) {
+        refused(*this, chosen);
+        return;
+    }
+    background = std::move(decoded);
+    background_changed = true;
+    background_work = background;
+    background_work.apply_icc_profile(background.get_icc_profile_transform());
+    background_view = background_work.to_crossbreed();
+    if (background_path_edit)
+        background_path_edit->setText(chosen);
+    if (main_view) {
+        main_view->background_type = 3;
+        main_view->update();
+    }
+    if (external_view)
+        external_view->fit();
+    if (background_work.width() != old_width || background_work.height() != old_height)
+        QTimer::singleShot(0, this, [this] {
+            if (navigation_fit_button)
+                navigation_fit_button->click();
+        });
+}

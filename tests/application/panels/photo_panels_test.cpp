@@ -1,0 +1,204 @@
+// The navigation, background and photo panels in a window with its views.
+#include "kiv/base/global_storage.h"
+#include "kiv/widgets/dial.h"
+#include "kiv/widgets/fader.h"
+#include "kiv/widgets/widget_fold.h"
+#include "panels/navigation_panel.h"
+#include "support/event_wait.h"
+#include "support/keying_photo.h"
+#include "window/kiv_graphics_view.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct photo_panels {
+    std::unique_ptr<MainWindow> window;
+    explicit photo_panels(bool clear = true)
+    {
+        if (clear)
+            QSettings().clear();
+        window = std::make_unique<MainWindow>();
+        auto* host = new QWidget;
+        auto* row = new QHBoxLayout(host);
+        auto* views = new QVBoxLayout;
+        auto* column = new QVBoxLayout;
+        row->addLayout(views, 1);
+        row->addLayout(column);
+        window->setCentralWidget(host);
+        window->build_views(views);
+        window->add_navigation_cell(column);
+        window->add_photo_cell(column);
+        window->add_background_cell(column);
+    }
+    MainWindow* operator->() { return window.get(); }
+};
+
+} // namespace
+
+TEST(navigation_panel, zoom_read_out_texts)
+{
+    const struct {
+        double scale;
+        const char* text;
+    } cases[] = {{0.05, "5.00%"}, {0.5, "50.0%"}, {1.5, " 150%"}, {10.0, "1000%"}, {0.099, "9.90%"},
+                 {1.0, " 100%"},  {0.01, "1.00%"}, {std::nan(""), " 100%"}, {HUGE_VAL, " 100%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(zoom_readout_text(c.scale), c.text) << c.scale;
+}
+
+TEST(navigation_panel, zoom_follows_into_the_list_and_the_fader)
+{
+    photo_panels p;
+    const struct {
+        float percent;
+        const char* text;
+        float fader;
+    } cases[] = {{5, "5.00%", 10}, {150, " 150%", 150}, {2000, "2000%", 1000}};
+    for (const auto& c : cases) {
+        p->zoom(c.percent);
+        EXPECT_EQ(p->zoom_list->lineEdit()->text(), c.text);
+        EXPECT_FLOAT_EQ(p->zoom_fader->value_float(), c.fader);
+    }
+    EXPECT_EQ(p->zoom_list->currentIndex(), -1);
+    EXPECT_EQ(p->zoom_list->count(), 11);
+    EXPECT_FALSE(p->pipette_button->isVisible());
+    EXPECT_FALSE(p->pipette_button->isEnabled());
+
+    // The brightness goes into the main view's style.
+    p->brightness_dial->setValue(128000);
+    EXPECT_TRUE(p->main_view->styleSheet().endsWith("background:rgb(128,128,128);"));
+}
+
+TEST(photo_panel, set_photo_scale_keeps_the_centre_and_its_range)
+{
+    photo_panels p;
+    kiv_test::load_photo(*p.window, kiv_test::subject_photo(100, 50, QRect(20, 10, 50, 30)));
+    p->background_work = keying_members::image_photo(400, 300, true);
+    p->set_photo_shift(QPoint(10, 20));
+    // At scale 1 the photo is 400 x 200 on the background: centre (210, 120).
+    const struct {
+        float scale;
+        float kept;
+        QPoint shift;
+    } cases[] = {{0.5f, 0.5f, {110, 70}}, {2.0f, 2.0f, {-190, -80}}, {1e6f, 1000.0f, {-199790, -99880}},
+                 {0.0f, 0.001f, {210, 120}}};
+    for (const auto& c : cases) {
+        p->set_photo_scale(c.scale);
+        EXPECT_FLOAT_EQ(p->main_item->photo_scale, c.kept) << c.scale;
+        EXPECT_FLOAT_EQ(p->external_item->photo_scale, c.kept) << c.scale;
+        EXPECT_EQ(p->main_item->photo_shift, c.shift) << c.scale;
+        EXPECT_EQ(p->shift_x_readout->text(), QString::number(c.shift.x()));
+    }
+    // Not a number: nothing changes.
+    p->set_photo_scale(std::nanf(""));
+    EXPECT_FLOAT_EQ(p->main_item->photo_scale, 0.001f);
+}
+
+TEST(photo_panel, toggles_are_stored_at_each_change_except_in_remote_mode)
+{
+    for (bool remote : {false, true}) {
+        kiv::global_storage<std::string, bool>::set("in_remote_mode", remote);
+        photo_panels p;
+        for (auto [toggle, key] : {std::make_pair(p->toggle_detect_newcomer, "detect_newcomer"),
+                                   std::make_pair(p->toggle_auto_save, "auto_save"),
+                                   std::make_pair(p->toggle_ignore_orientation, "ignore_orientation")}) {
+            toggle->click();
+            EXPECT_EQ(p->settings.contains(key), !remote) << key << (remote ? " remote" : "");
+            if (!remote)
+                EXPECT_EQ(p->settings.value(key).toBool(), toggle->isChecked()) << key;
+        }
+        if (remote) {
+            photo_panels again;
+            EXPECT_TRUE(again->toggle_detect_newcomer->isChecked());
+            EXPECT_FALSE(again->toggle_auto_save->isChecked());
+        }
+    }
+    kiv::global_storage<std::string, bool>::set("in_remote_mode", false);
+
+    // The next window starts with the stored states.
+    photo_panels first;
+    first->toggle_auto_save->click();
+    first->toggle_ignore_orientation->click();
+    first->lut_enabled_toggle->click();
+    EXPECT_TRUE(first->lut_disabled);
+    photo_panels second(false);
+    EXPECT_TRUE(second->toggle_auto_save->isChecked());
+    EXPECT_TRUE(second->toggle_ignore_orientation->isChecked());
+    EXPECT_FALSE(second->lut_enabled_toggle->isChecked());
+    EXPECT_TRUE(second->lut_disabled);
+    // Turning the strength switches the look on again.
+    second->lut_intensity_dial->setValue(50000);
+    EXPECT_TRUE(second->lut_enabled_toggle->isChecked());
+    EXPECT_FALSE(second->settings.value("lut_disabled").toBool());
+}
+
+TEST(background_panel, types_switch_the_widget_lists)
+{
+    photo_panels p;
+    EXPECT_FALSE(p->background_type_buttons[3]->isVisible());
+    p->background_type_buttons[1]->click();
+    EXPECT_EQ(p->main_view->background_type, 1);
+    p->background_type_buttons[2]->click();
+    EXPECT_EQ(p->main_view->background_type, 2);
+    // The image type needs a loaded background.
+    p->background_type_buttons[3]->click();
+    EXPECT_EQ(p->main_view->background_type, 2);
+    QTemporaryDir dir;
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(dir.filePath("sky.png")));
+    p->load_background(dir.filePath("sky.png"), false, false);
+    p->background_type_buttons[3]->click();
+    EXPECT_EQ(p->main_view->background_type, 3);
+    p.window->show();
+    EXPECT_TRUE(p->background_blur_edit->isVisible());
+    p->background_type_buttons[0]->click();
+    EXPECT_EQ(p->main_view->background_type, 0);
+    EXPECT_FALSE(p->background_blur_edit->isVisible());
+
+    // The blur fader shows its value.
+    static_cast<kiv::fader*>(p->background_blur_fader)->set_value(42, true);
+    EXPECT_EQ(p->background_blur_edit->text(), "42");
+}
+
+TEST(photo_panels, values_round_trip_and_screenshot)
+{
+    {
+        photo_panels p;
+        p->brightness_dial->setValue(90000);
+        p->navigation_fold->set_folded(true);
+        p->background_type_buttons[1]->click();
+        p->photo_fold->set_folded(true);
+        p->shift_x_readout->setText("12");
+        p->shift_y_readout->setText("-7");
+        p->write_navigation_panel_values(p->settings);
+        p->write_background_panel_values(p->settings);
+        p->write_photo_panel_values(p->settings);
+    }
+    photo_panels r(false);
+    r->read_navigation_panel_values(r->settings);
+    r->read_background_panel_values(r->settings);
+    r->read_photo_panel_values(r->settings);
+    EXPECT_EQ(r->brightness_dial->value(), 90000);
+    EXPECT_TRUE(r->navigation_fold->is_folded());
+    EXPECT_EQ(r->main_view->background_type, 1);
+    EXPECT_TRUE(r->photo_fold->is_folded());
+    EXPECT_EQ(r->main_item->photo_shift, QPoint(12, -7));
+    EXPECT_EQ(r->shift_y_readout->text(), "-7");
+
+    photo_panels shot;
+    shot->resize(1100, 800);
+    shot->show();
+    kiv_test::spin(50);
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot->grab().save("screenshots/photo_panels.values_round_trip_and_screenshot.png"));
+}
