@@ -60,6 +60,41 @@ TEST(lut_export, start_folder_prefers_the_last_export_then_the_look_save_and_pho
     }
 }
 
+// The export of the default key and points: alpha from the tone curve, the
+// composite's colours, readable by the LUT reader; no photo loaded.
+TEST(lut_export, exports_the_key_without_a_photo_and_reads_back)
+{
+    kiv_test::panel_window w(false);
+    ASSERT_FALSE(w->photo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("green screen.look.kivlut");
+    ASSERT_TRUE(w->export_lut_to(path));
+    EXPECT_FALSE(w->photo);
+    EXPECT_TRUE(w->preview.isNull());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(json.value("name").toString(), "green screen.look");
+    EXPECT_EQ(json.value("program_name").toString(), "Moravel");
+    EXPECT_EQ(json.value("author_name").toString(), "");
+    EXPECT_EQ(json.value("title").toString(), "LUT created with Norvath - Moravel");
+    EXPECT_EQ(json.value("edge_length").toInt(), 256);
+    EXPECT_TRUE(json.contains("values_full"));
+
+    kiv::lut_rgba_variable table;
+    table.load_kivlut(path);
+    ASSERT_EQ(table.edge_length, 256);
+    ASSERT_EQ(table.values_full.size(), kiv::lut_full_count);
+    auto entry = [&](int r, int g, int b) { return table.values_full[(size_t(r) << 16) | (size_t(g) << 8) | size_t(b)]; };
+    EXPECT_EQ(entry(0, 255, 0) >> 24, 0u);
+    EXPECT_EQ(entry(128, 128, 128) >> 24, 255u);
+    // Grey keeps its colour (no recovery, no desaturation, identity look).
+    EXPECT_EQ(entry(128, 128, 128) & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(entry(12, 34, 56) & 0xFFFFFFu, 0x0C2238u);
+    EXPECT_EQ(entry(0, 200, 0) >> 24, static_cast<uint32_t>(128 * 55 / 127));
+}
+
 // Through the button and the file dialog: the chosen file is written, the
 // next export starts there, and the look the window reopens is not changed.
 TEST(lut_export, button_asks_for_the_file_and_keeps_the_look_path)
