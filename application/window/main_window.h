@@ -216,9 +216,23 @@ public:
     void restore_save_folder();
     // The last photo, background, look and panel values, with the deferred steps.
     void restore_settings();
-    // The theme list from the settings.
-    void restore_themes();
+    // The theme strip: tiles in the order of the stored list.
+    class QHBoxLayout* theme_row = nullptr;
+    kiv::widget_fold* theme_fold = nullptr;
+    // Builds the theme panel and appends it to the panel column.
     void add_theme_cell(QVBoxLayout* column);
+    // Appends a tile for the two paths and wires its buttons; stores nothing.
+    void add_theme(const QString& background, const QString& lut);
+    // Writes the whole strip to "themes".
+    void save_themes();
+    // Builds the tiles of the stored list; a damaged value is logged and left alone.
+    void restore_themes();
+    // The tile's buttons: apply its paths, take the current ones, delete it (asks first).
+    void apply_theme(class widget_theme* tile);
+    void update_theme(class widget_theme* tile);
+    void delete_theme(class widget_theme* tile);
+    // Takes the tile out of the strip (destroyed from the event loop) and stores the list.
+    void remove_theme(class widget_theme* tile);
     // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----

@@ -5,8 +5,6 @@
 // Settings store, window events, themes.
 void MainWindow::restore_save_folder() {}
 void MainWindow::restore_settings() {}
-void MainWindow::restore_themes() {}
-void MainWindow::add_theme_cell(QVBoxLayout*) {}
 
 // Watched folders and the IPC command set.
 void MainWindow::qtimer_every_half_second() {}

@@ -1,0 +1,234 @@
+#include "kiv/widgets/button.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/widget_fold.h"
+#include "window/main_window.h"
+#include "window/theme_list.h"
+#include "window/widget_theme.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A real window with only the theme panel and the two path fields the panel
+// reads, on a cleared settings store.
+struct theme_window {
+    std::unique_ptr<MainWindow> window;
+    QLineEdit background_edit;
+    QLineEdit lut_edit;
+
+    explicit theme_window(const QVariant& stored = QVariant())
+    {
+        {
+            QSettings s;
+            s.clear();
+            if (stored.isValid())
+                s.setValue("themes", stored);
+        }
+        window = std::make_unique<MainWindow>();
+        window->background_path_edit = &background_edit;
+        window->lut_path_edit = &lut_edit;
+        auto* host = new QWidget;
+        auto* column = new QVBoxLayout(host);
+        window->setCentralWidget(host);
+        window->add_theme_cell(column);
+        window->restore_themes();
+    }
+    ~theme_window()
+    {
+        window->background_path_edit = nullptr;
+        window->lut_path_edit = nullptr;
+    }
+
+    MainWindow* operator->() { return window.get(); }
+
+    std::vector<widget_theme*> tiles() const
+    {
+        std::vector<widget_theme*> out;
+        for (int i = 0; i < window->theme_row->count(); ++i)
+            if (auto* t = qobject_cast<widget_theme*>(window->theme_row->itemAt(i)->widget()))
+                out.push_back(t);
+        return out;
+    }
+    QString stored() { return window->settings.value("themes").toString(); }
+
+    kiv::button_dark* create_button() const
+    {
+        for (auto* b : window->theme_fold->findChildren<kiv::button_dark*>())
+            if (b->toolTip().startsWith("Create a new theme"))
+                return b;
+        return nullptr;
+    }
+};
+
+const QString two_themes = "[\n"
+                           "    {\n"
+                           "        \"background\": \"/backs/studio grey.jpg\",\n"
+                           "        \"lut\": \"/looks/warm.cube\"\n"
+                           "    },\n"
+                           "    {\n"
+                           "        \"background\": \"\",\n"
+                           "        \"lut\": \"/looks/\u00e9t\u00e9.3dl\"\n"
+                           "    }\n"
+                           "]\n";
+
+} // namespace
+
+TEST(theme_list, writes_the_indented_array_and_reads_it_back)
+{
+    const std::vector<theme_entry> list = {{"/backs/studio grey.jpg", "/looks/warm.cube"},
+                                           {"", QString::fromUtf8("/looks/\u00e9t\u00e9.3dl")}};
+    EXPECT_EQ(themes_to_json(list), two_themes);
+    EXPECT_EQ(themes_to_json({}), "[\n]\n");
+
+    std::vector<theme_entry> read;
+    QString problem;
+    ASSERT_TRUE(themes_from_json(two_themes, read, problem));
+    ASSERT_EQ(read.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read[i].background, list[i].background);
+        EXPECT_EQ(read[i].lut, list[i].lut);
+    }
+}
+
+TEST(theme_list, reads_the_first_members_and_rejects_damaged_text)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        const char* background;
+        const char* lut;
+    } cases[] = {
+        {"[{\"lut\":\"a\",\"x\":1,\"background\":\"b\"}]", true, "b", "a"},
+        {"[{\"background\":\"first\",\"background\":\"second\",\"lut\":\"l\"}]", true, "first", "l"},
+        {"[{\"lut\":\"only\"}]", true, "", "only"},
+        {"[{\"background\":\"b\",\"lut\":\"l\",\"lut\":5}]", true, "b", "l"},
+        {"not json at all", false, "", ""},
+        {"", false, "", ""},
+        {"{\"background\":\"b\",\"lut\":\"l\"}", false, "", ""},
+        {"[{\"background\":\"b\",\"lut\":\"l\"}, 3]", false, "", ""},
+        {"[{\"background\":5,\"lut\":\"l\"}]", false, "", ""},
+        {"[{\"background\":\"b\",\"lut\":[\"l\"]}]", false, "", ""},
+        {"[\"b\"]", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<theme_entry> read = {{"stale", "stale"}};
+        QString problem;
+        EXPECT_EQ(themes_from_json(c.text, read, problem), c.ok) << c.text;
+        if (c.ok) {
+            ASSERT_EQ(read.size(), 1u) << c.text;
+            EXPECT_EQ(read[0].background, c.background) << c.text;
+            EXPECT_EQ(read[0].lut, c.lut) << c.text;
+        } else {
+            EXPECT_TRUE(read.empty()) << c.text;
+            EXPECT_FALSE(problem.isEmpty()) << c.text;
+        }
+    }
+}
+
+TEST(themes, stored_list_becomes_tiles_without_being_written_back)
+{
+    theme_window w(two_themes);
+    const auto tiles = w.tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0]->background_path, "/backs/studio grey.jpg");
+    EXPECT_EQ(tiles[0]->lut_path, "/looks/warm.cube");
+    EXPECT_EQ(tiles[1]->background_path, "");
+    EXPECT_EQ(tiles[1]->lut_path, QString::fromUtf8("/looks/\u00e9t\u00e9.3dl"));
+    // Unreadable or missing backgrounds give the black preview.
+    for (auto* t : tiles) {
+        EXPECT_EQ(t->preview.size(), QSize(75, 50));
+        EXPECT_EQ(t->preview.pixel(37, 25), 0xFF000000u);
+    }
+    EXPECT_EQ(w.stored(), two_themes);
+}
+
+namespace {
+QStringList warnings;
+void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        warnings << text;
+}
+} // namespace
+
+TEST(themes, damaged_stored_value_is_logged_and_left_alone)
+{
+    const QVariant cases[] = {QString("{not json"), QString("{\"background\":\"b\"}"),
+                              QString("[{\"background\":1,\"lut\":\"l\"}]"), QString("[[]]")};
+    for (const QVariant& stored : cases) {
+        warnings.clear();
+        QtMessageHandler previous = qInstallMessageHandler(keep_warning);
+        theme_window w(stored);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(w.tiles().empty()) << stored.toString().toStdString();
+        EXPECT_EQ(w.stored(), stored.toString());
+        EXPECT_TRUE(warnings.join("\n").contains("themes")) << stored.toString().toStdString();
+    }
+}
+
+TEST(themes, create_update_and_delete_store_the_strip)
+{
+    QTemporaryDir dir;
+    QImage red(60, 20, QImage::Format_ARGB32);
+    red.fill(0xFFFF0000u);
+    const QString red_path = dir.filePath("red.png");
+    ASSERT_TRUE(red.save(red_path));
+
+    theme_window w;
+    EXPECT_TRUE(w.tiles().empty());
+    w.background_edit.setText(red_path);
+    w.lut_edit.setText("/looks/cold.cube");
+    ASSERT_NE(w.create_button(), nullptr);
+    w.create_button()->click();
+    ASSERT_EQ(w.tiles().size(), 1u);
+    EXPECT_EQ(w.stored(), themes_to_json({{red_path, "/looks/cold.cube"}}));
+    // The preview keeps the aspect ratio inside 75 x 50.
+    EXPECT_EQ(w.tiles()[0]->preview.size(), QSize(75, 25));
+    EXPECT_EQ(w.tiles()[0]->preview.pixel(37, 12), 0xFFFF0000u);
+
+    // Both fields empty are accepted.
+    w.background_edit.clear();
+    w.lut_edit.clear();
+    w.create_button()->click();
+    ASSERT_EQ(w.tiles().size(), 2u);
+    EXPECT_EQ(w.stored(), themes_to_json({{red_path, "/looks/cold.cube"}, {"", ""}}));
+
+    QDir().mkpath("screenshots");
+    w->centralWidget()->resize(420, 160);
+    w->centralWidget()->grab().save("screenshots/themes.create_update_and_delete_store_the_strip.png");
+
+    // "Save" on the first tile takes the current (empty) fields.
+    w.tiles()[0]->save_button->click();
+    EXPECT_EQ(w.tiles()[0]->preview.pixel(37, 25), 0xFF000000u);
+    EXPECT_EQ(w.stored(), themes_to_json({{"", ""}, {"", ""}}));
+
+    w->remove_theme(w.tiles()[0]);
+    EXPECT_EQ(w.tiles().size(), 1u);
+    w->remove_theme(w.tiles()[0]);
+    EXPECT_TRUE(w.tiles().empty());
+    EXPECT_EQ(w.stored(), "[\n]\n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(themes, applying_a_theme_without_its_table_drops_the_look_and_switches_it_on)
+{
+    theme_window w(themes_to_json({{"", "/no/such/look.cube"}}));
+    ASSERT_EQ(w.tiles().size(), 1u);
+    w.lut_edit.setText("/looks/old.cube");
+    w->lut_file.path = "/looks/old.cube";
+    w->lut = kiv::lut_rgba_variable::identity(5);
+    w->lut_disabled = true;
+    w.tiles()[0]->apply_button->click();
+    EXPECT_TRUE(w.lut_edit.text().isEmpty());
+    EXPECT_TRUE(w->lut_file.path.isEmpty());
+    EXPECT_EQ(w->lut.edge_length, 17);
+    EXPECT_FALSE(w->lut_disabled);
+    EXPECT_EQ(w->settings.value("lut_disabled", true).toBool(), false);
+}
