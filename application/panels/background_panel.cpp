@@ -10,6 +10,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include "window/scene_image.h"
 #include "kiv/io/file_patterns.h"
 #include "workflow/folder_listing.h"
@@ -42,7 +43,7 @@ const type_button type_buttons[4] = {
 void MainWindow::add_background_cell(QVBoxLayout* column)
 {
     background_fold = new kiv::widget_fold(tr("Background"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, background_fold, false);
     panel->setFixedWidth(410);
     column->addWidget(panel);

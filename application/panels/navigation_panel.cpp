@@ -13,6 +13,7 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/kiv_graphics_view_navigation.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ const char* const tip_style =
 void MainWindow::add_navigation_cell(QVBoxLayout* column)
 {
     navigation_fold = new kiv::widget_fold(tr("Navigator"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, navigation_fold, true);
     panel->setFixedWidth(410);
     column->addWidget(panel);

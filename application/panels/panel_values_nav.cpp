@@ -1,6 +1,7 @@
 // The values of the navigation, background and photo panels that the window
 // keeps between runs (the toggles store themselves at each change).
 #include "kiv/widgets/widget_fold.h"
+#include "kiv/widgets/dial.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include <QLabel>

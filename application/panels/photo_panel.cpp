@@ -11,6 +11,7 @@
 #include "panels/panel_rows.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include "window/scene_image.h"
 #include "kiv/io/file_patterns.h"
 #include "workflow/folder_listing.h"
@@ -108,7 +109,7 @@ void MainWindow::set_photo_scale(float scale)
 void MainWindow::add_photo_cell(QVBoxLayout* column)
 {
     photo_fold = new kiv::widget_fold(tr("Photo"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, photo_fold, false);
     panel->setFixedWidth(410);
     column->addWidget(panel);

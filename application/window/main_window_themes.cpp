@@ -6,6 +6,7 @@
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/main_window.h"
+#include "window/wrap_in_panel.h"
 #include "window/theme_list.h"
 #include "window/widget_theme.h"
 #include <QFileInfo>
@@ -17,7 +18,7 @@
 void MainWindow::add_theme_cell(QVBoxLayout* column)
 {
     theme_fold = new kiv::widget_fold(tr("Theme"), nullptr, 300, true, nullptr);
-    auto* panel = new QWidget;
+    auto* panel = new kiv::panel;
     wrap_in_panel(panel, theme_fold, false);
     panel->setFixedWidth(410);
     column->addWidget(panel);
