@@ -203,6 +203,15 @@ void MainWindow::background_type_clicked(int type)
         w->hide();
     for (QWidget* w : image_only_widgets)
         w->show();
+    // The output then takes the background's size: the subject-relative
+    // sizes do not apply to an image background.
+    for (QAbstractButton* b : {keep_subject_radio, center_subject_radio, padding_px_button, padding_percent_button,
+                               margin_px_button, margin_percent_button})
+        if (is_checked(b)) {
+            if (keep_original_size_radio)
+                keep_original_size_radio->setChecked(true);
+            break;
+        }
     if (view_mode == 3 && old != 3 && main_view && main_item && r > 0) {
         const QPointF c = centre_point() * r + QPointF(main_item->painted_shift);
         zoom(static_cast<float>(main_view->transform().m11() / r * 100.0));

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -22,22 +21,12 @@ namespace {
 
 struct photo_panels {
     std::unique_ptr<MainWindow> window;
+    // The window's constructor builds the views and the three panels.
     explicit photo_panels(bool clear = true)
     {
         if (clear)
             QSettings().clear();
         window = std::make_unique<MainWindow>();
-        auto* host = new QWidget;
-        auto* row = new QHBoxLayout(host);
-        auto* views = new QVBoxLayout;
-        auto* column = new QVBoxLayout;
-        row->addLayout(views, 1);
-        row->addLayout(column);
-        window->setCentralWidget(host);
-        window->build_views(views);
-        window->add_navigation_cell(column);
-        window->add_photo_cell(column);
-        window->add_background_cell(column);
     }
     MainWindow* operator->() { return window.get(); }
 };
@@ -157,8 +146,12 @@ TEST(background_panel, types_switch_the_widget_lists)
     img.fill(Qt::blue);
     ASSERT_TRUE(img.save(dir.filePath("sky.png")));
     p->load_background(dir.filePath("sky.png"), false, false);
+    ASSERT_TRUE(p->keep_subject_radio && p->keep_original_size_radio);
+    p->keep_subject_radio->setChecked(true);
     p->background_type_buttons[3]->click();
     EXPECT_EQ(p->main_view->background_type, 3);
+    // An image background gives the output its size.
+    EXPECT_TRUE(p->keep_original_size_radio->isChecked());
     p.window->show();
     EXPECT_TRUE(p->background_blur_edit->isVisible());
     p->background_type_buttons[0]->click();

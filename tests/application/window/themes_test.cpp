@@ -10,18 +10,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-// A real window with only the theme panel and the two path fields the panel
-// reads, on a cleared settings store.
+// A real window, built on a cleared settings store (with the given stored
+// themes); the theme panel reads the background and look path fields.
 struct theme_window {
     std::unique_ptr<MainWindow> window;
-    QLineEdit background_edit;
-    QLineEdit lut_edit;
 
     explicit theme_window(const QVariant& stored = QVariant())
     {
@@ -32,19 +29,9 @@ struct theme_window {
                 s.setValue("themes", stored);
         }
         window = std::make_unique<MainWindow>();
-        window->background_path_edit = &background_edit;
-        window->lut_path_edit = &lut_edit;
-        auto* host = new QWidget;
-        auto* column = new QVBoxLayout(host);
-        window->setCentralWidget(host);
-        window->add_theme_cell(column);
-        window->restore_themes();
     }
-    ~theme_window()
-    {
-        window->background_path_edit = nullptr;
-        window->lut_path_edit = nullptr;
-    }
+    QLineEdit& background_edit() { return *window->background_path_edit; }
+    QLineEdit& lut_edit() { return *window->lut_path_edit; }
 
     MainWindow* operator->() { return window.get(); }
 
@@ -183,8 +170,8 @@ TEST(themes, create_update_and_delete_store_the_strip)
 
     theme_window w;
     EXPECT_TRUE(w.tiles().empty());
-    w.background_edit.setText(red_path);
-    w.lut_edit.setText("/looks/cold.cube");
+    w.background_edit().setText(red_path);
+    w.lut_edit().setText("/looks/cold.cube");
     ASSERT_NE(w.create_button(), nullptr);
     w.create_button()->click();
     ASSERT_EQ(w.tiles().size(), 1u);
@@ -194,8 +181,8 @@ TEST(themes, create_update_and_delete_store_the_strip)
     EXPECT_EQ(w.tiles()[0]->preview.pixel(37, 12), 0xFFFF0000u);
 
     // Both fields empty are accepted.
-    w.background_edit.clear();
-    w.lut_edit.clear();
+    w.background_edit().clear();
+    w.lut_edit().clear();
     w.create_button()->click();
     ASSERT_EQ(w.tiles().size(), 2u);
     EXPECT_EQ(w.stored(), themes_to_json({{red_path, "/looks/cold.cube"}, {"", ""}}));
@@ -221,12 +208,12 @@ TEST(themes, applying_a_theme_without_its_table_drops_the_look_and_switches_it_o
 {
     theme_window w(themes_to_json({{"", "/no/such/look.cube"}}));
     ASSERT_EQ(w.tiles().size(), 1u);
-    w.lut_edit.setText("/looks/old.cube");
+    w.lut_edit().setText("/looks/old.cube");
     w->lut_file.path = "/looks/old.cube";
     w->lut = kiv::lut_rgba_variable::identity(5);
     w->lut_disabled = true;
     w.tiles()[0]->apply_button->click();
-    EXPECT_TRUE(w.lut_edit.text().isEmpty());
+    EXPECT_TRUE(w.lut_edit().text().isEmpty());
     EXPECT_TRUE(w->lut_file.path.isEmpty());
     EXPECT_EQ(w->lut.edge_length, 17);
     EXPECT_FALSE(w->lut_disabled);

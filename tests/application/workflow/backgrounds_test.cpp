@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,18 +21,12 @@ QString write_picture(const QTemporaryDir& dir, const QString& name, int w, int 
     return path;
 }
 
+// The window's constructor builds the views and the background panel with
+// its path field.
 struct background_window {
+    background_window() { QSettings().clear(); }
     MainWindow window;
-    QLineEdit path_edit;
-    background_window()
-    {
-        QSettings().clear();
-        auto* host = new QWidget;
-        auto* column = new QVBoxLayout(host);
-        window.setCentralWidget(host);
-        window.build_views(column);
-        window.background_path_edit = &path_edit;
-    }
+    QLineEdit& path_edit = *window.background_path_edit;
 };
 
 } // namespace
