@@ -79,6 +79,7 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
     set_blur_to_zero(*this);
     if (view_mode <= 2) {
         view_mode = 3;
+        on_view_mode_changed(view_mode);
         if (refresh)
             update_images();
         if (external_view) {

@@ -62,6 +62,9 @@ TEST(backgrounds, load_fits_the_photo_and_reuses_the_same_path)
     w.view_mode = 1;
     w.load_background(path, true, true);
     EXPECT_EQ(w.view_mode, 3);
+    // The header shows the composite view's button checked.
+    ASSERT_TRUE(w.view_mode_button[3]);
+    EXPECT_TRUE(w.view_mode_button[3]->isChecked());
     EXPECT_EQ(b.path_edit.text(), path);
     EXPECT_EQ(w.background.width(), 400);
     EXPECT_TRUE(w.background_changed);
