@@ -71,17 +71,6 @@ void attach_profile(T& output, const compose_state& state)
     }
 }
 
-template <class T>
-struct impl_of;
-template <>
-struct impl_of<image_qt> {
-    using type = kiv::image_crossbreed;
-};
-template <>
-struct impl_of<image_photo> {
-    using type = kiv::image_freeimage;
-};
-
 } // namespace
 
 QRect composition_box(const compose_state& state)

@@ -13,17 +13,6 @@ namespace {
 using kiv::pixel_argb;
 
 template <class T>
-struct impl_of;
-template <>
-struct impl_of<image_qt> {
-    using type = kiv::image_crossbreed;
-};
-template <>
-struct impl_of<image_photo> {
-    using type = kiv::image_freeimage;
-};
-
-template <class T>
 pixel_argb* pixel_row(T& img, int y)
 {
     return reinterpret_cast<pixel_argb*>(kiv::image_rows<typename impl_of<T>::type>::row(img, y));

@@ -10,6 +10,14 @@
 using image_qt = kiv::image_unified<kiv::image_crossbreed>;
 using image_photo = kiv::image_unified<kiv::image_freeimage>;
 
+// The pixel type behind an output image type (image_crossbreed or image_freeimage).
+template <class T>
+struct impl_of;
+template <class Impl>
+struct impl_of<kiv::image_unified<Impl>> {
+    using type = Impl;
+};
+
 // The main view's background modes.
 enum background_mode : int { background_transparent = 0, background_white = 1, background_black = 2, background_image = 3 };
 
