@@ -2,20 +2,6 @@
 #include "engine/keying_build.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "window/main_window.h"
-#include <cmath>
-
-namespace {
-
-// trunc(v) kept within a range where the crop comparisons cannot overflow.
-long long truncated_column(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double limit = 1e15;
-    return static_cast<long long>(std::trunc(std::fmax(-limit, std::fmin(limit, v))));
-}
-
-} // namespace
 
 key_mask_tone make_key_mask_tone(const tone_curve_points& points)
 {
@@ -42,12 +28,7 @@ key_mask_job make_key_mask_job(const MainWindow& window, kiv::image_access_argb3
     job.key_color = window.key_color;
     job.tone = make_key_mask_tone(window.tone_curve());
     const crop_rectangle& crop = window.crop_rect;
-    job.crop_x_first = truncated_column(crop.x);
-    job.crop_x_last = truncated_column(crop.x + crop.width);
-    job.crop_y_first = crop.y;
-    job.crop_y_last = crop.y + crop.height;
-    job.shift_x = window.mask_shift_x;
-    job.shift_y = window.mask_shift_y;
+    job.crop = make_crop_window(crop.x, crop.y, crop.width, crop.height, window.mask_shift_x, window.mask_shift_y);
     return job;
 }
 

@@ -3,6 +3,7 @@
 // the other two, a value V (255 where the key does not dominate, falling as it
 // does), the tone curve on V and the crop. The plain reference, the SSE4.1 and
 // the AVX2 span bodies give the same bytes.
+#include "engine/crop_window.h"
 #include "kiv/image/pixel.h"
 #include <cstddef>
 
@@ -25,14 +26,7 @@ struct key_mask_job {
     int out_y = 0;
     int key_color = 2; // 1 red, 2 green, any other value blue
     key_mask_tone tone;
-    // Inside the crop: crop_x_first <= x + shift_x <= crop_x_last and
-    // crop_y_first <= y + shift_y <= crop_y_last (the rows compared as doubles).
-    long long crop_x_first = 0;
-    long long crop_x_last = 0;
-    double crop_y_first = 0;
-    double crop_y_last = 0;
-    int shift_x = 0;
-    int shift_y = 0;
+    crop_window crop;
 };
 
 // Writes the uncropped key mask values of columns x1 .. x2 of row y.

@@ -42,20 +42,14 @@ void key_mask_span_reference(const key_mask_job& job, int y, int x1, int x2)
 
 void key_mask_rows(const key_mask_job& job, key_mask_span span, int x1, int x2, int y1, int y2)
 {
-    // Columns inside the crop, in photo coordinates.
-    const long long cx1 = std::max<long long>(x1, job.crop_x_first - job.shift_x);
-    const long long cx2 = std::min<long long>(x2, job.crop_x_last - job.shift_x);
     for (int y = y1; y <= y2; ++y) {
         // Column x of the row is out[x - x1].
         unsigned char* out =
             job.out + static_cast<std::ptrdiff_t>(y - job.out_y) * job.out_stride + (x1 - job.out_x);
-        const double row = static_cast<double>(y) + job.shift_y;
-        if (!(job.crop_y_first <= row && row <= job.crop_y_last) || cx1 > cx2) {
-            std::fill(out, out + (x2 - x1 + 1), 0);
-            continue;
-        }
-        std::fill(out, out + (cx1 - x1), 0);
-        span(job, y, static_cast<int>(cx1), static_cast<int>(cx2));
-        std::fill(out + (cx2 - x1 + 1), out + (x2 - x1 + 1), 0);
+        const column_range inside = inside_columns(job.crop, y, x1, x2);
+        std::fill(out, out + (inside.first - x1), 0);
+        if (inside.first <= inside.last)
+            span(job, y, inside.first, inside.last);
+        std::fill(out + (inside.last - x1 + 1), out + (x2 - x1 + 1), 0);
     }
 }

@@ -3,7 +3,6 @@
 // lanes). Included only by the two body units; everything here has internal
 // linkage so that each build keeps its own instructions.
 #include "engine/pass_kernels.h"
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,14 +31,8 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
     const uint8_t* keys = in.key_mask ? in.key_mask + row : nullptr;
     const uint8_t* brush = in.brush ? in.brush + row : nullptr;
 
-    // The crop as the span's inside columns col_lo .. col_hi (none outside its rows).
-    const double Y = static_cast<double>(y) + in.shift_y;
-    long long lo = in.crop_x_first - in.shift_x, hi = in.crop_x_last - in.shift_x;
-    if (!(in.crop_y_first <= Y && Y <= in.crop_y_last))
-        lo = x2 + 1, hi = x1 - 1;
-    lo = std::min<long long>(std::max<long long>(lo, x1 - 1), x2 + 1);
-    hi = std::min<long long>(std::max<long long>(hi, x1 - 1), x2 + 1);
-    const vi before_lo = L::set1(static_cast<int>(lo) - 1), after_hi = L::set1(static_cast<int>(hi) + 1);
+    const column_range crop = inside_columns(in.crop, y, x1, x2);
+    const vi before_lo = L::set1(crop.first - 1), after_hi = L::set1(crop.last + 1);
 
     const bool colour_steps = in.spill_on || in.desaturation || in.look;
     const vi v127 = L::set1(127), v255 = L::set1(255), zero = L::set1(0), rgb = L::set1(0xFFFFFF);

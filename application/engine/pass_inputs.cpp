@@ -8,14 +8,6 @@ namespace {
 
 constexpr size_t full_table = size_t(1) << 24;
 
-// trunc(v), kept where the crop comparisons cannot overflow.
-long long truncated(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<long long>(std::trunc(std::fmax(-1e15, std::fmin(1e15, v))));
-}
-
 // A layer of the target's size, or null.
 const uint8_t* layer_of(const update_images_parameters::image_w8* layer, int width, int height)
 {
@@ -66,12 +58,7 @@ pass_inputs gather_pass_inputs(MainWindow& win, update_images_parameters& p)
     in.polygon = layer_of(p.polygon_layer, in.width, in.height);
     in.stain = layer_of(p.stain_mask, in.width, in.height);
 
-    in.crop_x_first = truncated(p.crop_x);
-    in.crop_x_last = truncated(p.crop_x + p.crop_width);
-    in.crop_y_first = p.crop_y;
-    in.crop_y_last = p.crop_y + p.crop_height;
-    in.shift_x = win.mask_shift_x;
-    in.shift_y = win.mask_shift_y;
+    in.crop = make_crop_window(p.crop_x, p.crop_y, p.crop_width, p.crop_height, win.mask_shift_x, win.mask_shift_y);
 
     // Colour look.
     const int v = slider_value(win.lut_intensity_dial);

@@ -2,6 +2,7 @@
 // Everything the pixel passes of one refresh read, gathered once on the GUI
 // thread before the bands start: image rows, tables and control values. The
 // band bodies (pass_kernels.h) are functions of this record alone.
+#include "engine/crop_window.h"
 #include "kiv/image/pixel.h"
 #include <array>
 #include <cstddef>
@@ -25,14 +26,7 @@ struct pass_inputs {
     const uint8_t* polygon = nullptr;
     const uint8_t* stain = nullptr;
 
-    // Crop: columns crop_x_first .. crop_x_last and rows crop_y_first ..
-    // crop_y_last (compared as doubles) are inside, after the mask shift.
-    long long crop_x_first = 0;
-    long long crop_x_last = 0;
-    double crop_y_first = 0;
-    double crop_y_last = 0;
-    int shift_x = 0;
-    int shift_y = 0;
+    crop_window crop;
 
     // Colour look: null when off. s = strength in 1/1024; the photo pass mixes
     // with w / 256 of the look and u / 256 of the photo, the composite pass

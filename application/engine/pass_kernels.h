@@ -28,18 +28,6 @@ inline int brush_offset(int b)
     return b == 127 ? 0 : 2 * b - 255;
 }
 
-inline bool row_inside(const pass_inputs& in, int y)
-{
-    const double Y = static_cast<double>(y) + in.shift_y;
-    return in.crop_y_first <= Y && Y <= in.crop_y_last;
-}
-
-inline bool column_inside(const pass_inputs& in, int x)
-{
-    const long long X = static_cast<long long>(x) + in.shift_x;
-    return in.crop_x_first <= X && X <= in.crop_x_last;
-}
-
 inline int layer_at(const uint8_t* layer, const pass_inputs& in, int x, int y, int missing)
 {
     return layer ? layer[static_cast<std::ptrdiff_t>(y) * in.width + x] : missing;

@@ -98,10 +98,10 @@ void composite_span_reference(const pass_inputs& in, int y, int x1, int x2)
 {
     const uint32_t* p = in.photo + static_cast<std::ptrdiff_t>(y) * in.photo_stride;
     uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
-    const bool row_in = row_inside(in, y);
+    const bool row_in = in.crop.row_inside(y);
     for (int x = x1; x <= x2; ++x) {
         const int b = layer_at(in.brush, in, x, y, 127);
-        const int a = row_in && column_inside(in, x) ? mask_alpha(layer_at(in.key_mask, in, x, y, 0), b) : 0;
+        const int a = row_in && in.crop.column_inside(x) ? mask_alpha(layer_at(in.key_mask, in, x, y, 0), b) : 0;
         t[x] = composite_pixel(in, p[x], b, a);
     }
 }
@@ -109,10 +109,10 @@ void composite_span_reference(const pass_inputs& in, int y, int x1, int x2)
 void mask_span(const pass_inputs& in, int y, int x1, int x2, int x0)
 {
     uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
-    const bool row_in = row_inside(in, y);
+    const bool row_in = in.crop.row_inside(y);
     for (int x = x1; x <= x2; ++x) {
         const int b = layer_at(in.brush, in, x, y, 127);
-        const int a = row_in && column_inside(in, x) ? mask_alpha(layer_at(in.key_mask, in, x, y, 0), b) : 0;
+        const int a = row_in && in.crop.column_inside(x) ? mask_alpha(layer_at(in.key_mask, in, x, y, 0), b) : 0;
         uint32_t c = 0xFF000000u | static_cast<uint32_t>(a) * 0x010101u;
         if (in.overlays)
             c = highlight(in, c, a >= 1 && a <= 254, x, y, x0);

@@ -81,10 +81,10 @@ TEST(key_mask, twins_equal_the_reference_on_odd_widths_and_worker_counts)
                 job.photo = view;
                 job.key_color = key;
                 job.tone = make_key_mask_tone(curve);
-                job.crop_x_first = 1;
-                job.crop_x_last = width - 2;
-                job.crop_y_first = 0.5;
-                job.crop_y_last = height;
+                job.crop.x_first = 1;
+                job.crop.x_last = width - 2;
+                job.crop.y_first = 0.5;
+                job.crop.y_last = height;
                 std::vector<unsigned char> expected(photo.size());
                 job.out = expected.data();
                 job.out_stride = width;

@@ -73,10 +73,10 @@ struct picture {
         in.brush = brush.data();
         in.polygon = polygon.data();
         in.stain = stain.data();
-        in.crop_x_first = 0;
-        in.crop_x_last = w;
-        in.crop_y_first = 0;
-        in.crop_y_last = h;
+        in.crop.x_first = 0;
+        in.crop.x_last = w;
+        in.crop.y_first = 0;
+        in.crop.y_last = h;
     }
     size_t size() const { return static_cast<size_t>(w) * static_cast<size_t>(h); }
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x); }
@@ -209,10 +209,10 @@ TEST(pixel_passes, crop_edges_are_inside)
 {
     // Crop x 2.7 .. 6.2 (columns 2 to 6), rows 1 .. 3 (3 = 1 + 2 is whole, so inside).
     picture p(9, 5);
-    p.in.crop_x_first = 2;
-    p.in.crop_x_last = 6;
-    p.in.crop_y_first = 1.0;
-    p.in.crop_y_last = 3.0;
+    p.in.crop.x_first = 2;
+    p.in.crop.x_last = 6;
+    p.in.crop.y_first = 1.0;
+    p.in.crop.y_last = 3.0;
     for (int y = 0; y < 5; ++y)
         composite_span_reference(p.in, y, 0, 8);
     for (int y = 0; y < 5; ++y)
@@ -221,7 +221,7 @@ TEST(pixel_passes, crop_edges_are_inside)
             EXPECT_EQ(p.target[p.at(x, y)] >> 24, inside ? 255u : 0u) << x << "," << y;
             EXPECT_EQ(p.target[p.at(x, y)] & 0xFFFFFFu, 0u); // colour kept outside
         }
-    p.in.crop_y_last = 2.5; // row 3 now outside
+    p.in.crop.y_last = 2.5; // row 3 now outside
     composite_span_reference(p.in, 3, 0, 8);
     EXPECT_EQ(p.target[p.at(4, 3)] >> 24, 0u);
 }
@@ -327,10 +327,10 @@ TEST(pixel_passes, vector_bodies_match_the_reference)
                     p.key[i] = static_cast<uint8_t>(rng());
                     p.brush[i] = static_cast<uint8_t>(rng() % 3 ? 127 : rng());
                 }
-                p.in.crop_x_first = 1;
-                p.in.crop_x_last = w - 2;
-                p.in.crop_y_first = 0.5;
-                p.in.crop_y_last = 7;
+                p.in.crop.x_first = 1;
+                p.in.crop.x_last = w - 2;
+                p.in.crop.y_first = 0.5;
+                p.in.crop.y_last = 7;
                 p.in.key_color = o.key_color;
                 p.in.white_brush = o.white;
                 p.in.icc = o.icc ? icc_table().data() : nullptr;
