@@ -8,23 +8,20 @@ using namespace pass_rules;
 
 namespace {
 
+// The words of a 2^24-word table at the four colours.
+__m128i look4(const uint32_t* table, __m128i colours)
+{
+    alignas(16) uint32_t c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), colours);
+    return _mm_setr_epi32(static_cast<int>(table[c[0] & 0xFFFFFFu]), static_cast<int>(table[c[1] & 0xFFFFFFu]),
+                          static_cast<int>(table[c[2] & 0xFFFFFFu]), static_cast<int>(table[c[3] & 0xFFFFFFu]));
+}
+
 __m128i icc4(const pass_inputs& in, __m128i colours)
 {
     if (!in.icc)
         return _mm_or_si128(colours, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    alignas(16) uint32_t c[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(c), colours);
-    const uint32_t* t = in.icc;
-    return _mm_setr_epi32(static_cast<int>(t[c[0] & 0xFFFFFFu]), static_cast<int>(t[c[1] & 0xFFFFFFu]),
-                          static_cast<int>(t[c[2] & 0xFFFFFFu]), static_cast<int>(t[c[3] & 0xFFFFFFu]));
-}
-
-__m128i look4(const uint32_t* look, __m128i colours)
-{
-    alignas(16) uint32_t c[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(c), colours);
-    return _mm_setr_epi32(static_cast<int>(look[c[0] & 0xFFFFFFu]), static_cast<int>(look[c[1] & 0xFFFFFFu]),
-                          static_cast<int>(look[c[2] & 0xFFFFFFu]), static_cast<int>(look[c[3] & 0xFFFFFFu]));
+    return look4(in.icc, colours);
 }
 
 // floor(a x b / 255) of the alpha bytes, as the alpha byte of the result.
