@@ -44,7 +44,7 @@ void MainWindow::remove_stains(QRect area)
     const int hole_size = remove_holes_edit ? remove_holes_edit->text().toInt(&whole_number) : 0;
     const bool layers_fit = key_mask.data && key_mask.width == W && key_mask.height == H && brush_layer.data &&
                             brush_layer.width == W && brush_layer.height == H;
-    if (!whole_number || (dust_size < 1 && hole_size < 1) || !brush_layer.data || !layers_fit || W <= 0 || H <= 0) {
+    if (!whole_number || (dust_size < 1 && hole_size < 1) || !layers_fit || W <= 0 || H <= 0) {
         fill_neutral(stain_mask);
         return;
     }
