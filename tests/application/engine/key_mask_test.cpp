@@ -1,8 +1,8 @@
 #include "engine/key_mask.h"
 #include "engine/keying_build.h"
-#include "kiv/base/global_storage.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "support/keying_photo.h"
+#include "support/mask_planes.h"
 #include <QCheckBox>
 #include <gtest/gtest.h>
 #include <random>
@@ -10,11 +10,6 @@
 using namespace kiv_test;
 
 namespace {
-
-struct worker_count {
-    explicit worker_count(int n) { kiv::global_storage<std::string, int>::set("custom_core_count", n); }
-    ~worker_count() { kiv::global_storage<std::string, int>::erase("custom_core_count"); }
-};
 
 std::vector<keying_build> builds()
 {

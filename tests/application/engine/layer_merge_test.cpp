@@ -1,19 +1,14 @@
 #include "engine/keying_build.h"
 #include "engine/layer_merge.h"
 #include "engine/layer_merge_kernels.h"
-#include "kiv/base/global_storage.h"
 #include "support/keying_photo.h"
+#include "support/mask_planes.h"
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace kiv_test;
 
 namespace {
-
-struct worker_count {
-    explicit worker_count(int n) { kiv::global_storage<std::string, int>::set("custom_core_count", n); }
-    ~worker_count() { kiv::global_storage<std::string, int>::erase("custom_core_count"); }
-};
 
 std::vector<layer_merge_span> twins()
 {

@@ -1,7 +1,7 @@
 #include "engine/pass_kernels.h"
 #include "engine/pixel_passes.h"
-#include "kiv/base/global_storage.h"
 #include "kiv/parallel/image_threaded_process.h"
+#include "support/mask_planes.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <random>
@@ -115,11 +115,6 @@ uint32_t composite_one(picture& p, uint32_t pixel, int key = 255, int brush = 12
     composite_span_reference(p.in, 0, 0, 0);
     return p.target[0];
 }
-
-struct worker_count {
-    explicit worker_count(int n) { kiv::global_storage<std::string, int>::set("custom_core_count", n); }
-    ~worker_count() { kiv::global_storage<std::string, int>::erase("custom_core_count"); }
-};
 
 } // namespace
 
@@ -318,7 +313,7 @@ TEST(pixel_passes, vector_bodies_match_the_reference)
     };
     std::mt19937 rng(7);
     for (int workers : {1, 3, 8}) {
-        worker_count wc(workers);
+        kiv_test::worker_count wc(workers);
         for (int w : {1, 3, 13, 17, 37}) {
             for (const options& o : table) {
                 picture p(w, 9);

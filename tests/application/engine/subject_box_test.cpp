@@ -1,10 +1,12 @@
 #include "engine/subject_box.h"
-#include "kiv/base/global_storage.h"
 #include "kiv/ops/geometry/image_geometry.h"
+#include "support/mask_planes.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
 #include <string>
+
+using kiv_test::worker_count;
 
 namespace {
 
@@ -14,11 +16,6 @@ image_w8 layer(int w, int h, unsigned char v)
     std::memset(img.data, v, static_cast<size_t>(w) * h);
     return img;
 }
-
-struct worker_count {
-    explicit worker_count(int n) { kiv::global_storage<std::string, int>::set("custom_core_count", n); }
-    ~worker_count() { kiv::global_storage<std::string, int>::erase("custom_core_count"); }
-};
 
 // A clock the test moves by hand.
 kiv::profiling_timer::clock::time_point fake_now;
