@@ -22,14 +22,23 @@ std::vector<unsigned char> bytes_of(const keying_members::image_w8& img)
     return std::vector<unsigned char>(img.data, img.data + img.byte_count());
 }
 
+// Hands the window its own controls back when it goes: the window's destructor
+// still reads them. A set of stand-in controls holds one as its last member, so
+// that the window has its own back before the stand-ins go.
+struct own_controls_back {
+    explicit own_controls_back(MainWindow& w) : window(w), saved(w) {}
+    ~own_controls_back() { static_cast<panel_controls&>(window) = saved; }
+    MainWindow& window;
+    panel_controls saved;
+};
+
 // Controls for the options the refresh reads, owned by the test.
 struct mask_controls {
     QCheckBox shrink, aspect, blur_in, auto_correct;
     QLineEdit numerator{"4"}, denominator{"3"}, enlarge{"0"}, blur{"0"};
+    own_controls_back back;
 
-    // The window's own controls come back when these go: the window's
-    // destructor still reads them.
-    explicit mask_controls(MainWindow& w) : window(w), saved(w)
+    explicit mask_controls(MainWindow& w) : back(w)
     {
         w.shrink_mask_box = &shrink;
         w.aspect_ratio_box = &aspect;
@@ -40,9 +49,6 @@ struct mask_controls {
         w.mask_enlarge_edit = &enlarge;
         w.mask_blur_edit = &blur;
     }
-    ~mask_controls() { static_cast<panel_controls&>(window) = saved; }
-    MainWindow& window;
-    panel_controls saved;
 };
 
 // The order in which the names occur in the text, or -1 where one is missing.
@@ -342,7 +348,9 @@ namespace {
 struct shadow_controls {
     QCheckBox box;
     QLineEdit intensity{"80"}, blur{"200"}, offset{"30"};
-    explicit shadow_controls(MainWindow& w) : window(w), saved(w)
+    own_controls_back back;
+
+    explicit shadow_controls(MainWindow& w) : back(w)
     {
         box.setChecked(true);
         w.shadow_box = &box;
@@ -350,10 +358,6 @@ struct shadow_controls {
         w.shadow_blur_edit = &blur;
         w.shadow_offset_edit = &offset;
     }
-    // The window's destructor still reads the controls: its own come back.
-    ~shadow_controls() { static_cast<panel_controls&>(window) = saved; }
-    MainWindow& window;
-    panel_controls saved;
 };
 
 // Whether any pixel outside the subject's rectangle has gained alpha.
