@@ -30,12 +30,8 @@ const QPixmap& fallback_checker_tile()
 
 QSize widget_thumbnail::drawn_size(int w, int h)
 {
-    if (w <= 0 || h <= 0)
-        return QSize();
-    const double a = static_cast<double>(w) / static_cast<double>(h);
-    if (a > 1.5)
-        return QSize(75, static_cast<int>(75 / a));
-    return QSize(static_cast<int>(a * 50), 50);
+    // A button shows a thumbnail in the bound it was rendered for.
+    return brush_thumbnail_bound(w, h);
 }
 
 widget_thumbnail::widget_thumbnail(MainWindow* window, const QString& photo, const QString& second, QWidget* parent)

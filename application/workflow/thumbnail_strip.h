@@ -16,8 +16,9 @@ public:
     // The path whose thumbnail is shown (the strip passes the photo path).
     const QString second_path;
 
-    // The drawn size of a thumbnail image of w x h: 75 wide above an aspect of
-    // 1.5, else 50 high.
+    // The drawn size of a thumbnail image of w x h, the bound thumbnails are
+    // rendered to (brush_thumbnail_bound): 75 wide above an aspect of 1.5,
+    // else 50 high.
     static QSize drawn_size(int w, int h);
 
 protected:
