@@ -1,6 +1,7 @@
 #include "workflow/brush_record.h"
 #include "kiv/base/exception.h"
 #include "kiv/base/json.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -54,6 +55,17 @@ QString thumbnail_key(const QString& path)
 {
     const int dot = extension_dot(path);
     return dot < 0 ? path : path.left(dot);
+}
+
+std::string png_bytes(const QImage& image)
+{
+    if (image.isNull())
+        return std::string();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", -1);
+    return png.toStdString();
 }
 
 std::string utf16le_bytes(const QString& text)

@@ -5,6 +5,7 @@
 // (workflow/main_window_brush.cpp).
 #include "engine/keying_members.h"
 #include "kiv/base/packet.h"
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -24,6 +25,9 @@ QString brush_file_path(const QString& photo_path);
 // The key of a photo's strip thumbnail: its path without the extension of its
 // file name (the whole path when the file name has none).
 QString thumbnail_key(const QString& path);
+
+// A strip thumbnail as the PNG bytes a record keeps; empty for a null image.
+std::string png_bytes(const QImage& image);
 
 // Paths travel as UTF-16 code units, little-endian, no terminator.
 std::string utf16le_bytes(const QString& text);

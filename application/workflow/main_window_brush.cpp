@@ -10,7 +10,6 @@
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -129,11 +128,7 @@ kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
     if (with_thumbnail) {
         const QImage thumbnail = render_brush_thumbnail();
         if (!thumbnail.isNull()) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            thumbnail.save(&buffer, "PNG", -1);
-            s.thumbnail_png = png.toStdString();
+            s.thumbnail_png = png_bytes(thumbnail);
             const QString key = thumbnail_key(photo_path);
             thumbnails.erase(key);
             thumbnails.emplace(key, thumbnail);
@@ -240,13 +235,8 @@ bool MainWindow::flush_unsaved_brush()
     // one the strip shows for it.
     kiv::packet record = make_brush_settings(false);
     const auto entry = thumbnails.find(thumbnail_key(brush_photo_path));
-    if (entry != thumbnails.end() && !entry->second.isNull() && record.string_values.size() >= 3) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        entry->second.save(&buffer, "PNG", -1);
-        record.string_values[2] = png.toStdString();
-    }
+    if (entry != thumbnails.end() && !entry->second.isNull() && record.string_values.size() >= 3)
+        record.string_values[2] = png_bytes(entry->second);
     const QString file = brush_file_path(brush_photo_path);
     const brush_write_result written = write_brush_file(file, brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {

@@ -6,7 +6,6 @@
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include <QApplication>
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -29,12 +28,8 @@ struct strip_fixture {
         std::memset(layer.data, 127, static_cast<size_t>(layer.size));
         QImage thumbnail(75, 50, QImage::Format_ARGB32);
         thumbnail.fill(QColor(40, 160, 90));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        thumbnail.save(&buffer, "PNG");
         brush_settings s;
-        s.thumbnail_png = png.toStdString();
+        s.thumbnail_png = png_bytes(thumbnail);
         const std::string text = hex_encode(make_brush_record(s).serialize(false));
         QImage photo(300, 200, QImage::Format_RGB32);
         photo.fill(Qt::green);

@@ -6,7 +6,6 @@
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QCryptographicHash>
@@ -423,14 +422,8 @@ TEST_F(brush_files, thumbnails_are_read_once_per_folder)
     QDir().mkpath(d + "/B");
     QImage tiny(6, 4, QImage::Format_ARGB32);
     tiny.fill(Qt::red);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        tiny.save(&buffer, "PNG");
-    }
     brush_settings with;
-    with.thumbnail_png = png.toStdString();
+    with.thumbnail_png = png_bytes(tiny);
     brush_settings empty_place;
     kiv::packet short_record = make_brush_record(with);
     short_record.string_values = {"end"};
