@@ -196,8 +196,11 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         QString start = settings.value("path_save", settings.value("photo_path", pictures)).toString();
         if (!QFileInfo(start).isDir())
             start = pictures;
-        const QString chosen = QFileDialog::getExistingDirectory(
-            this, tr("choose directory to save images to"), start + "/dummy.file", QFileDialog::ShowDirsOnly);
+        // The folder followed by "/", with no name proposed: a folder chooser
+        // takes a proposed name (or the last part of a folder that does not
+        // exist) for the answer and refuses it as a missing folder.
+        const QString chosen = QFileDialog::getExistingDirectory(this, tr("choose directory to save images to"),
+                                                                 start + "/", QFileDialog::ShowDirsOnly);
         QCoreApplication::processEvents();
         if (chosen.isEmpty())
             return;
