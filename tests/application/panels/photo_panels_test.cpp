@@ -102,8 +102,9 @@ TEST(photo_panel, toggles_are_stored_at_each_change_except_in_remote_mode)
                                    std::make_pair(p->toggle_ignore_orientation, "ignore_orientation")}) {
             toggle->click();
             EXPECT_EQ(p->settings.contains(key), !remote) << key << (remote ? " remote" : "");
-            if (!remote)
+            if (!remote) {
                 EXPECT_EQ(p->settings.value(key).toBool(), toggle->isChecked()) << key;
+            }
         }
         if (remote) {
             photo_panels again;
