@@ -42,11 +42,7 @@ const type_button type_buttons[4] = {
 
 void MainWindow::add_background_cell(QVBoxLayout* column)
 {
-    background_fold = new kiv::widget_fold(tr("Background"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, background_fold, false);
-    panel->setFixedWidth(410);
-    column->addWidget(panel);
+    background_fold = add_panel_cell(column, tr("Background")).fold;
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);

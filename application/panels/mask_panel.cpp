@@ -60,11 +60,7 @@ void add_row(QGridLayout* grid, int row, QHBoxLayout* box)
 
 void MainWindow::add_mask_cell(QVBoxLayout* column)
 {
-    mask_fold = new kiv::widget_fold(tr("Mask"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, mask_fold, false);
-    panel->setFixedWidth(410);
-    column->addWidget(panel);
+    mask_fold = add_panel_cell(column, tr("Mask")).fold;
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);

@@ -64,11 +64,7 @@ QLineEdit* shadow_row(MainWindow& w, QGridLayout* grid, int row, const QString& 
 
 void MainWindow::add_modifications_cell(QVBoxLayout* column)
 {
-    manipulations_fold = new kiv::widget_fold(tr("Image Manipulations"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, manipulations_fold, false);
-    panel->setFixedWidth(450);
-    column->addWidget(panel);
+    manipulations_fold = add_panel_cell(column, tr("Image Manipulations"), 450).fold;
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);

@@ -42,11 +42,7 @@ const char* const tip_style =
 
 void MainWindow::add_navigation_cell(QVBoxLayout* column)
 {
-    navigation_fold = new kiv::widget_fold(tr("Navigator"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, navigation_fold, true);
-    panel->setFixedWidth(410);
-    column->addWidget(panel);
+    navigation_fold = add_panel_cell(column, tr("Navigator"), 410, /*topless=*/true).fold;
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);

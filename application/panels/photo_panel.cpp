@@ -108,11 +108,7 @@ void MainWindow::set_photo_scale(float scale)
 
 void MainWindow::add_photo_cell(QVBoxLayout* column)
 {
-    photo_fold = new kiv::widget_fold(tr("Photo"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, photo_fold, false);
-    panel->setFixedWidth(410);
-    column->addWidget(panel);
+    photo_fold = add_panel_cell(column, tr("Photo")).fold;
 
     auto* shift_header = new kiv::label(tr("Shift"));
     shift_header->setAlignment(Qt::AlignCenter);

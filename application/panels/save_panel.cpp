@@ -68,14 +68,11 @@ void MainWindow::refresh_output_view()
 
 void MainWindow::add_save_cell(QVBoxLayout* column)
 {
-    auto* panel = new kiv::panel(this);
+    const panel_cell cell = add_panel_cell(column, tr("Save"), 410, /*topless=*/false, this);
+    kiv::panel* panel = cell.panel;
+    kiv::widget_fold* fold = cell.fold;
     panel->setObjectName("save_panel");
-    panel->setFixedWidth(410);
-    auto* fold = new kiv::widget_fold(tr("Save"), nullptr, 300, true);
     fold->setObjectName("fold_save");
-    wrap_in_panel(panel, fold, false);
-    if (column)
-        column->addWidget(panel);
 
     auto* grid = new QGridLayout();
     grid->setContentsMargins(10, 0, 15, 10);

@@ -17,11 +17,7 @@
 
 void MainWindow::add_theme_cell(QVBoxLayout* column)
 {
-    theme_fold = new kiv::widget_fold(tr("Theme"), nullptr, 300, true, nullptr);
-    auto* panel = new kiv::panel;
-    wrap_in_panel(panel, theme_fold, false);
-    panel->setFixedWidth(410);
-    column->addWidget(panel);
+    theme_fold = add_panel_cell(column, tr("Theme")).fold;
 
     auto* strip = new QWidget;
     theme_row = new QHBoxLayout(strip);

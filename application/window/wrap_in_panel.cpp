@@ -1,5 +1,6 @@
 #include "window/wrap_in_panel.h"
 
+#include "kiv/widgets/widget_fold.h"
 #include <QVBoxLayout>
 
 void wrap_in_panel(kiv::panel* panel, QWidget* content, bool topless)
@@ -19,4 +20,15 @@ void wrap_in_panel(kiv::panel* panel, QWidget* content, bool topless)
     inner_layout->setContentsMargins(3, topless ? 0 : 3, 3, 3);
     inner_layout->addWidget(content, 1);
     outer->addWidget(inner, 1);
+}
+
+panel_cell add_panel_cell(QVBoxLayout* column, const QString& title, int width, bool topless, QWidget* owner)
+{
+    auto* fold = new kiv::widget_fold(title, nullptr, 300, true, nullptr);
+    auto* panel = new kiv::panel(owner);
+    wrap_in_panel(panel, fold, topless);
+    panel->setFixedWidth(width);
+    if (column)
+        column->addWidget(panel);
+    return {panel, fold};
 }

@@ -4,4 +4,19 @@
 // one above it, so it has no top border and no top margin.
 #include "kiv/widgets/panel.h"
 
+class QVBoxLayout;
+namespace kiv {
+class widget_fold;
+}
+
 void wrap_in_panel(kiv::panel* panel, QWidget* content, bool topless);
+
+// One cell of the control column: an open fold titled `title`, framed by a
+// panel `width` pixels wide (a child of `owner`, when given, until the column
+// takes it) and added to `column` when there is one.
+struct panel_cell {
+    kiv::panel* panel;
+    kiv::widget_fold* fold;
+};
+panel_cell add_panel_cell(QVBoxLayout* column, const QString& title, int width = 410, bool topless = false,
+                          QWidget* owner = nullptr);
