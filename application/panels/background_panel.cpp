@@ -12,15 +12,12 @@
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include "window/scene_image.h"
-#include "kiv/io/file_patterns.h"
 #include "workflow/folder_listing.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,16 +85,12 @@ void MainWindow::add_background_cell(QVBoxLayout* column)
 
     connect(open, &QPushButton::clicked, this, [this] {
         kiv::profiling_timer timer("open background", true);
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
         QString start = settings.value(QStringLiteral("path_background"),
-                                       settings.value(QStringLiteral("photo_path"), pictures).toString())
+                                       settings.value(QStringLiteral("photo_path"), pictures_folder()).toString())
                             .toString();
         if (!QDir(start).exists())
-            start = pictures;
-        const QString file = QFileDialog::getOpenFileName(
-            this, tr("Open Background"), start + "dummy.file",
-            tr("All Supported Image Files") + " (" + kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
-        QCoreApplication::processEvents();
+            start = pictures_folder();
+        const QString file = ask_image_file(this, tr("Open Background"), start);
         load_background(file, true, true);
         QCoreApplication::processEvents();
         QTimer::singleShot(5, this, [this] { background_type_buttons[3]->click(); });

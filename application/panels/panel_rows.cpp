@@ -1,7 +1,11 @@
 #include "panels/panel_rows.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/dial.h"
+#include "kiv/io/file_patterns.h"
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QPainter>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 
@@ -57,4 +61,19 @@ void set_dial_raster(kiv_dial* dial)
         dx = -2;
         dy = 0;
     };
+}
+
+QString pictures_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
+}
+
+QString ask_image_file(QWidget* parent, const QString& title, const QString& folder)
+{
+    const QString file = QFileDialog::getOpenFileName(
+        parent, title, folder + "dummy.file",
+        QCoreApplication::translate("MainWindow", "All Supported Image Files") + " (" +
+            kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
+    QCoreApplication::processEvents();
+    return file;
 }

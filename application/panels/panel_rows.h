@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the control panels share: the numbers their slider rows show, the
-// fields' validator, the icon buttons and the dials' raster.
+// fields' validator, the icon buttons, the dials' raster and the open dialog
+// for pictures.
 #include <QIntValidator>
 #include <QString>
 
@@ -31,3 +32,11 @@ public:
 kiv::button_dark* make_panel_icon_button(const QString& icon, bool two_colour, bool checkable);
 // The raster behind a panel dial, with the knob moved 2 pixels left.
 void set_dial_raster(kiv_dial* dial);
+
+// The user's Pictures folder with a slash at the end: where the open dialogs
+// start when no folder of theirs is remembered.
+QString pictures_folder();
+// The open dialog for a photo or a background picture, in `folder` (ending in
+// a slash), offering every type the loader reads; the events it left behind
+// are handled before it returns. The chosen file, or empty when cancelled.
+QString ask_image_file(QWidget* parent, const QString& title, const QString& folder);

@@ -13,7 +13,6 @@
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include "window/scene_image.h"
-#include "kiv/io/file_patterns.h"
 #include "workflow/folder_listing.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +20,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,11 +30,6 @@ namespace {
 bool in_remote_mode()
 {
     return kiv::global_storage<std::string, bool>::get("in_remote_mode", false);
-}
-
-QString pictures_folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
 }
 
 kiv::button_dark* icon_button(const char* icon, const QString& tip)
@@ -153,10 +146,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
         if (!QDir(start).exists())
             start = pictures_folder();
-        const QString file = QFileDialog::getOpenFileName(
-            this, tr("Open Photo"), start + "dummy.file",
-            tr("All Supported Image Files") + " (" + kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
-        QCoreApplication::processEvents();
+        const QString file = ask_image_file(this, tr("Open Photo"), start);
         if (file.isEmpty())
             return;
         save_brush(false, QString());
