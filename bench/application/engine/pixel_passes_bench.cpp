@@ -6,21 +6,18 @@
 // alone; beside a memcpy of the photo's bytes (the floor).
 // Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
 // workers (0 one, 1 all).
+#include "support/backdrop_window.h"
 #include "support/bench_support.h"
 #include "engine/pixel_passes.h"
 #include "engine/update_images.h"
 #include "kiv/base/global_storage.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "window/main_window.h"
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <benchmark/benchmark.h>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -51,20 +48,7 @@ controls& bench_controls()
 MainWindow& window()
 {
     static MainWindow* w = [] {
-        auto* win = new MainWindow;
-        keying_members::image_photo photo(width, height, false);
-        std::mt19937 rng(9);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<kiv::pixel_argb*>(photo.data_row(y));
-            for (int x = 0; x < width; ++x) {
-                const bool subject = x > 1500 && x < 4500 && y > 500 && y < 3800;
-                row[x] = subject ? 0xff000000u | (rng() & 0xffffffu) : 0xff10f020u;
-            }
-        }
-        win->photo = photo;
-        win->photo_rotated = std::move(photo);
-        win->preview = keying_members::image_qt(width, height, false);
-        win->photo_path = "/bench/photo.jpg";
+        MainWindow* win = bench_support::window_with_backdrop_photo(width, height);
         win->view_mode = 3;
         controls& c = bench_controls();
         win->mask_enlarge_edit = &c.enlarge;

@@ -2,17 +2,14 @@
 // stroke's refresh of a 100 x 100 area, each in both builds with one and all
 // workers, beside a memcpy of the bytes the refresh must touch (the floor).
 // Arguments: build (0 SSE2, 1 AVX2), workers (0 one, 1 all).
+#include "support/backdrop_window.h"
 #include "support/bench_support.h"
 #include "engine/update_images.h"
 #include "kiv/base/global_storage.h"
 #include "window/main_window.h"
-#include <QApplication>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <iostream>
 #include <cstring>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -24,20 +21,7 @@ constexpr int width = 6000, height = 4000;
 MainWindow& window()
 {
     static MainWindow* w = [] {
-        auto* win = new MainWindow;
-        keying_members::image_photo photo(width, height, false);
-        std::mt19937 rng(9);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<kiv::pixel_argb*>(photo.data_row(y));
-            for (int x = 0; x < width; ++x) {
-                const bool subject = x > 1500 && x < 4500 && y > 500 && y < 3800;
-                row[x] = subject ? 0xff000000u | (rng() & 0xffffffu) : 0xff10f020u;
-            }
-        }
-        win->photo = photo;
-        win->photo_rotated = std::move(photo);
-        win->preview = keying_members::image_qt(width, height, false);
-        win->photo_path = "/bench/photo.jpg";
+        MainWindow* win = bench_support::window_with_backdrop_photo(width, height);
         win->view_mode = 1;
         win->update_images(); // every buffer made and the tables built
         return win;
