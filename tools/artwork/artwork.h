@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -53,6 +54,16 @@ inline QColor border() { return QColor(99, 99, 99); }
 inline QColor hover_text() { return QColor(240, 240, 240); }
 inline QColor field() { return QColor(38, 38, 38); }
 } // namespace colors
+
+// The icons' two tints: white for the shapes that a button re-tints, and the
+// grey of a two-colour icon's fixed part (the buttons' normal tint).
+const QColor icon_white(255, 255, 255);
+const QColor icon_grey(0x81, 0x88, 0x85);
+
+// A painter on `image` with antialiasing on, as the icons are drawn.
+struct smooth_painter : QPainter {
+    explicit smooth_painter(QImage* image) : QPainter(image) { setRenderHint(QPainter::Antialiasing); }
+};
 
 // FreeSans from the system's font folder (fonts-freefont-ttf), so that text in
 // the artwork does not depend on the desktop's fonts; falls back to the

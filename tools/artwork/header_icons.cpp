@@ -12,23 +12,21 @@
 
 namespace {
 
-const QColor white(255, 255, 255);
-const QColor grey(0x81, 0x88, 0x85);
+using artwork::icon_grey;
+using artwork::icon_white;
+using artwork::smooth_painter;
+
 const QColor backdrop_green(60, 170, 80);
 const QColor sky(90, 140, 200);
 const QColor hill(120, 150, 90);
 
-struct pen_painter : QPainter {
-    explicit pen_painter(QImage* img) : QPainter(img) { setRenderHint(QPainter::Antialiasing); }
-};
-
 QImage gear()
 {
     QImage img = artwork::canvas(16, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.translate(8, 8);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     for (int i = 0; i < 8; ++i) {
         p.drawRect(QRectF(-1.4, -7.5, 2.8, 3.5));
         p.rotate(45);
@@ -43,9 +41,9 @@ QImage gear()
 QImage letter_disc(const QString& letter)
 {
     QImage img = artwork::canvas(16, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.setPen(Qt::black);
@@ -83,49 +81,42 @@ QPainterPath landscape(const QRectF& frame)
 
 const QRectF mode_frame(3.5, 2.5, 33, 27);
 
-// 0: the photo, a person in front of the backdrop (outline in white).
-QImage mode_photo()
+// 0 and 1: a white person in a white frame; the photo (0) shows the backdrop
+// as a faint fill behind it, the mask (1) leaves the backdrop empty.
+QImage mode_person(const QBrush& backdrop)
 {
     QImage img = artwork::canvas(40, 32);
-    pen_painter p(&img);
-    p.setPen(QPen(white, 1.5));
-    p.setBrush(QColor(255, 255, 255, 70));
+    smooth_painter p(&img);
+    p.setPen(QPen(icon_white, 1.5));
+    p.setBrush(backdrop);
     p.drawRoundedRect(mode_frame, 2.5, 2.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.setClipRect(mode_frame);
     p.drawPath(person(QPointF(20, 17), 1.0));
     return img;
 }
 
-// 1: the mask, the person solid and the backdrop empty.
-QImage mode_mask()
+// A landscape under a sky filling the rounded `frame`; the painter is left
+// clipped to the frame.
+void landscape_card(QPainter& p, const QRectF& frame, double radius)
 {
-    QImage img = artwork::canvas(40, 32);
-    pen_painter p(&img);
-    p.setPen(QPen(white, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(mode_frame, 2.5, 2.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
-    p.setClipRect(mode_frame);
-    p.drawPath(person(QPointF(20, 17), 1.0));
-    return img;
+    p.setBrush(sky);
+    p.drawRoundedRect(frame, radius, radius);
+    p.setClipRect(frame);
+    p.setBrush(hill);
+    p.drawPath(landscape(frame));
 }
 
 // 2: the background alone, a landscape under a sky.
 QImage mode_background()
 {
     QImage img = artwork::canvas(40, 32);
-    pen_painter p(&img);
-    p.setPen(Qt::NoPen);
-    p.setBrush(sky);
-    p.drawRoundedRect(mode_frame, 2.5, 2.5);
-    p.setClipRect(mode_frame);
-    p.setBrush(hill);
-    p.drawPath(landscape(mode_frame));
+    smooth_painter p(&img);
+    landscape_card(p, mode_frame, 2.5);
     p.setClipping(false);
-    p.setPen(QPen(grey, 1.5));
+    p.setPen(QPen(icon_grey, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(mode_frame, 2.5, 2.5);
     return img;
@@ -135,7 +126,7 @@ QImage mode_background()
 QImage mode_composite()
 {
     QImage img = mode_background();
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setClipRect(mode_frame);
     p.setPen(QPen(QColor(40, 40, 40), 0.8));
     p.setBrush(QColor(235, 215, 190));
@@ -146,9 +137,9 @@ QImage mode_composite()
 QImage trash()
 {
     QImage img = artwork::canvas(24, 26);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRoundedRect(QRectF(2, 4, 20, 2.5), 1, 1);
     p.drawRect(QRectF(9, 1.5, 6, 3));
     QPainterPath can;
@@ -168,23 +159,18 @@ QImage trash()
 QImage save_picture()
 {
     QImage img = artwork::canvas(40, 32);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     const QRectF frame(2.5, 3.5, 24, 20);
-    p.setPen(Qt::NoPen);
-    p.setBrush(sky);
-    p.drawRoundedRect(frame, 2, 2);
-    p.setClipRect(frame);
-    p.setBrush(hill);
-    p.drawPath(landscape(frame));
+    landscape_card(p, frame, 2);
     p.setBrush(QColor(235, 215, 190));
     p.setPen(QPen(QColor(40, 40, 40), 0.7));
     p.drawPath(person(QPointF(14.5, 14), 0.6));
     p.setClipping(false);
-    p.setPen(QPen(grey, 1.3));
+    p.setPen(QPen(icon_grey, 1.3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame, 2, 2);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRect(QRectF(31, 6, 3, 12));
     p.drawPolygon(QPolygonF({{27, 17}, {38, 17}, {32.5, 24}}));
     p.drawRect(QRectF(26, 26.5, 13, 2.5));
@@ -194,9 +180,9 @@ QImage save_picture()
 QImage save_folder()
 {
     QImage img = artwork::canvas(40, 32);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     QPainterPath folder;
     folder.moveTo(2, 8);
     folder.lineTo(10, 8);
@@ -233,11 +219,11 @@ QImage header_band()
 QImage logo_head()
 {
     QImage img = artwork::canvas(217, 49);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
     p.setBrush(backdrop_green);
     p.drawRoundedRect(QRectF(2, 9, 31, 31), 6, 6);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawPath(person(QPointF(17.5, 25), 0.9));
     p.setPen(artwork::colors::text());
     p.setFont(artwork::sans_font(26, true));
@@ -250,8 +236,8 @@ void draw(artwork::writer& out)
     out.save("images/icon_settings.png", gear());
     out.save("images/icon_about.png", letter_disc(QStringLiteral("i")));
     out.save("images/icon_help.png", letter_disc(QStringLiteral("?")));
-    out.save("images/icon_mode_0.png", mode_photo());
-    out.save("images/icon_mode_1.png", mode_mask());
+    out.save("images/icon_mode_0.png", mode_person(QColor(255, 255, 255, 70)));
+    out.save("images/icon_mode_1.png", mode_person(Qt::NoBrush));
     out.save("images/icon_mode_2.png", mode_background());
     out.save("images/icon_mode_3.png", mode_composite());
     out.save("images/icon_trash_big.png", trash());

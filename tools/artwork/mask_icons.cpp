@@ -12,19 +12,16 @@
 
 namespace {
 
-const QColor grey(0x81, 0x88, 0x85);
-const QColor white(255, 255, 255);
-
-struct pen_painter : QPainter {
-    explicit pen_painter(QImage* img) : QPainter(img) { setRenderHint(QPainter::Antialiasing); }
-};
+using artwork::icon_grey;
+using artwork::icon_white;
+using artwork::smooth_painter;
 
 // A square swatch in the key colour inside a grey frame.
 QImage chroma(const QColor& key)
 {
     QImage img = artwork::canvas(17, 16);
-    pen_painter p(&img);
-    p.setPen(QPen(grey, 1.5));
+    smooth_painter p(&img);
+    p.setPen(QPen(icon_grey, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1.5, 1.5, 14, 13), 2.5, 2.5);
     p.setPen(Qt::NoPen);
@@ -37,11 +34,11 @@ QImage chroma(const QColor& key)
 QImage brush(const QColor& tip)
 {
     QImage img = artwork::canvas(17, 17);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.translate(8.5, 8.5);
     p.rotate(45);
     p.setPen(Qt::NoPen);
-    p.setBrush(grey);
+    p.setBrush(icon_grey);
     p.drawRoundedRect(QRectF(-1.6, -9.5, 3.2, 9), 1.2, 1.2);
     p.drawRect(QRectF(-2.4, -1.2, 4.8, 2.6));
     QPainterPath head;
@@ -49,7 +46,7 @@ QImage brush(const QColor& tip)
     head.lineTo(2.8, 1.6);
     head.quadTo(3.0, 6.5, 0, 9.0);
     head.quadTo(-3.0, 6.5, -2.8, 1.6);
-    p.setPen(QPen(grey, 0.8));
+    p.setPen(QPen(icon_grey, 0.8));
     p.setBrush(tip);
     p.drawPath(head);
     return img;
@@ -58,13 +55,13 @@ QImage brush(const QColor& tip)
 QImage eraser()
 {
     QImage img = artwork::canvas(17, 17);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.translate(8.5, 8.5);
     p.rotate(-40);
-    p.setPen(QPen(white, 1.3));
+    p.setPen(QPen(icon_white, 1.3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(-7, -3.5, 14, 7), 1.5, 1.5);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRoundedRect(QRectF(-7, -3.5, 5.5, 7), 1.5, 1.5);
     return img;
 }
@@ -72,13 +69,13 @@ QImage eraser()
 QImage polygon()
 {
     QImage img = artwork::canvas(17, 17);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     const QPolygonF shape({{2.5, 12.5}, {5.5, 2.5}, {14.5, 5.0}, {12.0, 14.5}});
-    p.setPen(QPen(white, 1.4));
+    p.setPen(QPen(icon_white, 1.4));
     p.setBrush(QColor(255, 255, 255, 90));
     p.drawPolygon(shape);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     for (const QPointF& c : shape)
         p.drawEllipse(c, 1.9, 1.9);
     return img;
@@ -87,11 +84,11 @@ QImage polygon()
 QImage copy_icon()
 {
     QImage img = artwork::canvas(16, 16);
-    pen_painter p(&img);
-    p.setPen(QPen(white, 1.3));
+    smooth_painter p(&img);
+    p.setPen(QPen(icon_white, 1.3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1.5, 1.5, 8.5, 10), 1.2, 1.2);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRoundedRect(QRectF(6, 4.5, 8.5, 10), 1.2, 1.2);
     return img;
 }
@@ -99,11 +96,11 @@ QImage copy_icon()
 QImage paste_icon()
 {
     QImage img = artwork::canvas(16, 16);
-    pen_painter p(&img);
-    p.setPen(QPen(white, 1.3));
+    smooth_painter p(&img);
+    p.setPen(QPen(icon_white, 1.3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(2, 2.5, 12, 12.5), 1.2, 1.2);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRoundedRect(QRectF(5, 1, 6, 3.2), 1, 1);
     p.drawRect(QRectF(5, 7, 6, 1.2));
     p.drawRect(QRectF(5, 10, 6, 1.2));
@@ -114,17 +111,17 @@ QImage paste_icon()
 QImage undo_icon()
 {
     QImage img = artwork::canvas(16, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     QPainterPath arc;
     arc.moveTo(4, 6);
     arc.lineTo(10, 6);
     arc.cubicTo(15.5, 6, 15.5, 14, 10, 14);
     arc.lineTo(6, 14);
-    p.setPen(QPen(white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(icon_white, 1.8, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(arc);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawPolygon(QPolygonF({{0.5, 6}, {5.5, 1.5}, {5.5, 10.5}}));
     return img;
 }
@@ -133,9 +130,9 @@ QImage undo_icon()
 QImage markings(bool active)
 {
     QImage img = artwork::canvas(17, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(grey);
+    p.setBrush(icon_grey);
     p.drawEllipse(QPointF(8.5, 4.5), 3.2, 3.2);
     p.drawRoundedRect(QRectF(3, 8.5, 11, 7), 3, 3);
     const QColor mark = active ? QColor(230, 40, 40) : QColor(60, 60, 60);
@@ -143,7 +140,7 @@ QImage markings(bool active)
     p.drawLine(QPointF(2, 14), QPointF(7, 9));
     p.drawLine(QPointF(10, 14), QPointF(15, 9));
     if (!active) {
-        p.setPen(QPen(grey, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(icon_grey, 1.4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(1.5, 1.5), QPointF(15.5, 14.5));
     }
     return img;
@@ -153,11 +150,11 @@ QImage markings(bool active)
 QImage mask_border()
 {
     QImage img = artwork::canvas(17, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     QPainterPath figure;
     figure.addEllipse(QPointF(8.5, 4.5), 3.3, 3.3);
     figure.addRoundedRect(QRectF(3, 8.5, 11, 7), 3, 3);
-    p.setPen(QPen(white, 1.3, Qt::DotLine));
+    p.setPen(QPen(icon_white, 1.3, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawPath(figure.simplified());
     return img;
@@ -167,12 +164,12 @@ QImage mask_border()
 QImage stains(bool on)
 {
     QImage img = artwork::canvas(17, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
-    p.setBrush(grey);
+    p.setBrush(icon_grey);
     p.drawEllipse(QPointF(8.5, 8.5), 4, 4);
-    const QColor a = on ? QColor(127, 255, 0) : grey;
-    const QColor b = on ? QColor(255, 127, 0) : grey;
+    const QColor a = on ? QColor(127, 255, 0) : icon_grey;
+    const QColor b = on ? QColor(255, 127, 0) : icon_grey;
     p.setBrush(a);
     p.drawEllipse(QPointF(2.5, 3), 1.6, 1.6);
     p.drawEllipse(QPointF(14.5, 13.5), 1.6, 1.6);
@@ -180,7 +177,7 @@ QImage stains(bool on)
     p.drawEllipse(QPointF(14, 3.5), 1.3, 1.3);
     p.drawEllipse(QPointF(3, 13), 1.3, 1.3);
     if (!on) {
-        p.setPen(QPen(grey, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(icon_grey, 1.4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(1.5, 1.5), QPointF(15.5, 14.5));
     }
     return img;
@@ -191,7 +188,7 @@ QImage stains(bool on)
 QImage dial_raster()
 {
     QImage img = artwork::canvas(39, 41);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     const QPointF c(19.5, 22.5);
     p.setPen(QPen(QColor(120, 126, 124), 1.2, Qt::SolidLine, Qt::RoundCap));
     for (double deg : {225.0, 90.0, -45.0}) {

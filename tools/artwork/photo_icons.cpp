@@ -10,23 +10,20 @@
 
 namespace {
 
-const QColor grey(0x81, 0x88, 0x85);
-const QColor white(255, 255, 255);
-
-struct pen_painter : QPainter {
-    explicit pen_painter(QImage* img) : QPainter(img) { setRenderHint(QPainter::Antialiasing); }
-};
+using artwork::icon_grey;
+using artwork::icon_white;
+using artwork::smooth_painter;
 
 // An arrow pointing along (dx, dy) on a 15 x 15 canvas.
 QImage arrow(int rotation, int size)
 {
     QImage img = artwork::canvas(size, size);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.translate(size / 2.0, size / 2.0);
     p.rotate(rotation);
     const double h = size * 0.36;
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawPolygon(QPolygonF({{h, 0}, {-h * 0.4, -h}, {-h * 0.4, h}}));
     p.drawRect(QRectF(-h, -h * 0.3, h * 0.7, h * 0.6));
     return img;
@@ -35,19 +32,19 @@ QImage arrow(int rotation, int size)
 QImage eye(bool open)
 {
     QImage img = artwork::canvas(19, 13);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     QPainterPath lid;
     lid.moveTo(1, 6.5);
     lid.quadTo(9.5, -2.5, 18, 6.5);
     lid.quadTo(9.5, 15.5, 1, 6.5);
-    p.setPen(QPen(grey, 1.3));
+    p.setPen(QPen(icon_grey, 1.3));
     p.setBrush(Qt::NoBrush);
     p.drawPath(lid);
     p.setPen(Qt::NoPen);
-    p.setBrush(open ? QColor(120, 200, 120) : grey);
+    p.setBrush(open ? QColor(120, 200, 120) : icon_grey);
     p.drawEllipse(QPointF(9.5, 6.5), 2.6, 2.6);
     if (!open) {
-        p.setPen(QPen(grey, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(icon_grey, 1.4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(2, 12), QPointF(17, 1));
     }
     return img;
@@ -57,7 +54,7 @@ QImage eye(bool open)
 QImage swatch(int kind)
 {
     QImage img = artwork::canvas(17, 16);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     const QRectF inner(3.5, 3.5, 10, 9);
     if (kind == 0) {
         for (int y = 0; y < 3; ++y)
@@ -72,7 +69,7 @@ QImage swatch(int kind)
         p.setBrush(QColor(60, 160, 70));
         p.drawPolygon(QPolygonF({{3.5, 12.5}, {7.5, 7.5}, {10.5, 10.5}, {12, 9}, {13.5, 12.5}}));
     }
-    p.setPen(QPen(grey, 1.5));
+    p.setPen(QPen(icon_grey, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1.5, 1.5, 14, 13), 2.5, 2.5);
     return img;
@@ -81,8 +78,8 @@ QImage swatch(int kind)
 QImage external_view()
 {
     QImage img = artwork::canvas(22, 20);
-    pen_painter p(&img);
-    p.setPen(QPen(white, 1.6));
+    smooth_painter p(&img);
+    p.setPen(QPen(icon_white, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(2, 3, 18, 12), 1.5, 1.5);
     p.drawLine(QPointF(11, 15), QPointF(11, 18));
@@ -93,11 +90,11 @@ QImage external_view()
 QImage pipette()
 {
     QImage img = artwork::canvas(20, 20);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.translate(10, 10);
     p.rotate(45);
     p.setPen(Qt::NoPen);
-    p.setBrush(white);
+    p.setBrush(icon_white);
     p.drawRoundedRect(QRectF(-3, -9, 6, 5), 1.5, 1.5);
     p.drawRect(QRectF(-4.5, -4.5, 9, 1.8));
     p.drawRect(QRectF(-1.5, -3, 3, 9));
@@ -108,7 +105,7 @@ QImage pipette()
 QImage combo_arrow()
 {
     QImage img = artwork::canvas(20, 14);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     p.setPen(Qt::NoPen);
     p.setBrush(artwork::colors::text());
     p.drawPolygon(QPolygonF({{6, 5}, {14, 5}, {10, 10}}));
@@ -119,7 +116,7 @@ QImage combo_arrow()
 QImage dial_background()
 {
     QImage img = artwork::canvas(77, 61);
-    pen_painter p(&img);
+    smooth_painter p(&img);
     const QPointF c(16 + 22.0 + 0.5, 23.0 + 0.5);
     for (int i = 0; i <= 12; ++i) {
         const double deg = 225.0 - 270.0 * i / 12.0;
