@@ -5,6 +5,7 @@
 #include "kiv/ops/mask/blur_box.h"
 #include "kiv/ops/mask/shrink_from_transparent.h"
 #include "support/keying_photo.h"
+#include "support/panel_controls_restore.h"
 #include "support/std_stream_capture.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,23 +23,13 @@ std::vector<unsigned char> bytes_of(const keying_members::image_w8& img)
     return std::vector<unsigned char>(img.data, img.data + img.byte_count());
 }
 
-// Hands the window its own controls back when it goes: the window's destructor
-// still reads them. A set of stand-in controls holds one as its last member, so
-// that the window has its own back before the stand-ins go.
-struct own_controls_back {
-    explicit own_controls_back(MainWindow& w) : window(w), saved(w) {}
-    ~own_controls_back() { static_cast<panel_controls&>(window) = saved; }
-    MainWindow& window;
-    panel_controls saved;
-};
-
 // Controls for the options the refresh reads, owned by the test.
 struct mask_controls {
     QCheckBox shrink, aspect, blur_in, auto_correct;
     QLineEdit numerator{"4"}, denominator{"3"}, enlarge{"0"}, blur{"0"};
-    own_controls_back back;
+    panel_controls_restore restore; // the window's own controls come back when these go
 
-    explicit mask_controls(MainWindow& w) : back(w)
+    explicit mask_controls(MainWindow& w) : restore(w)
     {
         w.shrink_mask_box = &shrink;
         w.aspect_ratio_box = &aspect;
@@ -348,9 +339,9 @@ namespace {
 struct shadow_controls {
     QCheckBox box;
     QLineEdit intensity{"80"}, blur{"200"}, offset{"30"};
-    own_controls_back back;
+    panel_controls_restore restore; // the window's own controls come back when these go
 
-    explicit shadow_controls(MainWindow& w) : back(w)
+    explicit shadow_controls(MainWindow& w) : restore(w)
     {
         box.setChecked(true);
         w.shadow_box = &box;

@@ -1,5 +1,6 @@
 // The main view's mouse tools driven with synthesised mouse events on a small photo.
 #include "kiv/widgets/dial.h"
+#include "support/panel_controls_restore.h"
 #include "views_fixture.h"
 #include <QApplication>
 #include <QButtonGroup>
@@ -25,6 +26,7 @@ struct tools_window : kiv_test::views_window {
     QCheckBox shrink, aspect;
     QLineEdit numerator{"4"}, denominator{"3"};
     kiv_dial dial{-180, 180, 0};
+    kiv_test::panel_controls_restore restore{window}; // the window's own come back before ours go
 
     tools_window()
     {
@@ -34,9 +36,7 @@ struct tools_window : kiv_test::views_window {
             buttons.back()->setCheckable(true);
             group.addButton(buttons.back().get(), id);
         }
-        saved = {window.tool_group, window.brush_smoothness_edit, window.brush_smoothness_label,
-                 window.shrink_mask_box, window.aspect_ratio_box, window.aspect_numerator_edit,
-                 window.aspect_denominator_edit, window.rotation_dial};
+        saved = {window.tool_group, window.brush_smoothness_edit, window.brush_smoothness_label};
         window.tool_group = &group;
         window.brush_smoothness_edit = &smoothness;
         window.brush_smoothness_label = &smoothness_label;
@@ -57,19 +57,12 @@ struct tools_window : kiv_test::views_window {
         window.tool_group = saved.tool_group;
         window.brush_smoothness_edit = saved.smoothness;
         window.brush_smoothness_label = saved.smoothness_label;
-        window.shrink_mask_box = saved.shrink;
-        window.aspect_ratio_box = saved.aspect;
-        window.aspect_numerator_edit = saved.numerator;
-        window.aspect_denominator_edit = saved.denominator;
-        window.rotation_dial = saved.dial;
     }
+    // The view tools' controls, which are not panel controls.
     struct {
         QButtonGroup* tool_group;
         QLineEdit* smoothness;
         QLabel* smoothness_label;
-        QAbstractButton *shrink, *aspect;
-        QLineEdit *numerator, *denominator;
-        QAbstractSlider* dial;
     } saved{};
 
     void tool(int id)
