@@ -29,6 +29,8 @@
 #include <QFileSystemWatcher>
 #include <QKeySequence>
 #include <QMap>
+#include "workflow/newcomer_tracker.h"
+#include <QTimer>
 #include <QRectF>
 #include <QSize>
 #include <QSettings>
@@ -46,6 +48,9 @@ class QVBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QMouseEvent;
+namespace kiv {
+class ipc_v2;
+}
 
 class sv_dialog_saving;
 namespace kiv {
@@ -519,21 +524,42 @@ public:
     // (end of section)
 
     // ---- Watched folders, IPC commands, settings dialog (workflow/, panels/) ----
+    // The folders watched for newly arriving photos, and the files of the
+    // photo folder that are not new.
     QFileSystemWatcher folder_watcher;
-    std::set<QString> known_photo_files; // files of the photo folder that are not new
+    std::set<QString> known_photo_files;
+    std::vector<QString> parked_folders; // watched folders that vanished, in the order found missing
+    // True while newcomers are waiting to be loaded or being loaded.
+    bool is_busy_newcomer_queue = false;
+    newcomer_tracker newcomers;
+    QTimer newcomer_settle_timer; // polls again while a newcomer is still being written
+    bool newcomer_pass_running = false;
+
     void add_newcomer_path_with_retry(const QString& path, int tries);
     void refresh_detect_newcomer_list();
-    void ipc_do_action(QMap<QString, QVariant> arguments);
-    void ipc_set_path(QMap<QString, QVariant> arguments);
-    void ipc_load_files(QMap<QString, QVariant> arguments);
-    void ipc_set_brush(QMap<QString, QVariant> arguments);
-    void ipc_save_brush(QMap<QString, QVariant> arguments);
-    QVariant ipc_query(QMap<QString, QVariant> arguments);
-    QVariant ipc_save_before_folder_switch(QMap<QString, QVariant> arguments);
-public slots:
+    // The photo folder's listing: full paths in path order.
+    std::set<QString> list_photo_folder();
+    // Lists the photo folder and returns the newcomers that are complete, in path order.
+    std::vector<QString> poll_newcomers();
+    // Loads one newcomer as the current photo (brush and auto save of the
+    // photo being left first).
+    void handle_newcomer(const QString& path);
+    // Connects the watcher and the settle timer to the detector (once).
+    void connect_newcomer_watch();
+public Q_SLOTS:
     void qtimer_every_half_second();
     void newcomer_detector();
+
 public:
+    // Registers the seven remote commands on a channel.
+    void register_ipc_commands(kiv::ipc_v2& channel);
+    void ipc_do_action(const QVariantMap& arguments);
+    void ipc_set_path(const QVariantMap& arguments);
+    void ipc_load_files(const QVariantMap& arguments);
+    void ipc_set_brush(const QVariantMap& arguments);
+    void ipc_save_brush(const QVariantMap& arguments);
+    QVariant ipc_query(const QVariantMap& arguments) const;
+    QVariant ipc_save_before_folder_switch(const QVariantMap& arguments) const;
     // (end of section)
 
     // ---- Mask panel, LUT export, image manipulations panel (panels/) ----

@@ -6,29 +6,20 @@
 void MainWindow::restore_save_folder() {}
 void MainWindow::restore_settings() {}
 
-// Watched folders and the IPC command set.
-void MainWindow::qtimer_every_half_second() {}
-void MainWindow::newcomer_detector() {}
-void MainWindow::ipc_do_action(QMap<QString, QVariant>) {}
-void MainWindow::ipc_set_path(QMap<QString, QVariant>) {}
-void MainWindow::ipc_load_files(QMap<QString, QVariant>) {}
-void MainWindow::ipc_set_brush(QMap<QString, QVariant>) {}
-void MainWindow::ipc_save_brush(QMap<QString, QVariant>) {}
-QVariant MainWindow::ipc_query(QMap<QString, QVariant>)
+// The remote command set.
+void MainWindow::ipc_do_action(const QVariantMap&) {}
+void MainWindow::ipc_set_path(const QVariantMap&) {}
+void MainWindow::ipc_load_files(const QVariantMap&) {}
+void MainWindow::ipc_set_brush(const QVariantMap&) {}
+void MainWindow::ipc_save_brush(const QVariantMap&) {}
+QVariant MainWindow::ipc_query(const QVariantMap&) const
 {
     return QVariant();
 }
-QVariant MainWindow::ipc_save_before_folder_switch(QMap<QString, QVariant>)
+QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
 {
     return QVariant();
 }
-
-// Watched folders.
-void MainWindow::add_newcomer_path_with_retry(const QString& path, int)
-{
-    folder_watcher.addPath(path);
-}
-void MainWindow::refresh_detect_newcomer_list() {}
 
 // Settings dialog.
 void MainWindow::open_settings_dialog() {}

@@ -1,0 +1,182 @@
+// The watched photo folder: registering folders, re-watching folders that
+// vanished and came back, the files already known, and the detector that
+// loads each newly arrived photo.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/base/scope_exit.h"
+#include "window/main_window.h"
+#include "workflow/folder_listing.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// A steady clock for the settling of newcomers.
+qint64 steady_ms()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+// Polls while a newcomer is still being written.
+constexpr int settle_poll_ms = 250;
+
+} // namespace
+
+void MainWindow::connect_newcomer_watch()
+{
+    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, &MainWindow::newcomer_detector,
+            Qt::UniqueConnection);
+    newcomer_settle_timer.setSingleShot(true);
+    newcomer_settle_timer.setInterval(settle_poll_ms);
+    connect(&newcomer_settle_timer, &QTimer::timeout, this, &MainWindow::newcomer_detector,
+            Qt::UniqueConnection);
+}
+
+void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
+{
+    connect_newcomer_watch();
+    const QByteArray name = path.toUtf8();
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (folder_watcher.addPath(path))
+            return;
+        qDebug("Failed to add '%s' to newcomer watcher (try %d/%d, target exists: %d).", name.constData(),
+               attempt, tries, QFileInfo::exists(path) ? 1 : 0);
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    }
+    qDebug("Failed to add '%s' to newcomer watcher after %d tries (target exists: %d). Giving up.",
+           name.constData(), tries, QFileInfo::exists(path) ? 1 : 0);
+}
+
+std::set<QString> MainWindow::list_photo_folder()
+{
+    std::set<QString> listing;
+    if (!photo_folder.isEmpty())
+        for (const QString& path : ::list_photo_folder(photo_folder))
+            listing.insert(path);
+    return listing;
+}
+
+void MainWindow::refresh_detect_newcomer_list()
+{
+    connect_newcomer_watch();
+    known_photo_files = list_photo_folder();
+}
+
+void MainWindow::qtimer_every_half_second()
+{
+    for (const QString& folder : folder_watcher.directories()) {
+        if (!QFileInfo::exists(folder)) {
+            folder_watcher.removePath(folder);
+            parked_folders.push_back(folder);
+        }
+    }
+    std::vector<QString> returned;
+    for (auto it = parked_folders.begin(); it != parked_folders.end();) {
+        if (QFileInfo::exists(*it)) {
+            returned.push_back(*it);
+            it = parked_folders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString& folder : returned) {
+        add_newcomer_path_with_retry(folder, 10);
+        // Photos already in the returned folder are not new.
+        refresh_detect_newcomer_list();
+    }
+}
+
+std::vector<QString> MainWindow::poll_newcomers()
+{
+    const std::set<QString> listing = list_photo_folder();
+
+    // A known file that was deleted is forgotten, so the same name coming
+    // back (a new shot under a reused name) is new again.
+    for (auto it = known_photo_files.begin(); it != known_photo_files.end();)
+        it = (listing.count(*it) || QFileInfo::exists(*it)) ? std::next(it) : known_photo_files.erase(it);
+
+    std::set<QString> unknown;
+    for (const QString& path : listing)
+        if (!known_photo_files.count(path))
+            unknown.insert(path);
+
+    // A file known under another spelling of its path (a save through a
+    // linked or relative folder) is the same file.
+    if (!unknown.empty()) {
+        std::set<QString> canonical_known;
+        for (const QString& path : known_photo_files) {
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty())
+                canonical_known.insert(canonical);
+        }
+        for (auto it = unknown.begin(); it != unknown.end();) {
+            const QString canonical = QFileInfo(*it).canonicalFilePath();
+            if (!canonical.isEmpty() && canonical_known.count(canonical)) {
+                known_photo_files.insert(*it);
+                it = unknown.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return newcomers.poll(unknown, steady_ms());
+}
+
+void MainWindow::handle_newcomer(const QString& path)
+{
+    qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
+    const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
+    save_brush(false, QString());
+    if (!save_on_load)
+        auto_save();
+    // Known before it is loaded: whatever the load does, the file is handled once.
+    known_photo_files.insert(path);
+    newcomers.forget(path);
+    load_photo(path, false, true, true);
+    update_images();
+    if (save_on_load)
+        auto_save();
+    brush_modified = false;
+}
+
+void MainWindow::newcomer_detector()
+{
+    // Loading and saving process events, so a folder change can arrive in
+    // the middle of a pass; the running pass lists the folder again after
+    // every photo, so it needs no second pass inside it.
+    if (newcomer_pass_running)
+        return;
+    newcomer_pass_running = true;
+    kiv::scope_exit pass_end([this] { newcomer_pass_running = false; });
+
+    if (!is_checked(toggle_detect_newcomer)) {
+        newcomers.clear();
+        newcomer_settle_timer.stop();
+        is_busy_newcomer_queue = false;
+        return;
+    }
+
+    kiv::profiling_timer timer("newcomer_detector", false);
+    // One photo at a time, the smallest path first, each after the previous
+    // one is refreshed (and saved); the folder is listed anew each time.
+    for (;;) {
+        const std::vector<QString> ready = poll_newcomers();
+        if (ready.empty())
+            break;
+        is_busy_newcomer_queue = true;
+        timer.print = true;
+        handle_newcomer(ready.front());
+        if (!is_checked(toggle_detect_newcomer)) {
+            newcomers.clear();
+            break;
+        }
+    }
+    is_busy_newcomer_queue = newcomers.settling();
+    if (newcomers.waiting())
+        newcomer_settle_timer.start();
+}

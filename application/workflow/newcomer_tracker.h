@@ -1,0 +1,40 @@
+#pragma once
+// Decides when a file that appeared in the watched folder is complete. Camera
+// software and copies write a file over some time; loading it before the last
+// byte arrived keys a half picture. A newcomer is ready once its size and
+// modification time have stayed the same over several polls spread over a
+// short time. An empty file is never ready (writers create, then fill).
+#include <QString>
+#include <QtGlobal>
+#include <map>
+#include <set>
+#include <vector>
+
+class newcomer_tracker {
+public:
+    // Sightings with the same size and time, and the least time between the
+    // first and the last of them.
+    static constexpr int stable_polls = 3;
+    static constexpr qint64 settle_ms = 1000;
+
+    // Looks at the files of a listing that are not known yet (full paths) at
+    // the time now_ms (any steady clock) and returns those that have settled,
+    // in path order. Files that are no longer among them are forgotten.
+    std::vector<QString> poll(const std::set<QString>& unknown, qint64 now_ms);
+
+    // Newcomers seen and not ready yet.
+    bool waiting() const { return !pending.empty(); }
+    // Newcomers not ready yet that already hold data: the ones about to be handled.
+    bool settling() const;
+    void forget(const QString& path) { pending.erase(path); }
+    void clear() { pending.clear(); }
+
+private:
+    struct sighting {
+        qint64 size = -1;
+        qint64 modified_ms = 0;
+        qint64 since_ms = 0; // first sighting with this size and time
+        int count = 0;       // sightings with this size and time
+    };
+    std::map<QString, sighting> pending;
+};

@@ -1,0 +1,218 @@
+#include "support/event_wait.h"
+#include "support/log_capture.h"
+#include "window/main_window.h"
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kiv_test::spin;
+using kiv_test::wait_for;
+
+namespace {
+
+QByteArray png_bytes(int seed)
+{
+    QImage image(9, 7, QImage::Format_ARGB32);
+    image.fill(QColor(seed % 256, 200, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// A window whose photo folder is watched with "Detect Newcomer" on. Photos
+// arrive the way camera software delivers them: written beside the folder,
+// then renamed into it.
+struct watched_window {
+    QTemporaryDir root;
+    QString folder;  // the watched photo folder
+    QString staging; // beside it, on the same file system
+    QCheckBox detect;
+    MainWindow window;
+    log_capture log;
+
+    watched_window()
+    {
+        folder = root.path() + "/shoot";
+        staging = root.path() + "/staging";
+        QDir().mkpath(folder);
+        QDir().mkpath(staging);
+        window.toggle_detect_newcomer = &detect;
+        detect.setChecked(true);
+        window.photo_folder = folder + "/";
+        window.add_newcomer_path_with_retry(folder, 10);
+        window.refresh_detect_newcomer_list();
+    }
+
+    QString path(const QString& name) const { return folder + "/" + name; }
+
+    void arrive(const QString& name, int seed = 1)
+    {
+        const QString temporary = staging + "/" + name;
+        write_file(temporary, png_bytes(seed));
+        ASSERT_TRUE(QFile::rename(temporary, path(name)));
+    }
+
+    // The newcomers loaded so far, in order.
+    QStringList loaded() const
+    {
+        static const QRegularExpression line("^Loading newcomer '(.*)'\\.$");
+        QStringList paths;
+        for (const QString& message : log.messages()) {
+            const auto match = line.match(message);
+            if (match.hasMatch())
+                paths << match.captured(1);
+        }
+        return paths;
+    }
+
+    bool settled_with(int count) const { return loaded().size() >= count && !window.is_busy_newcomer_queue; }
+};
+
+} // namespace
+
+TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_once_in_path_order_decoys_never)
+{
+    watched_window w;
+    // The application's own outputs, recorded under other spellings of their
+    // paths (through a linked folder, with a "." step) before they are written.
+    ASSERT_TRUE(QFile::link(w.folder, w.root.path() + "/linked"));
+    w.window.known_photo_files.insert(w.root.path() + "/linked/b_mv.png");
+    w.window.known_photo_files.insert(w.folder + "/./c_mv.png");
+
+    // The slow one sorts last: it is written in chunks over about a second
+    // and a half, the others arrive at once while it is being written.
+    const QByteArray slow_bytes = png_bytes(9);
+    const QString slow = w.path("d_slow.png");
+    QFile slow_file(slow);
+    ASSERT_TRUE(slow_file.open(QIODevice::WriteOnly));
+    const int chunks = 15;
+    const int chunk_size = (slow_bytes.size() + chunks - 1) / chunks;
+    int written = 0;
+    bool slow_loaded_early = false;
+    bool busy_while_writing = false;
+    QTimer writer;
+    writer.setInterval(100);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        slow_loaded_early = slow_loaded_early || w.loaded().contains(slow);
+        busy_while_writing = busy_while_writing || w.window.is_busy_newcomer_queue;
+        slow_file.write(slow_bytes.mid(written, chunk_size));
+        slow_file.flush();
+        written += chunk_size;
+        if (written >= slow_bytes.size()) {
+            writer.stop();
+            slow_file.close();
+        }
+    });
+    writer.start();
+
+    w.arrive("c.png");
+    w.arrive("a.png");
+    w.arrive("b.png");
+    write_file(w.path(".x.png"), png_bytes(2));
+    write_file(w.path("a.brush"), "brush");
+    write_file(w.path("a.CR2"), png_bytes(3));
+    write_file(w.path("b_mv.png"), png_bytes(4));
+    write_file(w.path("c_mv.png"), png_bytes(5));
+
+    ASSERT_TRUE(wait_for([&] { return !writer.isActive() && w.settled_with(4); }, 20000)) << w.loaded().join(", ").toStdString();
+    spin(1500); // nothing more arrives late
+    EXPECT_EQ(w.loaded(), (QStringList{w.path("a.png"), w.path("b.png"), w.path("c.png"), slow}));
+    EXPECT_FALSE(slow_loaded_early);
+    EXPECT_TRUE(busy_while_writing);
+    EXPECT_FALSE(w.window.is_busy_newcomer_queue);
+    EXPECT_TRUE(w.window.known_photo_files.count(slow));
+}
+
+TEST(main_window_newcomers, a_burst_of_a_hundred_photos_is_loaded_without_loss_or_repeat)
+{
+    watched_window w;
+    QStringList expected;
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QString("burst_%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        w.arrive(name, i);
+        expected << w.path(name);
+    }
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(100); }, 30000)) << w.loaded().size();
+    spin(1000);
+    EXPECT_EQ(w.loaded(), expected);
+}
+
+TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)
+{
+    watched_window w;
+    w.arrive("take.png", 1);
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    QFile::remove(w.path("take.png"));
+    ASSERT_TRUE(wait_for([&] { return !w.window.known_photo_files.count(w.path("take.png")); }));
+    w.arrive("take.png", 2);
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }));
+    EXPECT_EQ(w.loaded(), (QStringList{w.path("take.png"), w.path("take.png")}));
+}
+
+TEST(main_window_newcomers, detection_off_loads_nothing_and_switching_it_on_keeps_present_photos_known)
+{
+    watched_window w;
+    w.detect.setChecked(false);
+    w.arrive("while_off.png");
+    spin(1500);
+    EXPECT_TRUE(w.loaded().isEmpty());
+    EXPECT_FALSE(w.window.is_busy_newcomer_queue);
+
+    // Switching on rebuilds the known files first, as the photo panel does.
+    w.window.refresh_detect_newcomer_list();
+    w.detect.setChecked(true);
+    w.window.newcomer_detector();
+    spin(1500);
+    EXPECT_TRUE(w.loaded().isEmpty());
+
+    w.arrive("after.png");
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    EXPECT_EQ(w.loaded(), QStringList{w.path("after.png")});
+}
+
+TEST(main_window_newcomers, a_vanished_folder_is_parked_and_watched_again_when_it_returns)
+{
+    watched_window w;
+    ASSERT_TRUE(QDir(w.folder).removeRecursively());
+    w.window.qtimer_every_half_second();
+    EXPECT_EQ(w.window.parked_folders, std::vector<QString>{w.folder});
+    EXPECT_TRUE(w.window.folder_watcher.directories().isEmpty());
+
+    // Back with a photo in it: that one is known, not new.
+    QDir().mkpath(w.folder);
+    w.arrive("already_there.png");
+    w.window.qtimer_every_half_second();
+    EXPECT_TRUE(w.window.parked_folders.empty());
+    EXPECT_EQ(w.window.folder_watcher.directories(), QStringList{w.folder});
+    EXPECT_TRUE(w.window.known_photo_files.count(w.path("already_there.png")));
+
+    w.arrive("later.png");
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    spin(1000);
+    EXPECT_EQ(w.loaded(), QStringList{w.path("later.png")});
+}
+
+TEST(main_window_newcomers, registering_a_missing_folder_gives_up_after_its_tries)
+{
+    MainWindow window;
+    log_capture log;
+    window.add_newcomer_path_with_retry("/nonexistent/folder/for/the/watch", 2);
+    EXPECT_EQ(log.matching("Failed to add '/nonexistent/folder/for/the/watch' to newcomer watcher (try").size(), 2);
+    EXPECT_EQ(log.matching("after 2 tries (target exists: 0). Giving up.").size(), 1);
+    window.add_newcomer_path_with_retry("/nonexistent/other", 0);
+    EXPECT_EQ(log.matching("/nonexistent/other").size(), 1);
+}

@@ -1,0 +1,80 @@
+#include "workflow/newcomer_tracker.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes, bool append = false)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+const qint64 settle = newcomer_tracker::settle_ms;
+
+} // namespace
+
+// Times of the polls (ms) and whether the file changes just before each one;
+// the file is ready only at the last poll of each row when `ready` says so.
+TEST(newcomer_tracker, a_newcomer_is_ready_once_it_stayed_the_same_over_several_polls_and_enough_time)
+{
+    struct step {
+        qint64 time;
+        bool grow; // the file gets more bytes just before this poll
+    };
+    struct case_t {
+        const char* what;
+        std::vector<step> polls;
+        bool ready;
+    };
+    const std::vector<case_t> cases{
+        {"three polls over the settle time", {{0, false}, {settle / 2, false}, {settle, false}}, true},
+        {"three polls too close together", {{0, false}, {10, false}, {20, false}}, false},
+        {"long enough but only two polls", {{0, false}, {settle * 3, false}}, false},
+        {"grew at the last poll", {{0, false}, {settle / 2, false}, {settle, true}}, false},
+        {"grew, then settled again", {{0, false}, {settle, true}, {settle * 3 / 2, false}, {settle * 2, false}}, true},
+        {"grew at the middle poll", {{0, false}, {settle / 2, true}, {settle, false}}, false},
+    };
+    for (const case_t& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/a.jpg";
+        write(path, "first bytes");
+        newcomer_tracker tracker;
+        std::vector<QString> ready;
+        for (const step& s : c.polls) {
+            if (s.grow)
+                write(path, "more", true);
+            ready = tracker.poll({path}, s.time);
+        }
+        EXPECT_EQ(!ready.empty(), c.ready) << c.what;
+        EXPECT_TRUE(tracker.waiting()) << c.what;
+    }
+}
+
+TEST(newcomer_tracker, ready_files_come_in_path_order_and_empty_or_vanished_files_never)
+{
+    QTemporaryDir dir;
+    const QString b = dir.path() + "/b.jpg", a = dir.path() + "/a.jpg", empty = dir.path() + "/c.jpg";
+    const QString gone = dir.path() + "/0.jpg";
+    write(b, "b");
+    write(a, "a");
+    write(empty, "");
+    newcomer_tracker tracker;
+    const std::set<QString> unknown{a, b, empty, gone};
+    std::vector<QString> ready;
+    for (qint64 t : {qint64(0), settle / 2, settle, settle * 10})
+        ready = tracker.poll(unknown, t);
+    EXPECT_EQ(ready, (std::vector<QString>{a, b}));
+    // The empty file is still waiting, but holds no data to be handled.
+    EXPECT_TRUE(tracker.waiting());
+    QFile::remove(a);
+    QFile::remove(b);
+    tracker.poll(unknown, settle * 11);
+    EXPECT_FALSE(tracker.settling());
+
+    // A file that is known now (no longer among the unknown ones) is forgotten.
+    tracker.poll({}, settle * 12);
+    EXPECT_FALSE(tracker.waiting());
+}
