@@ -1,0 +1,225 @@
+// The commands the companion application sends over the local channel.
+#include "kiv/base/global_storage.h"
+#include "kiv/ipc/ipc_v2.h"
+#include "window/main_window.h"
+#include "workflow/ipc_arguments.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+
+using ipc_arguments::read;
+
+namespace {
+
+using flags = kiv::global_storage<std::string, bool>;
+
+QByteArray utf8(const QString& text)
+{
+    return ipc_arguments::printable(text).toUtf8();
+}
+
+} // namespace
+
+void MainWindow::register_ipc_commands(kiv::ipc_v2& channel)
+{
+    channel.register_void_command("DoAction", [this](QVariantMap a) { ipc_do_action(a); });
+    channel.register_void_command("SetPath", [this](QVariantMap a) { ipc_set_path(a); });
+    channel.register_void_command("LoadFiles", [this](QVariantMap a) { ipc_load_files(a); });
+    channel.register_void_command("LoadBrush", [this](QVariantMap a) { ipc_set_brush(a); });
+    channel.register_void_command("SaveBrush", [this](QVariantMap a) { ipc_save_brush(a); });
+    channel.register_command("Query", [this](QVariantMap a) { return ipc_query(a); });
+    channel.register_command("SaveBeforeFolderChange",
+                             [this](QVariantMap a) { return ipc_save_before_folder_switch(a); });
+}
+
+void MainWindow::ipc_do_action(const QVariantMap& arguments)
+{
+    static const char* signature = "void MainWindow::ipc_do_action(const kiv::ipc::IPCFunctionArgsType &)";
+    qDebug("%s called", signature);
+    if (!arguments.contains("Name")) {
+        qCritical("%s: Invalid IPC message format. Does not contain \"Name\" key", signature);
+        return;
+    }
+    QString name;
+    if (ipc_arguments::text(arguments, "Name", signature, name) != read::ok)
+        return;
+    const QByteArray action = name.toUtf8();
+
+    if (name == "ExportAllInFolder") {
+        qDebug("IPC: %s called", action.constData());
+        QTimer::singleShot(0, this, &MainWindow::slot_save_folder);
+    } else if (name == "ActivateWindow") {
+        qDebug("IPC: %s called", action.constData());
+        activateWindow();
+        raise();
+    } else if (name == "EnableAutoMode" || name == "DisableAutoMode") {
+        qDebug("IPC: %s called", action.constData());
+        const bool on = name == "EnableAutoMode";
+        if (toggle_auto_save)
+            toggle_auto_save->setChecked(on);
+        flags::set("remote_auto_mode", on);
+    } else if (name == "RefreshNewcomer") {
+        qDebug("IPC: %s called", action.constData());
+        refresh_detect_newcomer_list();
+        update_thumbnails();
+    } else if (name == "Quit") {
+        qDebug("IPC: %s called", action.constData());
+        // The window's close handling runs before the event loop ends.
+        QTimer::singleShot(50, this, [this] { close(); });
+        QTimer::singleShot(100, qApp, &QCoreApplication::quit);
+        QCoreApplication::processEvents();
+    } else if (name == "IgnoreOrientation") {
+        bool enabled = false;
+        if (ipc_arguments::flag(arguments, "Enabled", signature, enabled) == read::refused)
+            return;
+        qDebug("IPC: %s(%d) called", action.constData(), enabled ? 1 : 0);
+        if (toggle_ignore_orientation)
+            toggle_ignore_orientation->setChecked(enabled);
+    } else {
+        std::fprintf(stderr, "Unknown action for DoAction IPC Call: \"%s\"\n", utf8(name).constData());
+        std::fflush(stderr);
+    }
+}
+
+void MainWindow::ipc_set_path(const QVariantMap& arguments)
+{
+    static const char* signature = "void MainWindow::ipc_set_path(const QVariantMap &)";
+    qDebug("%s called", signature);
+    if (!arguments.contains("Name") || !arguments.contains("Value")) {
+        qCritical("%s: Invalid IPC message format. Does not contain \"Name\" and \"Value\" keys", signature);
+        return;
+    }
+    QString name, value;
+    if (ipc_arguments::text(arguments, "Name", signature, name) != read::ok ||
+        ipc_arguments::text(arguments, "Value", signature, value) != read::ok)
+        return;
+    if (name != "ExportLocation") {
+        qCritical("%s: Unknown path name '%s'. Value is '%s'", signature, utf8(name).constData(),
+                  utf8(value).constData());
+        return;
+    }
+    if (!ipc_arguments::accept_path(value, signature, "Export location"))
+        return;
+    if (!value.endsWith('/'))
+        value += '/';
+    qInfo("IPC: Setting export location");
+    if (output_name_edit)
+        output_name_edit->setText(value);
+    save_folder = value;
+}
+
+void MainWindow::ipc_load_files(const QVariantMap& arguments)
+{
+    static const char* signature = "void MainWindow::ipc_load_files(const QVariantMap &)";
+    qDebug("%s called", signature);
+    if (!arguments.contains("Photo")) {
+        std::fprintf(stderr, "%s Invalid IPC message format. Does not contain \"Photo\" key\n", signature);
+        std::fflush(stderr);
+        return;
+    }
+    QString photo;
+    if (ipc_arguments::text(arguments, "Photo", signature, photo) != read::ok ||
+        !ipc_arguments::accept_path(photo, signature, "Photo"))
+        return;
+    load_photo(photo, true, true, true);
+    update_thumbnails();
+}
+
+void MainWindow::ipc_set_brush(const QVariantMap& arguments)
+{
+    static const char* signature = "void MainWindow::ipc_set_brush(const QVariantMap &)";
+    qDebug("%s called", signature);
+    if (!arguments.contains("Filename")) {
+        qCritical("%s: Invalid IPC message format. Does not contain \"Filename\" key", signature);
+        return;
+    }
+    QString file;
+    if (ipc_arguments::text(arguments, "Filename", signature, file) != read::ok)
+        return;
+    if (file.isEmpty()) {
+        remote_brush_path.clear();
+        qCritical("%s: Filename is empty or can't be converted to string", signature);
+        return;
+    }
+    bool keep = false;
+    if (!ipc_arguments::accept_path(file, signature, "Brush file") ||
+        ipc_arguments::flag(arguments, "ForceKeepBrush", signature, keep) == read::refused)
+        return;
+    remote_brush_path = file;
+    force_keep_brush = keep;
+    qInfo("%s: Loading brush '%s', force keep: %d", signature, file.toUtf8().constData(), keep ? 1 : 0);
+    load_brush(true, file);
+    const int width = photo_rotated.width(), height = photo_rotated.height();
+    if (width != 0 && height != 0) {
+        if (brush_layer.width != width || brush_layer.height != height)
+            brush_layer = brush_layer.scaled_bilinear(width, height);
+        update_images();
+    }
+}
+
+void MainWindow::ipc_save_brush(const QVariantMap& arguments)
+{
+    static const char* signature = "void MainWindow::ipc_save_brush(const QVariantMap &)";
+    QString file;
+    if (ipc_arguments::text(arguments, "FileName", signature, file) == read::refused)
+        return;
+    if (file.isEmpty()) {
+        qDebug("%s called", signature);
+        save_brush(false, QString());
+        return;
+    }
+    qDebug("%s(%s) called", signature, utf8(file).constData());
+    if (!ipc_arguments::accept_path(file, signature, "Brush file"))
+        return;
+    // The peer names the file: it may only ever be a brush file, never a
+    // photo or anything else that a wrong name would overwrite.
+    if (QFileInfo(file).suffix().toLower() != "brush") {
+        qCritical("%s: '%s' is not a \".brush\" file. Refused.", signature, utf8(file).constData());
+        return;
+    }
+    save_brush(false, file);
+}
+
+QVariant MainWindow::ipc_query(const QVariantMap& arguments) const
+{
+    static const char* signature = "QVariant MainWindow::ipc_query(const QVariantMap &) const";
+    qDebug("%s called", signature);
+    QString value;
+    if (ipc_arguments::text(arguments, "Value", signature, value) == read::refused)
+        return QVariant();
+    if (value == "AutoModeActive")
+        return flags::get("remote_auto_mode", false);
+    if (value == "Version")
+        return QCoreApplication::applicationVersion();
+    if (value == "IsBusy") {
+        qDebug("ipc_query IsBusy=%d (is_busy_saving=%d, is_busy_newcomer_queue=%d).",
+               (is_busy_saving || is_busy_newcomer_queue) ? 1 : 0, is_busy_saving ? 1 : 0,
+               is_busy_newcomer_queue ? 1 : 0);
+        return is_busy_saving || is_busy_newcomer_queue;
+    }
+    if (value == "NeedsSaveBeforeFolderSwitch")
+        return bool(photo) && is_checked(toggle_auto_save) &&
+               !settings.value("auto_save_only_when_loading", false).toBool();
+    qCritical("%s: Unknow value '%s'.", signature, utf8(value).constData());
+    return QVariant();
+}
+
+QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
+{
+    static const char* signature = "QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap &) const";
+    qDebug("%s called", signature);
+    if (settings.value("auto_save_only_when_loading", false).toBool()) {
+        qDebug("%s: Not necessary: Automatically saving right after image is loaded.", signature);
+        return false;
+    }
+    if (!is_checked(toggle_auto_save))
+        return false;
+    if (!photo) {
+        qDebug("%s: Not necessary: No input image.", signature);
+        return false;
+    }
+    qDebug("%s: Saving result.", signature);
+    QTimer::singleShot(0, const_cast<MainWindow*>(this), &MainWindow::slot_save_single);
+    return true;
+}

@@ -1,0 +1,237 @@
+#include "kiv/base/global_storage.h"
+#include "kiv/ipc/ipc_v2_server.h"
+#include "support/event_wait.h"
+#include "support/ipc_peer.h"
+#include "support/log_capture.h"
+#include "support/std_stream_capture.h"
+#include "window/main_window.h"
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using kiv_test::raw_peer;
+using kiv_test::wait_for;
+
+namespace {
+
+// The window answering a companion that talks to it over a real socket on
+// 127.0.0.1.
+struct remote_window {
+    MainWindow window;
+    QCheckBox auto_save, ignore_orientation, detect;
+    QLineEdit output_name;
+    kiv::ipc_v2_server server;
+    raw_peer peer;
+    qint32 next_id = 1;
+
+    remote_window()
+    {
+        window.toggle_auto_save = &auto_save;
+        window.toggle_ignore_orientation = &ignore_orientation;
+        window.toggle_detect_newcomer = &detect;
+        window.output_name_edit = &output_name;
+        window.register_ipc_commands(server);
+        // The port follows from the name; move on while another run holds it.
+        const int offset = int(QCoreApplication::applicationPid() % 23);
+        QString name;
+        for (int k = 0; k < 60 && name.isEmpty(); ++k) {
+            const QString candidate = "moravel-commands-" + QString((offset + k) % 60, QLatin1Char('z'));
+            if (server.start(candidate, false))
+                name = candidate;
+        }
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(name)));
+        EXPECT_TRUE(wait_for([&] { return server.is_connected(); }));
+    }
+
+    // Sends one command and returns its reply (the call fails the test
+    // when none arrives).
+    QVariant call(const QString& command, const QVariantMap& arguments)
+    {
+        const qint32 id = next_id++;
+        peer.send(kiv_test::call_frame(id, command, arguments));
+        const kiv_test::received_frame* reply = nullptr;
+        const bool arrived = wait_for([&] {
+            for (const auto& f : peer.frames)
+                if (f.tag == "<" && f.id == id)
+                    reply = &f;
+            return reply != nullptr;
+        });
+        EXPECT_TRUE(arrived) << command.toStdString();
+        return arrived ? reply->value : QVariant("no reply");
+    }
+};
+
+using bool_flags = kiv::global_storage<std::string, bool>;
+
+} // namespace
+
+// Every action and query from a real client, with the reply and the effect.
+TEST(main_window_ipc, actions_and_queries_act_and_reply)
+{
+    remote_window r;
+    QCoreApplication::setApplicationVersion("2.6.1");
+    QTemporaryDir dir;
+    r.window.photo_folder = dir.path() + "/";
+    const QString photo_path = dir.path() + "/p.png";
+    QFile(photo_path).open(QIODevice::WriteOnly);
+
+    struct case_t {
+        const char* what;
+        QString command;
+        QVariantMap arguments;
+        QVariant reply;
+        std::function<bool()> effect;
+    };
+    MainWindow& w = r.window;
+    const QVariant none;
+    const std::vector<case_t> cases{
+        {"auto mode on", "DoAction", {{"Name", "EnableAutoMode"}}, none,
+         [&] { return r.auto_save.isChecked() && bool_flags::get("remote_auto_mode", false); }},
+        {"auto mode asked", "Query", {{"Value", "AutoModeActive"}}, true, nullptr},
+        {"auto mode off", "DoAction", {{"Name", "DisableAutoMode"}}, none,
+         [&] { return !r.auto_save.isChecked() && !bool_flags::get("remote_auto_mode", true); }},
+        {"auto mode asked again", "Query", {{"Value", "AutoModeActive"}}, false, nullptr},
+        {"ignore orientation", "DoAction", {{"Name", "IgnoreOrientation"}, {"Enabled", true}}, none,
+         [&] { return r.ignore_orientation.isChecked(); }},
+        {"ignore orientation without flag", "DoAction", {{"Name", "IgnoreOrientation"}}, none,
+         [&] { return !r.ignore_orientation.isChecked(); }},
+        {"refresh newcomers", "DoAction", {{"Name", "RefreshNewcomer"}}, none,
+         [&] { return w.known_photo_files == std::set<QString>{photo_path}; }},
+        {"activate", "DoAction", {{"Name", "ActivateWindow"}}, none, nullptr},
+        {"export folder", "DoAction", {{"Name", "ExportAllInFolder"}}, none, nullptr},
+        {"export location", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out/shoot"}}, none,
+         [&] { return w.save_folder == "/out/shoot/" && r.output_name.text() == "/out/shoot/"; }},
+        {"export location with slash", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out/two/"}}, none,
+         [&] { return w.save_folder == "/out/two/"; }},
+        {"load files", "LoadFiles", {{"Photo", photo_path}}, none, nullptr},
+        {"load brush", "LoadBrush", {{"Filename", "/brushes/studio.brush"}, {"ForceKeepBrush", true}}, none,
+         [&] { return w.remote_brush_path == "/brushes/studio.brush" && w.force_keep_brush; }},
+        {"load brush without keep", "LoadBrush", {{"Filename", "/brushes/other.brush"}}, none,
+         [&] { return w.remote_brush_path == "/brushes/other.brush" && !w.force_keep_brush; }},
+        {"save brush to the photo's file", "SaveBrush", {}, none, nullptr},
+        {"save brush to a file", "SaveBrush", {{"FileName", "/brushes/new.brush"}}, none, nullptr},
+        {"version", "Query", {{"Value", "Version"}}, QString("2.6.1"), nullptr},
+        {"idle", "Query", {{"Value", "IsBusy"}}, false, nullptr},
+        {"no photo: no save needed", "Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}, false, nullptr},
+        {"no photo: not saving", "SaveBeforeFolderChange", {}, false, nullptr},
+    };
+    for (const case_t& c : cases) {
+        log_capture log;
+        const QVariant reply = r.call(c.command, c.arguments);
+        EXPECT_EQ(reply, c.reply) << c.what;
+        if (c.effect) {
+            EXPECT_TRUE(c.effect()) << c.what;
+        }
+        EXPECT_TRUE(log.matching(QString("MainWindow::ipc_")).size() >= 1) << c.what;
+    }
+
+    // Busy while a save or the newcomer queue runs.
+    for (auto busy : {&MainWindow::is_busy_saving, &MainWindow::is_busy_newcomer_queue}) {
+        w.*busy = true;
+        EXPECT_EQ(r.call("Query", {{"Value", "IsBusy"}}), QVariant(true));
+        w.*busy = false;
+    }
+
+    // With a photo and auto save on, the companion is told to wait for a
+    // save, unless saving happens right after loading.
+    w.photo = keying_members::image_photo(4, 3, true);
+    r.auto_save.setChecked(true);
+    EXPECT_EQ(r.call("Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}), QVariant(true));
+    EXPECT_EQ(r.call("SaveBeforeFolderChange", {}), QVariant(true));
+    w.settings.setValue("auto_save_only_when_loading", true);
+    EXPECT_EQ(r.call("Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}), QVariant(false));
+    EXPECT_EQ(r.call("SaveBeforeFolderChange", {}), QVariant(false));
+    w.settings.remove("auto_save_only_when_loading");
+    r.auto_save.setChecked(false);
+    EXPECT_EQ(r.call("SaveBeforeFolderChange", {}), QVariant(false));
+}
+
+// Malformed and hostile arguments change nothing: each is logged at
+// critical level (or on standard error where the command always did) and
+// the command still replies.
+TEST(main_window_ipc, malformed_and_hostile_arguments_are_refused)
+{
+    remote_window r;
+    MainWindow& w = r.window;
+    w.save_folder = "/kept/";
+    w.remote_brush_path = "/kept.brush";
+
+    struct case_t {
+        const char* what;
+        QString command;
+        QVariantMap arguments;
+        QString critical; // part of the critical line; empty: the text goes to standard error
+        QString error;    // part of standard error
+    };
+    const std::vector<case_t> cases{
+        {"action without name", "DoAction", {}, "Does not contain \"Name\" key", ""},
+        {"action name not a text", "DoAction", {{"Name", 7}}, "\"Name\" must be a text", ""},
+        {"action name a list", "DoAction", {{"Name", QVariantList{"Quit"}}}, "\"Name\" must be a text", ""},
+        {"lower-case quit", "DoAction", {{"Name", "quit"}}, "", "Unknown action for DoAction IPC Call: \"quit\""},
+        {"unknown action with a line end", "DoAction", {{"Name", "Evil\nline"}}, "",
+         "Unknown action for DoAction IPC Call: \"Evil\\u000aline\""},
+        {"orientation flag as text", "DoAction", {{"Name", "IgnoreOrientation"}, {"Enabled", "yes"}},
+         "\"Enabled\" must be a flag", ""},
+        {"path without value", "SetPath", {{"Name", "ExportLocation"}}, "Does not contain \"Name\" and \"Value\" keys", ""},
+        {"unknown path name", "SetPath", {{"Name", "Import"}, {"Value", "/x"}}, "Unknown path name 'Import'", ""},
+        {"relative export location", "SetPath", {{"Name", "ExportLocation"}, {"Value", "out"}}, "not an absolute path", ""},
+        {"empty export location", "SetPath", {{"Name", "ExportLocation"}, {"Value", ""}}, "not an absolute path", ""},
+        {"export location with a line end", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out\n/x"}},
+         "not an absolute path", ""},
+        {"export location as a number", "SetPath", {{"Name", "ExportLocation"}, {"Value", 3}}, "\"Value\" must be a text", ""},
+        {"load without photo", "LoadFiles", {}, "", "Does not contain \"Photo\" key"},
+        {"relative photo", "LoadFiles", {{"Photo", "../p.png"}}, "not an absolute path", ""},
+        {"photo as a map", "LoadFiles", {{"Photo", QVariantMap{{"a", 1}}}}, "\"Photo\" must be a text", ""},
+        {"brush without file name", "LoadBrush", {}, "Does not contain \"Filename\" key", ""},
+        {"brush file with escape", "LoadBrush", {{"Filename", QString("/b\x1b[2J.brush")}}, "not an absolute path", ""},
+        {"brush keep flag as a list", "LoadBrush", {{"Filename", "/b.brush"}, {"ForceKeepBrush", QVariantList{}}},
+         "\"ForceKeepBrush\" must be a flag", ""},
+        {"save brush over a photo", "SaveBrush", {{"FileName", "/shoot/IMG_1.jpg"}}, "is not a \".brush\" file", ""},
+        {"save brush without suffix", "SaveBrush", {{"FileName", "/shoot/brush"}}, "is not a \".brush\" file", ""},
+        {"save brush relative", "SaveBrush", {{"FileName", "x.brush"}}, "not an absolute path", ""},
+        {"save brush name as bytes", "SaveBrush", {{"FileName", QByteArray("/a.brush")}}, "\"FileName\" must be a text", ""},
+        {"query without value", "Query", {}, "Unknow value ''", ""},
+        {"query unknown", "Query", {{"Value", "Password"}}, "Unknow value 'Password'", ""},
+        {"query value as a number", "Query", {{"Value", 1}}, "\"Value\" must be a text", ""},
+    };
+    for (const case_t& c : cases) {
+        log_capture log;
+        std_stream_capture streams;
+        const QVariant reply = r.call(c.command, c.arguments);
+        const QByteArray error = streams.take().err;
+        EXPECT_FALSE(reply.isValid()) << c.what;
+        if (!c.critical.isEmpty()) {
+            EXPECT_EQ(log.matching(c.critical).size(), 1) << c.what << "\n" << log.messages().join("\n").toStdString();
+        }
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(error.contains(c.error.toUtf8())) << c.what << ": " << error.toStdString();
+        }
+        EXPECT_EQ(w.save_folder, "/kept/") << c.what;
+        EXPECT_EQ(w.remote_brush_path, "/kept.brush") << c.what;
+        EXPECT_FALSE(r.ignore_orientation.isChecked()) << c.what;
+    }
+
+    // An empty brush name is the peer's way to drop its brush.
+    log_capture log;
+    r.call("LoadBrush", {{"Filename", ""}});
+    EXPECT_TRUE(w.remote_brush_path.isEmpty());
+    EXPECT_EQ(log.matching("Filename is empty or can't be converted to string").size(), 1);
+    EXPECT_TRUE(r.server.is_connected());
+}
+
+TEST(main_window_ipc, quit_closes_the_window_first)
+{
+    remote_window r;
+    r.window.show();
+    ASSERT_TRUE(r.window.isVisible());
+    bool quit_seen = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit_seen = true; });
+    EXPECT_FALSE(r.call("DoAction", {{"Name", "Quit"}}).isValid());
+    EXPECT_TRUE(wait_for([&] { return !r.window.isVisible(); }));
+}
