@@ -5,6 +5,3 @@
 // Settings store, window events, themes.
 void MainWindow::restore_save_folder() {}
 void MainWindow::restore_settings() {}
-
-// Settings dialog.
-void MainWindow::open_settings_dialog() {}

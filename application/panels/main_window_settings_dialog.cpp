@@ -1,0 +1,46 @@
+// The settings button's action.
+#include "kiv/base/global_storage.h"
+#include "kiv/image/image_freeimage.h"
+#include "kiv/ui/language.h"
+#include "panels/dialog_settings.h"
+#include "window/main_window.h"
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QScreen>
+#include <thread>
+
+void MainWindow::open_settings_dialog()
+{
+    sv_dialog_settings dialog(this);
+    const QRect outer = geometry();
+    QRect placed = dialog.geometry();
+    placed.moveLeft((outer.left() + outer.right()) / 2 - (placed.right() - placed.left()) / 2);
+    placed.moveTop((outer.top() + outer.bottom()) / 2 - (placed.bottom() - placed.top()) / 2);
+    if (QApplication::desktop()->availableGeometry(this).contains(placed))
+        dialog.setGeometry(placed);
+
+    const QString language = kiv::get_language_suffix("lang");
+    dialog.exec();
+
+    // Applied whether the dialog was confirmed or not: the store decides.
+    const int hardware = std::max(1, int(std::thread::hardware_concurrency()));
+    const int workers = settings.value("settings_custom_core_count_enabled", false).toBool()
+                            ? sv_dialog_settings::valid_core_count(settings.value("settings_custom_core_count", hardware))
+                            : hardware;
+    kiv::global_storage<std::string, int>::set("custom_core_count", workers);
+
+    repaint_views(); // the views' transparency grid
+
+    const QString profile = settings.value("d50_fallback_profile", "srgb").toString();
+    if (profile == "srgb")
+        kiv::image_freeimage::non_d50_profile_fallback = 0;
+    else if (profile == "adobe")
+        kiv::image_freeimage::non_d50_profile_fallback = 1;
+
+    if (kiv::ask_for_application_restart_if_language_changed(this, language))
+        return;
+
+    set_output_filename();
+    update_images();
+    recent_images_budget = int64_t(settings.value("settings_images_buffer", 0).toInt()) * 1048576;
+}
