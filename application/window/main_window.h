@@ -538,7 +538,7 @@ public:
     void add_newcomer_path_with_retry(const QString& path, int tries);
     void refresh_detect_newcomer_list();
     // The photo folder's listing: full paths in path order.
-    std::set<QString> list_photo_folder();
+    std::set<QString> newcomer_listing();
     // Lists the photo folder and returns the newcomers that are complete, in path order.
     std::vector<QString> poll_newcomers();
     // Loads one newcomer as the current photo (brush and auto save of the

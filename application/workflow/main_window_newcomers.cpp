@@ -52,7 +52,7 @@ void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
            name.constData(), tries, QFileInfo::exists(path) ? 1 : 0);
 }
 
-std::set<QString> MainWindow::list_photo_folder()
+std::set<QString> MainWindow::newcomer_listing()
 {
     std::set<QString> listing;
     if (!photo_folder.isEmpty())
@@ -64,7 +64,7 @@ std::set<QString> MainWindow::list_photo_folder()
 void MainWindow::refresh_detect_newcomer_list()
 {
     connect_newcomer_watch();
-    known_photo_files = list_photo_folder();
+    known_photo_files = newcomer_listing();
 }
 
 void MainWindow::qtimer_every_half_second()
@@ -93,7 +93,7 @@ void MainWindow::qtimer_every_half_second()
 
 std::vector<QString> MainWindow::poll_newcomers()
 {
-    const std::set<QString> listing = list_photo_folder();
+    const std::set<QString> listing = newcomer_listing();
 
     // A known file that was deleted is forgotten, so the same name coming
     // back (a new shot under a reused name) is new again.
@@ -151,6 +151,7 @@ void MainWindow::newcomer_detector()
     // every photo, so it needs no second pass inside it.
     if (newcomer_pass_running)
         return;
+    connect_newcomer_watch();
     newcomer_pass_running = true;
     kiv::scope_exit pass_end([this] { newcomer_pass_running = false; });
 
