@@ -3,12 +3,14 @@
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
+#include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
 #include "window/main_window.h"
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <functional>
@@ -22,6 +24,8 @@ namespace {
 // The window answering a companion that talks to it over a real socket on
 // 127.0.0.1.
 struct remote_window {
+    message_box_recorder boxes{QMessageBox::Ok}; // a brush that cannot be written is shown
+    QTemporaryDir brushes;
     MainWindow window;
     QCheckBox auto_save, ignore_orientation, detect;
     QLineEdit output_name;
@@ -79,7 +83,9 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
     QTemporaryDir dir;
     r.window.photo_folder = dir.path() + "/";
     const QString photo_path = dir.path() + "/p.png";
-    QFile(photo_path).open(QIODevice::WriteOnly);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(photo_path));
 
     struct case_t {
         const char* what;
@@ -110,12 +116,13 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
         {"export location with slash", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out/two/"}}, none,
          [&] { return w.save_folder == "/out/two/"; }},
         {"load files", "LoadFiles", {{"Photo", photo_path}}, none, nullptr},
-        {"load brush", "LoadBrush", {{"Filename", "/brushes/studio.brush"}, {"ForceKeepBrush", true}}, none,
-         [&] { return w.remote_brush_path == "/brushes/studio.brush" && w.force_keep_brush; }},
-        {"load brush without keep", "LoadBrush", {{"Filename", "/brushes/other.brush"}}, none,
-         [&] { return w.remote_brush_path == "/brushes/other.brush" && !w.force_keep_brush; }},
+        {"load brush", "LoadBrush", {{"Filename", r.brushes.filePath("studio.brush")}, {"ForceKeepBrush", true}}, none,
+         [&] { return w.remote_brush_path == r.brushes.filePath("studio.brush") && w.force_keep_brush; }},
+        {"load brush without keep", "LoadBrush", {{"Filename", r.brushes.filePath("other.brush")}}, none,
+         [&] { return w.remote_brush_path == r.brushes.filePath("other.brush") && !w.force_keep_brush; }},
         {"save brush to the photo's file", "SaveBrush", {}, none, nullptr},
-        {"save brush to a file", "SaveBrush", {{"FileName", "/brushes/new.brush"}}, none, nullptr},
+        {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
+         [&] { return QFile::exists(r.brushes.filePath("new.brush")); }},
         {"version", "Query", {{"Value", "Version"}}, QString("2.6.1"), nullptr},
         {"idle", "Query", {{"Value", "IsBusy"}}, false, nullptr},
         {"no photo: no save needed", "Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}, false, nullptr},
