@@ -93,6 +93,7 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
         QVariantMap arguments;
         QVariant reply;
         std::function<bool()> effect;
+        std::function<void()> before = nullptr;
     };
     MainWindow& w = r.window;
     const QVariant none;
@@ -122,7 +123,9 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
          [&] { return w.remote_brush_path == r.brushes.filePath("other.brush") && !w.force_keep_brush; }},
         {"save brush to the photo's file", "SaveBrush", {}, none, nullptr},
         {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
-         [&] { return QFile::exists(r.brushes.filePath("new.brush")); }},
+         [&] { return QFile::exists(r.brushes.filePath("new.brush")); },
+         // A brush is kept only for a photo that was decoded.
+         [&] { w.photo_rotated = keying_members::image_photo(6, 4, true); }},
         {"version", "Query", {{"Value", "Version"}}, QString("2.6.1"), nullptr},
         {"idle", "Query", {{"Value", "IsBusy"}}, false, nullptr},
         {"no photo: no save needed", "Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}, false, nullptr},
@@ -130,6 +133,8 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
     };
     for (const case_t& c : cases) {
         log_capture log;
+        if (c.before)
+            c.before();
         const QVariant reply = r.call(c.command, c.arguments);
         EXPECT_EQ(reply, c.reply) << c.what;
         if (c.effect) {
