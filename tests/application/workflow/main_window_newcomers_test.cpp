@@ -52,7 +52,10 @@ struct watched_window {
         QDir().mkpath(staging);
         window.toggle_detect_newcomer = &detect;
         detect.setChecked(true);
+        // As after opening a photo of this folder: loading a newcomer from it
+        // then keeps the known files.
         window.photo_folder = folder + "/";
+        window.watched_photo_folder = folder + "/";
         window.add_newcomer_path_with_retry(folder, 10);
         window.refresh_detect_newcomer_list();
     }
