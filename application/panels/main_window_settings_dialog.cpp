@@ -3,6 +3,7 @@
 #include "kiv/image/image_freeimage.h"
 #include "kiv/ui/language.h"
 #include "panels/dialog_settings.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include <QApplication>
 #include <QDesktopWidget>
@@ -29,7 +30,10 @@ void MainWindow::open_settings_dialog()
                             : hardware;
     kiv::global_storage<std::string, int>::set("custom_core_count", workers);
 
-    repaint_views(); // the views' transparency grid
+    // The transparency grid's colours and size may have changed.
+    if (main_view)
+        main_view->init_background();
+    repaint_views();
 
     const QString profile = settings.value("d50_fallback_profile", "srgb").toString();
     if (profile == "srgb")
