@@ -30,6 +30,8 @@
 #include <QKeySequence>
 #include <QMap>
 #include "workflow/newcomer_tracker.h"
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QRectF>
 #include <QSize>
@@ -544,8 +546,15 @@ public:
     // Loads one newcomer as the current photo (brush and auto save of the
     // photo being left first).
     void handle_newcomer(const QString& path);
-    // Connects the watcher and the settle timer to the detector (once).
+    // Connects the settle timer to the detector (once).
     void connect_newcomer_watch();
+    // Set while a newcomer is being loaded: nobody need be at the screen, so
+    // a problem is shown without stopping the queue.
+    bool unattended_loading = false;
+    // A warning for the user: a modal box, or while loading unattended one
+    // box that does not wait for an answer (a later warning replaces its text).
+    void warn_user(const QString& title, const QString& text);
+    QPointer<QMessageBox> unattended_notice;
 public Q_SLOTS:
     void qtimer_every_half_second();
     void newcomer_detector();

@@ -5,7 +5,6 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
-#include "kiv/ui/message_box.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
@@ -168,11 +167,11 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
         brush_modified = true;
         qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
         if (!quiet)
-            kiv::message_box::warning(this, QStringLiteral("Brush not saved"),
-                                      QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
-                                                     "The corrections stay in memory; save again before "
-                                                     "leaving this photo.")
-                                          .arg(QDir::toNativeSeparators(file), written.error));
+            warn_user(QStringLiteral("Brush not saved"),
+                      QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
+                                     "The corrections stay in memory; save again before "
+                                     "leaving this photo.")
+                          .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
@@ -241,10 +240,10 @@ bool MainWindow::flush_unsaved_brush()
     const brush_write_result written = write_brush_file(file, brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {
         qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
-        kiv::message_box::warning(this, QStringLiteral("Brush not saved"),
-                                  QStringLiteral("The corrections of the previous photo could not be written to "
-                                                 "\"%1\" (%2).")
-                                      .arg(QDir::toNativeSeparators(file), written.error));
+        warn_user(QStringLiteral("Brush not saved"),
+                  QStringLiteral("The corrections of the previous photo could not be written to "
+                                 "\"%1\" (%2).")
+                      .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     saved_brush_signature = signature;
@@ -262,15 +261,15 @@ void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W,
     if (layer.data && W > 0 && H > 0 && (layer.width != W || layer.height != H)) {
         qWarning("The brush file %s is %d x %d pixels, the photo %d x %d: not applied.", qUtf8Printable(file),
                  layer.width, layer.height, W, H);
-        kiv::message_box::warning(&win, QStringLiteral("Brush not applied"),
-                                  QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
-                                                 "pixels, so its corrections were not applied. The file is left "
-                                                 "as it is.")
-                                      .arg(QDir::toNativeSeparators(file))
-                                      .arg(layer.width)
-                                      .arg(layer.height)
-                                      .arg(W)
-                                      .arg(H));
+        win.warn_user(QStringLiteral("Brush not applied"),
+                      QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
+                                     "pixels, so its corrections were not applied. The file is left "
+                                     "as it is.")
+                          .arg(QDir::toNativeSeparators(file))
+                          .arg(layer.width)
+                          .arg(layer.height)
+                          .arg(W)
+                          .arg(H));
         fill_neutral(win.brush_layer, W, H);
         return;
     }
