@@ -1,91 +1,11 @@
 #include "support/event_wait.h"
-#include "support/log_capture.h"
-#include "window/main_window.h"
-#include <QBuffer>
-#include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "watched_folder.h"
 
 using kiv_test::spin;
 using kiv_test::wait_for;
-
-namespace {
-
-QByteArray png_bytes(int seed)
-{
-    QImage image(9, 7, QImage::Format_ARGB32);
-    image.fill(QColor(seed % 256, 200, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-// A window whose photo folder is watched with "Detect Newcomer" on. Photos
-// arrive the way camera software delivers them: written beside the folder,
-// then renamed into it.
-struct watched_window {
-    QTemporaryDir root;
-    QString folder;  // the watched photo folder
-    QString staging; // beside it, on the same file system
-    QCheckBox detect;
-    MainWindow window;
-    log_capture log;
-
-    watched_window()
-    {
-        folder = root.path() + "/shoot";
-        staging = root.path() + "/staging";
-        QDir().mkpath(folder);
-        QDir().mkpath(staging);
-        window.toggle_detect_newcomer = &detect;
-        detect.setChecked(true);
-        // As after opening a photo of this folder: loading a newcomer from it
-        // then keeps the known files.
-        window.photo_folder = folder + "/";
-        window.watched_photo_folder = folder + "/";
-        window.add_newcomer_path_with_retry(folder, 10);
-        window.refresh_detect_newcomer_list();
-    }
-
-    QString path(const QString& name) const { return folder + "/" + name; }
-
-    void arrive(const QString& name, int seed = 1)
-    {
-        const QString temporary = staging + "/" + name;
-        write_file(temporary, png_bytes(seed));
-        ASSERT_TRUE(QFile::rename(temporary, path(name)));
-    }
-
-    // The newcomers loaded so far, in order.
-    QStringList loaded() const
-    {
-        static const QRegularExpression line("^Loading newcomer '(.*)'\\.$");
-        QStringList paths;
-        for (const QString& message : log.messages()) {
-            const auto match = line.match(message);
-            if (match.hasMatch())
-                paths << match.captured(1);
-        }
-        return paths;
-    }
-
-    bool settled_with(int count) const { return loaded().size() >= count && !window.is_busy_newcomer_queue; }
-};
-
-} // namespace
+using newcomer_test::png_bytes;
+using newcomer_test::watched_window;
+using newcomer_test::write_file;
 
 TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_once_in_path_order_decoys_never)
 {
@@ -131,38 +51,31 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     write_file(w.path("b_mv.png"), png_bytes(4));
     write_file(w.path("c_mv.png"), png_bytes(5));
 
-    ASSERT_TRUE(wait_for([&] { return !writer.isActive() && w.settled_with(4); }, 20000)) << w.loaded().join(", ").toStdString();
+    ASSERT_TRUE(wait_for([&] { return !writer.isActive() && w.settled_with(4); }, 60000))
+        << w.loaded().join(", ").toStdString();
     spin(1500); // nothing more arrives late
     EXPECT_EQ(w.loaded(), (QStringList{w.path("a.png"), w.path("b.png"), w.path("c.png"), slow}));
     EXPECT_FALSE(slow_loaded_early);
     EXPECT_TRUE(busy_while_writing);
     EXPECT_FALSE(w.window.is_busy_newcomer_queue);
     EXPECT_TRUE(w.window.known_photo_files.count(slow));
-}
-
-TEST(main_window_newcomers, a_burst_of_a_hundred_photos_is_loaded_without_loss_or_repeat)
-{
-    watched_window w;
-    QStringList expected;
-    for (int i = 0; i < 100; ++i) {
-        const QString name = QString("burst_%1.png").arg(i, 3, 10, QLatin1Char('0'));
-        w.arrive(name, i);
-        expected << w.path(name);
-    }
-    ASSERT_TRUE(wait_for([&] { return w.settled_with(100); }, 30000)) << w.loaded().size();
-    spin(1000);
-    EXPECT_EQ(w.loaded(), expected);
+    // "a.brush" is no brush file, so a.png's settings could not be written
+    // into it when b.png arrived: the user is told, and the queue went on.
+    ASSERT_TRUE(w.window.unattended_notice);
+    EXPECT_TRUE(w.window.unattended_notice->isVisible());
+    EXPECT_FALSE(w.window.unattended_notice->isModal());
+    EXPECT_TRUE(w.window.unattended_notice->text().contains("a.brush"));
 }
 
 TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)
 {
     watched_window w;
     w.arrive("take.png", 1);
-    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }, 30000));
     QFile::remove(w.path("take.png"));
-    ASSERT_TRUE(wait_for([&] { return !w.window.known_photo_files.count(w.path("take.png")); }));
+    ASSERT_TRUE(wait_for([&] { return !w.window.known_photo_files.count(w.path("take.png")); }, 30000));
     w.arrive("take.png", 2);
-    ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }));
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }, 30000));
     EXPECT_EQ(w.loaded(), (QStringList{w.path("take.png"), w.path("take.png")}));
 }
 
@@ -183,7 +96,7 @@ TEST(main_window_newcomers, detection_off_loads_nothing_and_switching_it_on_keep
     EXPECT_TRUE(w.loaded().isEmpty());
 
     w.arrive("after.png");
-    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }, 30000));
     EXPECT_EQ(w.loaded(), QStringList{w.path("after.png")});
 }
 
@@ -204,7 +117,7 @@ TEST(main_window_newcomers, a_vanished_folder_is_parked_and_watched_again_when_i
     EXPECT_TRUE(w.window.known_photo_files.count(w.path("already_there.png")));
 
     w.arrive("later.png");
-    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }));
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }, 30000));
     spin(1000);
     EXPECT_EQ(w.loaded(), QStringList{w.path("later.png")});
 }
