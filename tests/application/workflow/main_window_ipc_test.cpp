@@ -6,7 +6,7 @@
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
 #include "window/main_window.h"
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,18 +27,16 @@ struct remote_window {
     message_box_recorder boxes{QMessageBox::Ok}; // a brush that cannot be written is shown
     QTemporaryDir brushes;
     MainWindow window;
-    QCheckBox auto_save, ignore_orientation, detect;
-    QLineEdit output_name;
+    // The photo panel's toggles and the save panel's stem field.
+    QAbstractButton& auto_save{*window.toggle_auto_save};
+    QAbstractButton& ignore_orientation{*window.toggle_ignore_orientation};
+    QLineEdit& output_name{*window.output_name_edit};
     kiv::ipc_v2_server server;
     raw_peer peer;
     qint32 next_id = 1;
 
     remote_window()
     {
-        window.toggle_auto_save = &auto_save;
-        window.toggle_ignore_orientation = &ignore_orientation;
-        window.toggle_detect_newcomer = &detect;
-        window.output_name_edit = &output_name;
         window.register_ipc_commands(server);
         // The port follows from the name; move on while another run holds it.
         const int offset = int(QCoreApplication::applicationPid() % 23);

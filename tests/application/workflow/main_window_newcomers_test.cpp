@@ -82,15 +82,14 @@ TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)
 TEST(main_window_newcomers, detection_off_loads_nothing_and_switching_it_on_keeps_present_photos_known)
 {
     watched_window w;
-    w.detect.setChecked(false);
+    w.window.toggle_detect_newcomer->setChecked(false);
     w.arrive("while_off.png");
     spin(1500);
     EXPECT_TRUE(w.loaded().isEmpty());
     EXPECT_FALSE(w.window.is_busy_newcomer_queue);
 
-    // Switching on rebuilds the known files first, as the photo panel does.
-    w.window.refresh_detect_newcomer_list();
-    w.detect.setChecked(true);
+    // Switching on through the photo panel's toggle rebuilds the known files first.
+    w.window.toggle_detect_newcomer->setChecked(true);
     w.window.newcomer_detector();
     spin(1500);
     EXPECT_TRUE(w.loaded().isEmpty());

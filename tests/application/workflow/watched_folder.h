@@ -4,7 +4,7 @@
 #include "support/log_capture.h"
 #include "window/main_window.h"
 #include <QBuffer>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -39,7 +39,6 @@ struct watched_window {
     QTemporaryDir root;
     QString folder;  // the watched photo folder
     QString staging; // beside it, on the same file system
-    QCheckBox detect;
     MainWindow window;
     log_capture log;
 
@@ -49,8 +48,7 @@ struct watched_window {
         staging = root.path() + "/staging";
         QDir().mkpath(folder);
         QDir().mkpath(staging);
-        window.toggle_detect_newcomer = &detect;
-        detect.setChecked(true);
+        window.toggle_detect_newcomer->setChecked(true);
         // As after opening a photo of this folder: loading a newcomer from it
         // then keeps the known files.
         window.photo_folder = folder + "/";
