@@ -137,17 +137,11 @@ void MainWindow::background_type_clicked(int type)
         return;
     auto finish = [this] {
         fit(false);
-        if (external_view) {
-            external_view->update();
-            external_view->fit();
-        }
+        refit_external_view();
         set_output_text();
         if (view_mode == 4)
             update_images();
-        if (external_view) {
-            external_view->update();
-            external_view->fit();
-        }
+        refit_external_view();
         update();
     };
     auto centre_point = [this] {

@@ -92,10 +92,7 @@ void MainWindow::set_photo_scale(float scale)
         shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
     if (shift_y_readout)
         shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
-    if (external_view) {
-        external_view->update();
-        external_view->fit();
-    }
+    refit_external_view();
     update();
 }
 
@@ -192,10 +189,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
             save_settings();
             if (view_mode == 4)
                 update_images();
-            if (external_view) {
-                external_view->update();
-                external_view->fit();
-            }
+            refit_external_view();
             update();
         });
     }

@@ -160,6 +160,8 @@ public:
     void show_output_view();
     void repaint_views();
     void repaint_thumbnails();
+    // Repaints the external view (when open) and fits it to its scene again.
+    void refit_external_view();
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
     // Ctrl+Shift+L and Ctrl+Shift+R open the application log (or raise it when open).

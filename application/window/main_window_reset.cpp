@@ -70,10 +70,7 @@ void MainWindow::reset_photo_alignment()
         }
     }
     update_photo_offset();
-    if (external_view) {
-        external_view->update();
-        external_view->fit();
-    }
+    refit_external_view();
     update();
 }
 
@@ -161,9 +158,6 @@ void MainWindow::reset_all_values()
     if (highlight_alpha_button)
         highlight_alpha_button->setChecked(false);
 
-    if (external_view) {
-        external_view->update();
-        external_view->fit();
-    }
+    refit_external_view();
     update();
 }

@@ -69,6 +69,14 @@ void MainWindow::repaint_views()
         navigation_view->viewport()->update();
 }
 
+void MainWindow::refit_external_view()
+{
+    if (external_view) {
+        external_view->update();
+        external_view->fit();
+    }
+}
+
 void MainWindow::repaint_thumbnails()
 {
     if (!thumbnail_layout)

@@ -82,10 +82,7 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
         on_view_mode_changed(view_mode);
         if (refresh)
             update_images();
-        if (external_view) {
-            external_view->update();
-            external_view->fit();
-        }
+        refit_external_view();
         update();
     }
     settings.setValue(QStringLiteral("path_background"), QFileInfo(path).absolutePath() + "/");
