@@ -23,26 +23,7 @@ void MainWindow::start_remote_mode()
                                                QStringLiteral(" [Remote Mode]"));
     kiv::global_storage<std::string, bool>::set("in_remote_mode", true);
 
-    remote_server->register_void_command(QStringLiteral("DoAction"), [this](QMap<QString, QVariant> a) {
-        ipc_do_action(a);
-    });
-    remote_server->register_void_command(QStringLiteral("SetPath"), [this](QMap<QString, QVariant> a) {
-        ipc_set_path(a);
-    });
-    remote_server->register_void_command(QStringLiteral("LoadFiles"), [this](QMap<QString, QVariant> a) {
-        ipc_load_files(a);
-    });
-    remote_server->register_void_command(QStringLiteral("LoadBrush"), [this](QMap<QString, QVariant> a) {
-        ipc_set_brush(a);
-    });
-    remote_server->register_void_command(QStringLiteral("SaveBrush"), [this](QMap<QString, QVariant> a) {
-        ipc_save_brush(a);
-    });
-    remote_server->register_command(QStringLiteral("Query"),
-                                    [this](QMap<QString, QVariant> a) { return ipc_query(a); });
-    remote_server->register_command(QStringLiteral("SaveBeforeFolderChange"), [this](QMap<QString, QVariant> a) {
-        return ipc_save_before_folder_switch(a);
-    });
+    register_ipc_commands(*remote_server);
 
     // Paused: what the companion sends while the window is still being built
     // (the restore lets events through) waits until construction is complete.
