@@ -54,14 +54,7 @@ void MainWindow::write_photo_panel_values(QSettings& s) const
 
 void MainWindow::read_photo_panel_values(QSettings& s)
 {
+    // The scale and shift come back only with the last files (restore_photo_placement).
     if (photo_fold)
         photo_fold->set_folded(s.value("fold_photo", false).toBool());
-    const QPoint shift(s.value("settings_file_last_offset_x", 0).toInt(), s.value("settings_file_last_offset_y", 0).toInt());
-    set_photo_shift(shift);
-    update_photo_offset();
-    if (shift_x_readout)
-        shift_x_readout->setText(QString::number(shift.x()));
-    if (shift_y_readout)
-        shift_y_readout->setText(QString::number(shift.y()));
-    set_photo_scale(s.value("settings_file_last_scale", 1000000).toFloat() / 1000000.0f);
 }

@@ -225,6 +225,31 @@ public:
     void restore_save_folder();
     // The last photo, background, look and panel values, with the deferred steps.
     void restore_settings();
+    // The last photo (with its brush), background, look, scale and shift,
+    // loaded while "sv_dont_save_settings" keeps the store as it is.
+    void reopen_last_files();
+    // The stored photo scale, then the shift (exactly as stored) with its read-outs.
+    void restore_photo_placement(float scale, QPoint shift);
+    // The stored zoom (1: fit) and view centre ((0, 0): left as it is).
+    void restore_view(float zoom, QPointF centre);
+    // save_settings writes only after construction and while the last files
+    // are not being reloaded.
+    bool settings_writes_allowed() const;
+    // The Save panel's values (its fold is found by its object name).
+    void write_save_panel_values(QSettings& store) const;
+    void read_save_panel_values(QSettings& store);
+    kiv::widget_fold* save_fold() const;
+
+    // Window events: the close question (auto save on, not in on-load mode),
+    // the desktop's open-file events, resizing and moving.
+    bool close_question_needed() const;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // A file opened more than a second after the previous one is handled
+    // becomes the photo; one that follows sooner is not loaded.
+    void desktop_file_opened(const QString& path);
     // The theme strip: tiles in the order of the stored list.
     class QHBoxLayout* theme_row = nullptr;
     kiv::widget_fold* theme_fold = nullptr;

@@ -4,6 +4,7 @@
 #include "kiv/ui/message_box.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/scrollbars.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
@@ -32,6 +33,7 @@ void MainWindow::add_theme_cell(QVBoxLayout* column)
     scroll->setStyleSheet(styleSheet());
     scroll->setFixedHeight(100);
     scroll->setWidget(strip);
+    kiv::style_scrollbars(scroll);
 
     auto* content = new QHBoxLayout;
     content->setContentsMargins(10, 0, 15, 0);

@@ -10,12 +10,6 @@
 #include <QLayoutItem>
 #include <QWidget>
 
-void MainWindow::save_settings()
-{
-    // The settings keys are written by the window's settings unit once the
-    // window is constructed; nothing is stored before.
-}
-
 void MainWindow::update_photo_offset()
 {
     for (scene_image* item : {main_item, external_item})

@@ -182,6 +182,8 @@ TEST(photo_panels, values_round_trip_and_screenshot)
     r->read_navigation_panel_values(r->settings);
     r->read_background_panel_values(r->settings);
     r->read_photo_panel_values(r->settings);
+    // The photo's place comes back with the last files.
+    r->reopen_last_files();
     EXPECT_EQ(r->brightness_dial->value(), 90000);
     EXPECT_TRUE(r->navigation_fold->is_folded());
     EXPECT_EQ(r->main_view->background_type, 1);

@@ -1,0 +1,73 @@
+// What reaches the window from the desktop: closing (with the offer to save
+// the current image first), files opened from the desktop, resizing, moving.
+#include "kiv/base/profiling_timer.h"
+#include "kiv/ui/message_box.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/main_window.h"
+
+#include <QCloseEvent>
+#include <QFileOpenEvent>
+#include <chrono>
+
+bool MainWindow::close_question_needed() const
+{
+    return is_checked(toggle_auto_save) && !settings.value("auto_save_only_when_loading", false).toBool();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (close_question_needed()) {
+        const QMessageBox::StandardButton answer = kiv::message_box::question(
+            this, tr("Save current image?"),
+            tr("You have activated the \"auto save\" function and the current image was not saved so far.\n"
+               "Do you want to save it before closing Moravel?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort, QMessageBox::Yes);
+        // Only a clear Yes or No closes: a box that went away unanswered
+        // keeps the window and the unsaved image.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+            event->ignore();
+            return;
+        }
+        // The setting may have changed while the question was open.
+        if (answer == QMessageBox::Yes && !settings.value("auto_save_only_when_loading", false).toBool())
+            auto_save();
+    }
+    settings.setValue("window_geometry", saveGeometry());
+    if (external_view && external_view->isVisible())
+        external_view->close();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen)
+        desktop_file_opened(static_cast<QFileOpenEvent*>(event)->file());
+    return kiv::main_window::event(event);
+}
+
+void MainWindow::desktop_file_opened(const QString& path)
+{
+    using namespace std::chrono;
+    const auto since_last = kiv::profiling_timer::now() - file_open_timer.start;
+    const double elapsed = static_cast<double>(duration_cast<microseconds>(since_last).count()) / 1000000.0;
+    if (elapsed > 1.0) {
+        save_brush(false, QString());
+        load_photo(path, true, true, true);
+    } else {
+        // A file that follows within a second would be the photo's mask;
+        // key-colour work loads none.
+        load_mask(path, true, true, true, true);
+    }
+    // The second runs from the end of this load.
+    file_open_timer.start = kiv::profiling_timer::now();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fit(false);
+}
+
+void MainWindow::moveEvent(QMoveEvent*)
+{
+    profile_monitor.window_moved(this);
+}
