@@ -230,8 +230,11 @@ public:
     void reopen_last_files();
     // The stored photo scale, then the shift (exactly as stored) with its read-outs.
     void restore_photo_placement(float scale, QPoint shift);
-    // The stored zoom (1: fit) and view centre ((0, 0): left as it is).
+    // The stored zoom (1: fit) and view centre ((0, 0): left as it is); the
+    // last of the restore's deferred steps.
     void restore_view(float zoom, QPointF centre);
+    // Set once the restore's deferred steps have run.
+    bool restore_finished = false;
     // save_settings writes only after construction and while the last files
     // are not being reloaded.
     bool settings_writes_allowed() const;

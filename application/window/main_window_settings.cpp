@@ -144,6 +144,7 @@ void MainWindow::restore_view(float z, QPointF c)
         fit(true);
     if (main_view && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
         main_view->centerOn(c);
+    restore_finished = true;
 }
 
 void MainWindow::save_settings()

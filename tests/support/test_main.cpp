@@ -4,6 +4,21 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Every test starts from an empty settings store: a window keeps its state
+// there between runs, and one test's window must not hand it to the next.
+class fresh_settings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        QSettings s;
+        s.clear();
+        s.sync();
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Tests never need a display; a caller may still choose xcb under Xvfb.
@@ -20,5 +35,6 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new fresh_settings);
     return RUN_ALL_TESTS();
 }

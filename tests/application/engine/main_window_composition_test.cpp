@@ -83,6 +83,7 @@ TEST(main_window_border_shrink, output_view_shows_the_composition)
     kiv_test::load_photo(window, kiv_test::subject_photo(40, 30, QRect(5, 5, 10, 10)));
     neutral_layers(window);
     window.view_mode = 4;
+    window.keep_original_size_radio->setChecked(true);
     window.update_images();
     ASSERT_EQ(window.view_image.width(), 40);
     ASSERT_EQ(window.view_image.height(), 30);
@@ -96,6 +97,7 @@ TEST(main_window_rotation, auto_correct_measures_and_turns_the_working_photo)
     kiv_test::load_photo(window, leaning_bar(200, 700, 40, 0.1, 15));
     neutral_layers(window);
     window.subject_box = QRect(-5, -5, 300, 800); // clamped into the photo
+    window.interpolated_pixels_box->setChecked(false); // the comparison below turns without interpolation
     std_stream_capture capture;
     window.correct_rotation();
     const auto streams = capture.take();

@@ -1,6 +1,7 @@
 // Brush files through the real metadata tool on real files in a temporary folder.
 #include "kiv/io/image_load.h"
 #include "kiv/metadata/exiftool.h"
+#include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
@@ -34,6 +35,9 @@ image_w8 layer_of(int w, int h, unsigned char value)
 struct photo_window {
     explicit photo_window(const QString& path)
     {
+        // The window's deferred start-up steps refresh and measure; they run
+        // before the test sets up its photo.
+        EXPECT_TRUE(kiv_test::wait_for([this] { return window.restore_finished; }));
         window.photo = keying_members::image_photo(W, H, true);
         window.photo_rotated = keying_members::image_photo(W, H, true);
         window.photo_path = path;

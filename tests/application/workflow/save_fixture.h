@@ -42,6 +42,11 @@ inline QString names_in(const QString& folder)
 struct save_fixture {
     QTemporaryDir root;
     QVBoxLayout column;
+    // The window starts from an empty store (it would reopen the last photo).
+    bool store_cleared = [] {
+        QSettings().clear();
+        return true;
+    }();
     std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
 
     explicit save_fixture(bool with_photo = true)
