@@ -10,7 +10,6 @@
 #include "window/scene_image.h"
 #include "workflow/brush_record.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -26,25 +25,6 @@ void clear_store()
     QSettings s;
     s.clear();
 }
-
-// The window's "Auto Save" toggle, or a stand-in while it has none; the
-// window gets its own back before it goes.
-struct auto_save_toggle {
-    explicit auto_save_toggle(MainWindow& w) : window(w)
-    {
-        if (!window.toggle_auto_save)
-            window.toggle_auto_save = &standin;
-        toggle = window.toggle_auto_save;
-    }
-    ~auto_save_toggle()
-    {
-        if (window.toggle_auto_save == &standin)
-            window.toggle_auto_save = nullptr;
-    }
-    MainWindow& window;
-    QCheckBox standin;
-    QAbstractButton* toggle = nullptr;
-};
 
 kiv::profiling_timer::clock::time_point fake_now;
 kiv::profiling_timer::clock::time_point fake_clock()
@@ -94,11 +74,10 @@ TEST(window_events, close_asks_only_with_auto_save_on_and_not_in_on_load_mode)
         QDir().mkpath(output);
         message_box_recorder boxes(c.answer);
         MainWindow w;
-        auto_save_toggle toggle(w);
         w.save_folder = output;
         w.load_photo(photo, true, true, false);
         w.resize(1200, 700);
-        toggle.toggle->setChecked(c.auto_save);
+        w.toggle_auto_save->setChecked(c.auto_save);
         w.settings.setValue("auto_save_only_when_loading", c.on_load_mode);
         w.settings.remove("window_geometry");
 

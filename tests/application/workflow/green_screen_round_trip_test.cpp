@@ -124,6 +124,9 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     EXPECT_TRUE(asked);
     EXPECT_EQ(window->save_folder, out + "/");
 
+    // A first start saves at the subject's size; the checks below look at the whole photo.
+    ASSERT_NE(window->keep_original_size_radio, nullptr);
+    window->keep_original_size_radio->click();
     window->slot_save_single();
     const QString saved = out + "/IMG_0042_mv_transparent_background.png";
     ASSERT_TRUE(kiv_test::wait_for([&] { return QFileInfo::exists(saved) && !window->is_busy_saving; }, 30000))
