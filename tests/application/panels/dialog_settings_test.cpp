@@ -6,6 +6,7 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/label.h"
 #include "panels/dialog_settings.h"
+#include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "window/main_window.h"
@@ -18,6 +19,17 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <thread>
+
+namespace {
+
+// The window's deferred start-up steps store its own values; they have run
+// before a test looks at what the dialog stored.
+void settle(MainWindow& window)
+{
+    EXPECT_TRUE(kiv_test::wait_for([&] { return window.restore_finished; }));
+}
+
+} // namespace
 
 namespace {
 
@@ -62,6 +74,7 @@ TEST(dialog_settings, the_three_checks_refuse_with_their_messages_and_store_noth
          "Invalid JPEG Quality Setting", "JPEG Quality Setting not recognized.\nEnter a number between 1 and 100."},
     };
     MainWindow window;
+    settle(window);
     for (const case_t& c : cases) {
         clear_store(window);
         sv_dialog_settings dialog(&window);
@@ -80,6 +93,7 @@ TEST(dialog_settings, the_three_checks_refuse_with_their_messages_and_store_noth
 TEST(dialog_settings, ok_stores_every_option_and_never_a_zero_worker_count)
 {
     MainWindow window;
+    settle(window);
     clear_store(window);
     window.settings.setValue("d50_fallback_profile", "displayp3");
     window.settings.setValue("settings_grid_size", 30.0);
@@ -146,6 +160,7 @@ TEST(dialog_settings, worker_counts_and_buffer_values_are_brought_into_range)
         EXPECT_EQ(sv_dialog_settings::valid_core_count(c.typed), c.stored) << c.typed.toStdString();
 
     MainWindow window;
+    settle(window);
     for (const case_t& c : std::vector<case_t>{{"512", 512}, {"0", 0}, {"-5", 0}, {"", 0}, {"lots", 0}}) {
         clear_store(window);
         sv_dialog_settings dialog(&window);
@@ -183,6 +198,7 @@ TEST(dialog_settings, memory_line_shows_the_planned_use_and_survives_a_missing_f
 TEST(dialog_settings, closing_without_ok_still_applies_the_stored_worker_count_and_buffer)
 {
     MainWindow window;
+    settle(window);
     clear_store(window);
     window.settings.setValue("settings_custom_core_count_enabled", true);
     window.settings.setValue("settings_custom_core_count", 0); // from an older, damaged store
@@ -202,6 +218,7 @@ TEST(dialog_settings, closing_without_ok_still_applies_the_stored_worker_count_a
 TEST(dialog_settings, screenshot)
 {
     MainWindow window;
+    settle(window);
     clear_store(window);
     sv_dialog_settings dialog(&window);
     dialog.show();
