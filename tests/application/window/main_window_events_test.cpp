@@ -97,8 +97,9 @@ TEST(window_events, close_asks_only_with_auto_save_on_and_not_in_on_load_mode)
         }
         // Abort leaves the stored geometry alone; a close stores it.
         EXPECT_EQ(w.settings.contains("window_geometry"), c.closes);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(w.settings.value("window_geometry").toByteArray(), w.saveGeometry());
+        }
         EXPECT_EQ(!files_in(output).isEmpty(), c.saves) << files_in(output).join(", ").toStdString();
     }
 }

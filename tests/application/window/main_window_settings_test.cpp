@@ -267,11 +267,13 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
     MainWindow second;
     second.show();
     let_restore_finish();
-    for (const stored_case& c : cases)
-        if (c.restored)
+    for (const stored_case& c : cases) {
+        if (c.restored) {
             EXPECT_TRUE(c.restored(second)) << "restored: " << c.key << " zoom " << second.main_view->transform().m11()
                                             << " centre " << view_centre(second).x() << "," << view_centre(second).y()
                                             << " stored " << stored_centre.x() << "," << stored_centre.y();
+        }
+    }
 }
 
 TEST(settings_store, nothing_is_written_before_construction_completes_or_while_the_last_files_reload)
