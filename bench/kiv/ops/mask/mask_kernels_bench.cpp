@@ -1,5 +1,6 @@
 // The mask kernels on a 24 MP image, beside a memcpy of the same bytes (the
-// floor). Arguments: radius, build (0 SSE2, 1 AVX2), workers (1 or all).
+// floor). Arguments: radius, build (0 SSE2, 1 AVX2), workers (1 or all),
+// route (0 two passes through a whole plane, 1 one fused pass).
 #include "kiv/ops/mask/blur_box_planes.h"
 #include "kiv/ops/mask/blur_transparent_adjacent_planes.h"
 #include "kiv/base/global_storage.h"
@@ -41,6 +42,11 @@ kiv::simd_build build_of(const benchmark::State& state)
     return state.range(1) ? kiv::simd_build::avx2 : kiv::simd_build::sse2;
 }
 
+kiv::mask_route route_of(const benchmark::State& state)
+{
+    return state.range(3) ? kiv::mask_route::fused : kiv::mask_route::two_passes;
+}
+
 void set_workers(const benchmark::State& state)
 {
     const int all = static_cast<int>(std::thread::hardware_concurrency());
@@ -70,7 +76,7 @@ void box(benchmark::State& state, int bpp)
     const kiv::byte_plane p = plane(bpp); // made before the clock runs
     for (auto _ : state)
         kiv::blur_box_planes(p, bpp, static_cast<int>(state.range(0)), true, true, build_of(state),
-                             kiv::plain_strip_runner());
+                             kiv::plain_strip_runner(), route_of(state));
     report(state, bpp);
 }
 void BM_blur_box_bpp1(benchmark::State& s) { box(s, 1); }
@@ -83,7 +89,7 @@ void BM_shrink_from_transparent_bpp1(benchmark::State& state)
     // Shrinking a shrunk image is still a full pass over the same bytes.
     for (auto _ : state)
         kiv::shrink_from_transparent_planes(p, static_cast<int>(state.range(0)), build_of(state),
-                                            kiv::plain_strip_runner());
+                                            kiv::plain_strip_runner(), route_of(state));
     report(state, 1);
 }
 
@@ -93,7 +99,7 @@ void adjacent(benchmark::State& state, int bpp)
     const kiv::byte_plane p = plane(bpp);
     for (auto _ : state)
         kiv::blur_transparent_adjacent_planes(p, bpp, static_cast<int>(state.range(0)), build_of(state),
-                                              kiv::plain_strip_runner());
+                                              kiv::plain_strip_runner(), route_of(state));
     report(state, bpp);
 }
 void BM_blur_transparent_adjacent_bpp1(benchmark::State& s) { adjacent(s, 1); }
@@ -110,11 +116,14 @@ void BM_stack_blur_bpp4(benchmark::State& state)
 
 void kernel_args(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"radius", "avx2", "all_workers"});
-    for (int radius : {1, 90, 1050})
+    b->ArgNames({"radius", "avx2", "all_workers", "fused"});
+    // 1, 90 and 1050 are the radii of the targets; 8 / 9 and 256 / 257 lie
+    // beside the kernels' switch points.
+    for (int radius : {1, 8, 9, 32, 90, 256, 257, 1050})
         for (int avx2 : {0, 1})
             for (int all : {0, 1})
-                b->Args({radius, avx2, all});
+                for (int fused : {0, 1})
+                    b->Args({radius, avx2, all, fused});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

@@ -2,6 +2,7 @@
 // 32 goes to the baseline passes, which compute the same bytes.
 #include "kiv/ops/mask/blur_box_kernels.h"
 #include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_stream.h"
 #include "kiv/simd/window_sum_avx2.h"
 #include <immintrin.h>
 #include <cstdint>
@@ -76,8 +77,16 @@ void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2
         columns_impl<false, BPP>(src, dst, r, x1, x2);
 }
 
+void stream(band_rows& h, const byte_plane& image, int r)
+{
+    if (r > blur_box_max_float_radius)
+        stream_window_columns<32>(box_avx2<true>(r), h, image, r);
+    else
+        stream_window_columns<32>(box_avx2<false>(r), h, image, r);
+}
+
 } // namespace
 
-const blur_box_passes blur_box_avx2_passes = {rows<1>, columns<1>, rows<4>, columns<4>};
+const blur_box_passes blur_box_avx2_passes = {rows<1>, columns<1>, rows<4>, columns<4>, stream};
 
 } // namespace kiv

@@ -5,7 +5,7 @@
 // height). Every pass writes the mean of the 2r + 1 pixels around each pixel,
 // pixels beyond the line repeating its end pixel, rounded to the nearest
 // integer; every build gives the same bytes.
-#include "kiv/simd/byte_plane.h"
+#include "kiv/simd/fused_rows_columns.h"
 
 namespace kiv {
 
@@ -14,6 +14,9 @@ struct blur_box_passes {
     plane_pass columns_bpp1;
     plane_pass rows_bpp4;
     plane_pass columns_bpp4;
+    // The columns pass of the one-pass form (either depth: every byte is a
+    // lane); null where a build has none.
+    band_stream stream;
 };
 
 extern const blur_box_passes blur_box_reference_passes;
@@ -31,6 +34,10 @@ inline const blur_box_passes& blur_box_passes_for(simd_build build)
 
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_box_max_radius = 4000000;
+
+// Up to this radius both directions run in one pass (kiv/simd/fused_rows_columns.h);
+// above it the ring of rows outgrows the caches and the two passes are as quick.
+constexpr int blur_box_fused_max_radius = 256;
 
 // Above this radius the single-precision quotient could round the wrong way;
 // the kernels switch to double precision there.

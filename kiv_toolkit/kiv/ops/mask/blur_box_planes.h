@@ -1,6 +1,7 @@
 #pragma once
 // The box blur of one image held as raw pixel rows: a rows pass into a
-// temporary plane and a columns pass back, each cut into strips.
+// temporary plane and a columns pass back, each cut into strips; or, for
+// radii up to blur_box_fused_max_radius, both in one pass over the image.
 #include "kiv/ops/mask/blur_box_kernels.h"
 
 namespace kiv {
@@ -10,6 +11,6 @@ namespace kiv {
 // Throws kiv::exception for a radius whose sums would not fit 32 bits; call
 // it on the caller's thread, before any strip runs.
 void blur_box_planes(const byte_plane& image, int bytes_per_pixel, int radius, bool horizontal, bool vertical,
-                     simd_build build, const strip_runner& run);
+                     simd_build build, const strip_runner& run, mask_route route = mask_route::automatic);
 
 } // namespace kiv

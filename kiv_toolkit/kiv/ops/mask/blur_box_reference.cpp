@@ -49,6 +49,7 @@ void columns_bpp4(const byte_plane& s, const byte_plane& d, int r, int a, int b)
 
 } // namespace
 
-const blur_box_passes blur_box_reference_passes = {rows_bpp1, columns_bpp1, rows_bpp4, columns_bpp4};
+const blur_box_passes blur_box_reference_passes = {rows_bpp1, columns_bpp1, rows_bpp4, columns_bpp4,
+                                                          nullptr};
 
 } // namespace kiv

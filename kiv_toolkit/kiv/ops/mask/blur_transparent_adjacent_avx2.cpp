@@ -2,6 +2,7 @@
 // not fill a group of 32 goes to the baseline passes.
 #include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
 #include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_stream.h"
 #include "kiv/simd/window_sum_avx2.h"
 #include <immintrin.h>
 #include <cstdint>
@@ -99,9 +100,16 @@ void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2
                   : blur_transparent_adjacent_sse2_passes.columns_bpp4)(src, dst, r, x, x2);
 }
 
+template <int BPP>
+void stream(band_rows& h, const byte_plane& image, int r)
+{
+    using vector_op = std::conditional_t<BPP == 1, bpp1_avx2<false>, bpp4_avx2<false>>;
+    stream_window_columns<32>(vector_op{blur_transparent_adjacent_factors(r)}, h, image, r);
+}
+
 } // namespace
 
 const blur_transparent_adjacent_passes blur_transparent_adjacent_avx2_passes = {rows<1>, columns<1>, rows<4>,
-                                                                               columns<4>};
+                                                                               columns<4>, stream<1>, stream<4>};
 
 } // namespace kiv

@@ -5,7 +5,7 @@
 // window gives 0 and a wholly opaque one 255. 4-byte pixels only change alpha.
 // Rows pass: rows first..last of the image src into the intermediate dst.
 // Columns pass: columns first..last of the intermediate src into the image dst.
-#include "kiv/simd/byte_plane.h"
+#include "kiv/simd/fused_rows_columns.h"
 
 namespace kiv {
 
@@ -14,6 +14,9 @@ struct blur_transparent_adjacent_passes {
     plane_pass columns_bpp1;
     plane_pass rows_bpp4;
     plane_pass columns_bpp4;
+    // The columns passes of the one-pass form; null where a build has none.
+    band_stream stream_bpp1;
+    band_stream stream_bpp4;
 };
 
 extern const blur_transparent_adjacent_passes blur_transparent_adjacent_reference_passes;
@@ -31,6 +34,9 @@ inline const blur_transparent_adjacent_passes& blur_transparent_adjacent_passes_
 
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_transparent_adjacent_max_radius = 4000000;
+
+// Up to this radius the rows and columns run in one pass (kiv/simd/fused_rows_columns.h).
+constexpr int blur_transparent_adjacent_fused_max_radius = 256;
 
 // The stretch factors, each rounded to single precision where it is formed:
 // row factor f, column offset h and factor k (1-byte), offset d and factor k4

@@ -75,6 +75,7 @@ void columns_bpp4(const byte_plane& src, const byte_plane& dst, int r, int x1, i
 } // namespace
 
 const blur_transparent_adjacent_passes blur_transparent_adjacent_reference_passes = {rows_bpp1, columns_bpp1,
-                                                                                     rows_bpp4, columns_bpp4};
+                                                                                     rows_bpp4, columns_bpp4,
+                                                                                     nullptr, nullptr};
 
 } // namespace kiv

@@ -2,6 +2,7 @@
 // (16 one-byte pixels, or 4 four-byte pixels whose alpha is summed).
 #include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
 #include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_stream.h"
 #include "kiv/simd/window_sum_sse2.h"
 #include <algorithm>
 #include <cstdint>
@@ -140,9 +141,16 @@ void columns(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2
     columns_in_groups<BPP>(scalar_op{c}, src, dst, x, last, r);
 }
 
+template <int BPP>
+void stream(band_rows& h, const byte_plane& image, int r)
+{
+    using vector_op = std::conditional_t<BPP == 1, bpp1_sse<false>, bpp4_sse<false>>;
+    stream_window_columns<16>(vector_op{blur_transparent_adjacent_factors(r)}, h, image, r);
+}
+
 } // namespace
 
 const blur_transparent_adjacent_passes blur_transparent_adjacent_sse2_passes = {rows<1>, columns<1>, rows<4>,
-                                                                               columns<4>};
+                                                                               columns<4>, stream<1>, stream<4>};
 
 } // namespace kiv

@@ -3,6 +3,7 @@
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
 #include "kiv/simd/window_direct.h"
 #include "kiv/simd/window_lines.h"
+#include "kiv/simd/window_stream.h"
 #include "kiv/simd/window_sum_avx2.h"
 #include <immintrin.h>
 #include <algorithm>
@@ -81,9 +82,19 @@ void columns_small(const byte_plane& src, const byte_plane& dst, int r, int x1, 
     direct_columns_clear<direct_avx2>(src, dst, r, x1, x2);
 }
 
+void stream(band_rows& h, const byte_plane& image, int r)
+{
+    stream_window_columns<32>(zero_count_avx2<false>(), h, image, r);
+}
+
+void stream_small(band_rows& h, const byte_plane& image, int r)
+{
+    stream_direct_clear<direct_avx2>(h, image, r);
+}
+
 } // namespace
 
 const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1, rows_small,
-                                                                           columns_small};
+                                                                           columns_small, stream, stream_small};
 
 } // namespace kiv

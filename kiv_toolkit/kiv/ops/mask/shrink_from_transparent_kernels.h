@@ -5,7 +5,7 @@
 // column). The columns pass reads that plane as src and sets the image dst to
 // 0 wherever the column window of src holds a 0, leaving every other pixel as
 // it was (columns first..last, every row). Windows are clamped at the border.
-#include "kiv/simd/byte_plane.h"
+#include "kiv/simd/fused_rows_columns.h"
 
 namespace kiv {
 
@@ -17,10 +17,17 @@ struct shrink_from_transparent_passes {
     // transposing); same bytes as the passes above.
     plane_pass rows_small;
     plane_pass columns_small;
+    // The columns passes of the one-pass form, after rows_bpp1 and after
+    // rows_small; null where a build has none.
+    band_stream stream;
+    band_stream stream_small;
 };
 
 // Up to this radius the direct passes beat the running counts.
 constexpr int shrink_direct_max_radius = 8;
+
+// Up to this radius the rows and columns run in one pass (kiv/simd/fused_rows_columns.h).
+constexpr int shrink_fused_max_radius = 256;
 
 extern const shrink_from_transparent_passes shrink_from_transparent_reference_passes;
 extern const shrink_from_transparent_passes shrink_from_transparent_sse2_passes;

@@ -44,6 +44,6 @@ void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, i
 } // namespace
 
 const shrink_from_transparent_passes shrink_from_transparent_reference_passes = {rows_bpp1, columns_bpp1, rows_bpp1,
-                                                                                   columns_bpp1};
+                                                                                   columns_bpp1, nullptr, nullptr};
 
 } // namespace kiv
