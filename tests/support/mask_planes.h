@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the mask kernel tests: small pixel planes with padded rows, the
 // builds this machine can run, and the worker count setting.
-#include "kiv/simd/byte_plane.h"
+#include "kiv/simd/fused_rows_columns.h"
 #include "kiv/base/global_storage.h"
 #include <cstdint>
 #include <random>
@@ -104,6 +104,29 @@ inline const std::vector<image_size>& comparison_sizes()
 {
     static const std::vector<image_size> sizes = {{1, 37}, {37, 1}, {13, 11}, {1003, 17}, {70, 67}};
     return sizes;
+}
+
+// Shapes for the routes through a whole plane and in one pass: the odd
+// widths, heights that give 1, 3 and 8 bands of at least 2r rows, radii on
+// either side of the ring's chunk of 32 rows, of the direct shrink's switch
+// (8 / 9) and of the switch back to two passes (256 / 257), and windows
+// taller than the image.
+struct route_case {
+    int w, h, radius;
+};
+
+inline const std::vector<route_case>& route_cases()
+{
+    static const std::vector<route_case> cases = {
+        {1, 40, 1},    {3, 70, 2},     {13, 33, 7},     {17, 150, 8},     {37, 160, 9},   {37, 300, 31},
+        {17, 560, 32}, {13, 600, 33},  {37, 4100, 256}, {3, 1600, 257},   {37, 5, 40},    {1, 3, 1},
+        {13, 2, 9},    {17, 520, 90}};
+    return cases;
+}
+
+inline const char* route_name(kiv::mask_route r)
+{
+    return r == kiv::mask_route::fused ? "fused" : r == kiv::mask_route::two_passes ? "two passes" : "automatic";
 }
 
 } // namespace kiv_test
