@@ -109,8 +109,8 @@ inline const std::vector<image_size>& comparison_sizes()
 // Shapes for the routes through a whole plane and in one pass: the odd
 // widths, heights that give 1, 3 and 8 bands of at least 2r rows, radii on
 // either side of the ring's chunk of 32 rows, of the direct shrink's switch
-// (8 / 9) and of the switch back to two passes (256 / 257), and windows
-// taller than the image.
+// (8 / 9) and of the one pass's largest radius (128 / 129; 4100 rows hold 8
+// bands of 4 x 128), a radius beyond it, and windows taller than the image.
 struct route_case {
     int w, h, radius;
 };
@@ -119,8 +119,8 @@ inline const std::vector<route_case>& route_cases()
 {
     static const std::vector<route_case> cases = {
         {1, 40, 1},    {3, 70, 2},     {13, 33, 7},     {17, 150, 8},     {37, 160, 9},   {37, 300, 31},
-        {17, 560, 32}, {13, 600, 33},  {37, 4100, 256}, {3, 1600, 257},   {37, 5, 40},    {1, 3, 1},
-        {13, 2, 9},    {17, 520, 90}};
+        {17, 560, 32}, {13, 600, 33},  {37, 4100, 128}, {3, 1600, 129},   {37, 5, 40},    {1, 3, 1},
+        {13, 2, 9},    {17, 520, 90},   {17, 2100, 256}};
     return cases;
 }
 

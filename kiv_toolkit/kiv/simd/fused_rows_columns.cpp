@@ -40,6 +40,12 @@ void band_rows::compute_through(int k)
     }
 }
 
+bool fused_pass_pays(const byte_plane& image, int radius)
+{
+    return radius <= fused_max_radius &&
+           static_cast<int64_t>(image.height) >= 4 * static_cast<int64_t>(radius) * strip_count_automatic();
+}
+
 void run_fused_rows_columns(const byte_plane& image, int bytes_per_pixel, int radius, plane_pass rows,
                             band_stream stream, const strip_runner& run)
 {

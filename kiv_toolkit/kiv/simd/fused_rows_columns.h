@@ -62,6 +62,15 @@ private:
     int done_ = -1;                     // the last of them done so far
 };
 
+// Whether the one pass is the quicker route for this image and radius: while
+// every worker's band holds at least 4r rows (each band passes 2r rows around
+// its cuts and starts its column sums over 2r rows, work the two passes do
+// not repeat) and the radius stays within fused_max_radius (beyond it the ring
+// of rows outgrows the caches). Measured with bench/kiv/ops/mask.
+bool fused_pass_pays(const byte_plane& image, int radius);
+
+constexpr int fused_max_radius = 128;
+
 // Runs `rows` and `stream` over the image in bands on `run`'s workers, one
 // band per worker where every band can hold 2r rows, fewer where not. Leaves
 // the same bytes as run_rows_then_columns with the matching columns pass.

@@ -117,9 +117,9 @@ void BM_stack_blur_bpp4(benchmark::State& state)
 void kernel_args(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"radius", "avx2", "all_workers", "fused"});
-    // 1, 90 and 1050 are the radii of the targets; 8 / 9 and 256 / 257 lie
-    // beside the kernels' switch points.
-    for (int radius : {1, 8, 9, 32, 90, 256, 257, 1050})
+    // 1, 90 and 1050 are the radii of the targets; 8 / 9 and 128 / 129 lie
+    // beside the switch points (direct shrink, one pass), 180 and 256 beyond.
+    for (int radius : {1, 8, 9, 32, 90, 128, 129, 180, 256, 1050})
         for (int avx2 : {0, 1})
             for (int all : {0, 1})
                 for (int fused : {0, 1})

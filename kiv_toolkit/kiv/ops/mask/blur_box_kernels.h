@@ -35,10 +35,6 @@ inline const blur_box_passes& blur_box_passes_for(simd_build build)
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_box_max_radius = 4000000;
 
-// Up to this radius both directions run in one pass (kiv/simd/fused_rows_columns.h);
-// above it the ring of rows outgrows the caches and the two passes are as quick.
-constexpr int blur_box_fused_max_radius = 256;
-
 // Above this radius the single-precision quotient could round the wrong way;
 // the kernels switch to double precision there.
 constexpr int blur_box_max_float_radius = 8000;

@@ -17,7 +17,7 @@ void blur_box_planes(const byte_plane& image, int bytes_per_pixel, int radius, b
 
     const blur_box_passes& passes = blur_box_passes_for(build);
     const bool fused = route == mask_route::fused ||
-                       (route == mask_route::automatic && radius <= blur_box_fused_max_radius);
+                       (route == mask_route::automatic && fused_pass_pays(image, radius));
     if (fused && horizontal && vertical && passes.stream) {
         run_fused_rows_columns(image, bytes_per_pixel, radius,
                                bytes_per_pixel == 1 ? passes.rows_bpp1 : passes.rows_bpp4, passes.stream, run);

@@ -1,7 +1,7 @@
 #pragma once
 // The box blur of one image held as raw pixel rows: a rows pass into a
-// temporary plane and a columns pass back, each cut into strips; or, for
-// radii up to blur_box_fused_max_radius, both in one pass over the image.
+// temporary plane and a columns pass back, each cut into strips; or, where
+// kiv::fused_pass_pays, both in one pass over the image.
 #include "kiv/ops/mask/blur_box_kernels.h"
 
 namespace kiv {

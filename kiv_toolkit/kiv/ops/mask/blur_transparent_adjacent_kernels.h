@@ -35,9 +35,6 @@ inline const blur_transparent_adjacent_passes& blur_transparent_adjacent_passes_
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_transparent_adjacent_max_radius = 4000000;
 
-// Up to this radius the rows and columns run in one pass (kiv/simd/fused_rows_columns.h).
-constexpr int blur_transparent_adjacent_fused_max_radius = 256;
-
 // The stretch factors, each rounded to single precision where it is formed:
 // row factor f, column offset h and factor k (1-byte), offset d and factor k4
 // (4-byte, where the sum less d is scaled in both passes).

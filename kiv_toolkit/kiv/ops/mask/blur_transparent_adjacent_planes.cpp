@@ -16,8 +16,8 @@ void blur_transparent_adjacent_planes(const byte_plane& image, int bytes_per_pix
         throw kiv::exception("ERROR: blur_transparent_adjacent radius too large.");
     const blur_transparent_adjacent_passes& passes = blur_transparent_adjacent_passes_for(build);
     const band_stream stream = bytes_per_pixel == 1 ? passes.stream_bpp1 : passes.stream_bpp4;
-    const bool fused = route == mask_route::fused ||
-                       (route == mask_route::automatic && radius <= blur_transparent_adjacent_fused_max_radius);
+    const bool fused =
+        route == mask_route::fused || (route == mask_route::automatic && fused_pass_pays(image, radius));
     if (fused && stream) {
         run_fused_rows_columns(image, bytes_per_pixel, radius,
                                bytes_per_pixel == 1 ? passes.rows_bpp1 : passes.rows_bpp4, stream, run);

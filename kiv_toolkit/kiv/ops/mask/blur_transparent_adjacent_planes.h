@@ -1,7 +1,7 @@
 #pragma once
 // The blur next to transparency of one image held as raw pixel rows: a rows
-// pass into a private plane and a columns pass back into the image, or, for
-// radii up to blur_transparent_adjacent_fused_max_radius, both in one pass.
+// pass into a private plane and a columns pass back into the image, or,
+// where kiv::fused_pass_pays, both in one pass over the image.
 #include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
 
 namespace kiv {

@@ -26,9 +26,6 @@ struct shrink_from_transparent_passes {
 // Up to this radius the direct passes beat the running counts.
 constexpr int shrink_direct_max_radius = 8;
 
-// Up to this radius the rows and columns run in one pass (kiv/simd/fused_rows_columns.h).
-constexpr int shrink_fused_max_radius = 256;
-
 extern const shrink_from_transparent_passes shrink_from_transparent_reference_passes;
 extern const shrink_from_transparent_passes shrink_from_transparent_sse2_passes;
 extern const shrink_from_transparent_passes shrink_from_transparent_avx2_passes;

@@ -16,7 +16,7 @@ void shrink_from_transparent_planes(const byte_plane& image, int radius, simd_bu
     const bool small = radius <= shrink_direct_max_radius;
     const band_stream stream = small ? passes.stream_small : passes.stream;
     const bool fused =
-        route == mask_route::fused || (route == mask_route::automatic && radius <= shrink_fused_max_radius);
+        route == mask_route::fused || (route == mask_route::automatic && fused_pass_pays(image, radius));
     if (fused && stream) {
         run_fused_rows_columns(image, 1, radius, small ? passes.rows_small : passes.rows_bpp1, stream, run);
         return;

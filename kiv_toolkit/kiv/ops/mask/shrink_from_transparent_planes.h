@@ -1,7 +1,7 @@
 #pragma once
 // The shrink from transparency of one 1-byte image held as raw pixel rows: a
 // rows pass into a private plane and a columns pass back into the image, or,
-// for radii up to shrink_fused_max_radius, both in one pass over the image.
+// where kiv::fused_pass_pays, both in one pass over the image.
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
 
 namespace kiv {

@@ -115,7 +115,7 @@ TEST(BlurBox, BuildsAndWorkerCountsGiveTheReferenceBytes)
 }
 
 
-TEST(BlurBox, BothRoutesGiveTheReferenceBytes)
+TEST(BlurBox, EveryRouteGivesTheReferenceBytes)
 {
     uint32_t seed = 500;
     for (const route_case& c : route_cases())
@@ -127,7 +127,8 @@ TEST(BlurBox, BothRoutesGiveTheReferenceBytes)
                                  kiv::plain_strip_runner());
             for (int workers : {8, 3, 1}) {
                 worker_count n(workers);
-                for (kiv::mask_route route : {kiv::mask_route::fused, kiv::mask_route::two_passes})
+                for (kiv::mask_route route :
+                     {kiv::mask_route::fused, kiv::mask_route::two_passes, kiv::mask_route::automatic})
                     for (simd_build b : vector_builds()) {
                         padded_plane p(c.w, c.h, bpp);
                         p.set_pixels(values);

@@ -82,7 +82,7 @@ TEST(ShrinkFromTransparent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 }
 
 
-TEST(ShrinkFromTransparent, BothRoutesGiveTheReferenceBytes)
+TEST(ShrinkFromTransparent, EveryRouteGivesTheReferenceBytes)
 {
     uint32_t seed = 500;
     for (const route_case& c : route_cases())
@@ -94,7 +94,8 @@ TEST(ShrinkFromTransparent, BothRoutesGiveTheReferenceBytes)
                                                 kiv::plain_strip_runner());
             for (int workers : {8, 3, 1}) {
                 worker_count n(workers);
-                for (kiv::mask_route route : {kiv::mask_route::fused, kiv::mask_route::two_passes})
+                for (kiv::mask_route route :
+                     {kiv::mask_route::fused, kiv::mask_route::two_passes, kiv::mask_route::automatic})
                     for (simd_build b : vector_builds()) {
                         padded_plane p(c.w, c.h, bpp);
                         p.set_pixels(values);
