@@ -43,6 +43,10 @@ template <bool Wide, int BPP>
 void rows_impl(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
 {
     const box_avx2<Wide> op(r);
+    if (r <= blur_box_direct_rows_max_radius) {
+        direct_row_sums_avx2(op, src, dst, r, y1, y2, BPP);
+        return;
+    }
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
         run_window(op, s, ss, d, ds, n, r);
     };

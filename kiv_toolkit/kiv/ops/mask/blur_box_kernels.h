@@ -32,6 +32,10 @@ inline const blur_box_passes& blur_box_passes_for(simd_build build)
     }
 }
 
+// Up to this radius the rows passes add the window's pixels directly
+// (direct_row_sums_*) instead of carrying running sums through transposes.
+constexpr int blur_box_direct_rows_max_radius = 2;
+
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_box_max_radius = 4000000;
 

@@ -63,6 +63,10 @@ template <bool Wide, int BPP>
 void rows_impl(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
 {
     const box_sse<Wide> vector_op(r);
+    if (r <= blur_box_direct_rows_max_radius) {
+        direct_row_sums_sse2(vector_op, src, dst, r, y1, y2, BPP);
+        return;
+    }
     const box_scalar<Wide> scalar_op(r);
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
         run_window(vector_op, s, ss, d, ds, n, r);

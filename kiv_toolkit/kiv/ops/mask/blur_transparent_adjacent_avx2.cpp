@@ -80,6 +80,12 @@ void rows(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
 {
     using vector_op = std::conditional_t<BPP == 1, bpp1_avx2<true>, bpp4_avx2<true>>;
     const vector_op op{blur_transparent_adjacent_factors(r)};
+    if constexpr (BPP == 1) {
+        if (r <= blur_transparent_adjacent_direct_rows_max_radius) {
+            direct_row_sums_avx2(op, src, dst, r, y1, y2, BPP);
+            return;
+        }
+    }
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
         run_window(op, s, ss, d, ds, n, r);
     };

@@ -32,6 +32,10 @@ inline const blur_transparent_adjacent_passes& blur_transparent_adjacent_passes_
     }
 }
 
+// Up to this radius the 1-byte rows passes add the window's pixels directly
+// (direct_row_sums_*) instead of carrying running sums through transposes.
+constexpr int blur_transparent_adjacent_direct_rows_max_radius = 2;
+
 // The largest radius whose window sums fit the kernels' 32-bit sums.
 constexpr int blur_transparent_adjacent_max_radius = 4000000;
 

@@ -123,6 +123,12 @@ void rows(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
     using vector_op = std::conditional_t<BPP == 1, bpp1_sse<true>, bpp4_sse<true>>;
     using scalar_op = std::conditional_t<BPP == 1, bpp1_scalar<true>, bpp4_scalar<true>>;
     const vector_op op(c);
+    if constexpr (BPP == 1) {
+        if (r <= blur_transparent_adjacent_direct_rows_max_radius) {
+            direct_row_sums_sse2(op, src, dst, r, y1, y2, BPP);
+            return;
+        }
+    }
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
         run_window(op, s, ss, d, ds, n, r);
     };
