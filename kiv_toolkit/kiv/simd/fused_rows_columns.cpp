@@ -26,6 +26,15 @@ int round_up(int v, int to)
 
 } // namespace
 
+const unsigned char* band_rows::at(int k) const
+{
+    if (k < own_first_)
+        return top_ + static_cast<std::ptrdiff_t>(k - top_first_) * stride;
+    if (k > own_last_)
+        return bottom_ + static_cast<std::ptrdiff_t>(k - bottom_first_) * stride;
+    return ring_ + static_cast<std::ptrdiff_t>((k - own_first_) % ring_rows_) * stride;
+}
+
 void band_rows::compute_through(int k)
 {
     k = std::min(k, own_last_);

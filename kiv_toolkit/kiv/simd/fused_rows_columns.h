@@ -31,14 +31,9 @@ public:
     int row_bytes = 0;
     std::ptrdiff_t stride = 0;
 
-    const unsigned char* at(int k) const
-    {
-        if (k < own_first_)
-            return top_ + static_cast<std::ptrdiff_t>(k - top_first_) * stride;
-        if (k > own_last_)
-            return bottom_ + static_cast<std::ptrdiff_t>(k - bottom_first_) * stride;
-        return ring_ + static_cast<std::ptrdiff_t>((k - own_first_) % ring_rows_) * stride;
-    }
+    // Out of line on purpose: the AVX2 units call it too, and an inline copy
+    // compiled there could be the one the linker keeps for everyone.
+    const unsigned char* at(int k) const;
 
     // Runs the rows pass up to row k (chunks of whole ring blocks).
     void compute_through(int k);

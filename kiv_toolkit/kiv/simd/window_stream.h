@@ -71,6 +71,12 @@ inline void stream_window_columns(const Op& op, band_rows& h, const byte_plane& 
     }
 }
 
+// A row of the window (a type of this unit's own, so that the vector of them
+// is not an instance other units share).
+struct window_row {
+    const unsigned char* p;
+};
+
 // The direct small-window clear of the shrink from transparency (see
 // direct_columns_clear) on a band: image bytes become 0 where the column
 // window of the 0 / 255 rows pass results holds a 0.
@@ -82,18 +88,18 @@ inline void stream_direct_clear(band_rows& h, const byte_plane& image, int r)
     const int full = h.row_bytes / width;
     const int tail = h.row_bytes - full * width;
     alignas(32) unsigned char last[width];
-    std::vector<const unsigned char*> window(static_cast<size_t>(2 * r + 1));
+    std::vector<window_row> window(static_cast<size_t>(2 * r + 1));
     for (int y = h.first; y <= h.last; ++y) {
         const int first = std::max(y - r, 0), final = std::min(y + r, n - 1);
         h.compute_through(final);
         const int count = final - first + 1;
         for (int k = 0; k < count; ++k)
-            window[static_cast<size_t>(k)] = h.at(first + k);
+            window[static_cast<size_t>(k)].p = h.at(first + k);
         unsigned char* t = image.row(y);
         auto clear = [&](std::ptrdiff_t o, unsigned char* out) {
-            auto m = Ops::load(window[0] + o);
+            auto m = Ops::load(window[0].p + o);
             for (int k = 1; k < count; ++k)
-                m = Ops::and_(m, Ops::load(window[static_cast<size_t>(k)] + o));
+                m = Ops::and_(m, Ops::load(window[static_cast<size_t>(k)].p + o));
             Ops::store(out, Ops::and_(Ops::load(out), m));
         };
         for (int g = 0; g < full; ++g)
