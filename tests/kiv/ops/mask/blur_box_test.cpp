@@ -1,5 +1,6 @@
 #include "kiv/ops/mask/blur_box_planes.h"
 #include "kiv/base/exception.h"
+#include "kiv/base/kept_block.h"
 #include "support/mask_planes.h"
 #include <gtest/gtest.h>
 
@@ -140,6 +141,23 @@ TEST(BlurBox, EveryRouteGivesTheReferenceBytes)
                     }
             }
         }
+}
+
+TEST(BlurBox, RepeatedCallsAllocateNoPlane)
+{
+    // Wide enough that the one pass's ring and zones, like the two passes'
+    // plane, are blocks that are kept (1 MiB and more).
+    kiv::set_kept_block_keep_check([](size_t) { return true; });
+    padded_plane p(6000, 400, 1);
+    p.set_pixels(mask_like_values(6000 * 400, 77));
+    worker_count n(3);
+    for (kiv::mask_route route : {kiv::mask_route::fused, kiv::mask_route::two_passes}) {
+        kiv::blur_box_planes(p.plane(), 1, 8, true, true, simd_build::sse2, kiv::plain_strip_runner(), route);
+        const uint64_t before = kiv::kept_block_allocations();
+        kiv::blur_box_planes(p.plane(), 1, 8, true, true, simd_build::sse2, kiv::plain_strip_runner(), route);
+        EXPECT_EQ(kiv::kept_block_allocations(), before) << route_name(route);
+    }
+    kiv::set_kept_block_keep_check({});
 }
 
 } // namespace
