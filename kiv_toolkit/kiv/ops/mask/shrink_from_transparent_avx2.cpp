@@ -40,12 +40,66 @@ struct zero_count_avx2 : window_sum_avx2<zero_bytes_avx2> {
     }
 };
 
+// The same counts in 16-bit lanes, two vectors of 16 for 32 bytes: half the
+// work per byte where the window is short enough (shrink_count16_max_radius).
+template <bool Rows>
+struct zero_count16_avx2 {
+    struct acc {
+        __m256i s[2];
+    };
+    static void widen(const unsigned char* p, __m256i* w)
+    {
+        const __m256i z =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_setzero_si256());
+        w[0] = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(z));
+        w[1] = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(z, 1));
+    }
+    void zero(acc& a) const { a.s[0] = a.s[1] = _mm256_setzero_si256(); }
+    void add(acc& a, const unsigned char* p) const
+    {
+        __m256i w[2];
+        widen(p, w);
+        a.s[0] = _mm256_add_epi16(a.s[0], w[0]);
+        a.s[1] = _mm256_add_epi16(a.s[1], w[1]);
+    }
+    void sub(acc& a, const unsigned char* p) const
+    {
+        __m256i w[2];
+        widen(p, w);
+        a.s[0] = _mm256_sub_epi16(a.s[0], w[0]);
+        a.s[1] = _mm256_sub_epi16(a.s[1], w[1]);
+    }
+    void add_times(acc& a, const unsigned char* p, int k) const
+    {
+        __m256i w[2];
+        widen(p, w);
+        const __m256i kk = _mm256_set1_epi16(static_cast<short>(k));
+        a.s[0] = _mm256_add_epi16(a.s[0], _mm256_mullo_epi16(w[0], kk));
+        a.s[1] = _mm256_add_epi16(a.s[1], _mm256_mullo_epi16(w[1], kk));
+    }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        // The pack works within 128-bit halves; put the 8-byte groups back in order.
+        const __m256i clear_of_zeros = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_cmpeq_epi16(a.s[0], zero), _mm256_cmpeq_epi16(a.s[1], zero)),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        __m256i* o = reinterpret_cast<__m256i*>(out);
+        if (Rows)
+            _mm256_storeu_si256(o, clear_of_zeros);
+        else
+            _mm256_storeu_si256(o, _mm256_and_si256(_mm256_loadu_si256(o), clear_of_zeros));
+    }
+};
+
 void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
 {
     r = std::min(r, src.width);
-    const zero_count_avx2<true> op;
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(op, s, ss, d, ds, n, r);
+        if (r <= shrink_count16_max_radius)
+            run_window(zero_count16_avx2<true>(), s, ss, d, ds, n, r);
+        else
+            run_window(zero_count_avx2<true>(), s, ss, d, ds, n, r);
     };
     const int y = rows_by_transposing<32, 1>(src, dst, y1, y2, line);
     if (y <= y2)
@@ -55,7 +109,9 @@ void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
     r = std::min(r, src.height);
-    const int x = columns_in_groups<32>(zero_count_avx2<false>(), src, dst, x1, x2, r);
+    const int x = r <= shrink_count16_max_radius
+                      ? columns_in_groups<32>(zero_count16_avx2<false>(), src, dst, x1, x2, r)
+                      : columns_in_groups<32>(zero_count_avx2<false>(), src, dst, x1, x2, r);
     if (x <= x2)
         shrink_from_transparent_sse2_passes.columns_bpp1(src, dst, r, x, x2);
 }
@@ -84,7 +140,10 @@ void columns_small(const byte_plane& src, const byte_plane& dst, int r, int x1, 
 
 void stream(band_rows& h, const byte_plane& image, int r)
 {
-    stream_window_columns<32>(zero_count_avx2<false>(), h, image, r);
+    if (r <= shrink_count16_max_radius)
+        stream_window_columns<32>(zero_count16_avx2<false>(), h, image, r);
+    else
+        stream_window_columns<32>(zero_count_avx2<false>(), h, image, r);
 }
 
 void stream_small(band_rows& h, const byte_plane& image, int r)

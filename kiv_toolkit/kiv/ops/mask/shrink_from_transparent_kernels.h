@@ -23,6 +23,10 @@ struct shrink_from_transparent_passes {
     band_stream stream_small;
 };
 
+// Up to this radius the running counts fit 16-bit lanes (a window of 2r + 1
+// pixels counts at most 2r + 1 zeros); above it they take 32 bits.
+constexpr int shrink_count16_max_radius = 16383;
+
 // Up to this radius the direct passes beat the running counts.
 constexpr int shrink_direct_max_radius = 8;
 

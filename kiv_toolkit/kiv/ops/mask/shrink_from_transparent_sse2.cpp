@@ -59,13 +59,63 @@ struct zero_count_sse : window_sum_sse2<zero_bytes_sse2> {
     }
 };
 
+// The same counts in 16-bit lanes, two vectors of 8 for 16 bytes: half the
+// work per byte where the window is short enough (shrink_count16_max_radius).
+template <bool Rows>
+struct zero_count16_sse {
+    struct acc {
+        __m128i s[2];
+    };
+    static void widen(const unsigned char* p, __m128i* w)
+    {
+        const __m128i z = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+        w[0] = _mm_cvtepi8_epi16(z);
+        w[1] = _mm_cvtepi8_epi16(_mm_srli_si128(z, 8));
+    }
+    void zero(acc& a) const { a.s[0] = a.s[1] = _mm_setzero_si128(); }
+    void add(acc& a, const unsigned char* p) const
+    {
+        __m128i w[2];
+        widen(p, w);
+        a.s[0] = _mm_add_epi16(a.s[0], w[0]);
+        a.s[1] = _mm_add_epi16(a.s[1], w[1]);
+    }
+    void sub(acc& a, const unsigned char* p) const
+    {
+        __m128i w[2];
+        widen(p, w);
+        a.s[0] = _mm_sub_epi16(a.s[0], w[0]);
+        a.s[1] = _mm_sub_epi16(a.s[1], w[1]);
+    }
+    void add_times(acc& a, const unsigned char* p, int k) const
+    {
+        __m128i w[2];
+        widen(p, w);
+        const __m128i kk = _mm_set1_epi16(static_cast<short>(k));
+        a.s[0] = _mm_add_epi16(a.s[0], _mm_mullo_epi16(w[0], kk));
+        a.s[1] = _mm_add_epi16(a.s[1], _mm_mullo_epi16(w[1], kk));
+    }
+    void emit(const acc& a, const unsigned char*, unsigned char* out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i clear_of_zeros = _mm_packs_epi16(_mm_cmpeq_epi16(a.s[0], zero), _mm_cmpeq_epi16(a.s[1], zero));
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if (Rows)
+            _mm_storeu_si128(o, clear_of_zeros);
+        else
+            _mm_storeu_si128(o, _mm_and_si128(_mm_loadu_si128(o), clear_of_zeros));
+    }
+};
+
 void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
 {
     // A window wider than the line holds the same pixels as one that just spans it.
     r = std::min(r, src.width);
-    const zero_count_sse<true> vector_op;
     auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
-        run_window(vector_op, s, ss, d, ds, n, r);
+        if (r <= shrink_count16_max_radius)
+            run_window(zero_count16_sse<true>(), s, ss, d, ds, n, r);
+        else
+            run_window(zero_count_sse<true>(), s, ss, d, ds, n, r);
     };
     for (int y = rows_by_transposing<16, 1>(src, dst, y1, y2, line); y <= y2; ++y)
         run_window(zero_count_scalar<true>(), src.row(y), 1, dst.row(y), 1, src.width, r);
@@ -74,7 +124,8 @@ void rows_bpp1(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
 void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
 {
     r = std::min(r, src.height);
-    const int x = columns_in_groups<16>(zero_count_sse<false>(), src, dst, x1, x2, r);
+    const int x = r <= shrink_count16_max_radius ? columns_in_groups<16>(zero_count16_sse<false>(), src, dst, x1, x2, r)
+                                                 : columns_in_groups<16>(zero_count_sse<false>(), src, dst, x1, x2, r);
     columns_in_groups<1>(zero_count_scalar<false>(), src, dst, x, x2, r);
 }
 
@@ -102,7 +153,10 @@ void columns_small(const byte_plane& src, const byte_plane& dst, int r, int x1, 
 
 void stream(band_rows& h, const byte_plane& image, int r)
 {
-    stream_window_columns<16>(zero_count_sse<false>(), h, image, r);
+    if (r <= shrink_count16_max_radius)
+        stream_window_columns<16>(zero_count16_sse<false>(), h, image, r);
+    else
+        stream_window_columns<16>(zero_count_sse<false>(), h, image, r);
 }
 
 void stream_small(band_rows& h, const byte_plane& image, int r)

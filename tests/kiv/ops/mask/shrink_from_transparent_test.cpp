@@ -109,6 +109,32 @@ TEST(ShrinkFromTransparent, EveryRouteGivesTheReferenceBytes)
         }
 }
 
+TEST(ShrinkFromTransparent, LongWindowsOnEitherSideOfTheNarrowCounts)
+{
+    // Windows of 2r + 1 up to 32767 pixels count their zeros in 16-bit lanes,
+    // longer ones in 32-bit lanes; lines of 17000 pixels reach both. One zero
+    // in the corner: the cleared area ends exactly r pixels from it.
+    const std::vector<image_size> sizes = {{17000, 2}, {3, 17000}};
+    for (const image_size& size : sizes)
+        for (int radius : {16383, 16384}) {
+            std::vector<unsigned char> values(static_cast<size_t>(size.w * size.h), 200);
+            values[static_cast<size_t>((size.h - 1) * size.w)] = 0;
+            padded_plane expected(size.w, size.h, 1);
+            expected.set_pixels(values);
+            kiv::shrink_from_transparent_planes(expected.plane(), radius, simd_build::reference,
+                                                kiv::plain_strip_runner());
+            for (kiv::mask_route route : {kiv::mask_route::fused, kiv::mask_route::two_passes})
+                for (simd_build b : vector_builds()) {
+                    padded_plane p(size.w, size.h, 1);
+                    p.set_pixels(values);
+                    kiv::shrink_from_transparent_planes(p.plane(), radius, b, kiv::plain_strip_runner(), route);
+                    ASSERT_EQ(p.pixels(), expected.pixels())
+                        << build_name(b) << " " << route_name(route) << " " << size.w << "x" << size.h << " r "
+                        << radius;
+                }
+        }
+}
+
 } // namespace
 
 #include "kiv/base/exception.h"
