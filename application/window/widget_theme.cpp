@@ -3,7 +3,6 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
-#include <QFile>
 #include <QGridLayout>
 #include <QPainter>
 #include <cstdio>
@@ -81,10 +80,7 @@ void widget_theme::init()
 
     delete_button = new kiv::button_dark(nullptr);
     delete_button->setFixedSize(23, 22);
-    if (QFile::exists(":/images/trash.png"))
-        delete_button->set_icon(":/images/trash.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);
-    else
-        delete_button->setText(QString(QChar(0x00D7))); // until the artwork has a trash can
+    delete_button->set_icon(":/images/trash.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);
     delete_button->setToolTip(tr("Delete theme"));
     grid->addWidget(delete_button, 1, 1);
 }

@@ -241,6 +241,8 @@ void draw(artwork::writer& out)
     out.save("images/icon_mode_2.png", mode_background());
     out.save("images/icon_mode_3.png", mode_composite());
     out.save("images/icon_trash_big.png", trash());
+    // The theme tiles' delete button is 23 x 22: the same can, smaller.
+    out.save("images/trash.png", trash().scaled(12, 13, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     out.save("images/icon_save_picture.png", save_picture());
     out.save("images/icon_save_folder.png", save_folder());
     out.save("images/head_medium_dark_without_shadow.png", header_band());
