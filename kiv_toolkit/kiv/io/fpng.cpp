@@ -135,41 +135,45 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
     // the result equals filtering the exchanged rows. Bands of rows run side
     // by side; row() is a plain lookup.
     std::atomic<bool> rows_ok{true};
-    image_threaded_process(
-        QRect(0, 0, 1, static_cast<int>(std::min<std::uint32_t>(h, 0x7fffffff))),
-        [&](QRect band) {
-            std::unique_ptr<std::uint8_t[]> trial;
+    const auto filter_band = [&](QRect band) {
+        std::unique_ptr<std::uint8_t[]> trial;
+        if (slower) {
+            trial.reset(new (std::nothrow) std::uint8_t[n]);
+            if (!trial) {
+                rows_ok = false;
+                return;
+            }
+        }
+        for (int yy = band.top(); yy <= band.bottom(); ++yy) {
+            const std::uint32_t y = static_cast<std::uint32_t>(yy);
+            const std::uint8_t* cur = row(y);
+            const std::uint8_t* prev = y > 0 ? row(y - 1) : zero_row.get();
+            if (!cur || !prev) {
+                rows_ok = false;
+                return;
+            }
+            std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
             if (slower) {
-                trial.reset(new (std::nothrow) std::uint8_t[n]);
-                if (!trial) {
-                    rows_ok = false;
-                    return;
-                }
+                png_filters::filter_row_adaptive(cur, prev, n, bpp, dst, trial.get());
+            } else {
+                dst[0] = y > 0 ? 2 : 0;
+                png_filters::filter_row(dst[0], cur, prev, n, bpp, dst + 1);
             }
-            for (int yy = band.top(); yy <= band.bottom(); ++yy) {
-                const std::uint32_t y = static_cast<std::uint32_t>(yy);
-                const std::uint8_t* cur = row(y);
-                const std::uint8_t* prev = y > 0 ? row(y - 1) : zero_row.get();
-                if (!cur || !prev) {
-                    rows_ok = false;
-                    return;
-                }
-                std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
-                if (slower) {
-                    png_filters::filter_row_adaptive(cur, prev, n, bpp, dst, trial.get());
-                } else {
-                    dst[0] = y > 0 ? 2 : 0;
-                    png_filters::filter_row(dst[0], cur, prev, n, bpp, dst + 1);
-                }
-                if (rows_blue_first)
-                    copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
-            }
-        },
-        false);
+            if (rows_blue_first)
+                copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
+        }
+    };
+    // On one worker this thread filters the rows itself and then compresses
+    // them while they are still in its caches.
+    const QRect all_rows(0, 0, 1, static_cast<int>(std::min<std::uint32_t>(h, 0x7fffffff)));
+    const int workers = strip_count_automatic();
+    if (workers > 1)
+        image_threaded_process(all_rows, filter_band, false);
+    else
+        filter_band(all_rows);
     if (!rows_ok)
         return false;
 
-    const int workers = strip_count_automatic();
     const int pieces = static_cast<int>(std::max<std::size_t>(
         1, std::min<std::size_t>(static_cast<std::size_t>(workers), filtered_bytes / piece_min_bytes)));
     // On one worker both modes keep one libdeflate stream, which is at least
