@@ -3,6 +3,8 @@
 // builds this machine can run, and the worker count setting.
 #include "kiv/simd/fused_rows_columns.h"
 #include "kiv/base/global_storage.h"
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -127,6 +129,36 @@ inline const std::vector<route_case>& route_cases()
 inline const char* route_name(kiv::mask_route r)
 {
     return r == kiv::mask_route::fused ? "fused" : r == kiv::mask_route::two_passes ? "two passes" : "automatic";
+}
+
+// Runs a kernel on every route case, for each byte count given, on 8, 3 and 1
+// workers, on every route and every vector build, and asserts the plain
+// reference's bytes with the padding untouched.
+// run(plane, bytes_per_pixel, radius, build, route) calls the kernel.
+template <class Run>
+void expect_every_route_gives_the_reference(std::initializer_list<int> bytes_per_pixel, uint32_t seed, Run run)
+{
+    for (const route_case& c : route_cases())
+        for (int bpp : bytes_per_pixel) {
+            const auto values = mask_like_values(static_cast<size_t>(c.w * c.h * bpp), seed++);
+            padded_plane expected(c.w, c.h, bpp);
+            expected.set_pixels(values);
+            run(expected, bpp, c.radius, kiv::simd_build::reference, kiv::mask_route::automatic);
+            for (int workers : {8, 3, 1}) {
+                worker_count n(workers);
+                for (kiv::mask_route route :
+                     {kiv::mask_route::fused, kiv::mask_route::two_passes, kiv::mask_route::automatic})
+                    for (kiv::simd_build b : vector_builds()) {
+                        padded_plane p(c.w, c.h, bpp);
+                        p.set_pixels(values);
+                        run(p, bpp, c.radius, b, route);
+                        ASSERT_EQ(p.pixels(), expected.pixels())
+                            << build_name(b) << " " << route_name(route) << " " << c.w << "x" << c.h << " bpp "
+                            << bpp << " r " << c.radius << " workers " << workers;
+                        ASSERT_TRUE(p.padding_intact());
+                    }
+            }
+        }
 }
 
 } // namespace kiv_test

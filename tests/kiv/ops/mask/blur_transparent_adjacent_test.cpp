@@ -138,29 +138,10 @@ TEST(BlurTransparentAdjacent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 
 TEST(BlurTransparentAdjacent, EveryRouteGivesTheReferenceBytes)
 {
-    uint32_t seed = 500;
-    for (const route_case& c : route_cases())
-        for (int bpp : {1, 4}) {
-            const auto values = mask_like_values(static_cast<size_t>(c.w * c.h * bpp), seed++);
-            padded_plane expected(c.w, c.h, bpp);
-            expected.set_pixels(values);
-            kiv::blur_transparent_adjacent_planes(expected.plane(), bpp, c.radius, simd_build::reference,
-                                                  kiv::plain_strip_runner());
-            for (int workers : {8, 3, 1}) {
-                worker_count n(workers);
-                for (kiv::mask_route route :
-                     {kiv::mask_route::fused, kiv::mask_route::two_passes, kiv::mask_route::automatic})
-                    for (simd_build b : vector_builds()) {
-                        padded_plane p(c.w, c.h, bpp);
-                        p.set_pixels(values);
-                        kiv::blur_transparent_adjacent_planes(p.plane(), bpp, c.radius, b, kiv::plain_strip_runner(), route);
-                        ASSERT_EQ(p.pixels(), expected.pixels())
-                            << build_name(b) << " " << route_name(route) << " " << c.w << "x" << c.h << " bpp "
-                            << bpp << " r " << c.radius << " workers " << workers;
-                        ASSERT_TRUE(p.padding_intact());
-                    }
-            }
-        }
+    expect_every_route_gives_the_reference({1, 4}, 500, [](padded_plane& p, int bpp, int radius, simd_build b,
+                                                         kiv::mask_route route) {
+        kiv::blur_transparent_adjacent_planes(p.plane(), bpp, radius, b, kiv::plain_strip_runner(), route);
+    });
 }
 
 } // namespace
