@@ -8,7 +8,6 @@
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include "workflow/background_fit.h"
-#include "kiv/io/file_patterns.h"
 #include "workflow/folder_listing.h"
 #include <QFileInfo>
 #include <QLabel>
@@ -53,6 +52,29 @@ bool decode_background(const QString& path, keying_members::image_photo& out)
     return true;
 }
 
+void refused(MainWindow& w, const QString& path)
+{
+    qWarning("The background '%s' could not be read; the current background stays.", qUtf8Printable(path));
+    kiv::message_box::warning(&w, MainWindow::tr("Background"),
+                              MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
+}
+
+// Makes the file the background with its copies in display colours; a file
+// that cannot be decoded leaves the current background and says so.
+bool take_background(MainWindow& w, const QString& path)
+{
+    keying_members::image_photo decoded;
+    if (!decode_background(path, decoded)) {
+        refused(w, path);
+        return false;
+    }
+    w.background = std::move(decoded);
+    w.background_work = w.background;
+    w.background_work.apply_icc_profile(w.background.get_icc_profile_transform());
+    w.background_view = w.background_work.to_crossbreed();
+    return true;
+}
+
 void set_blur_to_zero(MainWindow& w)
 {
     if (auto* fader = dynamic_cast<kiv::fader*>(w.background_blur_fader))
@@ -61,12 +83,6 @@ void set_blur_to_zero(MainWindow& w)
         w.background_blur_fader->setValue(0);
 }
 
-void refused(MainWindow& w, const QString& path)
-{
-    qWarning("The background '%s' could not be read; the current background stays.", qUtf8Printable(path));
-    kiv::message_box::warning(&w, MainWindow::tr("Background"),
-                              MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
-}
 
 } // namespace
 
@@ -91,15 +107,8 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
     if (!same) {
         // Decoded aside, so that a file that cannot be read leaves the
         // current background as it was.
-        image_photo decoded;
-        if (!decode_background(path, decoded)) {
-            refused(*this, path);
+        if (!take_background(*this, path))
             return;
-        }
-        background = std::move(decoded);
-        background_work = background;
-        background_work.apply_icc_profile(background.get_icc_profile_transform());
-        background_view = background_work.to_crossbreed();
     }
     if (background_path_edit)
         background_path_edit->setText(path);
@@ -150,38 +159,17 @@ void MainWindow::background_next_or_prev(bool previous)
         return;
     settings.setValue(QStringLiteral("settings_file_last_background"), current);
     set_blur_to_zero(*this);
-    const QString folder = current.left(current.lastIndexOf('/') + 1);
-    for (const QString& file : list_photo_folder(folder))
-        background_listing.insert(file);
-    if (background_listing.empty())
+    const std::set<QString> files = photo_folder_listing(current.left(current.lastIndexOf('/') + 1));
+    background_listing.insert(files.begin(), files.end());
+    const QString chosen = listing_neighbour(background_listing, current, previous);
+    if (chosen.isEmpty())
         return;
-
-    auto at = background_listing.find(current);
-    QString chosen;
-    if (previous) {
-        if (at == background_listing.end() || at == background_listing.begin())
-            chosen = *background_listing.rbegin();
-        else
-            chosen = *std::prev(at);
-    } else {
-        if (at == background_listing.end() || std::next(at) == background_listing.end())
-            chosen = *background_listing.begin();
-        else
-            chosen = *std::next(at);
-    }
 
     const int old_width = background_work.width();
     const int old_height = background_work.height();
-    image_photo decoded;
-    if (!decode_background(chosen, decoded)) {
-        refused(*this, chosen);
+    if (!take_background(*this, chosen))
         return;
-    }
-    background = std::move(decoded);
     background_changed = true;
-    background_work = background;
-    background_work.apply_icc_profile(background.get_icc_profile_transform());
-    background_view = background_work.to_crossbreed();
     if (background_path_edit)
         background_path_edit->setText(chosen);
     if (main_view) {
