@@ -48,6 +48,24 @@ QAbstractButton* output_folder_button(MainWindow& window)
     return nullptr;
 }
 
+// Answers the next folder dialog with Choose when it would answer `folder`
+// (else Cancel, so that a dialog refusing a wrong answer cannot block the test).
+void choose_folder_when_shown(const QString& folder, bool* asked = nullptr, bool go_there = false)
+{
+    kiv_test::answer_modal<QFileDialog>([folder, asked, go_there](QFileDialog* d) {
+        if (asked)
+            *asked = true;
+        if (go_there)
+            d->setDirectory(folder);
+        const QStringList answer = d->selectedFiles();
+        EXPECT_EQ(answer.join('|').toStdString(), folder.toStdString());
+        if (answer == QStringList{folder})
+            static_cast<QDialog*>(d)->accept();
+        else
+            d->reject();
+    });
+}
+
 std::string file_names(const QString& folder)
 {
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -94,15 +112,7 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     // refused by the dialog with a box of its own, which would block here.
     QAbstractButton* folder = output_folder_button(*window);
     ASSERT_NE(folder, nullptr);
-    kiv_test::answer_modal<QFileDialog>([out](QFileDialog* d) {
-        d->setDirectory(out);
-        const QStringList answer = d->selectedFiles();
-        EXPECT_EQ(answer.join('|').toStdString(), out.toStdString());
-        if (answer == QStringList{out})
-            static_cast<QDialog*>(d)->accept();
-        else
-            d->reject();
-    });
+    choose_folder_when_shown(out, nullptr, true);
     folder->click();
     ASSERT_TRUE(kiv_test::wait_for([&] { return window->save_folder == out + "/"; }, 30000))
         << window->save_folder.toStdString();
@@ -111,15 +121,7 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
 
     // The dialog opens in the folder it remembers, and Choose takes it as it is.
     bool asked = false;
-    kiv_test::answer_modal<QFileDialog>([out, &asked](QFileDialog* d) {
-        asked = true;
-        const QStringList answer = d->selectedFiles();
-        EXPECT_EQ(answer.join('|').toStdString(), out.toStdString());
-        if (answer == QStringList{out})
-            static_cast<QDialog*>(d)->accept();
-        else
-            d->reject();
-    });
+    choose_folder_when_shown(out, &asked);
     folder->click();
     EXPECT_TRUE(asked);
     EXPECT_EQ(window->save_folder, out + "/");
