@@ -1,9 +1,13 @@
 #pragma once
 // A stand-in for the companion application: a plain QTcpSocket that writes
 // hand-encoded frames and records what comes back.
+#include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QHostAddress>
 #include <QList>
@@ -107,5 +111,26 @@ private:
 
     QByteArray pending;
 };
+
+// The port follows from the name, and other test runs may hold it: move on to a
+// name with another port until one listens.
+inline QString start_server(kiv::ipc_v2_server& server, const QString& base, bool paused = false)
+{
+    const int offset = int(QCoreApplication::applicationPid() % 23);
+    for (int k = 0; k < 60; ++k) {
+        const QString name = base + QLatin1Char('-') + QString((offset + k) % 60, QLatin1Char('z'));
+        if (server.start(name, paused))
+            return name;
+    }
+    ADD_FAILURE() << "no free port for " << base.toStdString();
+    return QString();
+}
+
+// Connects the peer to the server listening under that name; true once the
+// server sees the connection too.
+inline bool connect_raw(raw_peer& peer, kiv::ipc_v2_server& server, const QString& name)
+{
+    return peer.connect_to(kiv::ipc_v2::name_to_port(name)) && wait_for([&] { return server.is_connected(); });
+}
 
 } // namespace kiv_test

@@ -28,8 +28,7 @@ struct fixture {
     fixture()
     {
         EXPECT_TRUE(window.remote_server->start(endpoint, false));
-        EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(endpoint)));
-        EXPECT_TRUE(kiv_test::wait_for([this] { return window.remote_server->is_connected(); }));
+        EXPECT_TRUE(kiv_test::connect_raw(peer, *window.remote_server, endpoint));
     }
     MainWindow window;
     kiv_test::raw_peer peer;

@@ -38,17 +38,9 @@ struct remote_window {
     remote_window()
     {
         window.register_ipc_commands(server);
-        // The port follows from the name; move on while another run holds it.
-        const int offset = int(QCoreApplication::applicationPid() % 23);
-        QString name;
-        for (int k = 0; k < 60 && name.isEmpty(); ++k) {
-            const QString candidate = "moravel-commands-" + QString((offset + k) % 60, QLatin1Char('z'));
-            if (server.start(candidate, false))
-                name = candidate;
-        }
+        const QString name = kiv_test::start_server(server, "moravel-commands");
         EXPECT_FALSE(name.isEmpty());
-        EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(name)));
-        EXPECT_TRUE(wait_for([&] { return server.is_connected(); }));
+        EXPECT_TRUE(kiv_test::connect_raw(peer, server, name));
     }
 
     // Sends one command and returns its reply (the call fails the test

@@ -40,8 +40,7 @@ struct connected_peer {
     {
         const QString name = QString("kiv.moravel.save-test.%1").arg(::getpid());
         EXPECT_TRUE(w.remote_server->start(name, false));
-        EXPECT_TRUE(peer.connect_to(kiv::ipc_v2::name_to_port(name)));
-        EXPECT_TRUE(kiv_test::wait_for([&] { return w.remote_server->is_connected(); }));
+        EXPECT_TRUE(kiv_test::connect_raw(peer, *w.remote_server, name));
     }
 };
 

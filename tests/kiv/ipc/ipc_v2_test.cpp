@@ -18,29 +18,12 @@
 
 #include <memory>
 
+using kiv_test::connect_raw;
 using kiv_test::raw_peer;
+using kiv_test::start_server;
 using kiv_test::wait_for;
 
 namespace {
-
-// The port follows from the name, and other test runs may hold it: move on to a
-// name with another port until one listens.
-QString start_server(kiv::ipc_v2_server& server, const QString& base, bool paused = false)
-{
-    const int offset = int(QCoreApplication::applicationPid() % 23);
-    for (int k = 0; k < 60; ++k) {
-        const QString name = base + QLatin1Char('-') + QString((offset + k) % 60, QLatin1Char('z'));
-        if (server.start(name, paused))
-            return name;
-    }
-    ADD_FAILURE() << "no free port for " << base.toStdString();
-    return QString();
-}
-
-bool connect_raw(raw_peer& peer, kiv::ipc_v2_server& server, const QString& name)
-{
-    return peer.connect_to(kiv::ipc_v2::name_to_port(name)) && wait_for([&] { return server.is_connected(); });
-}
 
 bool start_client(kiv::ipc_v2_client& client, const QString& name)
 {
