@@ -4,7 +4,7 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/ui/application_information_box.h"
 #include "kiv/ui/application_log.h"
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
