@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLabel>
-#include <QPushButton>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,18 +33,6 @@ struct window_fixture : ::testing::Test {
         window.show();
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
-    }
-
-    // The panels' buttons may not be built by the window here: stand-ins
-    // are real buttons all the same.
-    QAbstractButton* ensure(QAbstractButton*& member, bool checkable = false)
-    {
-        if (!member) {
-            auto* button = new QPushButton(&window);
-            button->setCheckable(checkable);
-            member = button;
-        }
-        return member;
     }
 
     void write_file(const QString& path, const QByteArray& bytes)
@@ -138,27 +126,10 @@ TEST_F(window_fixture, ShiftStepsFollowTheHeldModifiers)
 
 TEST_F(window_fixture, EachShortcutClicksItsButton)
 {
-    if (!window.tool_group) {
-        window.tool_group = new QButtonGroup(&window);
-        window.tool_group->setExclusive(false);
-    }
-    for (int id = 0; id < 5; ++id)
-        if (!window.tool_group->button(id)) {
-            auto* tool = new QPushButton(&window);
-            tool->setCheckable(true);
-            window.tool_group->addButton(tool, id);
-        }
-    ensure(window.copy_markings_button);
-    ensure(window.paste_markings_button);
-    ensure(window.highlight_markings_button, true);
-    ensure(window.highlight_alpha_button, true);
-    ensure(window.previous_photo_button);
-    ensure(window.next_photo_button);
-    ensure(window.navigation_fit_button);
-    ensure(window.one_to_one_button);
-    // The help button would open a browser: a stand-in takes its place.
-    QAbstractButton* help = window.help_button;
-    window.help_button = new QPushButton(&window);
+    // The help button's page goes to this opener, not to a browser.
+    const auto opener = kiv::help_url_opener;
+    int help_pages = 0;
+    kiv::help_url_opener = [&](const QUrl&) { return ++help_pages > 0; };
     show_active();
 
     struct row {
@@ -197,19 +168,14 @@ TEST_F(window_fixture, EachShortcutClicksItsButton)
     const bool before = opaque->isChecked();
     QTest::keyClick(&window, Qt::Key_2);
     EXPECT_NE(opaque->isChecked(), before);
-    window.help_button = help;
+    EXPECT_EQ(help_pages, 1);
+    kiv::help_url_opener = opener;
 }
 
 TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
 {
-    if (!window.tool_group) {
-        window.tool_group = new QButtonGroup(&window);
-        window.tool_group->setExclusive(false);
-        auto* tool = new QPushButton(&window);
-        tool->setCheckable(true);
-        window.tool_group->addButton(tool, 0);
-    }
-    window.tool_group->buttons().first()->setChecked(true);
+    window.tool_group->button(0)->click();
+    ASSERT_TRUE(window.tool_group->button(0)->isChecked());
     window.current_polygon = 0;
     window.selected_node = 1;
     show_active();
