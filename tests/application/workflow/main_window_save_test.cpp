@@ -2,6 +2,7 @@
 #include "save_fixture.h"
 #include "kiv/base/profiling_timer.h"
 #include "support/ipc_peer.h"
+#include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include <QAbstractButton>
 #include <QRadioButton>
@@ -100,6 +101,40 @@ TEST(saving, written_picture_has_the_output_size_and_the_photo_profile)
     ASSERT_TRUE(back.load(r.written[0], false, false, false));
     EXPECT_EQ(back.width(), 64);
     EXPECT_EQ(back.height(), 48);
+}
+
+// "Keep size of subject" cuts at the subject's box; a photo of the bare
+// backdrop has no subject, and is cut to the whole photo or its crop, never
+// to the box of the photo before.
+TEST(saving, keep_size_of_subject_without_a_subject_keeps_the_whole_photo_or_its_crop)
+{
+    save_fixture f;
+    f.window->keep_subject_radio->click();
+    f.window->margin_edit->setText("0");
+    auto saved_size = [&] {
+        const save_report r = f.window->save(QString());
+        EXPECT_EQ(r.written.size(), 1);
+        keying_members::image_photo back;
+        if (r.written.isEmpty() || !back.load(r.written[0], false, false, false))
+            return QSize();
+        QFile::remove(r.written[0]);
+        return QSize(back.width(), back.height());
+    };
+    EXPECT_EQ(saved_size(), QSize(20, 15)); // the grey square of IMG_1
+
+    const QString bare = f.shoot() + "/IMG_2.png";
+    kiv_test::make_photo(40, 30, [](int, int) { return kiv_test::backdrop_green; })
+        .save(bare, std::string(), 100, kiv::save_libraries::fpng, false, false, true);
+    f.open(bare);
+    {
+        log_capture log;
+        EXPECT_EQ(saved_size(), QSize(40, 30));
+        EXPECT_EQ(log.matching("No subject found in '" + bare + "'").size(), 1) << log.messages().join("\n").toStdString();
+    }
+    // The crop counts while the mask panel's "Shrink Mask" is on.
+    f.window->shrink_mask_box->setChecked(true);
+    f.window->crop_rect = {4, 3, 20, 10};
+    EXPECT_EQ(saved_size(), QSize(21, 11)); // the crop's columns 4 to 24 and rows 3 to 13
 }
 
 TEST(saving, cancel_before_and_between_formats)
