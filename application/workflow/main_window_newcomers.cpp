@@ -3,7 +3,6 @@
 // loads each newly arrived photo.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/scope_exit.h"
-#include "kiv/ui/message_box.h"
 #include "window/main_window.h"
 #include "workflow/folder_listing.h"
 #include <QCoreApplication>
@@ -34,24 +33,6 @@ void MainWindow::connect_newcomer_watch()
     newcomer_settle_timer.setInterval(settle_poll_ms);
     connect(&newcomer_settle_timer, &QTimer::timeout, this, &MainWindow::newcomer_detector,
             Qt::UniqueConnection);
-}
-
-void MainWindow::warn_user(const QString& title, const QString& text)
-{
-    if (!unattended_loading) {
-        kiv::message_box::warning(this, title, text);
-        return;
-    }
-    // A modal box would hold every later newcomer until someone answers it.
-    if (!unattended_notice) {
-        auto* box = new kiv::message_box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        unattended_notice = box;
-    }
-    unattended_notice->setWindowTitle(title);
-    unattended_notice->setText(text);
-    unattended_notice->show();
 }
 
 void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
@@ -148,8 +129,7 @@ std::vector<QString> MainWindow::poll_newcomers()
 void MainWindow::handle_newcomer(const QString& path)
 {
     qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
-    unattended_loading = true;
-    kiv::scope_exit attended([this] { unattended_loading = false; });
+    unattended_scope unattended(*this);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     save_brush(false, QString());
     if (!save_on_load)

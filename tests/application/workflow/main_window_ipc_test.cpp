@@ -47,17 +47,7 @@ struct remote_window {
     // when none arrives).
     QVariant call(const QString& command, const QVariantMap& arguments)
     {
-        const qint32 id = next_id++;
-        peer.send(kiv_test::call_frame(id, command, arguments));
-        const kiv_test::received_frame* reply = nullptr;
-        const bool arrived = wait_for([&] {
-            for (const auto& f : peer.frames)
-                if (f.tag == "<" && f.id == id)
-                    reply = &f;
-            return reply != nullptr;
-        });
-        EXPECT_TRUE(arrived) << command.toStdString();
-        return arrived ? reply->value : QVariant("no reply");
+        return kiv_test::call_and_wait(peer, next_id++, command, arguments);
     }
 };
 
@@ -237,3 +227,4 @@ TEST(main_window_ipc, quit_closes_the_window_first)
     EXPECT_FALSE(r.call("DoAction", {{"Name", "Quit"}}).isValid());
     EXPECT_TRUE(wait_for([&] { return !r.window.isVisible(); }));
 }
+

@@ -1,5 +1,7 @@
 #include "support/event_wait.h"
 #include "watched_folder.h"
+#include "window/problem_notice.h"
+#include <QApplication>
 
 using kiv_test::spin;
 using kiv_test::wait_for;
@@ -60,11 +62,12 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     EXPECT_FALSE(w.window.is_busy_newcomer_queue);
     EXPECT_TRUE(w.window.known_photo_files.count(slow));
     // "a.brush" is no brush file, so a.png's settings could not be written
-    // into it when b.png arrived: the user is told, and the queue went on.
-    ASSERT_TRUE(w.window.unattended_notice);
-    EXPECT_TRUE(w.window.unattended_notice->isVisible());
-    EXPECT_FALSE(w.window.unattended_notice->isModal());
-    EXPECT_TRUE(w.window.unattended_notice->text().contains("a.brush"));
+    // into it when b.png arrived: the user is told in the window's notice
+    // strip, no box waits for an answer, and the queue went on.
+    EXPECT_FALSE(w.window.notice->isHidden());
+    EXPECT_EQ(w.window.notice->title(), "Brush not saved");
+    EXPECT_TRUE(w.window.notice->text().contains("a.brush"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)

@@ -29,9 +29,8 @@ void enable_formats(MainWindow& w, bool png, bool tiff, bool jpeg, bool bmp)
 QStringList actions_done(const kiv_test::raw_peer& peer)
 {
     QStringList names;
-    for (const auto& f : peer.frames)
-        if (f.command == "ActionDone")
-            names << f.value.toMap().value("Name").toString();
+    for (const QVariantMap& arguments : kiv_test::calls_received(peer, "ActionDone"))
+        names << arguments.value("Name").toString();
     return names;
 }
 
@@ -169,7 +168,7 @@ TEST(saving, cancel_before_and_between_formats)
     }
 }
 
-TEST(saving, companion_hears_only_of_written_images)
+TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
 {
     save_fixture f;
     connected_peer companion(*f.window);
@@ -177,27 +176,39 @@ TEST(saving, companion_hears_only_of_written_images)
 
     f.window->save_single(false);
     EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 1; }));
-    EXPECT_EQ(actions_done(companion.peer).join(' ').toStdString(), "ImageSaved");
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[0], (QVariantMap{{"Name", "ImageSaved"}}));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(f.window->dialog_saving->isVisible());
     EXPECT_FALSE(f.window->is_busy_saving);
 
-    // A folder that cannot be written: reported, nothing written, nothing sent.
-    QFile::remove(f.out() + "/IMG_1_mv_transparent_background.png");
+    // A folder that cannot be written: the person at the window gets the box,
+    // the companion the end of the save with the file that was not written.
+    const QString file = f.out() + "/IMG_1_mv_transparent_background.png";
+    QFile::remove(file);
     {
         kiv_test::folder_lock lock(f.out());
         if (!lock.ok)
             GTEST_SKIP() << "the folder cannot be made read-only here";
         f.window->save_single(false);
-        kiv_test::spin(300);
+        EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 2; }));
     }
-    EXPECT_EQ(actions_done(companion.peer).size(), 1);
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[1],
+              (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{file}}}));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Error");
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Some files could not be saved:\n- " + f.out() +
-                                               "/IMG_1_mv_transparent_background.png: "))
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Some files could not be saved:\n- " + file + ": "))
         << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(names_in(f.out()).toStdString(), "");
+
+    // A save refused before anything is written ends the same way.
+    f.window->fixed_size_radio->setChecked(true);
+    f.window->size_x_edit->setText("10");
+    f.window->size_y_edit->setText("10");
+    f.window->padding_edit->setText("5");
+    f.window->save_single(false);
+    EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 3; }));
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[2],
+              (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{f.stem() + ".png"}}}));
 }
 
 TEST(saving, single_save_refuses_what_it_cannot_do)
