@@ -88,6 +88,9 @@ void MainWindow::qtimer_every_half_second()
         // Photos already in the returned folder are not new.
         refresh_detect_newcomer_list();
     }
+    // A copy that went on into a file that could not be read.
+    if (newcomers.refused_changed())
+        newcomer_detector();
 }
 
 std::vector<QString> MainWindow::poll_newcomers()
@@ -134,10 +137,25 @@ void MainWindow::handle_newcomer(const QString& path)
     save_brush(false, QString());
     if (!save_on_load)
         auto_save();
-    // Known before it is loaded: whatever the load does, the file is handled once.
-    known_photo_files.insert(path);
-    newcomers.forget(path);
+    newcomers.start_loading(path);
     load_photo(path, false, true, true);
+    if (photo) {
+        known_photo_files.insert(path);
+    } else if (!QFileInfo(path).isFile()) {
+        // Gone again before it could be read.
+        known_photo_files.erase(path);
+    } else {
+        // Most often a copy that paused for longer than the settle time: it
+        // stays new and is tried again once the copy goes on. A file that
+        // stays unreadable is reported once and then left alone.
+        known_photo_files.erase(path);
+        if (newcomers.refuse(path))
+            report_problem(QMessageBox::Warning, tr("Photo not loaded"),
+                           tr("\"%1\" could not be read. It is tried again when the file changes.").arg(path));
+        else
+            qInfo("Newcomer '%s' still cannot be read; it is tried again when it changes.",
+                  path.toUtf8().constData());
+    }
     update_images();
     if (save_on_load)
         auto_save();
