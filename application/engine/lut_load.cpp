@@ -1,8 +1,6 @@
 #include "engine/lut_load.h"
 #include "engine/lut_full.h"
 #include "engine/lut_text_files.h"
-#include "kiv/ui/message_box.h"
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <exception>
 
@@ -19,7 +17,7 @@ QDateTime modification_time(const QString& path)
 } // namespace
 
 lut_load_result load_lut(const QString& path, lut_source& source, lut_rgba_variable& lut, lut_words& lut_full,
-                         QWidget* box_parent)
+                         QString* error)
 {
     if (!source.modified_known) {
         source.modified = modification_time(source.path);
@@ -42,8 +40,8 @@ lut_load_result load_lut(const QString& path, lut_source& source, lut_rgba_varia
             load_3dl_lut(next, path);
         calc_lut_full(next, lut_full);
     } catch (const std::exception& e) {
-        message_box::critical(box_parent, QCoreApplication::translate("MainWindow", "Error"),
-                              QString::fromStdString(e.what()));
+        if (error)
+            *error = QString::fromStdString(e.what());
         return lut_load_result::failed;
     }
     lut = std::move(next);

@@ -6,8 +6,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QWidget;
-
 namespace kiv {
 
 // Where the current look came from: the text of the LUT path field and the
@@ -22,15 +20,15 @@ struct lut_source {
 enum class lut_load_result {
     unchanged, // no such file, or the same file unchanged since it was read
     loaded,
-    failed, // an error box was shown; the look, its path and time are as before
+    failed, // the file could not be read; the look, its path and time are as before
 };
 
 // Reads the file at `path` with the reader its ending names (".kivlut",
 // ".cube", anything else ".3dl"; compared exactly) and, once it has been read
 // completely, makes it the look: `lut`, its expansion `lut_full`, the source's
-// path and modification time. A damaged file shows a critical box "Error"
-// with the reader's text (parent `box_parent`) and changes nothing.
+// path and modification time. A damaged file changes nothing; the reader's
+// text goes to `error` (when given) for the caller to report.
 lut_load_result load_lut(const QString& path, lut_source& source, lut_rgba_variable& lut, lut_words& lut_full,
-                         QWidget* box_parent = nullptr);
+                         QString* error = nullptr);
 
 } // namespace kiv

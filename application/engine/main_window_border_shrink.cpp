@@ -54,6 +54,10 @@ void MainWindow::border_shrink(bool fast, bool force)
         subject_points = found.points;
         if (found.found)
             subject_box = found.box;
+        else if (!fast)
+            // Nothing but backdrop: the whole photo (or its crop) stands for
+            // the subject, never the box of the photo before.
+            subject_box = searched_area(crop, key_mask.width, key_mask.height);
         if (fast)
             QTimer::singleShot(200, this, [this] {
                 border_shrink(false, false);

@@ -122,7 +122,6 @@ compose_result MainWindow::compose_for_save(image_photo& output, QString& name)
 {
     if (!photo)
         return {false, QString::fromUtf8(compose_error_no_photo)};
-    border_shrink(false, true);
     const int W = photo_rotated.width(), H = photo_rotated.height();
     image_qt target(W, H, true);
     auto request = default_update_request();
@@ -135,11 +134,19 @@ compose_result MainWindow::compose_for_save(image_photo& output, QString& name)
     request->overlays = false;
     request->view_mode = 3;
     {
-        // The refresh ends with a coarse measurement; the exact box just made
-        // is the one the picture is cut to.
+        // The refresh would end with a coarse measurement; the exact one below
+        // gives the box the picture is cut to.
         subject_box_hold hold(*this);
         update_images(std::move(request));
     }
+    // Measured on the key mask this refresh made: a photo loaded without a
+    // refresh (the folder batch steps so) must not be cut at the box of the
+    // photo before it.
+    border_shrink(false, true);
+    const save_size_panel size = save_size_state();
+    if (size.mode != size_mode::keep_original && !size.use_crop_as_subject_box && subject_points[3].x == -1)
+        qInfo("No subject found in '%s': the whole photo (or its crop) stands for the subject box.",
+              qUtf8Printable(photo_path));
     return main_view_background_type() == background_image ? save_with_background(output, name, target)
                                                             : save_without_background(output, name, target);
 }

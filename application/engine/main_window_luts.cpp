@@ -14,8 +14,12 @@ void MainWindow::load_lut(const QString& path)
     // the panel, lut_file keeps it.
     if (lut_path_edit)
         lut_file.path = lut_path_edit->text();
-    if (kiv::load_lut(path, lut_file, lut, lut_full, this) == kiv::lut_load_result::loaded && lut_path_edit)
+    QString error;
+    const kiv::lut_load_result result = kiv::load_lut(path, lut_file, lut, lut_full, &error);
+    if (result == kiv::lut_load_result::loaded && lut_path_edit)
         lut_path_edit->setText(lut_file.path);
+    else if (result == kiv::lut_load_result::failed)
+        report_problem(QMessageBox::Critical, tr("Error"), error);
 }
 
 void MainWindow::update_icc_lut()

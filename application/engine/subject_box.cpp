@@ -101,6 +101,21 @@ subject_search_result search_subject(const image_w8& key_mask, const image_w8& b
     return result;
 }
 
+QRect searched_area(const QRectF& crop, int width, int height)
+{
+    const QRect whole(0, 0, width, height);
+    const double cx = crop.x(), cy = crop.y();
+    const double right = std::floor(cx + crop.width()), bottom = std::floor(cy + crop.height());
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(right) || !std::isfinite(bottom))
+        return whole;
+    const double x1 = std::max(0.0, std::round(cx)), y1 = std::max(0.0, std::round(cy));
+    const double x2 = std::min(static_cast<double>(width - 1), right);
+    const double y2 = std::min(static_cast<double>(height - 1), bottom);
+    if (x1 > x2 || y1 > y2)
+        return whole;
+    return QRect(QPoint(static_cast<int>(x1), static_cast<int>(y1)), QPoint(static_cast<int>(x2), static_cast<int>(y2)));
+}
+
 QRectF clamp_crop_to(QRectF crop, int width, int height)
 {
     if (crop.x() + crop.width() > width)

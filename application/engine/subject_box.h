@@ -32,6 +32,11 @@ bool subject_layers_usable(const image_w8& key_mask, const image_w8& brush_layer
 subject_search_result search_subject(const image_w8& key_mask, const image_w8& brush_layer,
                                      const image_w8& stain_mask, const QRectF& crop, bool coarse);
 
+// The pixels the exact search looks at (inclusive corners): the crop within a
+// width x height layer, or the whole layer when the crop leaves nothing. It
+// stands for the subject when none is found.
+QRect searched_area(const QRectF& crop, int width, int height);
+
 // The crop rectangle limited to the right and bottom edges of a width x height
 // layer (only its width and height change).
 QRectF clamp_crop_to(QRectF crop, int width, int height);

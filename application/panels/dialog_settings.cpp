@@ -10,6 +10,8 @@
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/qt_hybrid.h"
 #include "window/main_window.h"
+#include "workflow/output_naming.h"
+#include "workflow/save_formats.h"
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -105,12 +107,14 @@ sv_dialog_settings::sv_dialog_settings(MainWindow* owner)
     tiff_box = make_box(tr("TIFF"), s.value("settings_format_tiff", false).toBool());
     jpeg_box = make_box(tr("JPEG"), s.value("settings_format_jpeg", false).toBool());
     bmp_box = make_box(tr("BMP"), s.value("settings_format_bmp", false).toBool());
-    png_compression_edit = make_edit(s.value("settings_format_png_compression", 1).toString(), 20);
+    const int png_compression = png_compression_setting(s);
+    png_compression_edit = make_edit(QString::number(png_compression), 20);
+    png_compression_edit->setValidator(new QIntValidator(0, 9, png_compression_edit));
     png_compression_fader = new kiv::fader_small(0, 9, 1, false);
     // Wide enough to show "100" in the dialog font.
     jpeg_quality_edit = make_edit(s.value("settings_format_jpeg_quality", 100).toString(), 36);
     jpeg_quality_fader = new kiv::fader_small(1, 100, 100, false);
-    png_compression_fader->set_value(s.value("settings_format_png_compression", 1).toFloat(), false);
+    png_compression_fader->set_value(float(png_compression), false);
     jpeg_quality_fader->set_value(s.value("settings_format_jpeg_quality", 100).toFloat(), false);
     auto* compression_label = new kiv::label(tr("Compression:"));
     auto* quality_label = new kiv::label(tr("Quality:"));
@@ -400,7 +404,7 @@ bool sv_dialog_settings::accept_settings()
     }
     bool compression_ok = false;
     const int compression = png_compression_edit->text().toInt(&compression_ok);
-    if (!compression_ok) {
+    if (!compression_ok || compression < 0 || compression > 9) {
         kiv::message_box::critical(this, tr("Invalid PNG Compression Setting"),
                                    tr("PNG Compression Strength Setting not recognized.\nEnter a number between 0 and 9."));
         return false;
@@ -409,6 +413,13 @@ bool sv_dialog_settings::accept_settings()
     if (quality == 0) {
         kiv::message_box::critical(this, tr("Invalid JPEG Quality Setting"),
                                    tr("JPEG Quality Setting not recognized.\nEnter a number between 1 and 100."));
+        return false;
+    }
+    // Every later save would otherwise fall back to the default suffix unseen.
+    const QString postfix_problem = output_postfix_problem(postfix_edit->text());
+    if (!postfix_problem.isEmpty()) {
+        kiv::message_box::critical(this, tr("Invalid Suffix Setting"),
+                                   postfix_problem + "\n" + tr("Enter a suffix without \"/\", \"..\" or control characters."));
         return false;
     }
 

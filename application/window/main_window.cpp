@@ -12,6 +12,7 @@
 #include "kiv/widgets/fonts.h"
 #include "kiv/ui/scrollbars.h"
 #include "window/kiv_graphics_view.h"
+#include "window/problem_notice.h"
 #include "window/wrap_in_panel.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent)
     , remote_server(std::make_unique<kiv::ipc_v2_server>())
 {
     icc_lut = kiv::make_icc_lut();
+    take_over_critical_boxes();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
 
@@ -91,6 +93,9 @@ MainWindow::MainWindow(QWidget* parent)
     view_column = body_layout->add(new QVBoxLayout);
     view_column->setContentsMargins(0, 0, 0, 0);
     view_column->setSpacing(0);
+    // Hidden until unattended work meets a problem.
+    notice = new problem_notice;
+    view_column->addWidget(notice);
     build_views(view_column);
     if (main_view)
         kiv::style_scrollbars(main_view);

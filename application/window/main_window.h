@@ -163,6 +163,33 @@ public:
     // Repaints the external view (when open) and fits it to its scene again.
     void refit_external_view();
 
+    // ---- Problems met on the way (window/) ----
+    // While one lives, the window works unattended: a peer's command and the
+    // work it posts, the watched folder's queue, a folder batch, the reopening
+    // of the last files at start-up, the start of remote mode. What a person
+    // does at the window, also in remote mode, is attended.
+    class unattended_scope {
+    public:
+        explicit unattended_scope(MainWindow& window) : window_(window) { ++window_.unattended_depth; }
+        ~unattended_scope() { --window_.unattended_depth; }
+        unattended_scope(const unattended_scope&) = delete;
+        unattended_scope& operator=(const unattended_scope&) = delete;
+
+    private:
+        MainWindow& window_;
+    };
+    int unattended_depth = 0;
+    // Inside an unattended_scope: nobody need be at the screen.
+    bool works_unattended() const;
+    // Every problem goes to the log; then, attended, into a modal box (a
+    // warning or a critical one by the icon); unattended, into the notice
+    // strip, which stops nothing.
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text);
+    class problem_notice* notice = nullptr;
+    // The toolkit's critical boxes (kiv::critical_box) follow the same rule
+    // while the window works unattended.
+    static void take_over_critical_boxes();
+
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
     // Ctrl+Shift+L and Ctrl+Shift+R open the application log (or raise it when open).
     static void add_log_shortcuts(kiv::application_log* log, QWidget* widget);
@@ -529,12 +556,18 @@ public:
     // Saves the current photo while "Auto Save" is on and no save runs.
     void auto_save();
     // The fixed output size leaves room for twice the padding; otherwise the
-    // error box is shown (after hiding the saving dialog) and false returned.
+    // save is refused (refuse_save) and false returned.
     bool check_output_size();
-    // Shows the error box for files that could not be written.
+    // A save that cannot start: hides the saving dialog, reports the reason
+    // and tells a peer that the files of the stem were not written.
+    void refuse_save(const QString& reason);
+    // The files a save under the stem writes with the enabled formats.
+    QStringList planned_output_files(const QString& stem) const;
+    // Reports the files that could not be written ("<file>: <reason>" lines).
     void report_failed_writes(const QStringList& failures);
-    // Tells a connected companion that an action ended ("ImageSaved", "ImageRemoved").
-    void notify_action_done(const QString& name);
+    // Tells a connected companion that an action ended ("ImageSaved",
+    // "ImageRemoved"); "Failed" lists the files a save could not write.
+    void notify_action_done(const QString& name, const QStringList& failed = QStringList());
 
     // Folder batch: the question, then the batch steps.
     void start_save_folder();
@@ -582,13 +615,6 @@ public:
     void handle_newcomer(const QString& path);
     // Connects the settle timer to the detector (once).
     void connect_newcomer_watch();
-    // Set while a newcomer is being loaded: nobody need be at the screen, so
-    // a problem is shown without stopping the queue.
-    bool unattended_loading = false;
-    // A warning for the user: a modal box, or while loading unattended one
-    // box that does not wait for an answer (a later warning replaces its text).
-    void warn_user(const QString& title, const QString& text);
-    QPointer<QMessageBox> unattended_notice;
 public Q_SLOTS:
     void qtimer_every_half_second();
     void newcomer_detector();

@@ -16,7 +16,11 @@ bool MainWindow::close_question_needed() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (close_question_needed()) {
+    if (close_question_needed() && works_unattended()) {
+        // Nobody is there to answer: the question's default, save, is taken.
+        qInfo("Closing unattended: the current image is saved without asking.");
+        auto_save();
+    } else if (close_question_needed()) {
         const QMessageBox::StandardButton answer = kiv::message_box::question(
             this, tr("Save current image?"),
             tr("You have activated the \"auto save\" function and the current image was not saved so far.\n"

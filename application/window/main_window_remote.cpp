@@ -2,7 +2,6 @@
 #include "window/main_window.h"
 
 #include "kiv/base/global_storage.h"
-#include "kiv/ui/message_box.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -33,9 +32,14 @@ void MainWindow::start_remote_mode()
     const QString error = remote_server->errorString();
     const int number = remote_server->error();
     qCritical("Failed to start IPC server: %s (%d)", qUtf8Printable(error), number);
-    kiv::message_box::critical(this, tr("Startup failed"),
-                               tr("The IPC remote mode failed to start.\nError: %1 (%2)").arg(error).arg(number),
-                               QMessageBox::Ok);
+    {
+        // The companion that started the program learns of the failure from
+        // the exit code at once; a box would keep the process alive until
+        // someone at the screen closed it.
+        unattended_scope unattended(*this);
+        report_problem(QMessageBox::Critical, tr("Startup failed"),
+                       tr("The IPC remote mode failed to start.\nError: %1 (%2)").arg(error).arg(number));
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     // Whatever started the program must learn that it failed. Nothing is

@@ -110,6 +110,9 @@ void MainWindow::reopen_last_files()
     QSettings& s = settings;
     {
         const dont_save_scope quiet;
+        // Nobody asked for these files just now, and the window is not even
+        // shown yet: a file that went away is noted, not put in a box.
+        unattended_scope unattended(*this);
         // The photo comes back with the brush its file holds: nothing replaces
         // the layer, so the next brush save keeps the user's corrections.
         load_photo(s.value("settings_file_last_photo", QString()).toString(), false, true, true);

@@ -1,7 +1,6 @@
 // Loading the background and stepping through the pictures of its folder.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ui/display_profile.h"
-#include "kiv/ui/message_box.h"
 #include "kiv/widgets/fader.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
@@ -54,9 +53,8 @@ bool decode_background(const QString& path, keying_members::image_photo& out)
 
 void refused(MainWindow& w, const QString& path)
 {
-    qWarning("The background '%s' could not be read; the current background stays.", qUtf8Printable(path));
-    kiv::message_box::warning(&w, MainWindow::tr("Background"),
-                              MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
+    w.report_problem(QMessageBox::Warning, MainWindow::tr("Background"),
+                     MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
 }
 
 // Makes the file the background with its copies in display colours; a file

@@ -165,13 +165,14 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
     if (!written.ok) {
         // The edits are still only in memory: keep them marked for the next save.
         brush_modified = true;
-        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
-        if (!quiet)
-            warn_user(QStringLiteral("Brush not saved"),
-                      QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
-                                     "The corrections stay in memory; save again before "
-                                     "leaving this photo.")
-                          .arg(QDir::toNativeSeparators(file), written.error));
+        if (quiet)
+            qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
+        else
+            report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
+                           QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
+                                          "The corrections stay in memory; save again before "
+                                          "leaving this photo.")
+                               .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
@@ -239,11 +240,10 @@ bool MainWindow::flush_unsaved_brush()
     const QString file = brush_file_path(brush_photo_path);
     const brush_write_result written = write_brush_file(file, brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {
-        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
-        warn_user(QStringLiteral("Brush not saved"),
-                  QStringLiteral("The corrections of the previous photo could not be written to "
-                                 "\"%1\" (%2).")
-                      .arg(QDir::toNativeSeparators(file), written.error));
+        report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
+                       QStringLiteral("The corrections of the previous photo could not be written to "
+                                      "\"%1\" (%2).")
+                           .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     saved_brush_signature = signature;
@@ -259,17 +259,15 @@ namespace {
 void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W, int H)
 {
     if (layer.data && W > 0 && H > 0 && (layer.width != W || layer.height != H)) {
-        qWarning("The brush file %s is %d x %d pixels, the photo %d x %d: not applied.", qUtf8Printable(file),
-                 layer.width, layer.height, W, H);
-        win.warn_user(QStringLiteral("Brush not applied"),
-                      QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
-                                     "pixels, so its corrections were not applied. The file is left "
-                                     "as it is.")
-                          .arg(QDir::toNativeSeparators(file))
-                          .arg(layer.width)
-                          .arg(layer.height)
-                          .arg(W)
-                          .arg(H));
+        win.report_problem(QMessageBox::Warning, QStringLiteral("Brush not applied"),
+                           QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
+                                          "pixels, so its corrections were not applied. The file is left "
+                                          "as it is.")
+                               .arg(QDir::toNativeSeparators(file))
+                               .arg(layer.width)
+                               .arg(layer.height)
+                               .arg(W)
+                               .arg(H));
         fill_neutral(win.brush_layer, W, H);
         return;
     }

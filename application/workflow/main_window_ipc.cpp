@@ -23,11 +23,20 @@ QByteArray utf8(const QString& text)
 
 void MainWindow::register_ipc_commands(kiv::ipc_v2& channel)
 {
-    channel.register_void_command("DoAction", [this](QVariantMap a) { ipc_do_action(a); });
-    channel.register_void_command("SetPath", [this](QVariantMap a) { ipc_set_path(a); });
-    channel.register_void_command("LoadFiles", [this](QVariantMap a) { ipc_load_files(a); });
-    channel.register_void_command("LoadBrush", [this](QVariantMap a) { ipc_set_brush(a); });
-    channel.register_void_command("SaveBrush", [this](QVariantMap a) { ipc_save_brush(a); });
+    // A peer's command runs unattended: a box would hold the channel until
+    // someone at the screen answered it.
+    using void_member = void (MainWindow::*)(const QVariantMap&);
+    const auto unattended = [this](void_member handler) {
+        return [this, handler](QVariantMap a) {
+            unattended_scope scope(*this);
+            (this->*handler)(a);
+        };
+    };
+    channel.register_void_command("DoAction", unattended(&MainWindow::ipc_do_action));
+    channel.register_void_command("SetPath", unattended(&MainWindow::ipc_set_path));
+    channel.register_void_command("LoadFiles", unattended(&MainWindow::ipc_load_files));
+    channel.register_void_command("LoadBrush", unattended(&MainWindow::ipc_set_brush));
+    channel.register_void_command("SaveBrush", unattended(&MainWindow::ipc_save_brush));
     channel.register_command("Query", [this](QVariantMap a) { return ipc_query(a); });
     channel.register_command("SaveBeforeFolderChange",
                              [this](QVariantMap a) { return ipc_save_before_folder_switch(a); });
@@ -65,8 +74,12 @@ void MainWindow::ipc_do_action(const QVariantMap& arguments)
         update_thumbnails();
     } else if (name == "Quit") {
         qDebug("IPC: %s called", action.constData());
-        // The window's close handling runs before the event loop ends.
-        QTimer::singleShot(50, this, [this] { close(); });
+        // The window's close handling runs before the event loop ends, as
+        // unattended as the command that asked for it.
+        QTimer::singleShot(50, this, [this] {
+            unattended_scope scope(*this);
+            close();
+        });
         QTimer::singleShot(100, qApp, &QCoreApplication::quit);
         QCoreApplication::processEvents();
     } else if (name == "IgnoreOrientation") {
@@ -122,6 +135,9 @@ void MainWindow::ipc_load_files(const QVariantMap& arguments)
     if (ipc_arguments::text(arguments, "Photo", signature, photo) != read::ok ||
         !ipc_arguments::accept_path(photo, signature, "Photo"))
         return;
+    // The edits of the photo being left reach its brush file first, also when
+    // the peer names the photo that is open: its load reads that file back.
+    save_brush(false, QString());
     load_photo(photo, true, true, true);
     update_thumbnails();
 }
@@ -220,6 +236,10 @@ QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
         return false;
     }
     qDebug("%s: Saving result.", signature);
-    QTimer::singleShot(0, const_cast<MainWindow*>(this), &MainWindow::slot_save_single);
+    MainWindow* window = const_cast<MainWindow*>(this);
+    QTimer::singleShot(0, window, [window] {
+        unattended_scope scope(*window);
+        window->slot_save_single();
+    });
     return true;
 }

@@ -3,7 +3,6 @@
 // loads each newly arrived photo.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/scope_exit.h"
-#include "kiv/ui/message_box.h"
 #include "window/main_window.h"
 #include "workflow/folder_listing.h"
 #include <QCoreApplication>
@@ -34,24 +33,6 @@ void MainWindow::connect_newcomer_watch()
     newcomer_settle_timer.setInterval(settle_poll_ms);
     connect(&newcomer_settle_timer, &QTimer::timeout, this, &MainWindow::newcomer_detector,
             Qt::UniqueConnection);
-}
-
-void MainWindow::warn_user(const QString& title, const QString& text)
-{
-    if (!unattended_loading) {
-        kiv::message_box::warning(this, title, text);
-        return;
-    }
-    // A modal box would hold every later newcomer until someone answers it.
-    if (!unattended_notice) {
-        auto* box = new kiv::message_box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        unattended_notice = box;
-    }
-    unattended_notice->setWindowTitle(title);
-    unattended_notice->setText(text);
-    unattended_notice->show();
 }
 
 void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
@@ -107,6 +88,9 @@ void MainWindow::qtimer_every_half_second()
         // Photos already in the returned folder are not new.
         refresh_detect_newcomer_list();
     }
+    // A copy that went on into a file that could not be read.
+    if (newcomers.refused_changed())
+        newcomer_detector();
 }
 
 std::vector<QString> MainWindow::poll_newcomers()
@@ -148,16 +132,30 @@ std::vector<QString> MainWindow::poll_newcomers()
 void MainWindow::handle_newcomer(const QString& path)
 {
     qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
-    unattended_loading = true;
-    kiv::scope_exit attended([this] { unattended_loading = false; });
+    unattended_scope unattended(*this);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     save_brush(false, QString());
     if (!save_on_load)
         auto_save();
-    // Known before it is loaded: whatever the load does, the file is handled once.
-    known_photo_files.insert(path);
-    newcomers.forget(path);
+    newcomers.start_loading(path);
     load_photo(path, false, true, true);
+    if (photo) {
+        known_photo_files.insert(path);
+    } else if (!QFileInfo(path).isFile()) {
+        // Gone again before it could be read.
+        known_photo_files.erase(path);
+    } else {
+        // Most often a copy that paused for longer than the settle time: it
+        // stays new and is tried again once the copy goes on. A file that
+        // stays unreadable is reported once and then left alone.
+        known_photo_files.erase(path);
+        if (newcomers.refuse(path))
+            report_problem(QMessageBox::Warning, tr("Photo not loaded"),
+                           tr("\"%1\" could not be read. It is tried again when the file changes.").arg(path));
+        else
+            qInfo("Newcomer '%s' still cannot be read; it is tried again when it changes.",
+                  path.toUtf8().constData());
+    }
     update_images();
     if (save_on_load)
         auto_save();

@@ -2,11 +2,11 @@
 // user's single save and the automatic save.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/io/image_save.h"
-#include "kiv/ui/message_box.h"
 #include "kiv/widgets/button_dark.h"
 #include "window/main_window.h"
 #include "workflow/dialog_saving.h"
 #include "workflow/identity_icc_scope.h"
+#include "workflow/output_naming.h"
 #include "workflow/save_formats.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -53,10 +53,30 @@ sv_dialog_saving* MainWindow::make_saving_dialog(MainWindow* window)
     return dialog;
 }
 
-void MainWindow::notify_action_done(const QString& name)
+void MainWindow::notify_action_done(const QString& name, const QStringList& failed)
 {
-    if (remote_server->is_connected())
-        remote_server->call_async_void(QStringLiteral("ActionDone"), QVariantMap{{QStringLiteral("Name"), name}});
+    if (!remote_server->is_connected())
+        return;
+    QVariantMap arguments{{QStringLiteral("Name"), name}};
+    if (!failed.isEmpty())
+        arguments.insert(QStringLiteral("Failed"), failed);
+    remote_server->call_async_void(QStringLiteral("ActionDone"), arguments);
+}
+
+QStringList MainWindow::planned_output_files(const QString& stem) const
+{
+    QStringList files;
+    for (const output_format& format : enabled_output_formats(settings))
+        files << output_file_name(stem, format.extension.mid(1));
+    return files;
+}
+
+void MainWindow::refuse_save(const QString& reason)
+{
+    dialog_saving->hide();
+    report_problem(QMessageBox::Critical, tr("Error"), reason);
+    // A peer waiting for the save's end learns that nothing was written.
+    notify_action_done(QStringLiteral("ImageSaved"), planned_output_files(output_stem_text()));
 }
 
 void MainWindow::report_failed_writes(const QStringList& failures)
@@ -66,7 +86,7 @@ void MainWindow::report_failed_writes(const QStringList& failures)
     QString lines;
     for (const QString& line : failures)
         lines += "- " + line + "\n";
-    kiv::message_box::critical(this, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
+    report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
 }
 
 bool MainWindow::check_output_size()
@@ -76,8 +96,7 @@ bool MainWindow::check_output_size()
     const int x = int_value(size_x_edit), y = int_value(size_y_edit), padding = int_value(padding_edit);
     if (2 * static_cast<long long>(padding) < x && 2 * static_cast<long long>(padding) < y)
         return true;
-    dialog_saving->hide();
-    kiv::message_box::critical(nullptr, tr("Error"), tr(border_too_big_text), QMessageBox::Ok, QMessageBox::Ok);
+    refuse_save(tr(border_too_big_text));
     return false;
 }
 
@@ -104,6 +123,8 @@ save_report MainWindow::save(QString path)
         path = output_name_edit ? output_name_edit->text() : QString();
         if (path.isEmpty() || path.endsWith('/')) {
             report.error = tr("There is no output name for this photo.");
+            report.unwritten = planned_output_files(path);
+            notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
             return report;
         }
     }
@@ -118,6 +139,8 @@ save_report MainWindow::save(QString path)
     timer.lap("B");
     if (!composed.ok) {
         report.error = composed.error;
+        report.unwritten = planned_output_files(path);
+        notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
         return report;
     }
     if (dialog_saving->cancelled) {
@@ -139,10 +162,7 @@ save_report MainWindow::save(QString path)
             }
         }
         first = false;
-        QString name = path;
-        if (format.drops_transparent_part)
-            name.remove(QStringLiteral("_transparent_background"));
-        const QString file = name + format.extension;
+        const QString file = output_file_name(path, format.extension.mid(1));
         const QString error = write_output_file(output, file, format);
         if (error.isEmpty()) {
             report.written << file;
@@ -151,6 +171,7 @@ save_report MainWindow::save(QString path)
         } else {
             qWarning("Failed to save '%s': %s.", qUtf8Printable(file), qUtf8Printable(error));
             report.failed << file + ": " + error;
+            report.unwritten << file;
         }
     }
     if (!report.cancelled && dialog_saving->cancelled)
@@ -159,8 +180,9 @@ save_report MainWindow::save(QString path)
     if (report.cancelled)
         return report;
 
-    if (report.wrote_anything())
-        notify_action_done(QStringLiteral("ImageSaved"));
+    // Also when a file could not be written: a peer that waits for the end of
+    // the save must not wait for ever, and must not take a failure for success.
+    notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
     dialog_saving->progress_bar->setValue(dialog_saving->progress_bar->value() + 1);
     dialog_saving->calc_eta();
     return report;
@@ -169,8 +191,7 @@ save_report MainWindow::save(QString path)
 void MainWindow::save_single(bool ask)
 {
     if (!photo || photo_path.isEmpty()) {
-        dialog_saving->hide();
-        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        refuse_save(tr(no_photo_text));
         return;
     }
     if (!check_output_size())

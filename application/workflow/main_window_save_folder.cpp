@@ -21,7 +21,7 @@ void MainWindow::start_save_folder()
 {
     if (!photo || photo_path.isEmpty()) {
         dialog_saving->hide();
-        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         return;
     }
     // One batch at a time: a second start while one runs changes nothing.
@@ -68,10 +68,13 @@ void MainWindow::slot_save_folder()
         --batch_posted_steps;
     if (!batch_start_photo.isEmpty() && !posted_here)
         return;
+    // Nobody need watch a batch: what goes wrong is logged and noted, and
+    // the batch goes on or ends without waiting for an answer.
+    unattended_scope unattended(*this);
 
     if (!photo || photo_path.isEmpty()) {
         dialog_saving->hide();
-        kiv::message_box::critical(nullptr, tr("Error"), tr(no_photo_text), QMessageBox::Ok, QMessageBox::Ok);
+        report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         end_save_folder();
         return;
     }

@@ -4,6 +4,8 @@
 // byte arrived keys a half picture. A newcomer is ready once its size and
 // modification time have stayed the same over several polls spread over a
 // short time. An empty file is never ready (writers create, then fill).
+// A copy may also pause for longer than that: a newcomer that could not be
+// read is passed over until its size or time changes, then tried again.
 #include <QString>
 #include <QtGlobal>
 #include <map>
@@ -19,15 +21,28 @@ public:
 
     // Looks at the files of a listing that are not known yet (full paths) at
     // the time now_ms (any steady clock) and returns those that have settled,
-    // in path order. Files that are no longer among them are forgotten.
+    // in path order; while a file that holds data is still being written, the
+    // ones after it in path order wait for it. Files that are no longer among
+    // them are forgotten.
     std::vector<QString> poll(const std::set<QString>& unknown, qint64 now_ms);
+
+    // The newcomer is being loaded: it is no longer waiting, and its size and
+    // time as last seen are kept for refuse().
+    void start_loading(const QString& path);
+    // The newcomer just loaded could not be read: it is passed over until its
+    // size or time differs from what they were when it was loaded. True the
+    // first time a path is refused (it is reported once), false after that.
+    bool refuse(const QString& path);
+
+    // A refused newcomer changed or went away since it was refused. Writing
+    // into a file does not change its folder, so nothing else tells.
+    bool refused_changed() const;
 
     // Newcomers seen and not ready yet.
     bool waiting() const { return !pending.empty(); }
     // Newcomers not ready yet that already hold data: the ones about to be handled.
     bool settling() const;
-    void forget(const QString& path) { pending.erase(path); }
-    void clear() { pending.clear(); }
+    void clear();
 
 private:
     struct sighting {
@@ -37,4 +52,8 @@ private:
         int count = 0;       // sightings with this size and time
     };
     std::map<QString, sighting> pending;
+    QString loading_path;
+    sighting loading;
+    std::map<QString, sighting> refused; // by the size and time they were refused at
+    std::set<QString> reported;          // refused at least once, while still unknown
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +23,18 @@ output_format png_format(int compression)
     return f;
 }
 
+int png_compression_setting(const QSettings& settings)
+{
+    bool ok = false;
+    const int stored = settings.value("settings_format_png_compression", 1).toInt(&ok);
+    return ok ? std::clamp(stored, 0, 9) : 1;
+}
+
 std::vector<output_format> enabled_output_formats(const QSettings& settings)
 {
     std::vector<output_format> formats;
     if (settings.value("settings_format_png", true).toBool())
-        formats.push_back(png_format(settings.value("settings_format_png_compression", 1).toInt()));
+        formats.push_back(png_format(png_compression_setting(settings)));
     if (settings.value("settings_format_tiff", false).toBool())
         formats.push_back({QStringLiteral(".tif"), -1, kiv::save_libraries::freeimage, false});
     if (settings.value("settings_format_jpeg", false).toBool())

@@ -20,6 +20,10 @@ struct output_format {
 // quality c x 11 (zlib level c).
 output_format png_format(int compression);
 
+// The stored PNG compression ("settings_format_png_compression"), held to 0-9;
+// a value that is no whole number reads as the default 1.
+int png_compression_setting(const QSettings& settings);
+
 // The enabled formats in writing order: PNG, TIFF, JPEG, BMP.
 std::vector<output_format> enabled_output_formats(const QSettings& settings);
 

@@ -112,6 +112,34 @@ private:
     QByteArray pending;
 };
 
+// Sends one call and returns the value of its reply; a call that gets no
+// reply fails the test and gives the text "no reply".
+inline QVariant call_and_wait(raw_peer& peer, qint32 id, const QString& command, const QVariantMap& arguments)
+{
+    peer.send(call_frame(id, command, arguments));
+    QVariant value;
+    const bool arrived = wait_for([&] {
+        for (const received_frame& f : peer.frames)
+            if (f.tag == QLatin1String("<") && f.id == id) {
+                value = f.value;
+                return true;
+            }
+        return false;
+    });
+    EXPECT_TRUE(arrived) << command.toStdString();
+    return arrived ? value : QVariant("no reply");
+}
+
+// The arguments of every call of that command the peer received, in order.
+inline QList<QVariantMap> calls_received(const raw_peer& peer, const QString& command)
+{
+    QList<QVariantMap> calls;
+    for (const received_frame& f : peer.frames)
+        if (f.tag == QLatin1String(">") && f.command == command)
+            calls << f.value.toMap();
+    return calls;
+}
+
 // The port follows from the name, and other test runs may hold it: move on to a
 // name with another port until one listens.
 inline QString start_server(kiv::ipc_v2_server& server, const QString& base, bool paused = false)

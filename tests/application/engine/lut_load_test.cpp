@@ -1,9 +1,8 @@
 // Loading a look into the window's tables: reader by ending, no second read of
-// an unchanged file, and an error box that leaves the previous look in place.
+// an unchanged file, and an error text that leaves the previous look in place.
 #include "engine/lut_full.h"
 #include "engine/lut_load.h"
 #include "lut_test_support.h"
-#include "support/message_box_recorder.h"
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,10 +31,10 @@ protected:
     kiv::lut_source source;
     kiv::lut_rgba_variable lut = kiv::lut_rgba_variable::identity(17);
     kiv::lut_words full;
-    message_box_recorder boxes{QMessageBox::Ok};
+    QString error; // the reader's text of the last failed load
 
     void SetUp() override { kiv::calc_lut_full(lut, full); }
-    kiv::lut_load_result load(const QString& path) { return kiv::load_lut(path, source, lut, full); }
+    kiv::lut_load_result load(const QString& path) { return kiv::load_lut(path, source, lut, full, &error); }
 };
 
 TEST_F(lut_load, an_unchanged_file_is_read_once_and_a_newer_one_again)
@@ -58,7 +57,7 @@ TEST_F(lut_load, an_unchanged_file_is_read_once_and_a_newer_one_again)
     set_time(path, t0.addSecs(10));
     EXPECT_EQ(load(path), kiv::lut_load_result::loaded);
     EXPECT_EQ(full[0x123456], 0xFFFFFFFFu);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(lut_load, the_first_call_takes_the_time_of_the_file_in_the_path_field)
@@ -70,7 +69,7 @@ TEST_F(lut_load, the_first_call_takes_the_time_of_the_file_in_the_path_field)
     EXPECT_EQ(full[0x123456], 0xFF123456u);
     EXPECT_EQ(load(dir.filePath("missing.cube")), kiv::lut_load_result::unchanged);
     EXPECT_EQ(load(""), kiv::lut_load_result::unchanged);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(lut_load, readers_are_chosen_by_the_exact_ending)
@@ -90,11 +89,10 @@ TEST_F(lut_load, readers_are_chosen_by_the_exact_ending)
     EXPECT_EQ(load(kivlut), kiv::lut_load_result::loaded);
     EXPECT_EQ(full[0], 0xFF0000FFu);
     EXPECT_EQ(load(upper), kiv::lut_load_result::failed);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "ERROR while loading 3DL LUT: Less values than needed.");
+    EXPECT_EQ(error, "ERROR while loading 3DL LUT: Less values than needed.");
 }
 
-TEST_F(lut_load, a_damaged_file_shows_an_error_box_and_keeps_the_previous_look)
+TEST_F(lut_load, a_damaged_file_gives_the_readers_text_and_keeps_the_previous_look)
 {
     const QString good = dir.filePath("good.cube");
     write_text_file(good, flat_cube(0.5));
@@ -104,10 +102,7 @@ TEST_F(lut_load, a_damaged_file_shows_an_error_box_and_keeps_the_previous_look)
     const QString bad = dir.filePath("bad.cube");
     write_text_file(bad, "LUT_3D_SIZE 2\n0 0 0\n");
     EXPECT_EQ(load(bad), kiv::lut_load_result::failed);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes.boxes[0].title, "Error");
-    EXPECT_EQ(boxes.boxes[0].text, "ERROR while loading CUBE LUT: Less values than dimension^3 are not supported.");
+    EXPECT_EQ(error, "ERROR while loading CUBE LUT: Less values than dimension^3 are not supported.");
     EXPECT_EQ(source.path, before.path);
     EXPECT_EQ(source.modified, before.modified);
     EXPECT_EQ(lut.edge_length, 2);

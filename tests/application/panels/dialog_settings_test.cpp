@@ -47,7 +47,7 @@ void clear_store(MainWindow& window)
 
 } // namespace
 
-TEST(dialog_settings, the_three_checks_refuse_with_their_messages_and_store_nothing)
+TEST(dialog_settings, the_entry_checks_refuse_with_their_messages_and_store_nothing)
 {
     struct case_t {
         const char* what;
@@ -72,6 +72,21 @@ TEST(dialog_settings, the_three_checks_refuse_with_their_messages_and_store_noth
          "JPEG Quality Setting not recognized.\nEnter a number between 1 and 100."},
         {"quality not a number", [](sv_dialog_settings& d) { d.jpeg_quality_edit->setText("best"); },
          "Invalid JPEG Quality Setting", "JPEG Quality Setting not recognized.\nEnter a number between 1 and 100."},
+        {"compression above 9", [](sv_dialog_settings& d) { d.png_compression_edit->setText("42"); },
+         "Invalid PNG Compression Setting",
+         "PNG Compression Strength Setting not recognized.\nEnter a number between 0 and 9."},
+        {"compression below 0", [](sv_dialog_settings& d) { d.png_compression_edit->setText("-1"); },
+         "Invalid PNG Compression Setting",
+         "PNG Compression Strength Setting not recognized.\nEnter a number between 0 and 9."},
+        {"suffix leading upwards", [](sv_dialog_settings& d) { d.postfix_edit->setText("/../x"); },
+         "Invalid Suffix Setting",
+         "The output postfix must not contain \"/\".\nEnter a suffix without \"/\", \"..\" or control characters."},
+        {"suffix with a folder", [](sv_dialog_settings& d) { d.postfix_edit->setText("_a/b"); },
+         "Invalid Suffix Setting",
+         "The output postfix must not contain \"/\".\nEnter a suffix without \"/\", \"..\" or control characters."},
+        {"suffix with dots", [](sv_dialog_settings& d) { d.postfix_edit->setText("_.."); },
+         "Invalid Suffix Setting",
+         "The output postfix must not contain \"..\".\nEnter a suffix without \"/\", \"..\" or control characters."},
     };
     MainWindow window;
     settle(window);
@@ -98,6 +113,7 @@ TEST(dialog_settings, ok_stores_every_option_and_never_a_zero_worker_count)
     window.settings.setValue("d50_fallback_profile", "displayp3");
     window.settings.setValue("settings_grid_size", 30.0);
     window.settings.setValue("settings_file_filter", "raw");
+    window.settings.setValue("settings_format_png_compression", 42); // edited by hand
     // The companion's colour fields fill the selector.
     {
         QSettings companion(QSettings::NativeFormat, QSettings::UserScope, "Norvath", "Tarnell");
@@ -112,6 +128,7 @@ TEST(dialog_settings, ok_stores_every_option_and_never_a_zero_worker_count)
     EXPECT_FALSE(dialog.adobe_radio->isChecked());
     EXPECT_TRUE(dialog.png_box->isChecked());
     EXPECT_EQ(dialog.postfix_edit->text(), "_mv");
+    EXPECT_EQ(dialog.png_compression_edit->text(), "9"); // held to 0-9 when read
 
     dialog.png_compression_edit->setText("0");
     dialog.jpeg_box->setChecked(true);

@@ -1,5 +1,5 @@
-// Remote mode when its port is taken: the box, then a failure exit code,
-// with nothing saved. The window runs in a child copy of this program (the
+// Remote mode when its port is taken: the log line and at once a failure exit
+// code, with no box waiting for a person and nothing saved. The window runs in a child copy of this program (the
 // failure ends the process) started with "--enable-remote" first.
 #include "kiv/ipc/ipc_v2.h"
 #include "kiv/ui/message_box.h"
@@ -34,7 +34,7 @@ TEST(main_window_remote_child, build_the_window)
     std::fflush(stdout);
 }
 
-TEST(main_window_remote, taken_port_shows_the_box_and_fails_the_process)
+TEST(main_window_remote, taken_port_is_logged_and_fails_the_process_without_a_box)
 {
     // Held for the child's whole life; when another program holds it, it is taken all the same.
     QTcpServer holder;
@@ -56,10 +56,9 @@ TEST(main_window_remote, taken_port_shows_the_box_and_fails_the_process)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("Enabling IPC remote mode\n"));
-    const QString box = QString("BOX|Startup failed|The IPC remote mode failed to start.\nError: ");
-    EXPECT_TRUE(out.contains(box)) << out.toStdString();
-    EXPECT_TRUE(out.contains(QString("|%1\n").arg(int(QMessageBox::Critical))));
+    EXPECT_FALSE(out.contains("BOX|")) << out.toStdString();
     EXPECT_TRUE(err.contains("Failed to start IPC server: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Startup failed: The IPC remote mode failed to start.\nError: ")) << err.toStdString();
     // The process ended inside the constructor: no window, no destructor, nothing saved.
     EXPECT_FALSE(out.contains("CONSTRUCTED"));
     EXPECT_FALSE(out.contains("timer time: "));

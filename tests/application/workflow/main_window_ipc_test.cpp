@@ -1,4 +1,5 @@
 #include "kiv/base/global_storage.h"
+#include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
@@ -47,17 +48,7 @@ struct remote_window {
     // when none arrives).
     QVariant call(const QString& command, const QVariantMap& arguments)
     {
-        const qint32 id = next_id++;
-        peer.send(kiv_test::call_frame(id, command, arguments));
-        const kiv_test::received_frame* reply = nullptr;
-        const bool arrived = wait_for([&] {
-            for (const auto& f : peer.frames)
-                if (f.tag == "<" && f.id == id)
-                    reply = &f;
-            return reply != nullptr;
-        });
-        EXPECT_TRUE(arrived) << command.toStdString();
-        return arrived ? reply->value : QVariant("no reply");
+        return kiv_test::call_and_wait(peer, next_id++, command, arguments);
     }
 };
 
@@ -236,4 +227,35 @@ TEST(main_window_ipc, quit_closes_the_window_first)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit_seen = true; });
     EXPECT_FALSE(r.call("DoAction", {{"Name", "Quit"}}).isValid());
     EXPECT_TRUE(wait_for([&] { return !r.window.isVisible(); }));
+}
+
+// "LoadFiles" naming the photo that is open: the strokes made since it was
+// loaded reach its brush file first, and the load reads them back.
+TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
+{
+    remote_window r;
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("p.png");
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(photo));
+    r.call("LoadFiles", {{"Photo", photo}});
+    MainWindow& w = r.window;
+    ASSERT_EQ(w.photo_path, photo);
+    ASSERT_EQ(w.brush_layer.width, 30);
+
+    // What a stroke of the white brush leaves behind.
+    w.brush_layer.data[0] = 255;
+    w.brush_layer.data[31] = 255;
+    w.brush_modified = true;
+    r.call("LoadFiles", {{"Photo", photo}});
+
+    keying_members::image_w8 stored;
+    ASSERT_TRUE(stored.load(dir.filePath("p.brush"), true, false, true));
+    EXPECT_EQ(stored.data[0], 255);
+    EXPECT_EQ(stored.data[31], 255);
+    EXPECT_EQ(w.brush_layer.data[0], 255);
+    EXPECT_EQ(w.brush_layer.data[31], 255);
+    EXPECT_EQ(w.brush_layer.data[1], 127);
+    EXPECT_FALSE(w.brush_modified);
 }

@@ -1,5 +1,11 @@
 #include "support/event_wait.h"
+#include "support/message_box_recorder.h"
 #include "watched_folder.h"
+#include "window/problem_notice.h"
+#include <QApplication>
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTimer>
 
 using kiv_test::spin;
 using kiv_test::wait_for;
@@ -60,11 +66,99 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     EXPECT_FALSE(w.window.is_busy_newcomer_queue);
     EXPECT_TRUE(w.window.known_photo_files.count(slow));
     // "a.brush" is no brush file, so a.png's settings could not be written
-    // into it when b.png arrived: the user is told, and the queue went on.
-    ASSERT_TRUE(w.window.unattended_notice);
-    EXPECT_TRUE(w.window.unattended_notice->isVisible());
-    EXPECT_FALSE(w.window.unattended_notice->isModal());
-    EXPECT_TRUE(w.window.unattended_notice->text().contains("a.brush"));
+    // into it when b.png arrived: the user is told in the window's notice
+    // strip, no box waits for an answer, and the queue went on.
+    EXPECT_FALSE(w.window.notice->isHidden());
+    EXPECT_EQ(w.window.notice->title(), "Brush not saved");
+    EXPECT_TRUE(w.window.notice->text().contains("a.brush"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A burst as a card reader's copy delivers it: three photos land together,
+// the last name first, and the copy of a fourth stalls halfway for longer than
+// the settle time. Each photo is saved once, in path order, and every output
+// is whole; the half-written file is refused, reported once, and taken again
+// when its copy goes on.
+TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_path_order)
+{
+    watched_window w;
+    message_box_recorder boxes(QMessageBox::Ok);
+    QTemporaryDir out;
+    w.window.save_folder = out.path() + "/";
+    w.window.settings.setValue("auto_save_only_when_loading", true);
+    w.window.toggle_auto_save->setChecked(true);
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 4, 255 - y * 5, (x * y) % 256));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "JPEG", 95));
+    }
+    // The others land once c has been seen by a few polls, so c settles first.
+    QSignalSpy polls(&w.window.newcomer_settle_timer, &QTimer::timeout);
+    w.arrive("c.png", 3);
+    ASSERT_TRUE(wait_for([&] { return w.window.is_busy_newcomer_queue && polls.count() >= 2; }));
+    const QString stalled = w.path("d_stalled.jpg");
+    write_file(stalled, jpeg.left(jpeg.size() / 2));
+    w.arrive("b.png", 2);
+    w.arrive("a.png", 1);
+
+    // The copy goes on once the half-written file has been refused.
+    ASSERT_TRUE(wait_for([&] { return !w.log.matching("Photo not loaded: \"" + stalled).isEmpty(); }, 60000));
+    {
+        QFile file(stalled);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(jpeg.mid(jpeg.size() / 2));
+    }
+    const QStringList outputs{"a_mv_transparent_background.png", "b_mv_transparent_background.png",
+                              "c_mv_transparent_background.png", "d_stalled_mv_transparent_background.png"};
+    ASSERT_TRUE(wait_for([&] { return QDir(out.path()).entryList(QDir::Files) == outputs && !w.window.is_busy_newcomer_queue; },
+                         60000))
+        << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
+
+    EXPECT_EQ(w.loaded().join('\n').toStdString(),
+              QStringList({w.path("a.png"), w.path("b.png"), w.path("c.png"), stalled, stalled}).join('\n').toStdString());
+    for (const QString& name : outputs) {
+        const QImage back(out.path() + "/" + name); // Qt's own PNG decoder
+        const QSize expected = name.startsWith("d_") ? QSize(64, 48) : QSize(9, 7);
+        EXPECT_EQ(back.size(), expected) << name.toStdString();
+    }
+    EXPECT_EQ(w.log.matching("Photo not loaded: ").size(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(w.window.notice->title(), "Photo not loaded");
+    EXPECT_TRUE(w.window.known_photo_files.count(stalled));
+}
+
+// A file that never becomes readable is tried once and reported once; only a
+// change of the file brings it back, and then without a second report.
+TEST(main_window_newcomers, an_unreadable_newcomer_is_reported_once_and_tried_again_only_when_it_changes)
+{
+    watched_window w;
+    message_box_recorder boxes(QMessageBox::Ok);
+    const QString broken = w.path("a_broken.jpg");
+    write_file(broken, QByteArray("\xff\xd8\xff\xe0 not a picture", 20));
+    ASSERT_TRUE(wait_for([&] { return w.loaded().size() == 1 && !w.window.is_busy_newcomer_queue; }, 30000));
+    // Later photos are loaded; the broken one is not tried again meanwhile.
+    w.arrive("b.png");
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }, 30000));
+    w.arrive("c.png");
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(3); }, 30000));
+    EXPECT_EQ(w.loaded(), (QStringList{broken, w.path("b.png"), w.path("c.png")}));
+
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("still nothing");
+    }
+    ASSERT_TRUE(wait_for([&] { return w.settled_with(4); }, 30000));
+    EXPECT_EQ(w.loaded().last(), broken);
+    EXPECT_EQ(w.log.matching("Photo not loaded: ").size(), 1);
+    EXPECT_EQ(w.log.matching("still cannot be read").size(), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)

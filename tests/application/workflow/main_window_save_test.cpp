@@ -2,6 +2,7 @@
 #include "save_fixture.h"
 #include "kiv/base/profiling_timer.h"
 #include "support/ipc_peer.h"
+#include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include <QAbstractButton>
 #include <QRadioButton>
@@ -28,9 +29,8 @@ void enable_formats(MainWindow& w, bool png, bool tiff, bool jpeg, bool bmp)
 QStringList actions_done(const kiv_test::raw_peer& peer)
 {
     QStringList names;
-    for (const auto& f : peer.frames)
-        if (f.command == "ActionDone")
-            names << f.value.toMap().value("Name").toString();
+    for (const QVariantMap& arguments : kiv_test::calls_received(peer, "ActionDone"))
+        names << arguments.value("Name").toString();
     return names;
 }
 
@@ -102,6 +102,40 @@ TEST(saving, written_picture_has_the_output_size_and_the_photo_profile)
     EXPECT_EQ(back.height(), 48);
 }
 
+// "Keep size of subject" cuts at the subject's box; a photo of the bare
+// backdrop has no subject, and is cut to the whole photo or its crop, never
+// to the box of the photo before.
+TEST(saving, keep_size_of_subject_without_a_subject_keeps_the_whole_photo_or_its_crop)
+{
+    save_fixture f;
+    f.window->keep_subject_radio->click();
+    f.window->margin_edit->setText("0");
+    auto saved_size = [&] {
+        const save_report r = f.window->save(QString());
+        EXPECT_EQ(r.written.size(), 1);
+        keying_members::image_photo back;
+        if (r.written.isEmpty() || !back.load(r.written[0], false, false, false))
+            return QSize();
+        QFile::remove(r.written[0]);
+        return QSize(back.width(), back.height());
+    };
+    EXPECT_EQ(saved_size(), QSize(20, 15)); // the grey square of IMG_1
+
+    const QString bare = f.shoot() + "/IMG_2.png";
+    kiv_test::make_photo(40, 30, [](int, int) { return kiv_test::backdrop_green; })
+        .save(bare, std::string(), 100, kiv::save_libraries::fpng, false, false, true);
+    f.open(bare);
+    {
+        log_capture log;
+        EXPECT_EQ(saved_size(), QSize(40, 30));
+        EXPECT_EQ(log.matching("No subject found in '" + bare + "'").size(), 1) << log.messages().join("\n").toStdString();
+    }
+    // The crop counts while the mask panel's "Shrink Mask" is on.
+    f.window->shrink_mask_box->setChecked(true);
+    f.window->crop_rect = {4, 3, 20, 10};
+    EXPECT_EQ(saved_size(), QSize(21, 11)); // the crop's columns 4 to 24 and rows 3 to 13
+}
+
 TEST(saving, cancel_before_and_between_formats)
 {
     {
@@ -134,7 +168,7 @@ TEST(saving, cancel_before_and_between_formats)
     }
 }
 
-TEST(saving, companion_hears_only_of_written_images)
+TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
 {
     save_fixture f;
     connected_peer companion(*f.window);
@@ -142,27 +176,39 @@ TEST(saving, companion_hears_only_of_written_images)
 
     f.window->save_single(false);
     EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 1; }));
-    EXPECT_EQ(actions_done(companion.peer).join(' ').toStdString(), "ImageSaved");
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[0], (QVariantMap{{"Name", "ImageSaved"}}));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(f.window->dialog_saving->isVisible());
     EXPECT_FALSE(f.window->is_busy_saving);
 
-    // A folder that cannot be written: reported, nothing written, nothing sent.
-    QFile::remove(f.out() + "/IMG_1_mv_transparent_background.png");
+    // A folder that cannot be written: the person at the window gets the box,
+    // the companion the end of the save with the file that was not written.
+    const QString file = f.out() + "/IMG_1_mv_transparent_background.png";
+    QFile::remove(file);
     {
         kiv_test::folder_lock lock(f.out());
         if (!lock.ok)
             GTEST_SKIP() << "the folder cannot be made read-only here";
         f.window->save_single(false);
-        kiv_test::spin(300);
+        EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 2; }));
     }
-    EXPECT_EQ(actions_done(companion.peer).size(), 1);
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[1],
+              (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{file}}}));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Error");
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Some files could not be saved:\n- " + f.out() +
-                                               "/IMG_1_mv_transparent_background.png: "))
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Some files could not be saved:\n- " + file + ": "))
         << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(names_in(f.out()).toStdString(), "");
+
+    // A save refused before anything is written ends the same way.
+    f.window->fixed_size_radio->setChecked(true);
+    f.window->size_x_edit->setText("10");
+    f.window->size_y_edit->setText("10");
+    f.window->padding_edit->setText("5");
+    f.window->save_single(false);
+    EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 3; }));
+    EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[2],
+              (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{f.stem() + ".png"}}}));
 }
 
 TEST(saving, single_save_refuses_what_it_cannot_do)

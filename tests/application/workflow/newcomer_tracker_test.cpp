@@ -78,3 +78,60 @@ TEST(newcomer_tracker, ready_files_come_in_path_order_and_empty_or_vanished_file
     tracker.poll({}, settle * 12);
     EXPECT_FALSE(tracker.waiting());
 }
+
+// Files that have finished go in path order: a ready file waits while one
+// before it in path order still grows, but not behind an empty one.
+TEST(newcomer_tracker, a_settled_file_waits_for_one_before_it_that_is_still_written)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/a.jpg", b = dir.path() + "/b.jpg", empty = dir.path() + "/0.jpg";
+    write(b, "b, complete");
+    write(empty, "");
+    newcomer_tracker tracker;
+    const std::set<QString> unknown{a, b, empty};
+    tracker.poll(unknown, 0);
+    tracker.poll(unknown, settle / 2);
+    write(a, "a, first half"); // arrives while b settles
+    EXPECT_TRUE(tracker.poll(unknown, settle).empty());
+    write(a, " and the rest", true);
+    EXPECT_TRUE(tracker.poll(unknown, settle * 3 / 2).empty()); // b has settled, a still grows
+    EXPECT_TRUE(tracker.poll(unknown, settle * 2).empty());
+    EXPECT_EQ(tracker.poll(unknown, settle * 5 / 2), (std::vector<QString>{a, b}));
+}
+
+// A newcomer that could not be read is passed over until the copy goes on,
+// then settles and is handed out again; it is reported only the first time.
+TEST(newcomer_tracker, a_refused_file_comes_back_when_it_changes_and_is_reported_once)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/a.jpg";
+    write(a, "first half");
+    newcomer_tracker tracker;
+    const std::set<QString> unknown{a};
+    std::vector<QString> ready;
+    for (qint64 t : {qint64(0), settle / 2, settle})
+        ready = tracker.poll(unknown, t);
+    ASSERT_EQ(ready, std::vector<QString>{a});
+    tracker.start_loading(a);
+    EXPECT_TRUE(tracker.refuse(a));
+    for (qint64 t : {settle * 2, settle * 3, settle * 4})
+        EXPECT_TRUE(tracker.poll(unknown, t).empty());
+    EXPECT_FALSE(tracker.waiting());
+    EXPECT_FALSE(tracker.settling());
+    EXPECT_FALSE(tracker.refused_changed());
+
+    write(a, " second half", true);
+    EXPECT_TRUE(tracker.refused_changed()); // the folder itself tells nothing
+    tracker.poll(unknown, settle * 5);
+    EXPECT_FALSE(tracker.refused_changed());
+    EXPECT_TRUE(tracker.settling());
+    tracker.poll(unknown, settle * 5 + settle / 2);
+    EXPECT_EQ(tracker.poll(unknown, settle * 6), std::vector<QString>{a});
+    tracker.start_loading(a);
+    EXPECT_FALSE(tracker.refuse(a)) << "reported once";
+
+    // Once gone, the name is new again: a later refusal is reported anew.
+    tracker.poll({}, settle * 7);
+    tracker.start_loading(a);
+    EXPECT_TRUE(tracker.refuse(a));
+}

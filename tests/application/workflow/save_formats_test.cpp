@@ -102,6 +102,25 @@ TEST(output_formats, writer_table)
     EXPECT_EQ(extensions(), ".tif .jpg- .bmp-");
 }
 
+// A hand-edited store may hold any compression: it is held to 0-9 when read,
+// never passed on as quality 42 x 11.
+TEST(output_formats, stored_png_compression_is_held_to_its_range)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
+    const std::vector<std::pair<QVariant, int>> cases{
+        {QVariant(), 1}, {42, 9}, {-3, 0}, {"7", 7}, {"strong", 1}, {10, 9}, {0, 0}};
+    for (const auto& c : cases) {
+        if (c.first.isValid())
+            settings.setValue("settings_format_png_compression", c.first);
+        else
+            settings.remove("settings_format_png_compression");
+        EXPECT_EQ(png_compression_setting(settings), c.second) << c.first.toString().toStdString();
+        EXPECT_EQ(enabled_output_formats(settings)[0].quality, png_format(c.second).quality)
+            << c.first.toString().toStdString();
+    }
+}
+
 TEST(output_formats, written_files_read_back_with_their_tags)
 {
     QTemporaryDir dir;

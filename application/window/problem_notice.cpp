@@ -1,0 +1,82 @@
+#include "window/problem_notice.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+problem_notice::problem_notice(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("problem_notice"));
+    setStyleSheet(QStringLiteral("#problem_notice{background-color:rgb(122,74,28);border:1px solid rgb(214,150,60);}"
+                                 "QLabel{color:rgb(250,240,225);background:transparent;border:none;}"));
+    // Never takes the focus from what the user is doing.
+    setFocusPolicy(Qt::NoFocus);
+
+    title_label = new QLabel;
+    QFont bold = title_label->font();
+    bold.setBold(true);
+    title_label->setFont(bold);
+    // File names may hold anything: never read as markup.
+    title_label->setTextFormat(Qt::PlainText);
+    text_label = new QLabel;
+    text_label->setTextFormat(Qt::PlainText);
+    text_label->setWordWrap(true);
+    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    more_label = new QLabel;
+    more_label->setTextFormat(Qt::PlainText);
+    more_label->hide();
+
+    close_button = new QPushButton(tr("Close"));
+    close_button->setFocusPolicy(Qt::NoFocus);
+    close_button->setStyleSheet(QStringLiteral("QPushButton{color:rgb(250,240,225);background-color:rgb(90,52,18);"
+                                               "border:1px solid rgb(214,150,60);padding:2px 10px;}"));
+    connect(close_button, &QPushButton::clicked, this, &problem_notice::dismiss);
+
+    auto* words = new QVBoxLayout;
+    words->setContentsMargins(0, 0, 0, 0);
+    words->setSpacing(2);
+    words->addWidget(title_label);
+    words->addWidget(text_label);
+    words->addWidget(more_label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->addLayout(words, 1);
+    row->addWidget(close_button, 0, Qt::AlignTop);
+    hide();
+}
+
+void problem_notice::show_problem(const QString& title, const QString& text)
+{
+    ++problems;
+    title_label->setText(title);
+    text_label->setText(text);
+    if (problems > 1) {
+        const int earlier = problems - 1;
+        more_label->setText(earlier == 1 ? tr("1 earlier problem since this notice was closed; the log window "
+                                              "(Ctrl+Shift+L) lists it.")
+                                         : tr("%1 earlier problems since this notice was closed; the log window "
+                                              "(Ctrl+Shift+L) lists them all.")
+                                               .arg(earlier));
+        more_label->show();
+    } else {
+        more_label->hide();
+    }
+    show();
+}
+
+void problem_notice::dismiss()
+{
+    problems = 0;
+    hide();
+}
+
+QString problem_notice::title() const
+{
+    return title_label->text();
+}
+
+QString problem_notice::text() const
+{
+    return text_label->text();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The strip at the top of the window that shows problems met while nobody
+// need be at the screen (remote mode, the watched folder, a folder batch):
+// a modal box would hold the event loop, and with it the command channel and
+// the watched folder, until someone answered it. The strip stops nothing; it
+// shows the latest problem and how many came before it since it was closed.
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+class problem_notice : public QFrame {
+    Q_OBJECT
+public:
+    explicit problem_notice(QWidget* parent = nullptr);
+
+    // Shows the problem in place of the one shown and counts it.
+    void show_problem(const QString& title, const QString& text);
+    // Hides the strip and starts counting anew.
+    void dismiss();
+
+    QString title() const;
+    QString text() const;
+    // Problems shown since the strip was last closed.
+    int count() const { return problems; }
+
+    QLabel* title_label = nullptr;
+    QLabel* text_label = nullptr;
+    QLabel* more_label = nullptr; // how many came before, and where they are
+    QPushButton* close_button = nullptr;
+
+private:
+    int problems = 0;
+};

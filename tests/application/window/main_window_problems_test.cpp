@@ -1,0 +1,124 @@
+// One way to report a problem: always to the log; to a box while someone
+// works at the window, to the notice strip while the window works unattended.
+#include "kiv/base/critical_box.h"
+#include "support/event_wait.h"
+#include "support/log_capture.h"
+#include "support/message_box_recorder.h"
+#include "window/main_window.h"
+#include "window/problem_notice.h"
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct window_fixture {
+    message_box_recorder boxes{QMessageBox::Ok};
+    MainWindow window;
+    window_fixture() { EXPECT_TRUE(kiv_test::wait_for([this] { return window.restore_finished; })); }
+};
+
+} // namespace
+
+TEST(problems, a_box_when_attended_and_the_notice_strip_when_unattended_both_logged)
+{
+    struct case_t {
+        const char* what;
+        bool unattended;
+        QMessageBox::Icon icon;
+    };
+    const std::vector<case_t> cases{
+        {"attended critical", false, QMessageBox::Critical},
+        {"attended warning", false, QMessageBox::Warning},
+        {"unattended critical", true, QMessageBox::Critical},
+        {"unattended warning", true, QMessageBox::Warning},
+    };
+    for (const case_t& c : cases) {
+        window_fixture f;
+        log_capture log;
+        {
+            std::unique_ptr<MainWindow::unattended_scope> scope;
+            if (c.unattended)
+                scope = std::make_unique<MainWindow::unattended_scope>(f.window);
+            EXPECT_EQ(f.window.works_unattended(), c.unattended) << c.what;
+            f.window.report_problem(c.icon, "Disk", "The share went away.");
+        }
+        EXPECT_FALSE(f.window.works_unattended()) << c.what;
+        EXPECT_EQ(log.matching("Disk: The share went away.").size(), 1) << c.what;
+        if (c.unattended) {
+            EXPECT_TRUE(f.boxes.boxes.empty()) << c.what;
+            EXPECT_FALSE(f.window.notice->isHidden()) << c.what;
+            EXPECT_EQ(f.window.notice->title(), "Disk") << c.what;
+            EXPECT_EQ(f.window.notice->text(), "The share went away.") << c.what;
+        } else {
+            ASSERT_EQ(f.boxes.boxes.size(), 1u) << c.what;
+            EXPECT_EQ(f.boxes.boxes[0].icon, c.icon) << c.what;
+            EXPECT_EQ(f.boxes.boxes[0].title, "Disk") << c.what;
+            EXPECT_EQ(f.boxes.boxes[0].text, "The share went away.") << c.what;
+            EXPECT_TRUE(f.window.notice->isHidden()) << c.what;
+        }
+    }
+}
+
+TEST(problems, the_notice_counts_what_came_before_and_closing_starts_afresh)
+{
+    window_fixture f;
+    MainWindow::unattended_scope scope(f.window);
+    problem_notice& notice = *f.window.notice;
+    f.window.report_problem(QMessageBox::Warning, "First", "one");
+    EXPECT_TRUE(notice.more_label->isHidden());
+    f.window.report_problem(QMessageBox::Critical, "Second", "two");
+    f.window.report_problem(QMessageBox::Critical, "Third", "<b>three</b>");
+    EXPECT_EQ(notice.count(), 3);
+    EXPECT_EQ(notice.title(), "Third");
+    EXPECT_EQ(notice.text_label->textFormat(), Qt::PlainText); // a file name is never markup
+    EXPECT_FALSE(notice.more_label->isHidden());
+    EXPECT_TRUE(notice.more_label->text().startsWith("2 earlier problems")) << notice.more_label->text().toStdString();
+
+    notice.close_button->click();
+    EXPECT_TRUE(notice.isHidden());
+    f.window.report_problem(QMessageBox::Warning, "Fourth", "four");
+    EXPECT_EQ(notice.count(), 1);
+    EXPECT_TRUE(notice.more_label->isHidden());
+}
+
+// The toolkit's own critical box (an image that finds no memory) follows the
+// same rule while the window works unattended.
+TEST(problems, the_toolkits_critical_box_becomes_a_notice_when_unattended)
+{
+    window_fixture f;
+    MainWindow::unattended_scope scope(f.window);
+    log_capture log;
+    kiv::show_out_of_memory_box(60000, 40000);
+    EXPECT_TRUE(f.boxes.boxes.empty());
+    EXPECT_EQ(f.window.notice->title(), "Out Of Memory while creating an image.");
+    EXPECT_EQ(log.matching("Out Of Memory while creating an image.: ").size(), 1);
+}
+
+TEST(problems, screenshot_of_the_notice_in_the_window)
+{
+    window_fixture f;
+    f.window.resize(1280, 880);
+    f.window.show();
+    {
+        MainWindow::unattended_scope scope(f.window);
+        f.window.report_problem(QMessageBox::Critical, "Error",
+                                "Some files could not be saved:\n- /shoot/out/IMG_1_mv_transparent_background.png: "
+                                "the folder does not exist");
+        f.window.report_problem(QMessageBox::Warning, "Photo not loaded",
+                                "\"/shoot/IMG_2.jpg\" could not be read. It is tried again when the file changes.");
+    }
+    ASSERT_TRUE(kiv_test::wait_for([&] { return f.window.notice->isVisible(); }));
+    const QImage shot = f.window.grab().toImage();
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save("screenshots/problems.notice_in_the_window.png"));
+    // The strip's amber ground at its left edge, inside its border.
+    const QPoint corner = f.window.notice->mapTo(&f.window, QPoint(4, f.window.notice->height() / 2));
+    EXPECT_EQ(shot.pixelColor(corner), QColor(122, 74, 28));
+    // Its text stands within the window, above the views.
+    EXPECT_LT(f.window.notice->geometry().height(), 200);
+    EXPECT_TRUE(f.window.rect().contains(f.window.notice->mapTo(&f.window, f.window.notice->rect().bottomRight())));
+}
