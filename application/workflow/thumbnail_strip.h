@@ -8,6 +8,7 @@
 class MainWindow;
 
 class widget_thumbnail : public QPushButton {
+    Q_OBJECT
 public:
     widget_thumbnail(MainWindow* window, const QString& photo_path, const QString& second_path, QWidget* parent);
     ~widget_thumbnail() override;
