@@ -9,6 +9,7 @@
 #include "kiv/image/image_unified.h"
 #include <QRect>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace kiv {
