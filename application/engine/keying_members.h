@@ -5,9 +5,11 @@
 #include "engine/lut_load.h"
 #include "engine/lut_rgba_variable.h"
 #include "engine/lut_words.h"
+#include "engine/refresh_stamp.h"
 #include "kiv/image/image_unified.h"
 #include <QRect>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace kiv {
@@ -76,9 +78,11 @@ struct keying_members {
     // Set whenever polygon_layer is refilled or replaced, so that the next
     // refresh draws the polygons into it again.
     bool polygon_layer_stale = true;
-    // The key mask holds the finished mask of the current photo and settings,
-    // so that a stroke may renew only the part of it around the stroke.
-    bool key_mask_current = false;
+    // Counts the drawings of polygon_layer: a mask made before a drawing lacks it.
+    std::uint64_t polygon_drawings = 0;
+    // What key_mask and preview were last made from over the whole photo; a
+    // stroke's refresh keeps what lies outside its area only while these hold.
+    refresh_stamps made_from;
 
     // The shadow plane of the last whole composite preview and its options; a
     // stroke's refresh applies it to the stroke's area only.
@@ -100,9 +104,11 @@ struct keying_members {
 
     kiv::lut_rgba_variable lut; // the colour look
     kiv::lut_words lut_full;    // its 2^24-word table
+    std::uint64_t look_builds = 0; // counts the builds of lut_full
     kiv::lut_source lut_file;   // the look's file and its modification time when read
     image_argb icc_lut;         // 2^24 display colours plus one spare row
     std::vector<int> desaturation_table;
+    int desaturation_key = -999; // the key colour desaturation_table was built for; -999 none
     // Filled from the resources when the mask panel is built.
     kiv::lut_lattice_17 lut_desaturate_red = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
     kiv::lut_lattice_17 lut_desaturate_green = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
@@ -117,6 +123,8 @@ struct keying_members {
     float rotation_correction = 0.0f; // degrees
     // The angle the working photo and mask file were last turned by (degrees).
     float working_rotation = 0.0f;
+    bool working_bilinear = false; // and whether with interpolated pixels
+    std::uint64_t working_serial = 0; // photo_rotated's serial as that turn left it
     // While above 0, fast border shrinks leave the subject box alone (a save
     // composes with the exact box through its own refresh).
     int subject_box_holds = 0;

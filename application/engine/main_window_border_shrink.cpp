@@ -22,8 +22,11 @@ struct gate_run {
 void MainWindow::rotate_working_photo()
 {
     const float angle = working_rotation_angle(slider_value(rotation_dial), rotation_correction);
-    ::rotate_working_images(photo, mask_photo, angle, is_checked(interpolated_pixels_box), photo_rotated, mask_file);
+    const bool bilinear = is_checked(interpolated_pixels_box);
+    ::rotate_working_images(photo, mask_photo, angle, bilinear, photo_rotated, mask_file);
     working_rotation = angle;
+    working_bilinear = bilinear;
+    working_serial = photo_rotated.serial();
 }
 
 void MainWindow::border_shrink(bool fast, bool force)

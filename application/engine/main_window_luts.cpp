@@ -5,6 +5,7 @@
 
 void MainWindow::calc_lut_full()
 {
+    ++look_builds; // before: a build that throws may have written part of the table
     kiv::calc_lut_full(lut, lut_full);
 }
 
@@ -16,6 +17,8 @@ void MainWindow::load_lut(const QString& path)
         lut_file.path = lut_path_edit->text();
     QString error;
     const kiv::lut_load_result result = kiv::load_lut(path, lut_file, lut, lut_full, &error);
+    if (result != kiv::lut_load_result::unchanged)
+        ++look_builds; // a failed load may have written part of the table
     if (result == kiv::lut_load_result::loaded && lut_path_edit)
         lut_path_edit->setText(lut_file.path);
     else if (result == kiv::lut_load_result::failed)

@@ -94,4 +94,5 @@ void MainWindow::update_polygons()
     c.width = w;
     c.height = h;
     polygon_layer_stale = false;
+    ++polygon_drawings;
 }

@@ -16,7 +16,6 @@ void update_images_avx2(update_images_parameters& request);
 // What one build keeps from one refresh to the next.
 struct update_images_state {
     int last_background_blur = -1; // no blur value is -1, so the first refresh blurs
-    int last_key_color = -999;     // likewise for the desaturation table
 };
 
 // The steps shared by both builds.

@@ -6,6 +6,7 @@
 #include "engine/lut_desaturate.h"
 #include "engine/pass_inputs.h"
 #include "engine/pixel_passes.h"
+#include "engine/refresh_stamp.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ops/geometry/image_geometry.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -130,8 +132,6 @@ QRect stroke_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profi
     const QRect block_area = p.area.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach).intersected(whole);
     const int bytes = lap_bytes(pixels(block_area.width(), block_area.height()));
 
-    if (win.crop_rect.width <= 0 || win.crop_rect.height <= 0)
-        win.crop_rect = {0, 0, static_cast<double>(p.photo.width), static_cast<double>(p.photo.height)};
     image_w8 block(block_area.width(), block_area.height(), false);
     compute_key_mask(make_key_mask_job(win, p.photo, block.data, block.width, block_area.left(), block_area.top()),
                      block_area);
@@ -160,6 +160,46 @@ QRect stroke_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profi
     return renewed;
 }
 
+// Whether the request works on the window's own key mask, layers and working photo.
+bool on_window_images(const MainWindow& win, const update_images_parameters& p)
+{
+    if (p.key_mask != &win.key_mask || p.polygon_layer != &win.polygon_layer || p.stain_mask != &win.stain_mask ||
+        p.brush_layer != &win.brush_layer || win.photo_rotated.bytes_per_pixel() != 4)
+        return false;
+    const kiv::image_access_argb32 working = win.photo_rotated.to_image_access_argb32();
+    return p.photo.data == working.data && p.photo.width == working.width && p.photo.height == working.height &&
+           p.photo.row_gap == working.row_gap;
+}
+
+// The mask steps of a full refresh. A stroke's area on the window's own images
+// renews only the mask around it, and only while the rest of the mask was made
+// from the inputs of now; anything else makes the whole mask. Returns the part
+// of the mask that was made, and whether the rest was kept.
+QRect mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges,
+                 bool layers_replaced, bool& rest_kept)
+{
+    const int W = p.photo.width, H = p.photo.height;
+    const QRect whole(0, 0, W, H);
+    // An empty crop means the whole photo; settled here, so that the stamp
+    // holds the crop the mask is made with.
+    if (win.crop_rect.width <= 0 || win.crop_rect.height <= 0)
+        win.crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
+    const bool own = on_window_images(win, p) && pixels(W, H) > 0;
+    const mask_stamp now = make_mask_stamp(win, edges.shrink, edges.blur);
+    rest_kept = own && !layers_replaced && p.area != whole && win.made_from.mask == now &&
+                !win.polygons_need_drawing();
+    if (rest_kept)
+        return stroke_mask_steps(win, p, timer, edges);
+    win.made_from.mask.reset(); // until the whole mask is done
+    whole_mask_steps(win, p, timer, edges);
+    if (own) {
+        mask_stamp made = now;
+        made.polygon_drawing = win.polygon_drawings; // the steps may have drawn the polygons
+        win.made_from.mask = made;
+    }
+    return whole;
+}
+
 void refresh_background(MainWindow& win, update_images_state& state, kiv::profiling_timer& timer)
 {
     const int v = slider_value(win.background_blur_fader);
@@ -176,15 +216,16 @@ void refresh_background(MainWindow& win, update_images_state& state, kiv::profil
     timer.lap("update background");
 }
 
-void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
+void prepare_key_color(MainWindow& win, bool full)
 {
     win.mask_shift_x = 0;
     win.mask_shift_y = 0;
-    // A window whose table was never built (the state is per build, not per
-    // window) builds it too.
+    // The table belongs to the window and remembers its key colour: another
+    // window or the other build may have built its own since.
     const size_t entries = size_t(1) << 24;
-    if (!full || (win.key_color == state.last_key_color && win.desaturation_table.size() == entries))
+    if (!full || (win.key_color == win.desaturation_key && win.desaturation_table.size() == entries))
         return;
+    win.desaturation_key = -999; // until the table is whole
     const kiv::lut_lattice_17& lattice =
         kiv::desaturation_lattice(win.key_color, win.lut_desaturate_red, win.lut_desaturate_green, win.lut_desaturate_blue);
     // Lattices the mask panel has not filled yet are all 0, and so is every
@@ -193,7 +234,7 @@ void prepare_key_color(MainWindow& win, update_images_state& state, bool full)
         win.desaturation_table.assign(entries, 0);
     else
         kiv::build_desaturation_table(lattice, win.desaturation_table);
-    state.last_key_color = win.key_color;
+    win.desaturation_key = win.key_color;
 }
 
 shadow_settings read_shadow(const MainWindow& win)
@@ -329,33 +370,37 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     }
     replaced = fit_layer(p.key_mask, tw, th, false) || replaced;
     replaced = fit_layer(p.stain_mask, tw, th, true) || replaced;
-    if (replaced && p.key_mask == &win.key_mask)
-        win.key_mask_current = false;
     timer.lap("init");
 
     const edge_amounts edges = read_edge_amounts(win);
     QRect pass_area = p.area;
+    bool rest_kept = false;
     if (full) {
         if (is_checked(win.auto_correct_box)) {
             win.correct_rotation();
             timer.lap("correct_rotation", lap_bytes(4 * pixels(W, H)));
         }
-        const bool stroke = p.key_mask == &win.key_mask && win.key_mask_current && pixels(W, H) > 0 &&
-                            p.area != QRect(0, 0, W, H) && !win.polygons_need_drawing();
-        if (stroke) {
-            pass_area = stroke_mask_steps(win, p, timer, edges);
-        } else {
-            whole_mask_steps(win, p, timer, edges);
-            win.key_mask_current = p.key_mask == &win.key_mask && pixels(W, H) > 0;
-        }
+        pass_area = mask_steps(win, p, timer, edges, replaced, rest_kept);
     }
 
     if (full && win.background)
         refresh_background(win, state, timer);
-    prepare_key_color(win, state, full);
+    prepare_key_color(win, full);
 
     const QRect whole_target(0, 0, tw, th);
     const pass_inputs in = gather_pass_inputs(win, p);
+    // The preview outside a stroke's area is kept only while it was made
+    // from the inputs of now, around a mask whose rest was kept too.
+    std::optional<picture_stamp> picture;
+    const bool own_preview = full && p.target == &win.preview;
+    if (own_preview) {
+        picture = make_picture_stamp(win, p.view_mode, in, read_shadow(win));
+        if (!(rest_kept && win.made_from.picture == *picture))
+            pass_area = whole_target;
+        win.made_from.picture.reset(); // until the picture is done
+    } else if (full) {
+        pass_area = whole_target;
+    }
     switch (p.view_mode) {
     case 0:
         if (pixels(W, H) > 0) {
@@ -386,6 +431,8 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
         win.external_image = image_qt();
         break;
     }
+    if (own_preview)
+        win.made_from.picture = picture;
     timer.lap("image calculation");
 
     if (full) {

@@ -130,6 +130,7 @@ bool MainWindow::export_lut_to(const QString& path)
     kiv::build_desaturation_table(
         kiv::desaturation_lattice(key_color, lut_desaturate_red, lut_desaturate_green, lut_desaturate_blue),
         desaturation_table);
+    desaturation_key = key_color;
 
     update_images_parameters request;
     request.area = QRect();

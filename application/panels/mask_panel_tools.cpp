@@ -149,7 +149,6 @@ void MainWindow::paste_markings()
 {
     polygons = polygon_clipboard;
     polygon_layer_stale = true;
-    key_mask_current = false;
     if (brush_clipboard.data) {
         const int W = photo_rotated.width();
         const int H = photo_rotated.height();
@@ -175,6 +174,5 @@ void MainWindow::clear_markings()
     brush_modified = true;
     polygons.clear();
     polygon_layer_stale = true;
-    key_mask_current = false;
     update_images();
 }

@@ -2,8 +2,10 @@
 // Small synthetic photos for the keying engine's tests: a subject on a pure
 // green (0, 255, 0) backdrop, loaded into a window as its working photo.
 #include "window/main_window.h"
+#include <cstdint>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace kiv_test {
 
@@ -55,6 +57,23 @@ inline void load_photo(MainWindow& window, const keying_members::image_photo& ph
 inline unsigned char key_at(const MainWindow& window, int x, int y)
 {
     return window.key_mask.data[static_cast<size_t>(y) * window.key_mask.width + x];
+}
+
+// The bytes of a mask or layer, row after row.
+inline std::vector<unsigned char> bytes_of(const keying_members::image_w8& img)
+{
+    return std::vector<unsigned char>(img.data, img.data + img.byte_count());
+}
+
+// The pixels of a picture, row after row.
+inline std::vector<uint32_t> pixels_of(const keying_members::image_qt& img)
+{
+    std::vector<uint32_t> v;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        v.insert(v.end(), row, row + img.width());
+    }
+    return v;
 }
 
 } // namespace kiv_test

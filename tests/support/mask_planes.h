@@ -108,6 +108,36 @@ inline const std::vector<image_size>& comparison_sizes()
     return sizes;
 }
 
+// Runs a kernel on every comparison size, for each byte count and radius
+// given, on 8, 3 and 1 workers and every vector build, and asserts the plain
+// reference's bytes with the padding untouched.
+// run(plane, bytes_per_pixel, radius, build) calls the kernel.
+template <class Run>
+void expect_every_build_gives_the_reference(std::initializer_list<int> bytes_per_pixel,
+                                            std::initializer_list<int> radii, uint32_t seed, Run run)
+{
+    for (const image_size& size : comparison_sizes())
+        for (int bpp : bytes_per_pixel)
+            for (int radius : radii) {
+                const auto values = mask_like_values(static_cast<size_t>(size.w * size.h * bpp), seed++);
+                padded_plane expected(size.w, size.h, bpp);
+                expected.set_pixels(values);
+                run(expected, bpp, radius, kiv::simd_build::reference);
+                for (int workers : {8, 3, 1}) {
+                    worker_count n(workers);
+                    for (kiv::simd_build b : vector_builds()) {
+                        padded_plane p(size.w, size.h, bpp);
+                        p.set_pixels(values);
+                        run(p, bpp, radius, b);
+                        ASSERT_EQ(p.pixels(), expected.pixels()) << build_name(b) << " " << size.w << "x" << size.h
+                                                                 << " bpp " << bpp << " r " << radius << " workers "
+                                                                 << workers;
+                        ASSERT_TRUE(p.padding_intact());
+                    }
+                }
+            }
+}
+
 // Shapes for the routes through a whole plane and in one pass: the odd
 // widths, heights that give 1, 3 and 8 bands of at least 2r rows, radii on
 // either side of the ring's chunk of 32 rows, of the direct shrink's switch

@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 #include <lcms2.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,12 @@ void image_freeimage::init()
     (void)done;
 }
 
+std::uint64_t image_freeimage::next_serial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 image_freeimage::image_freeimage() { init(); }
 
 image_freeimage::image_freeimage(int width, int height, bool)
@@ -152,10 +159,11 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 }
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
-    : bitmap_(other.bitmap_), transform_(other.transform_), transform_reverse_(other.transform_reverse_),
-      profile_(other.profile_)
+    : bitmap_(other.bitmap_), serial_(other.serial_), transform_(other.transform_),
+      transform_reverse_(other.transform_reverse_), profile_(other.profile_)
 {
     other.bitmap_ = nullptr;
+    other.serial_ = next_serial();
     other.transform_ = nullptr;
     other.transform_reverse_ = nullptr;
     other.profile_ = nullptr;
@@ -180,6 +188,7 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) &
             FreeImage_Unload(bitmap_);
         bitmap_ = clone;
     }
+    serial_ = next_serial();
     copy_impl_details(other);
     return *this;
 }
@@ -190,6 +199,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) & noexcept
         return *this;
     release();
     std::swap(bitmap_, other.bitmap_);
+    std::swap(serial_, other.serial_);
     std::swap(transform_, other.transform_);
     std::swap(transform_reverse_, other.transform_reverse_);
     std::swap(profile_, other.profile_);
@@ -203,6 +213,7 @@ void image_freeimage::release() noexcept
     if (bitmap_)
         FreeImage_Unload(bitmap_);
     bitmap_ = nullptr;
+    serial_ = next_serial();
     close_profile();
     destroy_transforms();
 }
@@ -221,6 +232,7 @@ void image_freeimage::replace_bitmap(FIBITMAP* replacement)
     if (bitmap_)
         FreeImage_Unload(bitmap_);
     bitmap_ = replacement;
+    serial_ = next_serial();
 }
 
 void image_freeimage::copy_impl_details(const image_freeimage& other)

@@ -93,6 +93,13 @@ public:
     std::int64_t size() const; // width * height * bytes per pixel
     FIBITMAP* get_bitmap() const { return bitmap_; }
 
+    // Names the pixels: a number no other image state of the process had,
+    // renewed whenever the image takes another bitmap or changes its pixels
+    // itself (copies, loads, conversions, transforms); a move carries it
+    // along. Pixels written through data() or get() keep it. Lets a consumer
+    // tell that what it made from the image is still current.
+    std::uint64_t serial() const { return serial_; }
+
     // The 32-bit pixel at (x, y), coordinates limited to the image.
     pixel_argb& get(int x, int y);
     const pixel_argb& get(int x, int y) const;
@@ -141,7 +148,11 @@ protected:
     void replace_bitmap(FIBITMAP* replacement);
     void close_profile() noexcept;
 
+    // A fresh serial().
+    static std::uint64_t next_serial();
+
     FIBITMAP* bitmap_ = nullptr;
+    std::uint64_t serial_ = next_serial();
     void* transform_ = nullptr;
     void* transform_reverse_ = nullptr;
     void* profile_ = nullptr;

@@ -150,6 +150,7 @@ bool image_freeimage::transform_in_place(void* transform)
     const auto planes = static_cast<cmsUInt32Number>(number_of_bitplanes());
     cmsDoTransformLineStride(transform, data_row(0), data_row(0), static_cast<cmsUInt32Number>(w),
                              static_cast<cmsUInt32Number>(h), pitch, pitch, planes, planes);
+    serial_ = next_serial();
     return true;
 }
 

@@ -17,11 +17,6 @@ using namespace kiv_test;
 
 namespace {
 
-std::vector<unsigned char> bytes_of(const keying_members::image_w8& img)
-{
-    return std::vector<unsigned char>(img.data, img.data + img.byte_count());
-}
-
 // The mask panel's own controls for the options the refresh reads, set to
 // the values a first start gives them (a window made after another one in
 // the same test starts with the values the first one stored).
@@ -356,16 +351,6 @@ bool shadow_outside(const std::vector<uint32_t>& pixels, int width, QRect subjec
         if (!subject.contains(static_cast<int>(i % width), static_cast<int>(i / width)) && (pixels[i] >> 24) > 0)
             return true;
     return false;
-}
-
-std::vector<uint32_t> pixels_of(const keying_members::image_qt& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-        v.insert(v.end(), row, row + img.width());
-    }
-    return v;
 }
 
 } // namespace

@@ -1,8 +1,12 @@
+#include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
 #include "support/freeimage_fixture.h"
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -164,6 +168,39 @@ TEST(ImageFreeImage, MoveLeavesSourceEmpty)
     EXPECT_EQ(assigned.data_row(0), pixels);
     EXPECT_EQ(assigned.tags.at(QStringLiteral("Model")), QStringLiteral("M"));
     EXPECT_TRUE(assigned.is_raw);
+}
+
+TEST(ImageFreeImage, TheSerialNamesThePixels)
+{
+    // Renewed by whatever the image does to its own pixels, carried by a
+    // move, kept by writes through the row pointers.
+    freeimage a(4, 3, true);
+    const std::uint64_t first = a.serial();
+    a.data_row(0)[0] = 7;
+    EXPECT_EQ(a.serial(), first);
+
+    freeimage copy(a);
+    EXPECT_NE(copy.serial(), first);
+    const std::uint64_t copied = copy.serial();
+    copy = a; // the same layout: the bytes go into the bitmap it has
+    EXPECT_NE(copy.serial(), copied);
+    EXPECT_NE(copy.serial(), first);
+
+    freeimage moved(std::move(a));
+    EXPECT_EQ(moved.serial(), first);
+    EXPECT_NE(a.serial(), first);
+    freeimage assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.serial(), first);
+
+    auto srgb = std::unique_ptr<void, void (*)(void*)>(kiv::create_srgb_profile(), [](void* p) { cmsCloseProfile(p); });
+    assigned.set_icc_profile(srgb.get());
+    EXPECT_EQ(assigned.serial(), first); // a profile is not a pixel
+    ASSERT_TRUE(assigned.transform_in_place(assigned.get_icc_profile_transform()));
+    const std::uint64_t transformed = assigned.serial();
+    EXPECT_NE(transformed, first);
+    assigned.convert_to_8_bits();
+    EXPECT_NE(assigned.serial(), transformed);
 }
 
 TEST(ImageFreeImage, DepthConversions)

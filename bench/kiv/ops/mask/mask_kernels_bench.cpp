@@ -82,16 +82,18 @@ void box(benchmark::State& state, int bpp)
 void BM_blur_box_bpp1(benchmark::State& s) { box(s, 1); }
 void BM_blur_box_bpp4(benchmark::State& s) { box(s, 4); }
 
-void BM_shrink_from_transparent_bpp1(benchmark::State& state)
+void shrink(benchmark::State& state, int bpp)
 {
     set_workers(state);
-    const kiv::byte_plane p = plane(1);
+    const kiv::byte_plane p = plane(bpp);
     // Shrinking a shrunk image is still a full pass over the same bytes.
     for (auto _ : state)
-        kiv::shrink_from_transparent_planes(p, static_cast<int>(state.range(0)), build_of(state),
+        kiv::shrink_from_transparent_planes(p, bpp, static_cast<int>(state.range(0)), build_of(state),
                                             kiv::plain_strip_runner(), route_of(state));
-    report(state, 1);
+    report(state, bpp);
 }
+void BM_shrink_from_transparent_bpp1(benchmark::State& s) { shrink(s, 1); }
+void BM_shrink_from_transparent_bpp4(benchmark::State& s) { shrink(s, 4); }
 
 void adjacent(benchmark::State& state, int bpp)
 {
@@ -134,6 +136,7 @@ BENCHMARK(BM_memcpy_bpp4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_blur_box_bpp1)->Apply(kernel_args);
 BENCHMARK(BM_blur_box_bpp4)->Apply(kernel_args);
 BENCHMARK(BM_shrink_from_transparent_bpp1)->Apply(kernel_args);
+BENCHMARK(BM_shrink_from_transparent_bpp4)->Apply(kernel_args);
 BENCHMARK(BM_blur_transparent_adjacent_bpp1)->Apply(kernel_args);
 BENCHMARK(BM_blur_transparent_adjacent_bpp4)->Apply(kernel_args);
 BENCHMARK(BM_stack_blur_bpp4)->Arg(1)->Arg(90)->Arg(1050)->ArgName("radius")->Unit(benchmark::kMillisecond)->UseRealTime();

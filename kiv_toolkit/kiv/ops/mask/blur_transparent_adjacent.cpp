@@ -1,6 +1,7 @@
 #include "kiv/ops/mask/blur_transparent_adjacent.h"
 #include "kiv/base/assertion.h"
 #include "kiv/ops/mask/blur_transparent_adjacent_planes.h"
+#include "kiv/ops/mask/kernel_entries.h"
 #include "kiv/base/exception.h"
 #include "kiv/image/image_planes.h"
 #include "kiv/base/profiling_timer.h"
@@ -49,26 +50,16 @@ template void blur_transparent_adjacent_bpp4(image_unified<image_freeimage>&, in
 // The kernel entries: one build forced, on one storage type.
 using simple1 = image_simple<1, unsigned char>;
 using simple4 = image_simple<4, unsigned char>;
-#define KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(sse2_name, avx2_name, T, bpp)                                            \
-    void sse2_name(image_unified<T>& img, int r)                                                                       \
-    {                                                                                                                  \
-        run_kernel(img, bpp, r, simd_build::sse2);                                                                     \
-    }                                                                                                                  \
-    void avx2_name(image_unified<T>& img, int r)                                                                       \
-    {                                                                                                                  \
-        run_kernel(img, bpp, r, simd_build::avx2);                                                                     \
-    }
-KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp1_sse2_simple1,
-                                      blur_transparent_adjacent_bpp1_avx2_simple1, simple1, 1)
-KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp1_sse2_freeimage,
-                                      blur_transparent_adjacent_bpp1_avx2_freeimage, image_freeimage, 1)
-KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_simple4,
-                                      blur_transparent_adjacent_bpp4_avx2_simple4, simple4, 4)
-KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_crossbreed,
-                                      blur_transparent_adjacent_bpp4_avx2_crossbreed, image_crossbreed, 4)
-KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS(blur_transparent_adjacent_bpp4_sse2_freeimage,
-                                      blur_transparent_adjacent_bpp4_avx2_freeimage, image_freeimage, 4)
-#undef KIV_BLUR_TRANSPARENT_ADJACENT_KERNELS
+KIV_MASK_KERNEL_ENTRIES(run_kernel, blur_transparent_adjacent_bpp1_sse2_simple1,
+                        blur_transparent_adjacent_bpp1_avx2_simple1, simple1, 1)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, blur_transparent_adjacent_bpp1_sse2_freeimage,
+                        blur_transparent_adjacent_bpp1_avx2_freeimage, image_freeimage, 1)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, blur_transparent_adjacent_bpp4_sse2_simple4,
+                        blur_transparent_adjacent_bpp4_avx2_simple4, simple4, 4)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, blur_transparent_adjacent_bpp4_sse2_crossbreed,
+                        blur_transparent_adjacent_bpp4_avx2_crossbreed, image_crossbreed, 4)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, blur_transparent_adjacent_bpp4_sse2_freeimage,
+                        blur_transparent_adjacent_bpp4_avx2_freeimage, image_freeimage, 4)
 
 template <>
 void image_unified<image_simple<1, unsigned char>>::blur_transparent_adjacent(int radius)

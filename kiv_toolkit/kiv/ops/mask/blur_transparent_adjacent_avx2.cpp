@@ -1,5 +1,6 @@
 // Blur next to transparency, AVX2 twin: window sums in 32 byte lanes; what does
 // not fill a group of 32 goes to the baseline passes.
+#include "kiv/ops/mask/alpha_stretch_avx2.h"
 #include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
 #include "kiv/simd/window_lines.h"
 #include "kiv/simd/window_stream.h"
@@ -42,37 +43,8 @@ struct bpp1_avx2 : window_sum_avx2<> {
 };
 
 template <bool Rows>
-struct bpp4_avx2 {
-    struct acc {
-        __m256i s;
-    };
-    __m256 k4;
-    __m256i d;
-    explicit bpp4_avx2(const blur_transparent_adjacent_factors& c) : k4(_mm256_set1_ps(c.k4)), d(_mm256_set1_epi32(c.d))
-    {
-    }
-    static __m256i alpha(const unsigned char* p)
-    {
-        return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 24);
-    }
-    void zero(acc& a) const { a.s = _mm256_setzero_si256(); }
-    void add(acc& a, const unsigned char* p) const { a.s = _mm256_add_epi32(a.s, alpha(p)); }
-    void sub(acc& a, const unsigned char* p) const { a.s = _mm256_sub_epi32(a.s, alpha(p)); }
-    void add_times(acc& a, const unsigned char* p, int n) const
-    {
-        a.s = _mm256_add_epi32(a.s, _mm256_mullo_epi32(alpha(p), _mm256_set1_epi32(n)));
-    }
-    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
-    {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(centre));
-        __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(a.s, d)), k4));
-        q = _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
-        const __m256i value =
-            _mm256_or_si256(_mm256_and_si256(c, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(q, 24));
-        const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(c, 24), _mm256_setzero_si256());
-        __m256i* o = reinterpret_cast<__m256i*>(out);
-        _mm256_storeu_si256(o, _mm256_blendv_epi8(value, Rows ? c : _mm256_loadu_si256(o), transparent));
-    }
+struct bpp4_avx2 : alpha_stretch_avx2<Rows, false> {
+    explicit bpp4_avx2(const blur_transparent_adjacent_factors& c) : alpha_stretch_avx2<Rows, false>(c.alpha) {}
 };
 
 template <int BPP>

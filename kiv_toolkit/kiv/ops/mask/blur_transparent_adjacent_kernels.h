@@ -5,6 +5,7 @@
 // window gives 0 and a wholly opaque one 255. 4-byte pixels only change alpha.
 // Rows pass: rows first..last of the image src into the intermediate dst.
 // Columns pass: columns first..last of the intermediate src into the image dst.
+#include "kiv/ops/mask/alpha_stretch.h"
 #include "kiv/simd/fused_rows_columns.h"
 
 namespace kiv {
@@ -40,20 +41,17 @@ constexpr int blur_transparent_adjacent_direct_rows_max_radius = 2;
 constexpr int blur_transparent_adjacent_max_radius = 4000000;
 
 // The stretch factors, each rounded to single precision where it is formed:
-// row factor f, column offset h and factor k (1-byte), offset d and factor k4
+// row factor f, column offset h and factor k (1-byte), and the alpha stretch
 // (4-byte, where the sum less d is scaled in both passes).
 struct blur_transparent_adjacent_factors {
-    float f, h, k, k4;
-    int d;
-    explicit blur_transparent_adjacent_factors(int r)
+    float f, h, k;
+    alpha_stretch_factors alpha;
+    explicit blur_transparent_adjacent_factors(int r) : alpha(r)
     {
-        const int full = 255 * (2 * r + 1); // the sum of a wholly opaque window
-        const float e = static_cast<float>(full);
+        const float e = static_cast<float>(255 * (2 * r + 1)); // the sum of a wholly opaque window
         f = 255.0f / e;
         h = 0.5f * e;
         k = 255.0f / (e - h);
-        d = static_cast<int>(e * 0.5f);
-        k4 = 255.0f / static_cast<float>(full - d);
     }
 };
 

@@ -53,7 +53,7 @@ void rows_bpp4(const byte_plane& src, const byte_plane& dst, int r, int y1, int 
             if (s[3] == 0)
                 continue;
             const int64_t sum = window_sum(src.row(y) + 3, 4, src.width, x, r);
-            t[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(sum - c.d) * c.k4)));
+            t[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(sum - c.alpha.d) * c.alpha.k)));
         }
 }
 
@@ -68,7 +68,7 @@ void columns_bpp4(const byte_plane& src, const byte_plane& dst, int r, int x1, i
             unsigned char* s = dst.row(y) + 4 * x;
             const int64_t sum = window_sum(src.data + 4 * x + 3, src.stride, src.height, y, r);
             std::copy(t, t + 3, s);
-            s[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(sum - c.d) * c.k4)));
+            s[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(sum - c.alpha.d) * c.alpha.k)));
         }
 }
 

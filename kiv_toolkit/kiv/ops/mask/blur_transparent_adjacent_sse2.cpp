@@ -1,5 +1,6 @@
 // Blur next to transparency, SSE4.1 baseline: window sums in 16 byte lanes
 // (16 one-byte pixels, or 4 four-byte pixels whose alpha is summed).
+#include "kiv/ops/mask/alpha_stretch_sse2.h"
 #include "kiv/ops/mask/blur_transparent_adjacent_kernels.h"
 #include "kiv/simd/window_lines.h"
 #include "kiv/simd/window_stream.h"
@@ -34,27 +35,12 @@ struct bpp1_scalar {
     }
 };
 
-// One 4-byte pixel: alpha is summed and stretched; blue, green and red pass through.
+// One 4-byte pixel: alpha is summed and stretched (truncated); blue, green and
+// red pass through. A transparent pixel is copied by the rows and left alone by
+// the columns.
 template <bool Rows>
-struct bpp4_scalar {
-    struct acc {
-        int32_t s;
-    };
-    blur_transparent_adjacent_factors c;
-    void zero(acc& a) const { a.s = 0; }
-    void add(acc& a, const unsigned char* p) const { a.s += p[3]; }
-    void sub(acc& a, const unsigned char* p) const { a.s -= p[3]; }
-    void add_times(acc& a, const unsigned char* p, int k) const { a.s += p[3] * k; }
-    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
-    {
-        if (centre[3] == 0) {
-            if (Rows)
-                std::copy(centre, centre + 4, out);
-            return;
-        }
-        std::copy(centre, centre + 3, out);
-        out[3] = static_cast<unsigned char>(clamp_byte(static_cast<int>(static_cast<float>(a.s - c.d) * c.k4)));
-    }
+struct bpp4_scalar : alpha_stretch_scalar<Rows, false> {
+    explicit bpp4_scalar(const blur_transparent_adjacent_factors& c) : alpha_stretch_scalar<Rows, false>{c.alpha} {}
 };
 
 template <bool Rows>
@@ -86,34 +72,8 @@ struct bpp1_sse : window_sum_sse2<> {
 };
 
 template <bool Rows>
-struct bpp4_sse {
-    struct acc {
-        __m128i s;
-    };
-    __m128 k4;
-    __m128i d;
-    explicit bpp4_sse(const blur_transparent_adjacent_factors& c) : k4(_mm_set1_ps(c.k4)), d(_mm_set1_epi32(c.d)) {}
-    static __m128i alpha(const unsigned char* p)
-    {
-        return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
-    }
-    void zero(acc& a) const { a.s = _mm_setzero_si128(); }
-    void add(acc& a, const unsigned char* p) const { a.s = _mm_add_epi32(a.s, alpha(p)); }
-    void sub(acc& a, const unsigned char* p) const { a.s = _mm_sub_epi32(a.s, alpha(p)); }
-    void add_times(acc& a, const unsigned char* p, int n) const
-    {
-        a.s = _mm_add_epi32(a.s, _mm_mullo_epi32(alpha(p), _mm_set1_epi32(n)));
-    }
-    void emit(const acc& a, const unsigned char* centre, unsigned char* out) const
-    {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre));
-        __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(a.s, d)), k4));
-        q = _mm_min_epi32(_mm_max_epi32(q, _mm_setzero_si128()), _mm_set1_epi32(255));
-        const __m128i value = _mm_or_si128(_mm_and_si128(c, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(q, 24));
-        const __m128i transparent = _mm_cmpeq_epi32(_mm_srli_epi32(c, 24), _mm_setzero_si128());
-        __m128i* o = reinterpret_cast<__m128i*>(out);
-        _mm_storeu_si128(o, _mm_blendv_epi8(value, Rows ? c : _mm_loadu_si128(o), transparent));
-    }
+struct bpp4_sse : alpha_stretch_sse<Rows, false> {
+    explicit bpp4_sse(const blur_transparent_adjacent_factors& c) : alpha_stretch_sse<Rows, false>(c.alpha) {}
 };
 
 template <int BPP>

@@ -4,6 +4,7 @@
 #include "kiv/image/image_planes.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ops/mask/shrink_from_transparent_planes.h"
+#include "kiv/ops/mask/kernel_entries.h"
 
 namespace kiv {
 
@@ -12,12 +13,15 @@ namespace {
 const char* const layout_error = "ERROR: shrink_from_transparent currently only available for a bpp of 1.";
 
 template <class Impl>
-void run_kernel(image_unified<Impl>& img, int radius, simd_build build)
+void run_kernel(image_unified<Impl>& img, int bpp, int radius, simd_build build)
 {
     const byte_plane plane = plane_of(img);
-    profiling_timer timer("shrink_from_transparent_bpp1 total shrink", false,
-                          static_cast<uint64_t>(plane.width) * static_cast<uint64_t>(plane.height));
-    shrink_from_transparent_planes(plane, radius, build, strip_runner_for(img));
+    profiling_timer timer(bpp == 1 ? "shrink_from_transparent_bpp1 total shrink"
+                                   : "shrink_from_transparent_bpp4 total shrink",
+                          false,
+                          static_cast<uint64_t>(plane.width) * static_cast<uint64_t>(plane.height) *
+                              static_cast<uint64_t>(bpp));
+    shrink_from_transparent_planes(plane, bpp, radius, build, strip_runner_for(img));
     timer.lap("rows and columns");
 }
 
@@ -27,30 +31,37 @@ template <class Impl>
 void shrink_from_transparent_bpp1(image_unified<Impl>& img, int radius)
 {
     KIV_ASSERT(img.bytes_per_pixel()==1);
-    if (radius <= 0)
-        return;
-    run_kernel(img, radius, preferred_simd_build());
+    if (radius > 0)
+        run_kernel(img, 1, radius, preferred_simd_build());
+}
+
+template <class Impl>
+void shrink_from_transparent_bpp4(image_unified<Impl>& img, int radius)
+{
+    KIV_ASSERT(img.bytes_per_pixel()==4);
+    if (radius > 0)
+        run_kernel(img, 4, radius, preferred_simd_build());
 }
 
 template void shrink_from_transparent_bpp1(image_unified<image_simple<1, unsigned char>>&, int);
 template void shrink_from_transparent_bpp1(image_unified<image_freeimage>&, int);
+template void shrink_from_transparent_bpp4(image_unified<image_simple<4, unsigned char>>&, int);
+template void shrink_from_transparent_bpp4(image_unified<image_crossbreed>&, int);
+template void shrink_from_transparent_bpp4(image_unified<image_freeimage>&, int);
 
-void shrink_from_transparent_bpp1_sse2_simple1(image_unified<image_simple<1, unsigned char>>& img, int radius)
-{
-    run_kernel(img, radius, simd_build::sse2);
-}
-void shrink_from_transparent_bpp1_avx2_simple1(image_unified<image_simple<1, unsigned char>>& img, int radius)
-{
-    run_kernel(img, radius, simd_build::avx2);
-}
-void shrink_from_transparent_bpp1_sse2_freeimage(image_unified<image_freeimage>& img, int radius)
-{
-    run_kernel(img, radius, simd_build::sse2);
-}
-void shrink_from_transparent_bpp1_avx2_freeimage(image_unified<image_freeimage>& img, int radius)
-{
-    run_kernel(img, radius, simd_build::avx2);
-}
+// The kernel entries: one build forced, on one storage type.
+using simple1 = image_simple<1, unsigned char>;
+using simple4 = image_simple<4, unsigned char>;
+KIV_MASK_KERNEL_ENTRIES(run_kernel, shrink_from_transparent_bpp1_sse2_simple1,
+                        shrink_from_transparent_bpp1_avx2_simple1, simple1, 1)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, shrink_from_transparent_bpp1_sse2_freeimage,
+                        shrink_from_transparent_bpp1_avx2_freeimage, image_freeimage, 1)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, shrink_from_transparent_bpp4_sse2_simple4,
+                        shrink_from_transparent_bpp4_avx2_simple4, simple4, 4)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, shrink_from_transparent_bpp4_sse2_crossbreed,
+                        shrink_from_transparent_bpp4_avx2_crossbreed, image_crossbreed, 4)
+KIV_MASK_KERNEL_ENTRIES(run_kernel, shrink_from_transparent_bpp4_sse2_freeimage,
+                        shrink_from_transparent_bpp4_avx2_freeimage, image_freeimage, 4)
 
 template <>
 void image_unified<image_simple<1, unsigned char>>::shrink_from_transparent(int radius)
@@ -63,14 +74,14 @@ template <>
 void image_unified<image_simple<4, unsigned char>>::shrink_from_transparent(int radius)
 {
     if (radius > 0)
-        throw kiv::exception(layout_error);
+        shrink_from_transparent_bpp4(*this, radius);
 }
 
 template <>
 void image_unified<image_crossbreed>::shrink_from_transparent(int radius)
 {
     if (radius > 0)
-        throw kiv::exception(layout_error);
+        shrink_from_transparent_bpp4(*this, radius);
 }
 
 template <>
@@ -78,9 +89,13 @@ void image_unified<image_freeimage>::shrink_from_transparent(int radius)
 {
     if (radius <= 0)
         return;
-    if (bits_per_pixel() / 8 != 1)
+    const int b = bits_per_pixel() / 8;
+    if (b == 1)
+        shrink_from_transparent_bpp1(*this, radius);
+    else if (b == 4)
+        shrink_from_transparent_bpp4(*this, radius);
+    else
         throw kiv::exception(layout_error);
-    shrink_from_transparent_bpp1(*this, radius);
 }
 
 } // namespace kiv

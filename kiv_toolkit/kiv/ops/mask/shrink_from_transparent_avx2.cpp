@@ -1,5 +1,7 @@
 // Shrink from transparency, AVX2 twin: running counts of 0 pixels in 32 byte
-// lanes; what does not fill a group of 32 goes to the baseline passes.
+// lanes, alpha sums of 8 pixels in the alpha form; what does not fill a group
+// of 32 bytes goes to the baseline passes.
+#include "kiv/ops/mask/alpha_stretch_avx2.h"
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
 #include "kiv/simd/window_direct.h"
 #include "kiv/simd/window_lines.h"
@@ -151,9 +153,35 @@ void stream_small(band_rows& h, const byte_plane& image, int r)
     stream_direct_clear<direct_avx2>(h, image, r);
 }
 
+// The alpha form: a transparent centre is copied in both passes, the stretch rounded.
+using alpha_op = alpha_stretch_avx2<true, true>;
+
+void rows_bpp4(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    const alpha_op op{alpha_stretch_factors(r)};
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    const int y = rows_by_transposing<32, 4>(src, dst, y1, y2, line);
+    if (y <= y2)
+        shrink_from_transparent_sse2_passes.rows_bpp4(src, dst, r, y, y2);
+}
+
+void columns_bpp4(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    const int x = columns_in_groups<32>(alpha_op{alpha_stretch_factors(r)}, src, dst, x1 * 4, x2 * 4 + 3, r) / 4;
+    if (x <= x2)
+        shrink_from_transparent_sse2_passes.columns_bpp4(src, dst, r, x, x2);
+}
+
+void stream_bpp4(band_rows& h, const byte_plane& image, int r)
+{
+    stream_window_columns<32>(alpha_op{alpha_stretch_factors(r)}, h, image, r);
+}
+
 } // namespace
 
-const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {rows_bpp1, columns_bpp1, rows_small,
-                                                                           columns_small, stream, stream_small};
+const shrink_from_transparent_passes shrink_from_transparent_avx2_passes = {
+    rows_bpp1, columns_bpp1, rows_small, columns_small, stream, stream_small, rows_bpp4, columns_bpp4, stream_bpp4};
 
 } // namespace kiv

@@ -1,10 +1,15 @@
 #pragma once
-// Strip passes of the shrink from transparency on raw 1-byte pixel rows, one
-// set per build. The rows pass writes 255 into dst where the row window of
+// Strip passes of the shrink from transparency on raw pixel rows, one set per
+// build. 1-byte: the rows pass writes 255 into dst where the row window of
 // radius r around a pixel of src holds no 0, else 0 (rows first..last, every
 // column). The columns pass reads that plane as src and sets the image dst to
 // 0 wherever the column window of src holds a 0, leaving every other pixel as
-// it was (columns first..last, every row). Windows are clamped at the border.
+// it was (columns first..last, every row). 4-byte, the alpha form: both passes
+// write the alpha stretch (kiv/ops/mask/alpha_stretch.h) of the window's alpha
+// sum, rounded to nearest, and copy the pixels whose alpha in their source is
+// 0, so that a pixel once transparent stays so. Windows are clamped at the
+// border.
+#include "kiv/ops/mask/alpha_stretch.h"
 #include "kiv/simd/fused_rows_columns.h"
 
 namespace kiv {
@@ -21,6 +26,10 @@ struct shrink_from_transparent_passes {
     // rows_small; null where a build has none.
     band_stream stream;
     band_stream stream_small;
+    // The alpha form: rows and columns passes and the one-pass columns.
+    plane_pass rows_bpp4;
+    plane_pass columns_bpp4;
+    band_stream stream_bpp4;
 };
 
 // Up to this radius the running counts fit 16-bit lanes (a window of 2r + 1

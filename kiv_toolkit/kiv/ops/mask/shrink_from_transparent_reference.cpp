@@ -2,6 +2,7 @@
 // are compared against it byte for byte.
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace kiv {
@@ -41,9 +42,42 @@ void columns_bpp1(const byte_plane& src, const byte_plane& dst, int r, int x1, i
         }
 }
 
+// Alpha form, one line of n pixels at p + i * step into q + i * q_step: every
+// pixel that is not transparent gets the stretched alpha sum of its window,
+// positions beyond the line repeating its end pixels.
+void alpha_line(const unsigned char* p, std::ptrdiff_t step, unsigned char* q, std::ptrdiff_t q_step, int n, int r)
+{
+    const alpha_stretch_factors c(r);
+    for (int64_t i = 0; i < n; ++i) {
+        const unsigned char* s = p + i * step;
+        unsigned char* t = q + i * q_step;
+        std::copy(s, s + 4, t);
+        if (s[3] == 0)
+            continue;
+        int64_t sum = 0;
+        for (int64_t k = i - r; k <= i + r; ++k)
+            sum += p[std::min<int64_t>(std::max<int64_t>(k, 0), n - 1) * step + 3];
+        const float stretched = std::nearbyint(static_cast<float>(sum - c.d) * c.k);
+        t[3] = static_cast<unsigned char>(std::min(std::max(stretched, 0.0f), 255.0f));
+    }
+}
+
+void rows_bpp4(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    for (int y = y1; y <= y2; ++y)
+        alpha_line(src.row(y), 4, dst.row(y), 4, src.width, r);
+}
+
+void columns_bpp4(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    for (int x = x1; x <= x2; ++x)
+        alpha_line(src.data + static_cast<std::ptrdiff_t>(x) * 4, src.stride,
+                   dst.data + static_cast<std::ptrdiff_t>(x) * 4, dst.stride, src.height, r);
+}
+
 } // namespace
 
-const shrink_from_transparent_passes shrink_from_transparent_reference_passes = {rows_bpp1, columns_bpp1, rows_bpp1,
-                                                                                   columns_bpp1, nullptr, nullptr};
+const shrink_from_transparent_passes shrink_from_transparent_reference_passes = {
+    rows_bpp1, columns_bpp1, rows_bpp1, columns_bpp1, nullptr, nullptr, rows_bpp4, columns_bpp4, nullptr};
 
 } // namespace kiv

@@ -1,5 +1,7 @@
 // Shrink from transparency, SSE4.1 baseline: running counts of 0 pixels in 16
-// byte lanes at a time (16 columns, or 16 rows after transposing).
+// byte lanes at a time (16 columns, or 16 rows after transposing); the alpha
+// form sums the alpha of 4 pixels at a time.
+#include "kiv/ops/mask/alpha_stretch_sse2.h"
 #include "kiv/ops/mask/shrink_from_transparent_kernels.h"
 #include "kiv/simd/window_direct.h"
 #include "kiv/simd/window_lines.h"
@@ -164,9 +166,37 @@ void stream_small(band_rows& h, const byte_plane& image, int r)
     stream_direct_clear<direct_sse2>(h, image, r);
 }
 
+// The alpha form: a transparent centre is copied in both passes, the stretch rounded.
+using alpha_op = alpha_stretch_sse<true, true>;
+using alpha_scalar = alpha_stretch_scalar<true, true>;
+
+void rows_bpp4(const byte_plane& src, const byte_plane& dst, int r, int y1, int y2)
+{
+    const alpha_stretch_factors c(r);
+    const alpha_op op(c);
+    auto line = [&](const unsigned char* s, std::ptrdiff_t ss, unsigned char* d, std::ptrdiff_t ds, int n) {
+        run_window(op, s, ss, d, ds, n, r);
+    };
+    for (int y = rows_by_transposing<16, 4>(src, dst, y1, y2, line); y <= y2; ++y)
+        run_window(alpha_scalar{c}, src.row(y), 4, dst.row(y), 4, src.width, r);
+}
+
+void columns_bpp4(const byte_plane& src, const byte_plane& dst, int r, int x1, int x2)
+{
+    const alpha_stretch_factors c(r);
+    const int last = x2 * 4 + 3;
+    const int x = columns_in_groups<16>(alpha_op(c), src, dst, x1 * 4, last, r);
+    columns_in_groups<4>(alpha_scalar{c}, src, dst, x, last, r);
+}
+
+void stream_bpp4(band_rows& h, const byte_plane& image, int r)
+{
+    stream_window_columns<16>(alpha_op(alpha_stretch_factors(r)), h, image, r);
+}
+
 } // namespace
 
-const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {rows_bpp1, columns_bpp1, rows_small,
-                                                                           columns_small, stream, stream_small};
+const shrink_from_transparent_passes shrink_from_transparent_sse2_passes = {
+    rows_bpp1, columns_bpp1, rows_small, columns_small, stream, stream_small, rows_bpp4, columns_bpp4, stream_bpp4};
 
 } // namespace kiv

@@ -111,28 +111,11 @@ TEST(BlurTransparentAdjacent, NoRadiusNoChangeAndOversizedRadiusRefused)
 
 TEST(BlurTransparentAdjacent, BuildsAndWorkerCountsGiveTheReferenceBytes)
 {
-    uint32_t seed = 200;
-    for (const image_size& size : comparison_sizes())
-        for (int bpp : {1, 4})
-            for (int radius : {1, 2, 7, 40, 1100}) {
-                const auto values = mask_like_values(static_cast<size_t>(size.w * size.h * bpp), seed++);
-                padded_plane expected(size.w, size.h, bpp);
-                expected.set_pixels(values);
-                kiv::blur_transparent_adjacent_planes(expected.plane(), bpp, radius, simd_build::reference,
-                                                      kiv::plain_strip_runner());
-                for (int workers : {8, 3, 1}) {
-                    worker_count n(workers);
-                    for (simd_build b : vector_builds()) {
-                        padded_plane p(size.w, size.h, bpp);
-                        p.set_pixels(values);
-                        kiv::blur_transparent_adjacent_planes(p.plane(), bpp, radius, b, kiv::plain_strip_runner());
-                        ASSERT_EQ(p.pixels(), expected.pixels()) << build_name(b) << " " << size.w << "x" << size.h
-                                                                 << " bpp " << bpp << " r " << radius << " workers "
-                                                                 << workers;
-                        ASSERT_TRUE(p.padding_intact());
-                    }
-                }
-            }
+    expect_every_build_gives_the_reference({1, 4}, {1, 2, 7, 40, 1100}, 200,
+                                           [](padded_plane& p, int bpp, int radius, simd_build b) {
+                                               kiv::blur_transparent_adjacent_planes(p.plane(), bpp, radius, b,
+                                                                                     kiv::plain_strip_runner());
+                                           });
 }
 
 
