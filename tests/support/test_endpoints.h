@@ -11,7 +11,9 @@
 namespace kiv_test {
 
 namespace endpoint {
-// The application's own name: only main_window_remote_test holds its port.
+// The application's own name, which remote mode listens under. A test that
+// takes its port (holds it, or starts the program in remote mode) names this
+// constant, and CTest runs such tests one at a time.
 inline const QString application = QStringLiteral("kiv.moravel.ipc");
 inline const QString ipc_v2 = QStringLiteral("moravel-test.ipc-v2");            // ipc_v2_test
 inline const QString colour_pick = QStringLiteral("moravel-test.colour-pick");  // main_window_colour_pick_test
