@@ -13,6 +13,7 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/kiv_graphics_view_navigation.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include "window/wrap_in_panel.h"
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -172,11 +173,14 @@ void MainWindow::add_navigation_cell(QVBoxLayout* column)
     grid->addLayout(row, 2, 0, 1, 4, Qt::AlignLeft | Qt::AlignTop);
 
     zoom_readout_hook = [this] {
+        // With nothing to show, the fit of nothing (10000 %) is no zoom a
+        // person chose: the field stays empty and the fader at its start.
+        const bool empty = main_item && !main_item->shows_image();
         const double s = main_view ? main_view->transform().m11() : 1.0;
         if (zoom_list && zoom_list->lineEdit())
-            zoom_list->lineEdit()->setText(zoom_readout_text(s));
+            zoom_list->lineEdit()->setText(empty ? QString() : zoom_readout_text(s));
         if (zoom_fader) {
-            const double percent = std::isfinite(s) ? s * 100.0 : 100.0;
+            const double percent = empty || !std::isfinite(s) ? 100.0 : s * 100.0;
             zoom_fader->set_value(static_cast<float>(std::min(std::max(percent, 10.0), 1000.0)), false);
         }
     };

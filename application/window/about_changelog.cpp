@@ -5,7 +5,7 @@
 #include "kiv/widgets/dialog_about.h"
 #include "kiv/widgets/label.h"
 #include "window/main_window.h"
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QScreen>

@@ -109,6 +109,7 @@ void MainWindow::add_header_bar()
     }
     for (int mode = 0; mode < 5; ++mode)
         view_mode_buttons->addButton(view_mode_button[mode], mode);
+    composite_view_button = view_mode_button[3];
 
     delete_button = icon_button(QStringLiteral(":/images/icon_trash_big.png"), false, true,
                                 tr("Delete the current photo and saved image."));

@@ -194,11 +194,14 @@ float smoothness_check(kiv_graphics_view& view, MainWindow& w, bool* too_wide)
 {
     const view_tools::smoothness_check c =
         view_tools::check_smoothness(photo_pixels_in_40(view, w, QPoint(0, 0)), int_value(w.brush_smoothness_edit));
+    // Without a photo there is nothing to paint on, and the pen's width in
+    // photo pixels means nothing: no warning.
+    const bool warn = c.too_wide && w.photo_rotated;
     if (too_wide)
-        *too_wide = c.too_wide;
+        *too_wide = warn;
     if (w.brush_smoothness_label) {
         // Setting a style sheet re-polishes and repaints: only on a change.
-        const QString sheet = QString::fromLatin1(c.too_wide ? smoothness_red : smoothness_grey);
+        const QString sheet = QString::fromLatin1(warn ? smoothness_red : smoothness_grey);
         if (w.brush_smoothness_label->styleSheet() != sheet)
             w.brush_smoothness_label->setStyleSheet(sheet);
     }

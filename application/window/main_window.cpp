@@ -10,7 +10,7 @@
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/colorpicker.h"
 #include "kiv/widgets/fonts.h"
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 #include "window/kiv_graphics_view.h"
 #include "window/wrap_in_panel.h"
 

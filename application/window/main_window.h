@@ -230,9 +230,12 @@ public:
     void reopen_last_files();
     // The stored photo scale, then the shift (exactly as stored) with its read-outs.
     void restore_photo_placement(float scale, QPoint shift);
-    // The stored zoom (1: fit) and view centre ((0, 0): left as it is); the
-    // last of the restore's deferred steps.
+    // The stored zoom (1: fit) and view centre ((0, 0): left as it is), only
+    // while a photo is loaded (else fit); the last of the restore's deferred steps.
     void restore_view(float zoom, QPointF centre);
+    // The restore's deferred steps once the constructor has ended: border
+    // shrink, 50 ms later the refresh, 50 ms later restore_view.
+    void restore_view_steps(float zoom, QPointF centre);
     // Set once the restore's deferred steps have run.
     bool restore_finished = false;
     // save_settings writes only after construction and while the last files
@@ -373,7 +376,8 @@ public:
     // Shows the current photo's path (photo_path and its field).
     void show_photo_path(const QString& path);
     // The working copy from the loaded photo: turned by the rotation dial plus
-    // the correction, colour transforms to the display, key histogram.
+    // the correction, colour transforms to the display, the photo view's ICC
+    // table, key histogram.
     void make_working_photo();
     void fit_navigation_view();
 

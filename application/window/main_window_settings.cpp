@@ -86,12 +86,22 @@ void MainWindow::restore_settings()
     // is then, before the stored one is put back.
     const float stored_zoom = s.value("view_zoom", 1.0f).toFloat();
     const QPointF stored_centre = s.value("view_center", QPointF(0, 0)).toPointF();
-    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] {
-        border_shrink(false, false);
-        QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] {
-            update_images();
-            QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] { restore_view(stored_zoom, stored_centre); });
-        });
+    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
+}
+
+void MainWindow::restore_view_steps(float stored_zoom, QPointF stored_centre)
+{
+    // The photo loads of the constructor wait for the metadata tool in a
+    // local event loop, where this step may come due: it belongs to the
+    // finished window with its photo in, so it waits for the end.
+    if (!construction_complete) {
+        QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
+        return;
+    }
+    border_shrink(false, false);
+    QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] {
+        update_images();
+        QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] { restore_view(stored_zoom, stored_centre); });
     });
 }
 
@@ -138,11 +148,12 @@ void MainWindow::restore_photo_placement(float scale, QPoint shift)
 
 void MainWindow::restore_view(float z, QPointF c)
 {
-    if (z != 1.0f)
+    // A stored zoom and centre belong to a photo; an empty window is fitted.
+    if (z != 1.0f && photo_rotated)
         zoom(z * 100);
     else
         fit(true);
-    if (main_view && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
+    if (main_view && photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
         main_view->centerOn(c);
     restore_finished = true;
 }
@@ -162,7 +173,9 @@ void MainWindow::save_settings()
     write_background_panel_values(s);
     write_navigation_panel_values(s);
     write_mask_panel_values(s);
-    if (main_view) {
+    // Without a photo the view shows the fit of nothing (10000 %): kept, it
+    // would open the next photo on one corner.
+    if (main_view && photo_rotated) {
         s.setValue("view_zoom", static_cast<float>(main_view->transform().m11()));
         const QWidget* port = main_view->viewport();
         s.setValue("view_center", main_view->mapToScene(port->width() / 2, port->height() / 2));

@@ -4,7 +4,7 @@
 #include "kiv/ui/message_box.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"

@@ -141,6 +141,24 @@ void scene_image::geometry_changed()
     update();
 }
 
+bool scene_image::shows_image() const
+{
+    const MainWindow* w = MainWindow::instance;
+    if (!w)
+        return false;
+    const bool image_background = w->background_work && w->main_view_background_type() == 3;
+    switch (w->view_mode) {
+    case 2:
+        return bool(w->background_work);
+    case 3:
+        return image_background || has_size(w->photo_rotated);
+    case 4:
+        return has_size(w->view_image);
+    default:
+        return has_size(w->photo_rotated);
+    }
+}
+
 QRectF scene_image::boundingRect() const
 {
     const MainWindow* w = MainWindow::instance;

@@ -14,6 +14,9 @@ public:
     ~scene_image() override;
 
     QRectF boundingRect() const override;
+    // Whether the view mode has an image to show (not the empty card or the
+    // 1 x 1 stand-in of nothing).
+    bool shows_image() const;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // The bounding rectangle follows the view mode and the images; call this
     // after they change so that the scene sees the new one, then repaint.

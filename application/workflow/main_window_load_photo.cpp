@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QTimer>
 #include <lcms2.h>
 
 namespace {
@@ -42,6 +41,10 @@ void MainWindow::make_working_photo()
             photo.create_transform(display);
         cmsCloseProfile(display);
     }
+    // Every refresh from here on shows this photo: the table must be its own
+    // before the first one (a fresh table is blank, an old one another
+    // photo's colours).
+    update_icc_lut();
     if (bw_point_widget) {
         bw_point_widget->histogram.calculate_chroma(photo_rotated, key_color);
         bw_point_widget->update();
@@ -53,6 +56,7 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
     if (path.isEmpty())
         return;
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
+    const bool had_photo = bool(photo_rotated);
     const QFileInfo info(path);
     if (info.isDir() && !path.endsWith('/'))
         path += '/';
@@ -107,17 +111,18 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
         if (allow_auto_save && settings.value("auto_save_only_when_loading", false).toBool())
             auto_save();
     }
-    if (photo_rotated)
-        QTimer::singleShot(0, this, [this] {
-            if (composite_view_button)
-                composite_view_button->click();
-        });
+    if (photo_rotated) {
+        post_click(composite_view_button);
+        // A window that showed no photo stands at the fit of nothing
+        // (10000 %): the first photo is fitted, after the view switch.
+        if (!had_photo)
+            post_click(navigation_fit_button);
+    }
     fit_navigation_view();
     known_photo_files.insert(path);
     timer.lap("A");
     load_thumbnails(path);
     timer.lap("load_thumbnails");
-    update_icc_lut();
 }
 
 void MainWindow::fit_navigation_view()

@@ -101,7 +101,6 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
 
     if (read_brush)
         load_brush(false, QString());
-    update_icc_lut();
     set_output_filename();
     if (refresh)
         update_images();

@@ -83,4 +83,46 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Möchten Sie das Anwendungsprotokoll wirklich leeren?</translation>
     </message>
 </context>
+<context>
+    <name>kiv::dialog_about</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Webseite:</source>
+        <translation>Webseite:</translation>
+    </message>
+    <message>
+        <source>Click here for 3rd party library information</source>
+        <translation>Hier klicken für Informationen zu Bibliotheken von Drittanbietern</translation>
+    </message>
+    <message>
+        <source>Made for photographers who shoot on coloured backdrops. %1</source>
+        <translation>Für Fotografen, die vor farbigen Hintergründen fotografieren. %1</translation>
+    </message>
+</context>
+<context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation>Über Bibliotheken von Drittanbietern</translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation>%1 verwendet die folgenden Open-Source- und Drittanbieter-Bibliotheken:</translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation>Diese Software bindet Qt dynamisch ein, das unter der LGPL lizenziert ist.</translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation>Den Quellcode des Qt SDK finden Sie unter %1.</translation>
+    </message>
+</context>
 </TS>

@@ -75,4 +75,46 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>kiv::dialog_about</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Webseite:</source>
+        <translation>Website:</translation>
+    </message>
+    <message>
+        <source>Click here for 3rd party library information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made for photographers who shoot on coloured backdrops. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

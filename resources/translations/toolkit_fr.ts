@@ -83,4 +83,46 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Voulez-vous vraiment effacer le journal de l&apos;application ?</translation>
     </message>
 </context>
+<context>
+    <name>kiv::dialog_about</name>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>Webseite:</source>
+        <translation>Site web :</translation>
+    </message>
+    <message>
+        <source>Click here for 3rd party library information</source>
+        <translation>Cliquez ici pour les informations sur les bibliothèques tierces</translation>
+    </message>
+    <message>
+        <source>Made for photographers who shoot on coloured backdrops. %1</source>
+        <translation>Conçu pour les photographes qui travaillent sur fond coloré. %1</translation>
+    </message>
+</context>
+<context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation>À propos des bibliothèques tierces</translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation>%1 utilise les bibliothèques open source et tierces suivantes :</translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation>Ce logiciel est lié dynamiquement à Qt, distribué sous licence LGPL.</translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation>Le code source du SDK Qt se trouve à l&apos;adresse %1.</translation>
+    </message>
+</context>
 </TS>

@@ -20,12 +20,14 @@ inline const QString colour_pick = QStringLiteral("moravel-test.colour-pick");  
 inline const QString save = QStringLiteral("moravel-test.save");                // main_window_save_test
 inline const QString remove = QStringLiteral("moravel-test.delete");            // main_window_delete_test
 inline const QString commands = QStringLiteral("moravel-test.commands");        // main_window_ipc_test
+inline const QString load_paths = QStringLiteral("moravel-test.load-paths");    // main_window_load_paths_test
 } // namespace endpoint
 
 inline const QStringList& all_endpoints()
 {
     static const QStringList names{endpoint::application, endpoint::ipc_v2, endpoint::colour_pick,
-                                   endpoint::save,        endpoint::remove, endpoint::commands};
+                                   endpoint::save,        endpoint::remove, endpoint::commands,
+                                   endpoint::load_paths};
     return names;
 }
 

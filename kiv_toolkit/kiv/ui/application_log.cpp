@@ -1,6 +1,8 @@
 #include "kiv/ui/application_log.h"
 
+#include "kiv/ui/dark_style.h"
 #include "kiv/ui/message_box.h"
+#include "kiv/ui/scrollbars.h"
 #include "kiv/log/stream_capture.h"
 
 #include <QCoreApplication>
@@ -57,6 +59,14 @@ void stop_capture_at_exit()
 
 const QString separator = QString(80, QLatin1Char('-'));
 
+// The log window's fields, text views and tabs on top of the dark box look.
+const char* const log_window_style =
+    "QLineEdit, QTextEdit { background-color: rgb(33,33,33); border: 1px solid rgb(99,99,99);"
+    " selection-background-color: rgb(0,0,0); selection-color: #f0f0f0; }"
+    "QTabWidget::pane { border: 1px solid rgb(99,99,99); }"
+    "QTabBar::tab { background-color: rgb(40,40,40); border: 1px solid rgb(99,99,99); padding: 4px 12px; }"
+    "QTabBar::tab:selected { background-color: rgb(60,60,60); color: #f0f0f0; }";
+
 } // namespace
 
 application_log::application_log(QObject* parent) : QObject(parent)
@@ -70,6 +80,7 @@ application_log::application_log(QObject* parent) : QObject(parent)
     window->resize(800, 300);
     window->setWindowTitle(tr("Application Log"));
     window->setAttribute(Qt::WA_QuitOnClose, false);
+    window->setStyleSheet(QString::fromLatin1(dark_box_style) + QString::fromLatin1(log_window_style));
 
     auto* layout = new QGridLayout(window);
     filter = new QLineEdit(window);
@@ -174,6 +185,7 @@ log_category& application_log::category_for(const QString& name)
     category.view->setReadOnly(true);
     // Logs carry file names and tool output: never interpret them as markup.
     category.view->setAcceptRichText(false);
+    style_scrollbars(category.view);
     category.tab_index = tabs->addTab(category.view, name);
     return category;
 }

@@ -1,4 +1,5 @@
 #include "kiv/ui/message_box.h"
+#include "kiv/ui/dark_style.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -8,16 +9,6 @@
 
 namespace kiv {
 namespace {
-
-const char* const box_style =
-    "QWidget { background-color: rgb(47,47,47); color: rgb(198,213,210); }"
-    "QAbstractButton { padding-left: 0.5em; padding-right: 0.5em; padding-top: 0.5ex; padding-bottom: 0.25ex;"
-    " border-style: none; border-width: 3px;"
-    " border-image: url(:/gui/button/dark_normal.png) 3 3 3 3 stretch stretch; }"
-    "QAbstractButton:pressed { border-style: none; border-width: 3px;"
-    " border-image: url(:/gui/button/dark_pressed.png) 3 3 3 3 stretch stretch; }"
-    "QAbstractButton:hover { color: #f0f0f0; }"
-    "QAbstractButton:disabled { color: rgba(129,136,133,50%); }";
 
 message_box::test_hook& hook_storage()
 {
@@ -82,7 +73,7 @@ message_box::message_box(QMessageBox::Icon icon, const QString& title, const QSt
                          QMessageBox::StandardButtons buttons, QWidget* parent)
     : QMessageBox(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setStyleSheet(QString::fromLatin1(box_style));
+    setStyleSheet(QString::fromLatin1(dark_box_style));
 }
 
 message_box::~message_box() = default;

@@ -3,7 +3,6 @@
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "support/keying_photo.h"
 #include "support/mask_planes.h"
-#include <QCheckBox>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -123,9 +122,7 @@ TEST(key_mask, empty_crop_is_the_whole_photo_also_with_shrink_mask_checked)
 {
     for (double width : {0.0, -3.0}) {
         MainWindow window;
-        QCheckBox shrink;
-        shrink.setChecked(true);
-        window.shrink_mask_box = &shrink;
+        window.shrink_mask_box->setChecked(true);
         load_photo(window, make_photo(24, 16, [](int, int) { return subject_grey; }));
         window.crop_rect = {5, 5, width, 8};
         window.update_images();
@@ -141,12 +138,11 @@ TEST(key_mask, empty_crop_is_the_whole_photo_also_with_shrink_mask_checked)
 TEST(key_mask, tone_curve_comes_from_the_black_white_point_widget)
 {
     MainWindow window;
-    EXPECT_EQ(window.tone_curve().white, 1.0f); // no widget: the identity curve
-    kiv::black_white_point_optimizer widget(true);
-    widget.value_black = 0.2f;
-    widget.value_white = 0.8f;
-    widget.value_midrange = 0.25f;
-    window.bw_point_widget = &widget;
+    EXPECT_EQ(window.tone_curve().white, 1.0f); // a fresh window: the identity curve
+    kiv::black_white_point_optimizer& widget = *window.bw_point_widget;
+    widget.set_value_black(0.2f);
+    widget.set_value_white(0.8f);
+    widget.set_value_midrange(0.25f);
     auto photo = noisy_photo(23, 9, 4);
     load_photo(window, photo);
     window.update_images();

@@ -2,8 +2,7 @@
 #include "support/keying_photo.h"
 #include "support/std_stream_capture.h"
 #include "window/main_window.h"
-#include <QButtonGroup>
-#include <QRadioButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -61,15 +60,12 @@ TEST(main_window_border_shrink, saving_composes_with_the_exact_box)
     window.update_images();
     kiv_test::spin(150); // the gate lets a forced run through at any time; only make the test less eager
 
-    QButtonGroup group;
-    QRadioButton keep_subject("Keep size of subject");
-    group.addButton(&keep_subject);
-    keep_subject.setChecked(true);
-    window.size_mode_buttons = &group;
+    // The save panel's own "Keep size of subject".
+    window.keep_subject_radio->click();
+    ASSERT_TRUE(window.keep_subject_radio->isChecked());
     keying_members::image_photo output;
     QString name = "/out/photo";
     const compose_result r = window.compose_for_save(output, name);
-    window.size_mode_buttons = nullptr;
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(window.subject_box, subject);
     ASSERT_EQ(output.width(), subject.width());

@@ -23,8 +23,7 @@ TEST(main_window_luts, a_look_loads_through_the_path_field_and_a_damaged_one_kee
     QTemporaryDir dir;
     message_box_recorder boxes(QMessageBox::Ok);
     MainWindow window;
-    QLineEdit field;
-    window.lut_path_edit = &field;
+    QLineEdit& field = *window.lut_path_edit; // the photo panel's look path
     EXPECT_EQ(window.lut_full[0x123456], 0xFF123456u); // the identity look
 
     const QString good = dir.filePath("grey.cube");
@@ -41,7 +40,6 @@ TEST(main_window_luts, a_look_loads_through_the_path_field_and_a_damaged_one_kee
     EXPECT_EQ(boxes.boxes[0].text, "ERROR while loading KIVLUT: The file is not a lookup table.");
     EXPECT_EQ(field.text(), good);
     EXPECT_EQ(window.lut_full[0x123456], 0xFF808080u);
-    window.lut_path_edit = nullptr;
 }
 
 TEST(main_window_luts, the_icc_table_follows_the_photo_and_resets_to_the_identity)

@@ -39,12 +39,12 @@ std::vector<uint8_t> verdicts(const mask_picture& m, int holes, int dust, QRect 
     return stain;
 }
 
+// The mask panel's own dust and hole fields, "0" in a fresh window.
 struct stain_fields {
-    QLineEdit dust{"0"}, holes{"0"};
-    explicit stain_fields(MainWindow& w)
+    QLineEdit &dust, &holes;
+    explicit stain_fields(MainWindow& w) : dust(*w.remove_dust_edit), holes(*w.remove_holes_edit)
     {
-        w.remove_dust_edit = &dust;
-        w.remove_holes_edit = &holes;
+        EXPECT_EQ(dust.text() + holes.text(), "00");
     }
 };
 

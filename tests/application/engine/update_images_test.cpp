@@ -5,9 +5,8 @@
 #include "kiv/ops/mask/blur_box.h"
 #include "kiv/ops/mask/shrink_from_transparent.h"
 #include "support/keying_photo.h"
-#include "support/panel_controls_restore.h"
 #include "support/std_stream_capture.h"
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QRegion>
 #include <QSize>
@@ -23,22 +22,24 @@ std::vector<unsigned char> bytes_of(const keying_members::image_w8& img)
     return std::vector<unsigned char>(img.data, img.data + img.byte_count());
 }
 
-// Controls for the options the refresh reads, owned by the test.
+// The mask panel's own controls for the options the refresh reads, set to
+// the values a first start gives them (a window made after another one in
+// the same test starts with the values the first one stored).
 struct mask_controls {
-    QCheckBox shrink, aspect, blur_in, auto_correct;
-    QLineEdit numerator{"4"}, denominator{"3"}, enlarge{"0"}, blur{"0"};
-    panel_controls_restore restore; // the window's own controls come back when these go
+    QAbstractButton &shrink, &aspect, &blur_in, &auto_correct;
+    QLineEdit &numerator, &denominator, &enlarge, &blur;
 
-    explicit mask_controls(MainWindow& w) : restore(w)
+    explicit mask_controls(MainWindow& w)
+        : shrink(*w.shrink_mask_box), aspect(*w.aspect_ratio_box), blur_in(*w.blur_in_box),
+          auto_correct(*w.auto_correct_box), numerator(*w.aspect_numerator_edit),
+          denominator(*w.aspect_denominator_edit), enlarge(*w.mask_enlarge_edit), blur(*w.mask_blur_edit)
     {
-        w.shrink_mask_box = &shrink;
-        w.aspect_ratio_box = &aspect;
-        w.blur_in_box = &blur_in;
-        w.auto_correct_box = &auto_correct;
-        w.aspect_numerator_edit = &numerator;
-        w.aspect_denominator_edit = &denominator;
-        w.mask_enlarge_edit = &enlarge;
-        w.mask_blur_edit = &blur;
+        for (QAbstractButton* box : {&shrink, &aspect, &blur_in, &auto_correct})
+            box->setChecked(false);
+        numerator.setText("4");
+        denominator.setText("3");
+        enlarge.setText("0");
+        blur.setText("0");
     }
 };
 
@@ -336,18 +337,15 @@ TEST(update_images, background_view_mode_empties_the_target)
 
 namespace {
 
+// The image manipulations panel's shadow controls, switched on with the
+// strength, blur and offset of these tests.
 struct shadow_controls {
-    QCheckBox box;
-    QLineEdit intensity{"80"}, blur{"200"}, offset{"30"};
-    panel_controls_restore restore; // the window's own controls come back when these go
-
-    explicit shadow_controls(MainWindow& w) : restore(w)
+    explicit shadow_controls(MainWindow& w)
     {
-        box.setChecked(true);
-        w.shadow_box = &box;
-        w.shadow_intensity_edit = &intensity;
-        w.shadow_blur_edit = &blur;
-        w.shadow_offset_edit = &offset;
+        w.shadow_intensity_edit->setText("80");
+        w.shadow_blur_edit->setText("200");
+        w.shadow_offset_edit->setText("30");
+        w.shadow_box->setChecked(true);
     }
 };
 

@@ -47,6 +47,12 @@ TEST(navigation_panel, zoom_read_out_texts)
 TEST(navigation_panel, zoom_follows_into_the_list_and_the_fader)
 {
     photo_panels p;
+    // Without a photo the view shows nothing: no zoom to read out.
+    p->zoom(2000);
+    EXPECT_EQ(p->zoom_list->lineEdit()->text(), "");
+    EXPECT_FLOAT_EQ(p->zoom_fader->value_float(), 100);
+
+    kiv_test::load_photo(*p.window, kiv_test::subject_photo(40, 30, QRect(10, 10, 20, 10)));
     const struct {
         float percent;
         const char* text;

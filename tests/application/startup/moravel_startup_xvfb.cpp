@@ -1,6 +1,7 @@
 // The built program on a real X server (run under xvfb-run): its window
-// appears, a screenshot is kept for a person to look at, and closing the
-// window the way a desktop does ends the program with exit code 0.
+// appears, with a photo named on the command line shown at once; a screenshot
+// is kept for a person to look at, and closing the window the way a desktop
+// does ends the program with exit code 0.
 #include "support/event_wait.h"
 
 #include <QDir>
@@ -59,38 +60,90 @@ xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root)
     return found;
 }
 
-TEST(Startup, MoravelShowsItsWindowAndClosesWithExitCodeZero)
-{
-    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+// The built program with its own settings folder, on the X server.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
+        c = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        ASSERT_TRUE(config.isValid());
+    }
 
-    // The program keeps its settings in a folder of its own.
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(MORAVEL_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted(30000));
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(60000);
+        }
+        xcb_disconnect(c);
+    }
 
+    // Starts the program and waits for its window.
+    void start(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MORAVEL_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForStarted(30000));
+        const bool shown = kiv_test::wait_for(
+            [&] {
+                window = find_program_window(c, root);
+                return window != XCB_WINDOW_NONE || program.state() == QProcess::NotRunning;
+            },
+            120000);
+        ASSERT_TRUE(shown && window != XCB_WINDOW_NONE) << program.readAllStandardError().toStdString();
+    }
+
+    static QImage grab_screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    static void keep(const QImage& shot, const char* name)
+    {
+        QDir().mkpath("screenshots");
+        EXPECT_TRUE(shot.save(QString("screenshots/Startup.%1.png").arg(name)));
+    }
+
+    // Closes the window as a window manager does (WM_DELETE_WINDOW); the
+    // program must end with exit code 0 after its window's destructor ran
+    // (the open-file timer reports).
+    void close_and_expect_a_clean_end()
+    {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom(c, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QByteArray out = program.readAllStandardOutput();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains("timer time: ")) << out.toStdString();
+    }
+
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
     xcb_window_t window = XCB_WINDOW_NONE;
-    const bool shown = kiv_test::wait_for(
-        [&] {
-            window = find_program_window(c, root);
-            return window != XCB_WINDOW_NONE || program.state() == QProcess::NotRunning;
-        },
-        120000);
-    ASSERT_TRUE(shown && window != XCB_WINDOW_NONE) << program.readAllStandardError().toStdString();
-    kiv_test::spin(1500); // let it paint
+    QTemporaryDir config; // the program keeps its settings in a folder of its own
+    QProcess program;
+};
 
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+TEST_F(Startup, MoravelShowsItsWindowAndClosesWithExitCodeZero)
+{
+    start({});
+    kiv_test::spin(1500); // let it paint
+    const QImage shot = grab_screen();
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(shot.save("screenshots/Startup.MoravelShowsItsWindowAndClosesWithExitCodeZero.png"));
+    keep(shot, "MoravelShowsItsWindowAndClosesWithExitCodeZero");
     // Something was drawn: the dark window on the server's black screen.
     const QRgb corner = shot.pixel(shot.width() - 1, shot.height() - 1);
     bool varied = false;
@@ -98,26 +151,60 @@ TEST(Startup, MoravelShowsItsWindowAndClosesWithExitCodeZero)
         for (int x = 0; x < shot.width() && !varied; x += 7)
             varied = shot.pixel(x, y) != corner;
     EXPECT_TRUE(varied);
+    close_and_expect_a_clean_end();
+}
 
-    // Close it as a window manager does: WM_DELETE_WINDOW.
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(c, "WM_PROTOCOLS");
-    event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+namespace {
 
-    ASSERT_TRUE(program.waitForFinished(120000));
-    const QByteArray out = program.readAllStandardOutput();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    // The window's destructor ran: its open-file timer reported.
-    EXPECT_TRUE(out.contains("timer time: ")) << out.toStdString();
-    xcb_disconnect(c);
+constexpr QRgb subject_red = qRgb(200, 60, 50);
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 && std::abs(qBlue(a) - qBlue(b)) <= 6;
+}
+
+// Pixels of the screen near the colour, counted on every other row and column.
+int count_near(const QImage& shot, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            n += near(shot.pixel(x, y), colour);
+    return n;
+}
+
+} // namespace
+
+// A photo named on the command line shows at once, keyed: the red subject
+// fills a good part of the screen (fitted into the main view) and its pure
+// green backdrop is nowhere, because the composite view shows it transparent.
+TEST_F(Startup, MoravelShowsAPhotoNamedOnItsCommandLine)
+{
+    QTemporaryDir photos;
+    const QString photo = photos.path() + "/studio.png";
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 255, 0));
+    for (int y = 100; y < 300; ++y)
+        for (int x = 200; x < 400; ++x)
+            picture.setPixel(x, y, subject_red);
+    ASSERT_TRUE(picture.save(photo, "PNG"));
+
+    start({photo});
+    QImage shot;
+    int red = 0, green = 0;
+    // The main view alone shows the subject larger than 150 x 150 screen
+    // pixels (a quarter of that on the sampled grid).
+    const bool seen = kiv_test::wait_for(
+        [&] {
+            shot = grab_screen();
+            red = count_near(shot, subject_red);
+            green = count_near(shot, qRgb(0, 255, 0));
+            return red > 150 * 150 / 4 && green == 0;
+        },
+        120000);
+    keep(shot, "MoravelShowsAPhotoNamedOnItsCommandLine");
+    EXPECT_TRUE(seen) << "red " << red << ", green " << green;
+    close_and_expect_a_clean_end();
 }
 
 } // namespace

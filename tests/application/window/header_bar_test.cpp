@@ -1,7 +1,10 @@
 // The header bar's view modes, the reset with its brush-file question, the
 // keyboard shortcuts (each clicks its button), the zoom steps and the shift
 // steps of the modifier keys.
+#include "kiv/ui/language.h"
+#include "support/event_wait.h"
 #include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include <QApplication>
@@ -9,11 +12,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,18 +33,6 @@ struct window_fixture : ::testing::Test {
         window.show();
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
-    }
-
-    // The panels' buttons may not be built by the window here: stand-ins
-    // are real buttons all the same.
-    QAbstractButton* ensure(QAbstractButton*& member, bool checkable = false)
-    {
-        if (!member) {
-            auto* button = new QPushButton(&window);
-            button->setCheckable(checkable);
-            member = button;
-        }
-        return member;
     }
 
     void write_file(const QString& path, const QByteArray& bytes)
@@ -131,27 +126,10 @@ TEST_F(window_fixture, ShiftStepsFollowTheHeldModifiers)
 
 TEST_F(window_fixture, EachShortcutClicksItsButton)
 {
-    if (!window.tool_group) {
-        window.tool_group = new QButtonGroup(&window);
-        window.tool_group->setExclusive(false);
-    }
-    for (int id = 0; id < 5; ++id)
-        if (!window.tool_group->button(id)) {
-            auto* tool = new QPushButton(&window);
-            tool->setCheckable(true);
-            window.tool_group->addButton(tool, id);
-        }
-    ensure(window.copy_markings_button);
-    ensure(window.paste_markings_button);
-    ensure(window.highlight_markings_button, true);
-    ensure(window.highlight_alpha_button, true);
-    ensure(window.previous_photo_button);
-    ensure(window.next_photo_button);
-    ensure(window.navigation_fit_button);
-    ensure(window.one_to_one_button);
-    // The help button would open a browser: a stand-in takes its place.
-    QAbstractButton* help = window.help_button;
-    window.help_button = new QPushButton(&window);
+    // The help button's page goes to this opener, not to a browser.
+    const auto opener = kiv::help_url_opener;
+    int help_pages = 0;
+    kiv::help_url_opener = [&](const QUrl&) { return ++help_pages > 0; };
     show_active();
 
     struct row {
@@ -190,19 +168,14 @@ TEST_F(window_fixture, EachShortcutClicksItsButton)
     const bool before = opaque->isChecked();
     QTest::keyClick(&window, Qt::Key_2);
     EXPECT_NE(opaque->isChecked(), before);
-    window.help_button = help;
+    EXPECT_EQ(help_pages, 1);
+    kiv::help_url_opener = opener;
 }
 
 TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
 {
-    if (!window.tool_group) {
-        window.tool_group = new QButtonGroup(&window);
-        window.tool_group->setExclusive(false);
-        auto* tool = new QPushButton(&window);
-        tool->setCheckable(true);
-        window.tool_group->addButton(tool, 0);
-    }
-    window.tool_group->buttons().first()->setChecked(true);
+    window.tool_group->button(0)->click();
+    ASSERT_TRUE(window.tool_group->button(0)->isChecked());
     window.current_polygon = 0;
     window.selected_node = 1;
     show_active();
@@ -287,22 +260,133 @@ TEST_F(window_fixture, ResetWithoutAFolderAsksNothing)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The about window is made once, in the language of the translations installed
+// then: English here, so its captions read "Website:" and not the source's German.
 TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
 {
-    window.show_about();
+    ASSERT_TRUE(kiv::install_translators("en"));
+    window.about_button->click();
     QWidget* about = MainWindow::about_dialog();
     ASSERT_NE(about, nullptr);
-    window.show_about();
+    window.about_button->click();
     EXPECT_EQ(MainWindow::about_dialog(), about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    QStringList captions;
+    for (QLabel* label : about->findChildren<QLabel*>())
+        captions << label->text();
+    EXPECT_TRUE(captions.contains("Website:")) << captions.join('|').toStdString();
+    EXPECT_FALSE(captions.contains("Webseite:"));
+    const QImage shot = about->grab().toImage();
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save("screenshots/window_fixture.AboutAndChangelogAreMadeOnce.png"));
+    // The dark body under the logo band.
+    EXPECT_EQ(shot.pixel(5, shot.height() - 5), qRgb(47, 47, 47));
+
     window.show_changelog();
     QWidget* changelog = MainWindow::changelog_view();
     ASSERT_NE(changelog, nullptr);
     EXPECT_EQ(changelog->size(), QSize(700, 700));
     EXPECT_FALSE(changelog->testAttribute(Qt::WA_QuitOnClose));
-    QDir().mkpath("screenshots");
-    about->grab().save("screenshots/window_fixture.AboutAndChangelogAreMadeOnce.png");
     about->hide();
     changelog->hide();
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+namespace {
+
+constexpr QRgb subject_red = qRgb(200, 60, 50);
+constexpr QRgb backdrop_green = qRgb(0, 255, 0);
+constexpr QRgb background_blue = qRgb(70, 90, 200);
+
+QString write_picture(const QString& path, int w, int h, QRgb fill, QRect subject = QRect())
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(fill);
+    for (int y = subject.top(); y <= subject.bottom(); ++y)
+        for (int x = subject.left(); x <= subject.right(); ++x)
+            picture.setPixel(x, y, subject_red);
+    EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+    return path;
+}
+
+// Pixels of the picture within a few steps of the colour.
+int count_near(const QImage& shot, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(colour)) <= 4 && std::abs(qGreen(p) - qGreen(colour)) <= 4 &&
+                 std::abs(qBlue(p) - qBlue(colour)) <= 4;
+        }
+    return n;
+}
+
+QAbstractButton* button_with_tooltip(QWidget& window, const QString& tooltip)
+{
+    for (auto* button : window.findChildren<QAbstractButton*>())
+        if (button->toolTip() == tooltip)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+// A loaded green-screen photo over a background picture in each of the five
+// views, switched with the header's own buttons; each view is kept as a
+// screenshot and must show what belongs in it: the photo with its green
+// backdrop, the mask in black and white, the background alone, and the keyed
+// subject on the background in the composite and output views.
+TEST_F(window_fixture, EachViewModeShowsItsPictureOfALoadedPhoto)
+{
+    message_box_recorder boxes(QMessageBox::Ok);
+    QTemporaryDir dir;
+    const QString photo = write_picture(dir.filePath("photo.png"), 120, 80, backdrop_green, QRect(40, 20, 40, 40));
+    const QString background = write_picture(dir.filePath("background.png"), 160, 100, background_blue);
+    window.resize(1280, 880);
+    show_active();
+    QFileOpenEvent open(photo);
+    QCoreApplication::sendEvent(&window, &open);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window.view_mode == 3; }));
+    QAbstractButton* open_background = button_with_tooltip(window, "Load background image");
+    ASSERT_NE(open_background, nullptr);
+    kiv_test::answer_modal<QFileDialog>([background](QFileDialog* d) {
+        d->selectFile(background);
+        static_cast<QDialog*>(d)->accept();
+    });
+    open_background->click();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->background_type == 3; }));
+
+    struct view {
+        int mode;
+        const char* name;
+        bool subject, green, blue, mask;
+    };
+    const view views[] = {
+        {0, "photo", true, true, false, false},      {1, "mask", false, false, false, true},
+        {2, "background", false, false, true, false}, {3, "composite", true, false, true, false},
+        {4, "output", true, false, true, false},
+    };
+    for (const view& v : views) {
+        SCOPED_TRACE(v.name);
+        window.view_mode_buttons->button(v.mode)->click();
+        const auto shows_it = [&](const QImage& shot) {
+            const bool mask = count_near(shot, qRgb(255, 255, 255)) > 400 && count_near(shot, qRgb(0, 0, 0)) > 400;
+            return window.view_mode_buttons->checkedId() == v.mode &&
+                   (count_near(shot, subject_red) > 400) == v.subject &&
+                   (count_near(shot, backdrop_green) > 400) == v.green &&
+                   (count_near(shot, background_blue) > 400) == v.blue && (!v.mask || mask);
+        };
+        QImage shot;
+        EXPECT_TRUE(kiv_test::wait_for([&] { return shows_it(shot = window.main_view->viewport()->grab().toImage()); }))
+            << "subject " << count_near(shot, subject_red) << ", green " << count_near(shot, backdrop_green)
+            << ", blue " << count_near(shot, background_blue);
+        QDir().mkpath("screenshots");
+        window.grab().save(QString("screenshots/window_fixture.EachViewMode.%1.png").arg(v.name));
+    }
 }
 
 TEST_F(window_fixture, HeaderBarScreenshot)

@@ -1,14 +1,12 @@
 // The main view's mouse tools driven with synthesised mouse events on a small photo.
 #include "kiv/widgets/dial.h"
-#include "support/panel_controls_restore.h"
 #include "views_fixture.h"
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,60 +15,41 @@ namespace {
 
 constexpr QRgb red = 0xffff0000u;
 
-// A window with the view tools of the mask and image-manipulation panels.
+// A window with the view tools of the mask and image-manipulation panels:
+// the tools are chosen and their fields set through the panels' own controls.
 struct tools_window : kiv_test::views_window {
-    QButtonGroup group;
-    std::vector<std::unique_ptr<QPushButton>> buttons;
-    QLineEdit smoothness{"5"};
-    QLabel smoothness_label{"Brush smoothness:"};
-    QCheckBox shrink, aspect;
-    QLineEdit numerator{"4"}, denominator{"3"};
-    kiv_dial dial{-180, 180, 0};
-    kiv_test::panel_controls_restore restore{window}; // the window's own come back before ours go
+    QButtonGroup& group{*window.tool_group};
+    QLineEdit& smoothness{*window.brush_smoothness_edit};
+    QLabel& smoothness_label{*window.brush_smoothness_label};
+    QAbstractButton& shrink{*window.shrink_mask_box};
+    QAbstractButton& aspect{*window.aspect_ratio_box};
+    QLineEdit& numerator{*window.aspect_numerator_edit};
+    QLineEdit& denominator{*window.aspect_denominator_edit};
+    kiv_dial& dial{*static_cast<kiv_dial*>(window.rotation_dial)};
 
     tools_window()
     {
-        group.setExclusive(false);
-        for (int id = 0; id < 7; ++id) {
-            buttons.push_back(std::make_unique<QPushButton>());
-            buttons.back()->setCheckable(true);
-            group.addButton(buttons.back().get(), id);
-        }
-        saved = {window.tool_group, window.brush_smoothness_edit, window.brush_smoothness_label};
-        window.tool_group = &group;
-        window.brush_smoothness_edit = &smoothness;
-        window.brush_smoothness_label = &smoothness_label;
-        window.shrink_mask_box = &shrink;
-        window.aspect_ratio_box = &aspect;
-        window.aspect_numerator_edit = &numerator;
-        window.aspect_denominator_edit = &denominator;
-        window.rotation_dial = &dial;
+        EXPECT_EQ(smoothness.text(), "5");
+        EXPECT_EQ(numerator.text() + ":" + denominator.text(), "4:3");
         photo(120, 100, red, red);
         window.update_images();
         window.fit(false);
         window.zoom(100);
         window.main_view->centerOn(60, 50);
     }
-    // The window's own controls (when it built them) come back before ours go.
-    ~tools_window()
-    {
-        window.tool_group = saved.tool_group;
-        window.brush_smoothness_edit = saved.smoothness;
-        window.brush_smoothness_label = saved.smoothness_label;
-    }
-    // The view tools' controls, which are not panel controls.
-    struct {
-        QButtonGroup* tool_group;
-        QLineEdit* smoothness;
-        QLabel* smoothness_label;
-    } saved{};
 
+    // As a person chooses a tool: a click on it (the others go off), or on
+    // the checked one to leave the tools (id -1).
     void tool(int id)
     {
-        for (auto& b : buttons)
-            b->setChecked(false);
-        if (id >= 0)
-            buttons[static_cast<size_t>(id)]->setChecked(true);
+        if (id >= 0) {
+            if (!group.button(id)->isChecked())
+                group.button(id)->click();
+            return;
+        }
+        for (QAbstractButton* b : group.buttons())
+            if (b->isChecked())
+                b->click();
     }
 
     QPoint at(QPointF scene) const { return window.main_view->mapFromScene(scene); }

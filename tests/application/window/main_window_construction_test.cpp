@@ -4,14 +4,19 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/ui/application_information_box.h"
 #include "kiv/ui/application_log.h"
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -337,3 +342,35 @@ TEST(main_window_construction, destruction_ends_the_open_file_timer_and_clears_t
 }
 
 } // namespace
+
+// The first window of a fresh settings store, as a new user sees it: nothing
+// loaded, the photo view's button checked, the zoom field empty (not the
+// 10000 % fit of nothing, which read "0000%"), and the brush smoothness label
+// grey (its too-small-pen warning means nothing without a photo).
+TEST(main_window_construction, the_first_window_is_empty_and_looks_whole)
+{
+    QSettings().clear();
+    MainWindow w;
+    w.resize(1280, 880);
+    w.show();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
+    const QImage shot = w.grab().toImage(); // paints the main view, which runs the pen check
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save("screenshots/main_window_construction.the_first_window_is_empty_and_looks_whole.png"));
+
+    EXPECT_EQ(w.view_mode_buttons->checkedId(), 0);
+    EXPECT_EQ(w.zoom_list->lineEdit()->text(), "");
+    EXPECT_FALSE(w.brush_smoothness_label->styleSheet().contains("255,64,64"));
+    // The label's own pixels: no red text.
+    const QImage label = w.brush_smoothness_label->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x) {
+            const QRgb p = label.pixel(x, y);
+            red = red || (qRed(p) > 180 && qGreen(p) < 120);
+        }
+    EXPECT_FALSE(red);
+    // The main view shows nothing: black all over.
+    const QImage view = w.main_view->viewport()->grab().toImage();
+    EXPECT_EQ(view.pixel(view.width() / 2, view.height() / 2), qRgb(0, 0, 0));
+}

@@ -151,8 +151,8 @@ TEST(window_events, resizing_gives_the_views_the_picture_again_and_keeps_the_zoo
     MainWindow w;
     w.load_photo(photo, true, true, false);
     w.show();
-    // The restore's fit to the window comes in steps after construction; the
-    // zoom below must come after it.
+    // The load's view switch and fit, then the restore's last step, have run:
+    // the zoom below must come after them.
     ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
     w.zoom(300);
     w.main_view->setSceneRect(QRectF(0, 0, 1, 1));

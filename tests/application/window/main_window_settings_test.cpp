@@ -17,6 +17,7 @@
 #include "workflow/brush_write.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,7 +301,7 @@ TEST(settings_store, nothing_is_written_before_construction_completes_or_while_t
             flags::set("sv_dont_save_settings", true);
         w.save_settings();
         flags::erase("sv_dont_save_settings");
-        EXPECT_EQ(w.settings.contains("view_zoom"), c.writes);
+        EXPECT_EQ(w.settings.contains("background_type"), c.writes);
         EXPECT_EQ(w.settings.contains("fold_mask"), c.writes);
     }
 }
@@ -347,6 +348,35 @@ TEST(settings_store, first_start_keeps_the_green_key_and_fits_the_view)
     EXPECT_TRUE(w.margin_px_button->isChecked());
     EXPECT_TRUE(w.padding_px_button->isChecked());
     EXPECT_TRUE(w.size_x_edit->text().isEmpty());
+}
+
+// The zoom of an empty view is the fit of nothing (10000 %): a run without a
+// photo must neither keep it for the next photo nor put a stored one on nothing.
+TEST(settings_store, zoom_and_centre_are_kept_and_restored_only_with_a_photo)
+{
+    clear_store();
+    {
+        MainWindow empty;
+        empty.show();
+        ASSERT_TRUE(kiv_test::wait_for([&] { return empty.restore_finished; }));
+        empty.save_settings();
+        EXPECT_TRUE(empty.settings.contains("fold_mask"));
+        EXPECT_FALSE(empty.settings.contains("view_zoom"));
+        EXPECT_FALSE(empty.settings.contains("view_center"));
+    }
+    QSettings store;
+    EXPECT_FALSE(store.contains("view_zoom"));
+    EXPECT_FALSE(store.contains("view_center"));
+
+    // A zoom stored with a photo is not put on an empty window.
+    store.setValue("view_zoom", 25.0f);
+    store.setValue("view_center", QPointF(20, 15));
+    store.sync();
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
+    EXPECT_GT(std::fabs(w.main_view->transform().m11() - 25.0), 1.0);
+    EXPECT_EQ(w.zoom_list->lineEdit()->text(), "");
 }
 
 TEST(settings_store, without_reopening_no_file_comes_back_but_the_panel_values_do)

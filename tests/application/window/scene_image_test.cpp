@@ -124,13 +124,11 @@ TEST(scene_image, placeholder_card_stays_inside_the_bounding_rectangle)
 // Overlays in the main view only, and with the pen rules of each mode.
 TEST(scene_image, crop_frame_and_subject_box_only_in_the_main_view)
 {
-    QCheckBox shrink, box; // outlive the window that points at them
     views_window v;
+    // The mask panel's crop frame and the save panel's subject box, shown.
+    v.window.shrink_mask_box->setChecked(true);
+    v.window.show_subject_box_button->setChecked(true);
     v.photo(60, 40, black, black);
-    shrink.setChecked(true);
-    box.setChecked(true);
-    v.window.shrink_mask_box = &shrink;
-    v.window.show_subject_box_button = &box;
     v.window.crop_rect = {10, 10, 30, 20};
     v.window.subject_box = QRect(20, 15, 10, 10);
     v.window.main_view->resize(200, 200);

@@ -18,8 +18,6 @@ struct views_window {
 
     views_window()
     {
-        if (!window.navigation_view)
-            window.navigation_view = new kiv_graphics_view_navigation(window.main_view);
         // The views on their own (out of the window's never shown layout),
         // shown (offscreen) at fixed sizes, so that the viewports take those
         // sizes whatever the window's layout does.

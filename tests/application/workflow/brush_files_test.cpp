@@ -7,7 +7,7 @@
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFile>
@@ -31,7 +31,8 @@ image_w8 layer_of(int w, int h, unsigned char value)
     return layer;
 }
 
-// A window with a 60 x 40 photo at <dir>/<name> and the controls the record reads.
+// A window with a 60 x 40 photo at <dir>/<name>; the record reads the mask
+// panel's own "Shrink Mask" and "Auto Optimize", off in a fresh window.
 struct photo_window {
     explicit photo_window(const QString& path)
     {
@@ -41,13 +42,11 @@ struct photo_window {
         window.photo = keying_members::image_photo(W, H, true);
         window.photo_rotated = keying_members::image_photo(W, H, true);
         window.photo_path = path;
-        window.shrink_mask_box = &shrink;
-        window.auto_optimize_box = &auto_optimize;
         window.subject_box = QRect(0, 0, W, H);
+        EXPECT_FALSE(shrink.isChecked() || window.auto_optimize_box->isChecked());
     }
     MainWindow window;
-    QCheckBox shrink;
-    QCheckBox auto_optimize;
+    QAbstractButton& shrink{*window.shrink_mask_box};
 };
 
 QByteArray file_hash(const QString& path)
@@ -258,10 +257,9 @@ TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
         QFile::remove(file("x.brush"));
         photo_window p(file(r.photo));
         MainWindow& w = p.window;
-        kiv::black_white_point_optimizer bw(true);
-        w.bw_point_widget = &bw;
+        kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
         if (!r.untouched)
-            bw.value_black_manual = 0.1f;
+            bw.set_value_black_manual(0.1f);
         w.remote_brush_path = r.remote;
         w.settings.setValue("settings_fallback_brush", r.fallback);
         w.settings.setValue("settings_keep_brush", r.keep);
@@ -277,7 +275,6 @@ TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
         // Without a record the polygons go; without any file they stay.
         EXPECT_EQ(w.polygons.size(), r.expected_path.isEmpty() ? 1u : 0u) << r.what;
         EXPECT_FALSE(w.force_keep_brush);
-        w.bw_point_widget = nullptr;
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -330,8 +327,7 @@ TEST_F(brush_files, a_damaged_record_loads_as_no_record)
         write_brush("e.brush", layer_of(W, H, 127), r.second);
         photo_window p(file("e.jpg"));
         MainWindow& w = p.window;
-        kiv::black_white_point_optimizer bw(true);
-        w.bw_point_widget = &bw;
+        kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
         w.crop_rect = {2, 2, 20, 20};
         w.crop_placed = true;
         w.polygons = {{{{0.1f, 0.1f}}, true}};
@@ -340,7 +336,6 @@ TEST_F(brush_files, a_damaged_record_loads_as_no_record)
         EXPECT_EQ(w.crop_rect.width, 20) << r.first;
         EXPECT_TRUE(w.polygons.empty()) << r.first;
         EXPECT_FALSE(w.brush_modified) << r.first;
-        w.bw_point_widget = nullptr;
     }
 }
 

@@ -5,11 +5,11 @@
 #include "support/message_box_recorder.h"
 #include "window/main_window.h"
 #include "workflow/file_settle.h"
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
+#include <QAbstractSlider>
+#include <QButtonGroup>
 #include <gtest/gtest.h>
 
 using kiv_test::count_sources;
@@ -29,15 +29,15 @@ protected:
 TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_named)
 {
     const QString a = files.picture("a.png", 16, 12, qRgb(0, 200, 0));
-    QLineEdit path_field;
-    QLineEdit stem_field;
-    window.photo_path_edit = &path_field;
-    window.output_name_edit = &stem_field;
+    // The photo panel's path field, the save panel's stem field and the
+    // header's composite button.
+    const QLineEdit& path_field = *window.photo_path_edit;
+    const QLineEdit& stem_field = *window.output_name_edit;
+    ASSERT_EQ(window.composite_view_button, window.view_mode_buttons->button(3));
     window.save_folder = "/out/";
-    QPushButton composite("Switch to the composite view");
     int composite_clicks = 0;
-    QObject::connect(&composite, &QPushButton::clicked, [&] { ++composite_clicks; });
-    window.composite_view_button = &composite;
+    QObject counting; // the count ends with the test
+    QObject::connect(window.composite_view_button, &QAbstractButton::clicked, &counting, [&] { ++composite_clicks; });
 
     window.load_photo(QString(), true, true, true);
     EXPECT_TRUE(window.photo_path.isEmpty());
@@ -70,6 +70,8 @@ TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_n
     // Refreshed: the preview has the photo's size.
     EXPECT_EQ(window.preview.width(), 16);
     EXPECT_TRUE(kiv_test::wait_for([&] { return composite_clicks == 1; }));
+    EXPECT_EQ(window.view_mode, 3);
+    EXPECT_TRUE(window.composite_view_button->isChecked());
 
     // Another folder: the previous one is no longer watched.
     kiv_test::photo_folder other;
@@ -78,9 +80,6 @@ TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_n
     EXPECT_EQ(window.watched_photo_folder, other.folder());
     EXPECT_FALSE(window.folder_watcher.directories().contains(files.folder()));
     EXPECT_TRUE(window.folder_watcher.directories().contains(other.folder()));
-    window.photo_path_edit = nullptr;
-    window.output_name_edit = nullptr;
-    window.composite_view_button = nullptr;
 }
 
 TEST_F(load_photo, missing_and_undecodable_files_leave_no_photo)
@@ -113,8 +112,8 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     const QString turned = files.picture("turned.jpg", 16, 12, qRgb(200, 0, 0), "JPEG");
     ASSERT_TRUE(kiv::exiftool::write_tags(turned, {{"Orientation", "Rotate 90 CW"}}));
     const QString other = files.picture("other.png", 8, 8, qRgb(0, 0, 200));
-    QCheckBox ignore("Ignore orientation");
-    window.toggle_ignore_orientation = &ignore;
+    QAbstractButton& ignore = *window.toggle_ignore_orientation; // the photo panel's
+    ASSERT_FALSE(ignore.isChecked());
     window.recent_images_budget = 64 << 20;
 
     window.load_photo(turned, false, false, false);
@@ -137,15 +136,12 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     window.load_photo(turned, false, false, false);
     EXPECT_EQ(window.photo.width(), 16);
     EXPECT_EQ(window.photo.height(), 12);
-    window.toggle_ignore_orientation = nullptr;
 }
 
 TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
 {
     const QString a = files.picture("a.png", 40, 20, qRgb(0, 200, 0));
-    QSlider dial;
-    dial.setRange(-360000, 360000);
-    window.rotation_dial = &dial;
+    QAbstractSlider& dial = *window.rotation_dial; // the image manipulations panel's, thousandths of a degree
     const struct {
         int dial;
         float correction;
@@ -166,7 +162,6 @@ TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
         }
         EXPECT_EQ(window.photo.width(), 40); // the loaded photo stays as decoded
     }
-    window.rotation_dial = nullptr;
 }
 
 TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)

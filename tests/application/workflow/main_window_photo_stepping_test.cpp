@@ -4,7 +4,7 @@
 #include "support/message_box_recorder.h"
 #include "window/main_window.h"
 #include <QLineEdit>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using kiv_test::count_sources;
@@ -35,8 +35,7 @@ TEST_F(photo_stepping, steps_in_order_and_wraps_at_both_ends)
     files.picture("a.brush", 8, 6, qRgb(9, 9, 9));
     files.picture("a.CR2", 8, 6, qRgb(9, 9, 9));
     ASSERT_TRUE(QFile::link(files.path("a.png"), files.path("link.png")));
-    QLineEdit stem;
-    window.output_name_edit = &stem;
+    const QLineEdit& stem = *window.output_name_edit; // the save panel's stem field
     window.save_folder = "/out";
     window.load_photo(files.path("B.png"), true, true, true);
 
@@ -57,7 +56,6 @@ TEST_F(photo_stepping, steps_in_order_and_wraps_at_both_ends)
     }
     EXPECT_EQ(window.photo_listing.size(), 4u);
     EXPECT_EQ(window.photo.get(4, 4), 0xff020000u); // B.png's pixels
-    window.output_name_edit = nullptr;
 }
 
 TEST_F(photo_stepping, files_that_cannot_be_decoded_are_passed_over)
@@ -151,12 +149,13 @@ TEST_F(photo_stepping, a_photo_of_another_size_fits_the_view_on_the_next_turn)
     files.picture("a.png", 8, 6, qRgb(1, 0, 0));
     files.picture("b.png", 8, 6, qRgb(2, 0, 0));
     files.picture("c.png", 10, 4, qRgb(3, 0, 0));
-    QPushButton fit("Fit");
+    // The navigation panel's own "Fit".
     int fits = 0;
-    QObject::connect(&fit, &QPushButton::clicked, [&] { ++fits; });
-    window.navigation_fit_button = &fit;
+    QObject counting; // the count ends with the test
+    QObject::connect(window.navigation_fit_button, &QAbstractButton::clicked, &counting, [&] { ++fits; });
+    // The first photo of the window is fitted too.
     window.load_photo(files.path("a.png"), false, true, false);
-    kiv_test::spin(20);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return fits == 1; }));
     fits = 0;
     window.photo_next(true, true, true, true); // b: same size
     kiv_test::spin(50);
@@ -164,7 +163,6 @@ TEST_F(photo_stepping, a_photo_of_another_size_fits_the_view_on_the_next_turn)
     window.photo_next(true, true, true, true); // c: another size
     EXPECT_EQ(fits, 0); // not at once
     EXPECT_TRUE(kiv_test::wait_for([&] { return fits == 1; }));
-    window.navigation_fit_button = nullptr;
 }
 
 TEST_F(photo_stepping, without_load_only_the_path_moves)

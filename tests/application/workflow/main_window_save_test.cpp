@@ -223,9 +223,8 @@ TEST(saving, identity_icc_table_during_the_save_and_the_old_one_after)
 TEST(saving, auto_save_only_while_on_and_no_save_runs)
 {
     save_fixture f;
-    QRadioButton auto_save_toggle; // stands in for the photo panel's "Auto Save"
-    auto_save_toggle.setAutoExclusive(false);
-    f.window->toggle_auto_save = &auto_save_toggle;
+    QAbstractButton& auto_save_toggle = *f.window->toggle_auto_save; // the photo panel's "Auto Save"
+    ASSERT_FALSE(auto_save_toggle.isChecked());
 
     f.window->auto_save();
     EXPECT_EQ(names_in(f.out()).toStdString(), "");
@@ -237,7 +236,6 @@ TEST(saving, auto_save_only_while_on_and_no_save_runs)
     f.window->auto_save();
     EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
     EXPECT_FALSE(f.window->dialog_saving->isVisible());
-    f.window->toggle_auto_save = nullptr;
 }
 
 TEST(saving_dialog, modes_cancel_and_estimate)

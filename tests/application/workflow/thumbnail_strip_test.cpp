@@ -13,26 +13,12 @@
 
 namespace {
 
-// The strip as the window's constructor places it.
+// The window's own strip under its main view.
 struct strip_window {
-    // The strip outlives the window, whose destructor still repaints it.
-    QScrollArea area;
-    QWidget* row = new QWidget;
     MainWindow window;
-    strip_window()
-    {
-        area.setStyleSheet("border-style:none;");
-        area.setWidgetResizable(true);
-        area.setAlignment(Qt::AlignTop);
-        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area.setFixedHeight(100);
-        area.resize(400, 100);
-        area.setWidget(row);
-        window.thumbnail_layout = new QHBoxLayout(row);
-        window.thumbnail_layout->setSpacing(15);
-        window.thumbnail_layout->setContentsMargins(10, 5, 10, 5);
-        window.thumbnail_layout->setAlignment(Qt::AlignLeft);
-    }
+    QScrollArea& area{*window.thumbnail_scroll_area};
+    QWidget* row = area.widget();
+    strip_window() { window.resize(1200, 800); }
     std::vector<widget_thumbnail*> thumbnails() const
     {
         std::vector<widget_thumbnail*> out;
@@ -131,7 +117,7 @@ TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scroll
     s.window.thumbnails[d + "/photo_01"] = tall;
     s.window.thumbnails[d + "/photo_10"] = glass;
     s.window.photo_path = d + "/photo_10.jpg";
-    s.area.show();
+    s.window.show();
     s.window.update_thumbnails();
     // The scroll comes 1 ms after the rebuild.
     QTRY_VERIFY_WITH_TIMEOUT(s.area.horizontalScrollBar()->value() > 0, 5000);

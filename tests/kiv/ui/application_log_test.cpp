@@ -316,3 +316,44 @@ TEST_F(ApplicationLog, NetworkReportListsInterfacesFlagsAndAddresses)
 }
 
 } // namespace
+
+namespace {
+
+bool is_dark(QRgb c)
+{
+    return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+} // namespace
+
+// The log window wears the application's dark look, not the platform's light
+// default: its background, its filter field and its text view are dark and
+// their text is light. A person looks at the screenshot.
+TEST_F(ApplicationLog, WindowIsDarkLikeTheRestOfTheApplication)
+{
+    log->add_data(QCoreApplication::applicationName(), "Info: a line of the log\n");
+    log->add_data("second source", "Debug: another source, so that the tabs show\n");
+    log->filter->setText("line");
+    const kiv::log_category& category = log->category_for(QCoreApplication::applicationName());
+    log->tabs->setCurrentWidget(category.view);
+    log->window->resize(640, 300);
+    log->open_log_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log->window));
+    const QImage shot = log->window->grab().toImage();
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(shot.save("screenshots/ApplicationLog.WindowIsDarkLikeTheRestOfTheApplication.png"));
+
+    struct probe {
+        const char* what;
+        QWidget* widget;
+    };
+    for (const probe& p : {probe{"window", log->window}, probe{"filter", log->filter},
+                           probe{"text view", category.view->viewport()}, probe{"save button", log->button_save}}) {
+        const QImage part = p.widget->grab().toImage();
+        // Just inside the frame, away from text.
+        EXPECT_TRUE(is_dark(part.pixel(part.width() - 4, part.height() / 2))) << p.what;
+    }
+    const QColor text = log->filter->palette().color(QPalette::Text);
+    EXPECT_GT(text.lightness(), 150);
+    EXPECT_TRUE(log->window->styleSheet().contains("background-color: rgb(47,47,47)"));
+}

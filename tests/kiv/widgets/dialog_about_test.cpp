@@ -1,6 +1,7 @@
 #include "kiv/widgets/dialog_about.h"
 #include "kiv/widgets/fonts.h"
 #include "kiv/widgets/label.h"
+#include "kiv/ui/language.h"
 #include "support/modal_answer.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,3 +185,41 @@ TEST(dialog_3rd_part_lib_info, a_missing_licence_file_says_so)
 }
 
 } // namespace
+
+// The captions come in the user's language: English shows "Website:" where the
+// source text is German, German and French users read their own words.
+TEST(dialog_about, captions_are_translated_into_english_german_and_french)
+{
+    kiv::add_application_fonts();
+    struct row {
+        const char* code;
+        const char* title;
+        const char* web;
+        const char* version;
+        const char* credits;
+    };
+    const row rows[] = {
+        {"en", "About", "Website:", "Version:", "Click here for 3rd party library information"},
+        {"de", "\u00dcber", "Webseite:", "Version:", "Hier klicken f\u00fcr Informationen zu Bibliotheken von Drittanbietern"},
+        {"fr", "\u00c0 propos", "Site web :", "Version :", "Cliquez ici pour les informations sur les biblioth\u00e8ques tierces"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.code);
+        ASSERT_TRUE(kiv::install_translators(r.code));
+        {
+            kiv::dialog_about dialog(nullptr, true, QString(), 97, 10);
+            QStringList texts;
+            for (QLabel* l : dialog.findChildren<QLabel*>())
+                texts << l->text();
+            EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(r.title));
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(r.web))) << texts.join('|').toStdString();
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(r.version)));
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(r.credits)));
+            EXPECT_FALSE(texts.contains("Webseite:") && QString(r.code) != "de");
+        }
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+}

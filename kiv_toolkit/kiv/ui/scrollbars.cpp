@@ -1,4 +1,4 @@
-#include "kiv/widgets/scrollbars.h"
+#include "kiv/ui/scrollbars.h"
 
 #include <QStyle>
 #include <QStyleFactory>
