@@ -3,11 +3,11 @@
 // hand-encoded frames and records what comes back.
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
+#include "support/test_endpoints.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QHostAddress>
 #include <QList>
@@ -140,18 +140,21 @@ inline QList<QVariantMap> calls_received(const raw_peer& peer, const QString& co
     return calls;
 }
 
-// The port follows from the name, and other test runs may hold it: move on to a
-// name with another port until one listens.
-inline QString start_server(kiv::ipc_v2_server& server, const QString& base, bool paused = false)
+// Starts the server under one of the names in test_endpoints.h, whose ports no
+// other test program takes; returns the name, or an empty one after a failure.
+inline QString start_server(kiv::ipc_v2_server& server, const QString& name, bool paused = false)
 {
-    const int offset = int(QCoreApplication::applicationPid() % 23);
-    for (int k = 0; k < 60; ++k) {
-        const QString name = base + QLatin1Char('-') + QString((offset + k) % 60, QLatin1Char('z'));
-        if (server.start(name, paused))
-            return name;
+    if (!all_endpoints().contains(name)) {
+        ADD_FAILURE() << "\"" << name.toStdString() << "\" is not in tests/support/test_endpoints.h: "
+                      << "give the program a name there whose port no other name has";
+        return QString();
     }
-    ADD_FAILURE() << "no free port for " << base.toStdString();
-    return QString();
+    if (!server.start(name, paused)) {
+        ADD_FAILURE() << "cannot listen as " << name.toStdString() << " on port "
+                      << kiv::ipc_v2::name_to_port(name) << ": " << server.errorString().toStdString();
+        return QString();
+    }
+    return name;
 }
 
 // Connects the peer to the server listening under that name; true once the

@@ -1,6 +1,6 @@
 #include "engine/compose.h"
 #include "kiv/image/image_unified.h"
-#include <QDir>
+#include "support/screenshot.h"
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <algorithm>
@@ -411,8 +411,21 @@ TEST(compose, screenshot_of_the_output_view)
     image_qt out;
     QString name;
     ASSERT_TRUE(save_with_background(out, name, composite, s).ok);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(out.save("screenshots/compose.screenshot_of_the_output_view.png"));
+    EXPECT_TRUE(kiv_test::save_screenshot(out));
+    ASSERT_EQ(out.size(), QSize(320, 240));
+
+    // Twice the photo's width spans the background, at 0.8: composite pixel
+    // (x, y) lands at (40 + 1.6 x, 30 + 1.6 y). The subject's opaque middle
+    // (composite 57..102 x 27..102) covers output 131..203 x 73..193.
+    const QColor subject(220, 90, 40);
+    for (const QPoint p : {QPoint(167, 133), QPoint(134, 76), QPoint(200, 190)})
+        EXPECT_TRUE(kiv_test::pixel_near(out, p, subject, 3));
+    // Elsewhere the background shows unchanged: outside the photo, on its
+    // transparent part and just beside the subject's soft edge. Its blur
+    // keeps a linear ramp as it is, away from the picture's borders.
+    for (const QPoint p : {QPoint(20, 20), QPoint(100, 100), QPoint(280, 40), QPoint(40, 200), QPoint(250, 120),
+                           QPoint(116, 133), QPoint(167, 58)})
+        EXPECT_TRUE(kiv_test::pixel_near(out, p, QColor(p.x() * 255 / 319, p.y() * 255 / 239, 160), 4));
 }
 
 TEST(compose, view_and_saved_file_show_the_same_pixels)

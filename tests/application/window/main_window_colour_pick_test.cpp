@@ -11,9 +11,6 @@
 
 namespace {
 
-// A server name of its own, so that this program never meets the real port.
-const QString endpoint = "kiv.moravel.ipc.colour-pick-test";
-
 struct remote_flag {
     explicit remote_flag(bool on)
     {
@@ -27,8 +24,8 @@ struct remote_flag {
 struct fixture {
     fixture()
     {
-        EXPECT_TRUE(window.remote_server->start(endpoint, false));
-        EXPECT_TRUE(kiv_test::connect_raw(peer, *window.remote_server, endpoint));
+        const QString name = kiv_test::start_server(*window.remote_server, kiv_test::endpoint::colour_pick);
+        EXPECT_TRUE(kiv_test::connect_raw(peer, *window.remote_server, name));
     }
     MainWindow window;
     kiv_test::raw_peer peer;
@@ -139,7 +136,7 @@ TEST(main_window_colour_pick, no_companion_connected_says_the_command_failed)
 {
     remote_flag flag(true);
     MainWindow window;
-    ASSERT_TRUE(window.remote_server->start(endpoint, false));
+    ASSERT_FALSE(kiv_test::start_server(*window.remote_server, kiv_test::endpoint::colour_pick).isEmpty());
     window.settings.setValue("pick_tn_color_metadata", true);
     window.settings.setValue("tn_color_metadata", "TN_BACKDROP");
     message_box_recorder boxes;

@@ -151,12 +151,12 @@ TEST(window_events, resizing_gives_the_views_the_picture_again_and_keeps_the_zoo
     MainWindow w;
     w.load_photo(photo, true, true, false);
     w.show();
-    // The load's view switch and fit, then the restore's last step, have run.
+    // The load's view switch and fit, then the restore's last step, have run:
+    // the zoom below must come after them.
     ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
     w.zoom(300);
     w.main_view->setSceneRect(QRectF(0, 0, 1, 1));
     w.resize(w.width() + 40, w.height() + 30);
-    kiv_test::spin(50);
-    EXPECT_EQ(w.main_view->sceneRect(), w.main_item->boundingRect());
+    EXPECT_TRUE(kiv_test::wait_for([&] { return w.main_view->sceneRect() == w.main_item->boundingRect(); }));
     EXPECT_NEAR(w.main_view->transform().m11(), 3.0, 1e-6);
 }

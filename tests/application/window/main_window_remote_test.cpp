@@ -3,6 +3,7 @@
 // failure ends the process) started with "--enable-remote" first.
 #include "kiv/ipc/ipc_v2.h"
 #include "kiv/ui/message_box.h"
+#include "support/test_endpoints.h"
 #include "window/main_window.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,8 @@ TEST(main_window_remote, taken_port_is_logged_and_fails_the_process_without_a_bo
 {
     // Held for the child's whole life; when another program holds it, it is taken all the same.
     QTcpServer holder;
-    holder.listen(QHostAddress(QHostAddress::LocalHost), kiv::ipc_v2::name_to_port("kiv.moravel.ipc"));
-    ASSERT_EQ(kiv::ipc_v2::name_to_port("kiv.moravel.ipc"), 2521);
+    holder.listen(QHostAddress(QHostAddress::LocalHost), kiv::ipc_v2::name_to_port(kiv_test::endpoint::application));
+    ASSERT_EQ(kiv::ipc_v2::name_to_port(kiv_test::endpoint::application), 2521);
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -39,10 +39,11 @@ void clear_store()
     s.sync();
 }
 
-// The window's deferred restore steps (5 ms up to about 200 ms) have run.
-void let_restore_finish()
+// The window's deferred restore steps (timers of 5 ms up to about 200 ms, the
+// view's last) have run.
+void let_restore_finish(const MainWindow& w)
 {
-    kiv_test::spin(600);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
 }
 
 QPointF view_centre(MainWindow& w)
@@ -247,7 +248,7 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
     {
         MainWindow first;
         first.show();
-        let_restore_finish();
+        let_restore_finish(first);
         for (const stored_case& c : cases)
             if (c.change)
                 c.change(first);
@@ -267,7 +268,7 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
 
     MainWindow second;
     second.show();
-    let_restore_finish();
+    let_restore_finish(second);
     for (const stored_case& c : cases) {
         if (c.restored) {
             EXPECT_TRUE(c.restored(second)) << "restored: " << c.key << " zoom " << second.main_view->transform().m11()
@@ -339,7 +340,7 @@ TEST(settings_store, first_start_keeps_the_green_key_and_fits_the_view)
     clear_store();
     MainWindow w;
     w.show();
-    let_restore_finish();
+    let_restore_finish(w);
     EXPECT_EQ(w.key_color, 2);
     EXPECT_TRUE(w.key_colour_group->button(0)->isChecked());
     EXPECT_TRUE(w.photo_path.isEmpty());
@@ -396,7 +397,7 @@ TEST(settings_store, without_reopening_no_file_comes_back_but_the_panel_values_d
     }
     MainWindow w;
     w.show();
-    let_restore_finish();
+    let_restore_finish(w);
     EXPECT_EQ(w.key_color, 2);
     EXPECT_TRUE(w.photo_path.isEmpty());
     EXPECT_EQ(w.main_item->photo_shift, QPoint(0, 0));
@@ -430,7 +431,7 @@ TEST(settings_store, the_last_photo_comes_back_with_its_brush_and_the_brush_file
     {
         MainWindow w;
         w.show();
-        let_restore_finish();
+        let_restore_finish(w);
         EXPECT_EQ(w.photo_path, photo);
         EXPECT_TRUE(all_forty(w.brush_layer));
     }

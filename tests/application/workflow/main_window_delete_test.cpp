@@ -6,7 +6,6 @@
 #include "workflow/photo_listing.h"
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using kiv_test::names_in;
 using kiv_test::save_fixture;
@@ -38,8 +37,7 @@ struct companion {
     kiv_test::raw_peer peer;
     explicit companion(MainWindow& w)
     {
-        const QString name = QString("kiv.moravel.delete-test.%1").arg(::getpid());
-        EXPECT_TRUE(w.remote_server->start(name, false));
+        const QString name = kiv_test::start_server(*w.remote_server, kiv_test::endpoint::remove);
         EXPECT_TRUE(kiv_test::connect_raw(peer, *w.remote_server, name));
     }
     int removed() const

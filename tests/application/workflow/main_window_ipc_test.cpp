@@ -39,7 +39,7 @@ struct remote_window {
     remote_window()
     {
         window.register_ipc_commands(server);
-        const QString name = kiv_test::start_server(server, "moravel-commands");
+        const QString name = kiv_test::start_server(server, kiv_test::endpoint::commands);
         EXPECT_FALSE(name.isEmpty());
         EXPECT_TRUE(kiv_test::connect_raw(peer, server, name));
     }

@@ -222,7 +222,7 @@ TEST_F(load_paths, load_files_from_a_companion_over_tcp)
     ASSERT_TRUE(wait_for([&] { return w.restore_finished; }));
     kiv::ipc_v2_server server;
     w.register_ipc_commands(server);
-    const QString name = kiv_test::start_server(server, "moravel-load-paths");
+    const QString name = kiv_test::start_server(server, kiv_test::endpoint::load_paths);
     ASSERT_FALSE(name.isEmpty());
     kiv_test::raw_peer peer;
     ASSERT_TRUE(kiv_test::connect_raw(peer, server, name));

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using kiv_test::names_in;
 using kiv_test::save_fixture;
@@ -38,8 +37,7 @@ struct connected_peer {
     kiv_test::raw_peer peer;
     explicit connected_peer(MainWindow& w)
     {
-        const QString name = QString("kiv.moravel.save-test.%1").arg(::getpid());
-        EXPECT_TRUE(w.remote_server->start(name, false));
+        const QString name = kiv_test::start_server(*w.remote_server, kiv_test::endpoint::save);
         EXPECT_TRUE(kiv_test::connect_raw(peer, *w.remote_server, name));
     }
 };

@@ -60,7 +60,7 @@ struct companion_window {
         // The window's deferred start-up steps have run.
         EXPECT_TRUE(wait_for([this] { return window.restore_finished; }));
         window.register_ipc_commands(*window.remote_server);
-        const QString name = kiv_test::start_server(*window.remote_server, "moravel-unattended");
+        const QString name = kiv_test::start_server(*window.remote_server, kiv_test::endpoint::unattended);
         EXPECT_TRUE(kiv_test::connect_raw(peer, *window.remote_server, name));
     }
 

@@ -78,7 +78,7 @@ TEST(IpcV2, NameToPort)
 TEST(IpcV2, ServerListensOnLoopbackOnlyAndClientConnects)
 {
     kiv::ipc_v2_server server;
-    const QString name = start_server(server, QStringLiteral("ipc-loopback"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     ASSERT_TRUE(server.is_listening());
     const quint16 port = kiv::ipc_v2::name_to_port(name);
 
@@ -101,7 +101,7 @@ TEST(IpcV2, FramesOnTheWireAreExact)
 {
     kiv::ipc_v2_server server;
     server.register_void_command(QStringLiteral("Nothing"), [](QVariantMap) {});
-    const QString name = start_server(server, QStringLiteral("ipc-bytes"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     raw_peer peer;
     ASSERT_TRUE(connect_raw(peer, server, name));
 
@@ -126,7 +126,7 @@ TEST(IpcV2, SplitAndJoinedFramesAreReadWhole)
     kiv::ipc_v2_server server;
     QList<QVariantMap> seen;
     server.register_void_command(QStringLiteral("Note"), [&](QVariantMap args) { seen << args; });
-    const QString name = start_server(server, QStringLiteral("ipc-split"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     raw_peer peer;
     ASSERT_TRUE(connect_raw(peer, server, name));
 
@@ -155,7 +155,7 @@ TEST(IpcV2, QueueRunsInOrderPausesAndKeepsTakingReplies)
             server.log << QStringLiteral("run ") + command;
             return QVariant(command + args.value("x").toString());
         });
-    const QString name = start_server(server, QStringLiteral("ipc-queue"), /*paused=*/true);
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2, /*paused=*/true);
     raw_peer peer;
     ASSERT_TRUE(connect_raw(peer, server, name));
 
@@ -194,7 +194,7 @@ TEST(IpcV2, ClientAndServerCallEachOther)
     kiv::ipc_v2_server server;
     server.register_command(QStringLiteral("Echo"), [](QVariantMap) { return QVariant(QStringLiteral("first")); });
     server.register_command(QStringLiteral("Echo"), [](QVariantMap args) { return QVariant(args); });
-    const QString name = start_server(server, QStringLiteral("ipc-both-ways"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
 
     kiv::ipc_v2_client client;
     client.register_command(QStringLiteral("Hello"), [](QVariantMap args) { return args.value("who"); });
@@ -212,7 +212,7 @@ TEST(IpcV2, ClientAndServerCallEachOther)
 TEST(IpcV2, CallSyncTimesOutAndLateRepliesAreIgnored)
 {
     kiv::ipc_v2_server server;
-    const QString name = start_server(server, QStringLiteral("ipc-timeout"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     raw_peer peer;
     ASSERT_TRUE(connect_raw(peer, server, name));
 
@@ -243,7 +243,7 @@ TEST(IpcV2, CallSyncTimesOutAndLateRepliesAreIgnored)
 TEST(IpcV2, ResponseAwaitReportsTimeoutOnce)
 {
     kiv::ipc_v2_server server; // no peer: nothing will answer
-    const QString name = start_server(server, QStringLiteral("ipc-await"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     kiv::ipc_v2_response* response = server.call_async(QStringLiteral("Ping"), QVariantMap());
     QSignalSpy errors(response, &kiv::ipc_v2_response::error);
     QSignalSpy finished(response, &kiv::ipc_v2_response::finished);
@@ -263,7 +263,7 @@ TEST(IpcV2, SecondClientReplacesTheFirst)
 {
     kiv::ipc_v2_server server;
     server.register_command(QStringLiteral("Echo"), [](QVariantMap args) { return args.value("v"); });
-    const QString name = start_server(server, QStringLiteral("ipc-replace"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
 
     kiv::ipc_v2_client first;
     ASSERT_TRUE(start_client(first, name));
@@ -313,7 +313,7 @@ TEST(IpcV2, HostileFramesAreDroppedWithoutHarm)
         kiv::ipc_v2_server server;
         QList<QVariantMap> probes;
         server.register_void_command(QStringLiteral("Probe"), [&](QVariantMap args) { probes << args; });
-        const QString name = start_server(server, QStringLiteral("ipc-hostile"));
+        const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
         auto peer = std::make_unique<raw_peer>();
         ASSERT_TRUE(connect_raw(*peer, server, name));
 
@@ -338,7 +338,7 @@ TEST(IpcV2, HostileFramesAreDroppedWithoutHarm)
 TEST(IpcV2, NonPlainReplyIsDroppedAndTheCallStillWaits)
 {
     kiv::ipc_v2_server server;
-    const QString name = start_server(server, QStringLiteral("ipc-bad-reply"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     raw_peer peer;
     ASSERT_TRUE(connect_raw(peer, server, name));
     kiv::ipc_v2_response* response = server.call_async(QStringLiteral("Get"), QVariantMap());
@@ -356,7 +356,7 @@ TEST(IpcV2, NothingLingersWhenNoPeerAnswers)
     for (const peer_kind kind : {no_peer, answering_peer, leaving_peer}) {
         SCOPED_TRACE(int(kind));
         kiv::ipc_v2_server server;
-        const QString name = start_server(server, QStringLiteral("ipc-forget"));
+        const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
         raw_peer peer;
         if (kind != no_peer) {
             ASSERT_TRUE(connect_raw(peer, server, name));
@@ -379,7 +379,7 @@ TEST(IpcV2, AnsweringAfterThePeerLeftIsHarmless)
     kiv::ipc_v2_server server;
     int runs = 0;
     server.register_command(QStringLiteral("Slow"), [&](QVariantMap) { ++runs; return QVariant(1); });
-    const QString name = start_server(server, QStringLiteral("ipc-gone"), /*paused=*/true);
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2, /*paused=*/true);
     {
         raw_peer peer;
         ASSERT_TRUE(connect_raw(peer, server, name));
@@ -415,7 +415,7 @@ TEST(IpcV2, ReplacedPeerNeitherRunsCallsNorGetsReplies)
         runs << args.value("v").toString();
         return args.value("v");
     });
-    name = start_server(server, QStringLiteral("ipc-replaced"));
+    name = start_server(server, kiv_test::endpoint::ipc_v2);
     raw_peer first;
     ASSERT_TRUE(connect_raw(first, server, name));
     first.send(kiv_test::call_frame(1, "Hold", QVariantMap()) + kiv_test::call_frame(2, "Echo", QVariantMap{{"v", "a"}})
@@ -438,7 +438,7 @@ TEST(IpcV2, PeerWithTooManyWaitingCallsIsDropped)
     counting_server server;
     int runs = 0;
     server.register_command(QStringLiteral("Echo"), [&](QVariantMap args) { ++runs; return args.value("v"); });
-    const QString name = start_server(server, QStringLiteral("ipc-flood"), /*paused=*/true);
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2, /*paused=*/true);
     log_capture log;
     {
         raw_peer flood;
@@ -471,7 +471,7 @@ TEST(IpcV2, UnreadableFrameDropsThePeer)
     int pings = 0;
     server.register_command(QStringLiteral("Ping"), [&](QVariantMap) { ++pings; return QVariant(true); });
     server.register_command(QStringLiteral("Echo"), [&](QVariantMap) { ++pings; return QVariant(true); });
-    const QString name = start_server(server, QStringLiteral("ipc-unreadable"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     auto peer = std::make_unique<raw_peer>();
     ASSERT_TRUE(connect_raw(*peer, server, name));
     peer->send(odd_tag_then_ping);
@@ -491,7 +491,7 @@ TEST(IpcV2, RefusedFramesAreLoggedFewThenCounted)
     kiv::ipc_v2_server server;
     int probes = 0;
     server.register_void_command(QStringLiteral("Probe"), [&](QVariantMap) { ++probes; });
-    const QString name = start_server(server, QStringLiteral("ipc-refusals"));
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
     log_capture log;
     {
         raw_peer peer;

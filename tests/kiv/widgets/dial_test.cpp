@@ -1,8 +1,8 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/base/exception.h"
 #include "support/event_wait.h"
+#include "support/screenshot.h"
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -179,7 +179,9 @@ TEST(Dial, Screenshot)
     QWidget window;
     window.setStyleSheet("background-color:rgb(47,47,47);color:rgb(198,213,210);");
     auto* row = new QHBoxLayout(&window);
-    for (double v : {0.0, 25.0, 50.0, 100.0}) {
+    const double values[] = {0.0, 25.0, 50.0, 100.0};
+    std::vector<std::pair<kiv_dial*, kiv_dial_text*>> dials;
+    for (double v : values) {
         auto* dial = new kiv_dial(0, 100, v);
         dial->setFixedSize(56, 59);
         auto* text = new kiv_dial_text(0, 100, "%1 %");
@@ -188,12 +190,47 @@ TEST(Dial, Screenshot)
         dial->set_line_edit(text);
         row->addWidget(dial);
         row->addWidget(text);
+        dials.emplace_back(dial, text);
     }
     window.show();
     ASSERT_TRUE(kiv_test::wait_for([&] { return window.isVisible(); }));
-    kiv_test::spin(50);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/Dial.Screenshot.png"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(kiv_test::save_screenshot(shot));
+    ASSERT_EQ(shot.size(), window.size());
+
+    // The knob turns through 270 degrees, from lower left (225 degrees) at
+    // the minimum clockwise to lower right at the maximum, in 60 frames; its
+    // centre lies at (22, 23) of the dial. The light pointer shows the value,
+    // the ring 21 pixels out is lit from the start to the pointer.
+    const QColor pointer(170, 178, 176), lit(96, 122, 116), groove(34, 34, 34);
+    for (size_t i = 0; i < dials.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const QPoint origin = dials[i].first->mapTo(&window, QPoint(0, 0));
+        const auto at = [&](double degrees, double radius) {
+            const double a = degrees * M_PI / 180;
+            return origin + QPoint(int(std::lround(22 + std::cos(a) * radius)),
+                                   int(std::lround(23 - std::sin(a) * radius)));
+        };
+        const int frame = int(values[i] / 100 * 60);
+        const double angle = 225 - 270.0 * frame / 60;
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(angle, 10), pointer, 24));
+        EXPECT_LT(qGray(shot.pixel(at(angle + 180, 10))), 100); // the knob's dark face opposite
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(225 - 4, 21), frame > 0 ? lit : groove, 24));
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(180, 21), angle <= 180 ? lit : groove, 24));
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(0, 21), angle <= 0 ? lit : groove, 24));
+
+        // The text field beside it is dark with light text.
+        const QRect field(dials[i].second->mapTo(&window, QPoint(0, 0)), dials[i].second->size());
+        int light = 0, dark = 0;
+        for (int x = field.left() + 3; x < field.right() - 3; ++x) {
+            const int g = qGray(shot.pixel(x, field.center().y()));
+            light += g > 150;
+            dark += g < 70;
+        }
+        EXPECT_GT(light, 3);
+        EXPECT_GT(dark, field.width() / 2);
+    }
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {1, 1}, {47, 47, 47}, 0));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/base/exception.h"
 #include "support/event_wait.h"
+#include "support/screenshot.h"
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -290,6 +290,16 @@ TEST(Fader, VerticalWithTextsAndRoundFader)
     EXPECT_FLOAT_EQ(round.displayed_value(), 150.f);
 }
 
+// The artwork's colours: the knob face, the lit part of the groove left of it
+// and the dark groove right of it.
+struct fader_look {
+    QColor face, fill, groove;
+};
+const fader_look enabled_look{{170, 178, 176}, {96, 122, 116}, {34, 34, 34}};
+const fader_look disabled_art{{110, 110, 110}, {70, 76, 75}, {34, 34, 34}};
+// Without disabled artwork the enabled one is drawn at half opacity over the panel's rgb(47,47,47).
+const fader_look dimmed{{108, 112, 111}, {71, 84, 81}, {40, 40, 40}};
+
 TEST(Fader, Screenshot)
 {
     QWidget window;
@@ -310,15 +320,77 @@ TEST(Fader, Screenshot)
     for (QWidget* w : std::initializer_list<QWidget*>{small, small_off, medium, normal, normal_plain, normal_off, round})
         column->addWidget(w);
     auto* row = new QHBoxLayout;
-    row->addWidget(new kiv::fader_normal_vertical_texts(0, 100, 25, false, true, "100", "0"));
-    row->addWidget(new kiv::fader_normal_vertical_texts(0, 100, 75, false, false, "", ""));
+    auto* low = new kiv::fader_normal_vertical_texts(0, 100, 25, false, true, "100", "0");
+    auto* high = new kiv::fader_normal_vertical_texts(0, 100, 75, false, false, "", "");
+    row->addWidget(low);
+    row->addWidget(high);
     row->addStretch(1);
     column->addLayout(row);
     window.show();
     ASSERT_TRUE(kiv_test::wait_for([&] { return window.isVisible(); }));
-    kiv_test::spin(50);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/Fader.Screenshot.png"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(kiv_test::save_screenshot(shot));
+    ASSERT_EQ(shot.size(), window.size());
+
+    // Along a fader of length L with a knob of length k, frame t (0..1, in
+    // 120 steps) puts the knob's centre 1 + t (L - 2 - k) + k / 2 from its
+    // minimum end; its face shows a quarter knob either side of the centre
+    // line, the lit groove before it and the dark groove after it.
+    struct sprite_case {
+        const char* what;
+        QWidget* widget;
+        int frame;
+        int knob;
+        const fader_look& look;
+    } faders[] = {
+        {"small at 30", small, 36, 14, enabled_look},
+        {"small disabled at 70", small_off, 84, 14, disabled_art},
+        {"medium, logarithmic 1 of 0.1..10", medium, 60, 28, enabled_look},
+        {"normal at 0 of -100..100", normal, 60, 35, enabled_look},
+        {"normal at its maximum", normal_plain, 120, 35, enabled_look},
+        {"normal disabled at 40", normal_off, 48, 35, dimmed},
+        {"vertical at 25", low->fader, 30, 35, enabled_look},
+        {"vertical at 75", high->fader, 90, 35, enabled_look},
+    };
+    for (const auto& c : faders) {
+        SCOPED_TRACE(c.what);
+        const QRect r(c.widget->mapTo(&window, QPoint(0, 0)), c.widget->size());
+        const bool vertical = r.height() > r.width();
+        const int length = vertical ? r.height() : r.width();
+        const int across = (vertical ? r.width() : r.height()) / 2;
+        // A place `along` from the minimum end, in the window.
+        const auto at = [&](double along) {
+            const int a = int(along);
+            return vertical ? QPoint(r.left() + across, r.bottom() - a) : QPoint(r.left() + a, r.top() + across);
+        };
+        const double knob_start = 1 + c.frame / 120.0 * (length - 2 - c.knob);
+        const double centre = knob_start + c.knob / 2.0;
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(centre - c.knob / 4.0), c.look.face));
+        EXPECT_TRUE(kiv_test::pixel_near(shot, at(centre + c.knob / 4.0), c.look.face));
+        if (knob_start > 10) {
+            EXPECT_TRUE(kiv_test::pixel_near(shot, at(knob_start / 2), c.look.fill));
+        }
+        if (knob_start + c.knob < length - 10) {
+            EXPECT_TRUE(kiv_test::pixel_near(shot, at((knob_start + c.knob + length) / 2), c.look.groove));
+        }
+    }
+
+    // The round fader: its text on top, the knob (light in the middle) where
+    // 65 of 0..100 puts it on the groove below, the groove's face beside it.
+    const QRect r(round->mapTo(&window, QPoint(0, 0)), round->size());
+    const int k = r.height() - 25;
+    const QPoint knob_centre = r.topLeft() + QPoint(int((r.width() - k) * 0.65) + k / 2, 20 + k / 2);
+    EXPECT_GT(qGray(shot.pixel(knob_centre)), 170);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, knob_centre - QPoint(k, 0), {56, 56, 56}));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, knob_centre + QPoint(k, 0), {56, 56, 56}));
+    int lit = 0; // text pixels in the row band above the groove
+    for (int y = r.top(); y < r.top() + 17; ++y)
+        for (int x = r.left(); x < r.left() + 80; ++x)
+            lit += qGray(shot.pixel(x, y)) > 150;
+    EXPECT_GT(lit, 30);
+
+    // The panel's own dark grey where no fader draws.
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {shot.width() - 2, shot.height() - 2}, {47, 47, 47}, 0));
 }
 
 } // namespace

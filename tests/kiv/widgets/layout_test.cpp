@@ -1,8 +1,8 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/base/exception.h"
 #include "support/event_wait.h"
+#include "support/screenshot.h"
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -445,19 +445,49 @@ TEST(Layout, Screenshot)
     window.setStyleSheet("background-color:rgb(47,47,47);color:rgb(198,213,210);");
     window.resize(360, 160);
     auto* grid = new layout(&window, 3, false);
-    grid->add(new QLabel("wide, span 2"), p::column_span(2), p::column_width(120), p::margin(5), p::padding(3),
+    auto* wide = new QLabel("wide, span 2");
+    grid->add(wide, p::column_span(2), p::column_width(120), p::margin(5), p::padding(3),
               p::background_style_sheet("background-color:rgb(80,60,60);"), p::row_height(40));
-    grid->add(new QLabel("right"), p::margin(5), p::background_style_sheet("background-color:rgb(60,80,60);"));
-    grid->add(new QLabel("fixed 60"), p::width(60), p::margin(5),
-              p::background_style_sheet("background-color:rgb(60,60,80);"));
-    grid->add(new QPushButton("flexible"), p::margin(5));
-    grid->add(new QLabel("offset"), p::offset(10, 10), p::margin(5),
-              p::background_style_sheet("background-color:rgb(80,80,60);"));
+    auto* right = new QLabel("right");
+    grid->add(right, p::margin(5), p::background_style_sheet("background-color:rgb(60,80,60);"));
+    auto* fixed = new QLabel("fixed 60");
+    grid->add(fixed, p::width(60), p::margin(5), p::background_style_sheet("background-color:rgb(60,60,80);"));
+    auto* flexible = new QPushButton("flexible");
+    grid->add(flexible, p::margin(5));
+    auto* offset = new QLabel("offset");
+    grid->add(offset, p::offset(10, 10), p::margin(5), p::background_style_sheet("background-color:rgb(80,80,60);"));
     window.show();
     ASSERT_TRUE(kiv_test::wait_for([&] { return window.isVisible(); }));
-    kiv_test::spin(50);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/Layout.Screenshot.png"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(kiv_test::save_screenshot(shot));
+    ASSERT_EQ(shot.size(), QSize(360, 160));
+
+    // The labels paint the panel's grey over their cells' backgrounds: a
+    // background shows only where the padding or the offset uncovers it, and
+    // the margins around a cell stay the panel's.
+    const QColor panel(47, 47, 47);
+    const QRect w = wide->geometry(), o = offset->geometry();
+    const int mid = w.center().y();
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.left() - 2, mid}, {80, 60, 60}, 0)); // 3 padding
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.right() + 2, mid}, {80, 60, 60}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.left() - 5, mid}, panel, 0)); // 5 margin
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.right() - 3, mid}, panel, 0)); // the label beyond its text
+    // The span reaches into the second column, the row is 40 high.
+    EXPECT_EQ(right->geometry().left() - w.right() - 1, 3 + 5 + 5);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.center().x(), w.top() - 2}, {80, 60, 60}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.center().x(), 40 - 5 - 2}, {80, 60, 60}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {w.center().x(), 40 - 5 + 1}, panel, 0));
+    // The content moved by (10, 10) bares its background on the top and left.
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {o.left() - 5, o.center().y()}, {80, 80, 60}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {o.center().x(), o.top() - 5}, {80, 80, 60}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {o.center().x(), o.top() + 5}, panel, 0));
+    // The fixed width: the text is cut at 60 pixels, the panel follows.
+    EXPECT_EQ(fixed->width(), 60);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {fixed->geometry().right() + 3, fixed->geometry().center().y()}, panel, 0));
+    // The flexible button fills its cell, drawn dark under the panel's style.
+    const QRect b = flexible->geometry();
+    EXPECT_GT(b.height(), 80);
+    EXPECT_LT(qGray(shot.pixel(b.left() + 8, b.top() + 8)), 90);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "kiv/widgets/widget_fold.h"
 #include "support/event_wait.h"
+#include "support/screenshot.h"
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,23 @@ TEST(WidgetFold, WithoutContentTheStateStillChanges)
     EXPECT_EQ(s.changed.count(), 1);
 }
 
+// Light pixels of the picture inside the box, row by row (columns: transposed).
+std::vector<int> lit_lines(const QImage& shot, const QRect& box, bool columns)
+{
+    std::vector<int> counts;
+    const int lines = columns ? box.width() : box.height();
+    const int length = columns ? box.height() : box.width();
+    for (int i = 0; i < lines; ++i) {
+        int lit = 0;
+        for (int j = 0; j < length; ++j)
+            lit += qGray(columns ? shot.pixel(box.left() + i, box.top() + j) : shot.pixel(box.left() + j, box.top() + i))
+                > 110;
+        if (lit > 0)
+            counts.push_back(lit);
+    }
+    return counts;
+}
+
 TEST(WidgetFold, Screenshot)
 {
     QWidget window;
@@ -174,6 +194,7 @@ TEST(WidgetFold, Screenshot)
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    kiv::widget_fold* folds[2];
     for (bool open : {true, false}) {
         auto* fold = new kiv::widget_fold(open ? "Open section" : "Folded section", nullptr, 300, open);
         auto* content = new QVBoxLayout;
@@ -181,14 +202,56 @@ TEST(WidgetFold, Screenshot)
         content->addWidget(new QPushButton("A button"));
         fold->set_content_layout(content);
         column->addWidget(fold);
+        folds[open ? 0 : 1] = fold;
     }
     column->addStretch(1);
     window.resize(300, 220);
     window.show();
     ASSERT_TRUE(kiv_test::wait_for([&] { return window.isVisible(); }));
-    kiv_test::spin(50);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/WidgetFold.Screenshot.png"));
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(kiv_test::save_screenshot(shot));
+    ASSERT_EQ(shot.size(), QSize(300, 220));
+
+    // The folded section is its header row alone, right below the open one,
+    // and the panel's grey follows it where its content would be.
+    kiv::widget_fold& open = *folds[0];
+    kiv::widget_fold& folded = *folds[1];
+    const int header_h = folded.get_fold_row_layout()->sizeHint().height();
+    EXPECT_EQ(folded.height(), header_h);
+    EXPECT_EQ(folded.y(), open.height());
+    EXPECT_GT(open.height(), header_h + 40);
+    const QRect below(0, folded.y() + header_h, 300, 220 - folded.y() - header_h);
+    EXPECT_TRUE(lit_lines(shot, below, false).empty());
+    EXPECT_TRUE(kiv_test::pixel_near(shot, below.center(), {47, 47, 47}, 0));
+
+    // Each header shows its title and its arrow: down when open, right when folded.
+    for (kiv::widget_fold* fold : folds) {
+        SCOPED_TRACE(fold->is_folded() ? "folded" : "open");
+        QAbstractButton* b = fold->header_button();
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const QRect indicator = b->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, b)
+                                    .translated(b->mapTo(&window, QPoint(0, 0)));
+        ASSERT_TRUE(indicator.isValid());
+        const std::vector<int> rows = lit_lines(shot, indicator, false), columns = lit_lines(shot, indicator, true);
+        ASSERT_GT(rows.size(), 3u);
+        ASSERT_GT(columns.size(), 3u);
+        if (fold->is_folded()) {
+            EXPECT_GT(columns.front(), columns.back() + 3) << "a wide left edge narrowing to the right";
+        } else {
+            EXPECT_GT(rows.front(), rows.back() + 3) << "a wide top edge narrowing downwards";
+        }
+        const QRect title(indicator.right() + 4, indicator.top(), b->width() - indicator.right() - 4, indicator.height());
+        EXPECT_GT(lit_lines(shot, title, true).size(), 40u);
+    }
+
+    // The open section's content: its label's text and a dark button.
+    QWidget* label = open.content_area()->findChild<QLabel*>();
+    QWidget* button = open.content_area()->findChild<QPushButton*>();
+    ASSERT_TRUE(label && button);
+    EXPECT_GT(lit_lines(shot, QRect(label->mapTo(&window, QPoint(0, 0)), label->size()), true).size(), 40u);
+    const QRect face(button->mapTo(&window, QPoint(0, 0)), button->size());
+    EXPECT_LT(qGray(shot.pixel(face.left() + 6, face.center().y())), 90);
 }
 
 } // namespace
