@@ -35,16 +35,18 @@ int run_child(int argc, char** argv)
     return 0;
 }
 
-void process_start_to_window_shown(benchmark::State& state)
+// Times child processes started on the settings under `config` until each
+// has shown its window.
+void time_child_starts(benchmark::State& state, const QString& config)
 {
-    QTemporaryDir config;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(child_variable, "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_CONFIG_HOME", config);
     for (auto _ : state) {
         QProcess child;
         child.setProcessEnvironment(env);
+        child.setStandardErrorFile(QProcess::nullDevice());
         const auto start = std::chrono::steady_clock::now();
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QByteArray out;
@@ -56,6 +58,12 @@ void process_start_to_window_shown(benchmark::State& state)
         if (!out.contains("shown\n"))
             state.SkipWithError("the child never showed its window");
     }
+}
+
+void process_start_to_window_shown(benchmark::State& state)
+{
+    QTemporaryDir config;
+    time_child_starts(state, config.path());
 }
 BENCHMARK(process_start_to_window_shown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -83,25 +91,7 @@ void process_start_to_window_shown_with_2000_themes(benchmark::State& state)
         QSettings stored(config.filePath("Norvath/Moravel.conf"), QSettings::IniFormat);
         stored.setValue("themes", themes_to_json(themes));
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(child_variable, "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    for (auto _ : state) {
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setStandardErrorFile(QProcess::nullDevice());
-        const auto start = std::chrono::steady_clock::now();
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QByteArray out;
-        while (!out.contains("shown\n") && child.waitForReadyRead(60000))
-            out += child.readAllStandardOutput();
-        const auto shown = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
-        child.waitForFinished(60000);
-        if (!out.contains("shown\n"))
-            state.SkipWithError("the child never showed its window");
-    }
+    time_child_starts(state, config.path());
 }
 BENCHMARK(process_start_to_window_shown_with_2000_themes)
     ->UseManualTime()
