@@ -1,5 +1,6 @@
 #include "kiv/metadata/exiftool.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/widget_fold.h"
@@ -106,6 +107,34 @@ TEST(theme_list, writes_the_indented_array_and_reads_it_back)
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(read[i].background, list[i].background);
         EXPECT_EQ(read[i].lut, list[i].lut);
+    }
+}
+
+TEST(theme_list, every_path_reads_back_unchanged)
+{
+    // Qt's writer escapes tabs and control characters in ways the reader
+    // did not decode: such paths came back as other paths.
+    const QString paths[] = {QString("/backs/a\tb.jpg"),       QString("/backs/") + QChar(1) + "x.png",
+                             QString("/backs/") + QChar(0x0b), QString("/backs/\\t and \\u0041.jpg"),
+                             QString("/q\"uote'\\/.cube"),      QString("/line\nfeed\r\b\f.3dl"),
+                             QString::fromUtf8("/\u00e9t\u00e9/\u65e5.jpg")};
+    for (const QString& p : paths) {
+        std::vector<theme_entry> read;
+        QString problem;
+        ASSERT_TRUE(themes_from_json(themes_to_json({{p, p}}), read, problem)) << p.toStdString();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].background, p) << p.toStdString();
+        EXPECT_EQ(read[0].lut, p) << p.toStdString();
+    }
+    // The lists the fuzzer found: read, written and read again the same.
+    for (const char* name : {"theme_list_control_character_in_path.json", "theme_list_tab_in_path.json"}) {
+        std::vector<theme_entry> first, again;
+        QString problem;
+        ASSERT_TRUE(themes_from_json(QString::fromUtf8(kiv_test::damaged_fixture(name)), first, problem)) << name;
+        ASSERT_TRUE(themes_from_json(themes_to_json(first), again, problem)) << name;
+        ASSERT_EQ(again.size(), first.size()) << name;
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(again[i].background == first[i].background && again[i].lut == first[i].lut) << name;
     }
 }
 
