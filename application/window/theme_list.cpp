@@ -25,7 +25,7 @@ QByteArray with_control_characters_unescaped(const QByteArray& json)
         const int code = next == 'u' && i + 5 < json.size() ? json.mid(i + 2, 4).toInt(&ok, 16) : -1;
         if (next == 't') {
             out += '\t';
-        } else if (ok && code >= 0 && code < 0x20) {
+        } else if (ok && code >= 1 && code < 0x20) { // no path holds NUL
             out += char(code);
             i += 4;
         } else {

@@ -130,7 +130,8 @@ TEST(theme_list, every_path_reads_back_unchanged)
     for (const char* name : {"theme_list_control_character_in_path.json", "theme_list_tab_in_path.json"}) {
         std::vector<theme_entry> first, again;
         QString problem;
-        ASSERT_TRUE(themes_from_json(QString::fromUtf8(kiv_test::damaged_fixture(name)), first, problem)) << name;
+        const QByteArray bytes = kiv_test::damaged_fixture(name);
+        ASSERT_TRUE(themes_from_json(QString::fromUtf8(bytes.constData(), bytes.size()), first, problem)) << name;
         ASSERT_TRUE(themes_from_json(themes_to_json(first), again, problem)) << name;
         ASSERT_EQ(again.size(), first.size()) << name;
         for (size_t i = 0; i < first.size(); ++i)
