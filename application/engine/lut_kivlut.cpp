@@ -6,12 +6,14 @@
 #include "kiv/base/exception.h"
 #include "kiv/base/json.h"
 #include "kiv/base/profiling_timer.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/io/fpng.h"
-#include <QFile>
 #include <QSaveFile>
 #include <QUuid>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace kiv {
 
@@ -30,8 +32,10 @@ const json::value* member(const json::value& object, const char* key)
 
 float number_or_zero(const json::value& v)
 {
+    // A real beyond a float's range reads as infinite, and is refused.
     if (v.type == json::type_real)
-        return static_cast<float>(v.real);
+        return std::fabs(v.real) <= std::numeric_limits<float>::max() ? static_cast<float>(v.real)
+                                                                       : std::numeric_limits<float>::infinity();
     if (v.type == json::type_integer)
         return static_cast<float>(v.integer);
     return 0.f;
@@ -46,14 +50,15 @@ float number_or_zero(const json::value& v)
 
 void lut_rgba_variable::load_kivlut(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail("The file \"" + path.toStdString() + "\" cannot be read.");
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail("The file \"" + path.toStdString() + "\" cannot be read.");
-    file.close();
+    QByteArray bytes;
+    std::string why;
+    if (!read_regular_file(path, max_look_file_bytes, bytes, why))
+        fail("The file \"" + path.toStdString() + "\" cannot be read. " + why);
+    read_kivlut(bytes);
+}
 
+void lut_rgba_variable::read_kivlut(const QByteArray& bytes)
+{
     const json::value root = json::interpret(bytes.toStdString());
     if (root.type != json::type_object)
         fail("The file is not a lookup table.");
@@ -97,8 +102,12 @@ void lut_rgba_variable::load_kivlut(const QString& path)
                 if (element.type != json::type_array || element.elements.size() != 4)
                     continue;
                 const auto& c = element.elements;
-                result.values.push_back(
-                    lut_entry{number_or_zero(c[2]), number_or_zero(c[1]), number_or_zero(c[0]), number_or_zero(c[3])});
+                const lut_entry entry{number_or_zero(c[2]), number_or_zero(c[1]), number_or_zero(c[0]),
+                                      number_or_zero(c[3])};
+                if (!std::isfinite(entry.blue) || !std::isfinite(entry.green) || !std::isfinite(entry.red) ||
+                    !std::isfinite(entry.alpha))
+                    fail("An entry holds a value that is not a finite number.");
+                result.values.push_back(entry);
             }
         }
         if (result.values.size() < needed)

@@ -2,6 +2,7 @@
 // A 3-D colour lookup table (a colour look) as a lattice of float entries, or,
 // at edge 256, as a full table of 2^24 ARGB words.
 #include "engine/lut_words.h"
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -53,9 +54,13 @@ public:
     // lattice (red, green, blue); an edge-17 table gives its entry unchanged.
     lut_entry interpolate_17(int a, int b, int c) const;
 
-    // Reads a ".kivlut" file. Throws kiv::exception with a readable text when
-    // the file cannot be read or is damaged; the table is then unchanged.
+    // Reads a ".kivlut" file (a regular file of a look's size). Throws
+    // kiv::exception with a readable text when the file cannot be read or is
+    // damaged (also for entries that are not finite); the table is then
+    // unchanged.
     void load_kivlut(const QString& path);
+    // The same over the file's text.
+    void read_kivlut(const QByteArray& bytes);
     // Writes a ".kivlut" file; false when it could not be written completely
     // (an existing file at the path then stays as it was).
     bool save_as_kivlut(const QString& path, const QString& name, const QString& program_name,

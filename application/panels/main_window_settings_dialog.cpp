@@ -5,6 +5,7 @@
 #include "panels/dialog_settings.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
+#include "window/settings_numbers.h"
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QScreen>
@@ -46,5 +47,5 @@ void MainWindow::open_settings_dialog()
 
     set_output_filename();
     update_images();
-    recent_images_budget = int64_t(settings.value("settings_images_buffer", 0).toInt()) * 1048576;
+    recent_images_budget = stored_images_budget(settings);
 }

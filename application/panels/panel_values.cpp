@@ -5,6 +5,7 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/main_window.h"
+#include "window/settings_numbers.h"
 #include <cmath>
 #include <tuple>
 
@@ -67,11 +68,13 @@ void MainWindow::read_mask_panel_values(QSettings& s)
     if (bw_point_widget) {
         kiv::black_white_point_optimizer& bw = *bw_point_widget;
         bw.disable_notifier();
-        bw.set_value_black(s.value("value_black", 0.0f).toFloat());
-        bw.set_value_black_manual(s.value("value_black_manual", 0.0f).toFloat());
-        bw.set_value_white(s.value("value_white", 1.0f).toFloat());
-        bw.set_value_white_manual(s.value("value_white_manual", 1.0f).toFloat());
-        bw.set_value_midrange(s.value("value_midrange", 0.5f).toFloat());
+        // Fractions of the track: NaN here would reach the key mask's integer
+        // conversions and be written back.
+        bw.set_value_black(stored_float(s, "value_black", 0.0f, 0.0f, 1.0f));
+        bw.set_value_black_manual(stored_float(s, "value_black_manual", 0.0f, 0.0f, 1.0f));
+        bw.set_value_white(stored_float(s, "value_white", 1.0f, 0.0f, 1.0f));
+        bw.set_value_white_manual(stored_float(s, "value_white_manual", 1.0f, 0.0f, 1.0f));
+        bw.set_value_midrange(stored_float(s, "value_midrange", 0.5f, 0.0f, 1.0f));
         bw.update_value_midrange_by_value();
         bw.enable_notifier();
     }

@@ -8,6 +8,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/dialog_settings.h"
 #include "panels/panel_rows.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
@@ -342,10 +343,10 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     for (QWidget* w : photo_placement_controls)
         w->hide();
 
-    // Workers: the settings dialog's choice, else every hardware thread.
+    // Workers: the settings dialog's choice (1 to 100), else every hardware thread.
     const int hardware = std::max(1, QThread::idealThreadCount());
     const int cores = settings.value(QStringLiteral("settings_custom_core_count_enabled"), false).toBool()
-                          ? settings.value(QStringLiteral("settings_custom_core_count"), hardware).toInt()
+                          ? sv_dialog_settings::valid_core_count(settings.value(QStringLiteral("settings_custom_core_count"), hardware))
                           : hardware;
     kiv::global_storage<std::string, int>::set("custom_core_count", cores);
 

@@ -7,24 +7,13 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
+#include "workflow/brush_write.h"
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-
-namespace {
-
-// A brush file is a PNG; a file of that name that is not one was not written here.
-bool looks_like_brush_file(const QFileInfo& info)
-{
-    static const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
-    QFile file(info.filePath());
-    return file.open(QIODevice::ReadOnly) && file.read(8) == png_signature;
-}
-
-} // namespace
 
 QStringList MainWindow::remove_brush_files(const QString& folder)
 {
@@ -36,7 +25,8 @@ QStringList MainWindow::remove_brush_files(const QString& folder)
     for (int i = listed.size() - 1; i >= 0; --i) {
         const QFileInfo& info = listed.at(i);
         if (info.isSymLink() || !info.isFile() || info.isHidden() ||
-            !info.fileName().endsWith(QLatin1String(".brush")) || !looks_like_brush_file(info))
+            !info.fileName().endsWith(QLatin1String(".brush")) ||
+            !has_png_signature(info.filePath())) // a brush file is a PNG; any other was not written here
             continue;
         if (!QFile::remove(info.filePath()))
             kept << info.fileName();

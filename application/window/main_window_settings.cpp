@@ -7,6 +7,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
+#include "window/settings_numbers.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -80,12 +81,12 @@ void MainWindow::restore_settings()
     if (theme_fold)
         theme_fold->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
-    recent_images_budget = s.value("settings_images_buffer", 0).toLongLong() * (int64_t(1) << 20);
+    recent_images_budget = stored_images_budget(s);
 
     // Zoom and centre are read now: the refresh below stores the view as it
     // is then, before the stored one is put back.
-    const float stored_zoom = s.value("view_zoom", 1.0f).toFloat();
-    const QPointF stored_centre = s.value("view_center", QPointF(0, 0)).toPointF();
+    const float stored_zoom = stored_float(s, "view_zoom", 1.0f);
+    const QPointF stored_centre = stored_point(s, "view_center", QPointF(0, 0));
     QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
 }
 

@@ -62,12 +62,12 @@ void MainWindow::add_theme(const QString& background, const QString& lut)
 {
     if (!theme_row)
         return;
+    // The tile builds its buttons when it is first shown.
     auto* tile = new widget_theme(background, lut);
-    tile->init();
     theme_row->addWidget(tile);
-    connect(tile->apply_button, &QPushButton::clicked, this, [this, tile] { apply_theme(tile); });
-    connect(tile->save_button, &QPushButton::clicked, this, [this, tile] { update_theme(tile); });
-    connect(tile->delete_button, &QPushButton::clicked, this, [this, tile] { delete_theme(tile); });
+    connect(tile, &widget_theme::apply_clicked, this, [this, tile] { apply_theme(tile); });
+    connect(tile, &widget_theme::save_clicked, this, [this, tile] { update_theme(tile); });
+    connect(tile, &widget_theme::delete_clicked, this, [this, tile] { delete_theme(tile); });
 }
 
 void MainWindow::save_themes()
@@ -126,7 +126,8 @@ void MainWindow::update_theme(widget_theme* tile)
     tile->background_path = background;
     tile->lut_path = lut_path;
     tile->update();
-    tile->apply_button->update();
+    if (tile->apply_button)
+        tile->apply_button->update();
     save_themes();
 }
 

@@ -4,6 +4,41 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace {
+
+// Qt's writer escapes a tab as \t and other control characters as \uXXXX,
+// which the toolkit's reader keeps as they are written: a path holding one
+// would come back changed. Those escapes are put back as the characters
+// themselves, which the reader takes as they stand.
+QByteArray with_control_characters_unescaped(const QByteArray& json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c != '\\' || i + 1 >= json.size()) {
+            out += c;
+            continue;
+        }
+        const char next = json[i + 1];
+        bool ok = false;
+        const int code = next == 'u' && i + 5 < json.size() ? json.mid(i + 2, 4).toInt(&ok, 16) : -1;
+        if (next == 't') {
+            out += '\t';
+        } else if (ok && code >= 1 && code < 0x20) { // no path holds NUL
+            out += char(code);
+            i += 4;
+        } else {
+            out += c;
+            out += next;
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 QString themes_to_json(const std::vector<theme_entry>& themes)
 {
     QJsonArray list;
@@ -13,7 +48,7 @@ QString themes_to_json(const std::vector<theme_entry>& themes)
         item.insert("lut", t.lut);
         list.append(item);
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(with_control_characters_unescaped(QJsonDocument(list).toJson(QJsonDocument::Indented)));
 }
 
 bool themes_from_json(const QString& text, std::vector<theme_entry>& themes, QString& problem)

@@ -10,6 +10,8 @@ struct theme_entry {
 };
 
 // The indented JSON text of the list, members in the order "background", "lut".
+// Tabs and other control characters in a path stand as themselves (not as
+// escapes the reader would not decode), so every path reads back unchanged.
 QString themes_to_json(const std::vector<theme_entry>& themes);
 
 // Reads a stored list. Each element gives its first "background" and first

@@ -1,10 +1,13 @@
 #include "window/widget_theme.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/image/image_freeimage.h"
 #include "kiv/image/image_unified.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
 #include <QGridLayout>
+#include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -32,10 +35,35 @@ QImage image_model_read(const QString& path)
 } // namespace
 
 widget_theme::widget_theme(const QString& background, const QString& lut)
-    : preview(make_preview(background, false)), background_path(background), lut_path(lut)
+    : background_path(background), lut_path(lut)
 {
     std::printf("background_path: %s lut_path: %s \n", qUtf8Printable(background), qUtf8Printable(lut));
     std::fflush(stdout);
+    // The strip lays out thousands of unbuilt tiles at the size they will have.
+    setFixedSize(built_size());
+}
+
+widget_theme::widget_theme(prototype_tag) {}
+
+QSize widget_theme::built_size()
+{
+    static const QSize size = [] {
+        widget_theme prototype{prototype_tag{}};
+        prototype.init();
+        return prototype.sizeHint();
+    }();
+    return size;
+}
+
+void widget_theme::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Painted means shown: the buttons are built on the next turn of the
+    // event loop, outside this paint.
+    if (!apply_button && !init_posted) {
+        init_posted = true;
+        QTimer::singleShot(0, this, &widget_theme::init);
+    }
 }
 
 widget_theme::~widget_theme() = default;
@@ -43,8 +71,22 @@ widget_theme::~widget_theme() = default;
 QImage widget_theme::make_preview(const QString& path, bool qt_reader)
 {
     QImage read;
-    if (!path.isEmpty())
-        read = qt_reader ? QImage(path) : image_model_read(path);
+    std::string why;
+    // A device or a pipe named by a theme is never read.
+    if (!path.isEmpty() && kiv::regular_file_within(path, kiv::max_picture_file_bytes, why)) {
+        QImageReader reader(path);
+        reader.setAutoTransform(!qt_reader);
+        const QSize stored = reader.size();
+        if (stored.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            // JPEG: decoded at a size near the preview's (twice it, for a smooth
+            // final scaling) instead of all of its pixels.
+            reader.setScaledSize(stored.scaled(2 * preview_width, 2 * preview_height, Qt::KeepAspectRatio)
+                                     .expandedTo(QSize(1, 1)));
+            read = reader.read();
+        } else {
+            read = qt_reader ? QImage(path) : image_model_read(path);
+        }
+    }
     if (read.isNull()) {
         QImage black(preview_width, preview_height, QImage::Format_ARGB32);
         black.fill(0xFF000000u);
@@ -53,8 +95,17 @@ QImage widget_theme::make_preview(const QString& path, bool qt_reader)
     return read.scaled(preview_width, preview_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+const QImage& widget_theme::preview_image()
+{
+    if (preview.isNull())
+        preview = make_preview(background_path, false);
+    return preview;
+}
+
 void widget_theme::init()
 {
+    if (apply_button)
+        return;
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
@@ -67,7 +118,8 @@ void widget_theme::init()
         p.setPen(QColor(0, 0, 0));
         p.setBrush(QColor(0, 0, 0));
         p.drawRect(QRect(QPoint(0, 0), QPoint(w - 2, h - 2)));
-        p.drawImage((w - preview.width()) / 2, (h - preview.height()) / 2, preview);
+        const QImage& image = preview_image();
+        p.drawImage((w - image.width()) / 2, (h - image.height()) / 2, image);
     };
     grid->addWidget(apply_button, 0, 0, 1, 2, Qt::AlignTop);
 
@@ -83,4 +135,8 @@ void widget_theme::init()
     delete_button->set_icon(":/images/trash.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);
     delete_button->setToolTip(tr("Delete theme"));
     grid->addWidget(delete_button, 1, 1);
+
+    connect(apply_button, &QPushButton::clicked, this, &widget_theme::apply_clicked);
+    connect(save_button, &QPushButton::clicked, this, &widget_theme::save_clicked);
+    connect(delete_button, &QPushButton::clicked, this, &widget_theme::delete_clicked);
 }

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -184,14 +185,18 @@ brush_settings read_brush_record(const kiv::packet& r)
         s.background_blur = i32[8];
     }
 
+    // A number that is not finite is refused and the untouched brush's value
+    // stands; the tone curve's points are fractions of the track.
     const auto& f = r.float_values;
-    if (f.size() >= 1)
-        s.black = f[0];
-    if (f.size() >= 2)
-        s.white = f[1];
-    s.midrange = f.size() >= 3 ? f[2] : 0.5f;
+    const brush_settings untouched;
+    auto fraction = [&f](size_t i, float fallback) {
+        return i < f.size() && std::isfinite(f[i]) ? std::clamp(f[i], 0.0f, 1.0f) : fallback;
+    };
+    s.black = fraction(0, untouched.black);
+    s.white = fraction(1, untouched.white);
+    s.midrange = fraction(2, untouched.midrange);
     s.has_photo_scale = f.size() >= 4;
-    if (s.has_photo_scale)
+    if (s.has_photo_scale && std::isfinite(f[3]))
         s.photo_scale = f[3];
 
     const auto& str = r.string_values;
@@ -208,104 +213,124 @@ brush_settings read_brush_record(const kiv::packet& r)
     return s;
 }
 
+crop_rectangle record_crop(const brush_settings& s, int width, int height)
+{
+    double left = s.crop_left, right = s.crop_right, top = s.crop_top, bottom = s.crop_bottom;
+    if (width > 0 && height > 0) {
+        auto inside = [](double v, int size) { return std::clamp(v, 0.0, static_cast<double>(size - 1)); };
+        left = inside(left, width);
+        right = inside(right, width);
+        top = inside(top, height);
+        bottom = inside(bottom, height);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+int record_crop_edge(double edge)
+{
+    if (std::isnan(edge))
+        return 0;
+    return static_cast<int>(std::trunc(std::clamp(edge, -2147483648.0, 2147483647.0)));
+}
+
 namespace {
 
-// Walks the records of a serialised packet as its writer lays them out: lists
-// in type order, each either as single records or as one block, strings last.
-// True when every record is known and whole and the last one is the string
-// "end" closing the bytes exactly. Junk read as records breaks this at once.
-bool record_layout_sound(const std::string& bytes)
+// Walks the records of a serialised packet once, as its writer lays them out:
+// lists in type order, each either as single records or as one block, strings
+// last. Calls `at_end(length)` at every point where the records so far are
+// known and whole and the last one is the string "end", so bytes[0, length)
+// would be a sound record; a true answer stops the walk. Junk read as records
+// stops it at once.
+template <class At_end>
+void walk_record_layout(const std::string& bytes, At_end at_end)
 {
     static const int sizes[11] = {0, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
     size_t pos = 0;
     int last_type = 0;
     bool last_was_block = false;
-    bool ends_with_end = false;
     const size_t n = bytes.size();
     while (pos < n) {
         const unsigned tag = static_cast<unsigned char>(bytes[pos++]);
-        ends_with_end = false;
+        bool ends_with_end = false;
         int type = 0;
         bool block = false;
         if (tag >= 1 && tag <= 10) {
             type = static_cast<int>(tag);
             if (n - pos < static_cast<size_t>(sizes[type]))
-                return false;
+                return;
             pos += sizes[type];
         } else if (tag >= 17 && tag <= 26) {
             type = static_cast<int>(tag) - 16;
             block = true;
             if (pos >= n)
-                return false;
+                return;
             const size_t count = static_cast<unsigned char>(bytes[pos++]);
             if (count == 0 || (n - pos) / sizes[type] < count)
-                return false;
+                return;
             pos += count * sizes[type];
         } else if (tag == 11 || tag == 12 || tag == 27) {
             type = 11;
             const size_t width = tag == 12 ? 4 : 8;
             if (n - pos < width)
-                return false;
+                return;
             uint64_t length = 0;
             std::memcpy(&length, bytes.data() + pos, width); // little-endian
             pos += width;
             if (length > n - pos)
-                return false;
+                return;
             ends_with_end = length == 3 && bytes.compare(pos, 3, "end") == 0;
             pos += static_cast<size_t>(length);
         } else {
-            return false;
+            return;
         }
         if (type < last_type || (type == last_type && type != 11 && (block || last_was_block)))
-            return false;
+            return;
         last_type = type;
         last_was_block = block;
+        if (ends_with_end && at_end(pos))
+            return;
     }
-    return ends_with_end;
 }
 
-bool all_hex_digits(const std::string& text, size_t from, size_t to)
+bool is_hex_digit(char c)
 {
-    for (size_t i = from; i < to; ++i) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 } // namespace
 
 std::optional<kiv::packet> extract_brush_record(const std::string& text)
 {
+    // One pass: the digits from the first "0142" on are decoded once and the
+    // records walked once; the record ends at the first "end" string, written
+    // as the upper-case marker, after which the records read so far are whole.
+    // An "end" inside the data is passed over, as the walk steps over it.
     static const std::string end_marker = hex_encode("end");
     const size_t start = text.find("0142");
     if (start == std::string::npos)
         return std::nullopt;
-    size_t from = start + 4;
-    for (;;) {
-        const size_t end = text.find(end_marker, from);
-        if (end == std::string::npos)
-            return std::nullopt;
-        const size_t stop = end + end_marker.size();
-        if (!all_hex_digits(text, start, stop))
-            return std::nullopt; // every longer span holds the same stray character
-        if ((end - start) % 2 == 0) {
-            const std::string bytes = hex_decode(text.substr(start, stop - start));
-            if (record_layout_sound(bytes)) {
-                try {
-                    kiv::packet record(bytes);
-                    // Paths are UTF-16: an odd byte count means a length was damaged.
-                    const auto& str = record.string_values;
-                    if (str.size() < 3 || (str[0].size() % 2 == 0 && str[1].size() % 2 == 0))
-                        return record;
-                } catch (const kiv::exception&) {
-                    // the layout walk and the reader agree; kept for safety
-                }
-            }
+    size_t stop = start;
+    while (stop < text.size() && is_hex_digit(text[stop]))
+        ++stop;
+    const std::string bytes = hex_decode(text.substr(start, stop - start));
+
+    std::optional<kiv::packet> found;
+    walk_record_layout(bytes, [&](size_t length) {
+        if (text.compare(start + 2 * length - end_marker.size(), end_marker.size(), end_marker) != 0)
+            return false; // "end" written in lower-case digits is not the marker
+        try {
+            kiv::packet record(bytes.substr(0, length));
+            // Paths are UTF-16: an odd byte count means a length was damaged
+            // (and stays so at any later end).
+            const auto& str = record.string_values;
+            if (str.size() < 3 || (str[0].size() % 2 == 0 && str[1].size() % 2 == 0))
+                found = std::move(record);
+        } catch (const kiv::exception&) {
+            // the layout walk and the reader agree; a refusal ends the search
         }
-        from = end + 1;
-    }
+        return true;
+    });
+    return found;
 }
 
 QSize brush_thumbnail_bound(int w, int h)

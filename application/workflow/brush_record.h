@@ -74,7 +74,16 @@ struct brush_settings {
 // ending in "end".
 kiv::packet make_brush_record(const brush_settings& settings);
 // Reads a record by position; shorter lists leave their parts unset (has_*).
+// Numbers that are not finite give the untouched brush's value; black, white
+// and midrange are kept within 0..1.
 brush_settings read_brush_record(const kiv::packet& record);
+
+// The crop rectangle a record holds, its edges taken as doubles (a record may
+// hold any 32-bit values; right - left overflows an int) and, for a photo of
+// width x height, kept within its pixels 0..width - 1 and 0..height - 1.
+crop_rectangle record_crop(const brush_settings& settings, int width, int height);
+// A crop edge for the record: truncated toward zero and held to the int range.
+int record_crop_edge(double edge);
 
 // Finds the record in a "Description" text: from the first "0142" to an end
 // marker "656E64" after it on a byte boundary, whose bytes form a sound record

@@ -1,6 +1,8 @@
 #include "workflow/brush_write.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
+#include "workflow/brush_record.h"
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -62,4 +64,21 @@ brush_write_result write_brush_description(const QString& path, const std::strin
         return {false, QStringLiteral("the metadata tool could not write the settings")};
     }
     return replace_with(temporary, path);
+}
+
+bool has_png_signature(const QString& path)
+{
+    static const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == png_signature;
+}
+
+bool is_written_brush_file(const QString& path)
+{
+    std::string why;
+    if (!kiv::regular_file_within(path, kiv::max_brush_file_bytes, why) || !has_png_signature(path))
+        return false;
+    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
+    const auto description = tags.find(QStringLiteral("Description"));
+    return description != tags.end() && extract_brush_record(description->second.toStdString()).has_value();
 }

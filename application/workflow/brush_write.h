@@ -16,3 +16,11 @@ brush_write_result write_brush_file(const QString& path, const kiv::image_unifie
                                     const std::string& description);
 // Only the "Description" of an existing brush file.
 brush_write_result write_brush_description(const QString& path, const std::string& description);
+
+// Whether the file begins as a PNG does.
+bool has_png_signature(const QString& path);
+// Whether the file at `path` is a brush file this program wrote: a regular
+// PNG no larger than a brush file whose "Description" carries a brush
+// record. Only such a file may be replaced by a brush whose name came from
+// outside the program.
+bool is_written_brush_file(const QString& path);

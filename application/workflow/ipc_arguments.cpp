@@ -1,31 +1,18 @@
 #include "workflow/ipc_arguments.h"
+#include "kiv/base/loggable.h"
 #include <QDir>
+#include <climits>
 
 namespace ipc_arguments {
 
 namespace {
 
-bool is_control(QChar c)
+bool too_long(const QString& path)
 {
-    const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph;
+    return path.size() >= PATH_MAX || path.toUtf8().size() >= PATH_MAX;
 }
 
 } // namespace
-
-QString printable(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (is_control(c))
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 read text(const QVariantMap& arguments, const QString& key, const char* signature, QString& out)
 {
@@ -63,10 +50,10 @@ read flag(const QVariantMap& arguments, const QString& key, const char* signatur
 
 bool is_safe_path(const QString& path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || too_long(path))
         return false;
     for (QChar c : path)
-        if (is_control(c))
+        if (kiv::is_control_character(c))
             return false;
     return true;
 }
@@ -75,9 +62,27 @@ bool accept_path(const QString& path, const char* signature, const char* what)
 {
     if (is_safe_path(path))
         return true;
+    if (too_long(path)) {
+        qCritical("%s: %s '%s' is longer than any path the system can open. Refused.", signature, what,
+                  kiv::loggable(path).toUtf8().constData());
+        return false;
+    }
     qCritical("%s: %s '%s' is not an absolute path free of control characters. Refused.", signature, what,
-              printable(path).toUtf8().constData());
+              kiv::loggable(path).toUtf8().constData());
     return false;
+}
+
+bool accept_target_path(const QString& path, const char* signature, const char* what)
+{
+    if (!accept_path(path, signature, what))
+        return false;
+    for (const QStringRef& segment : path.splitRef(QLatin1Char('/')))
+        if (segment == QLatin1String(".") || segment == QLatin1String("..")) {
+            qCritical("%s: %s '%s' holds a \".\" or \"..\" segment. Refused.", signature, what,
+                      kiv::loggable(path).toUtf8().constData());
+            return false;
+        }
+    return true;
 }
 
 } // namespace ipc_arguments

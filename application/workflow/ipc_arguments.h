@@ -14,12 +14,13 @@ read text(const QVariantMap& arguments, const QString& key, const char* signatur
 // A flag; booleans and whole numbers are taken, anything else is refused.
 read flag(const QVariantMap& arguments, const QString& key, const char* signature, bool& out);
 
-// An absolute path without control characters (line ends, escapes, NUL).
+// An absolute path without control characters (line ends, escapes, NUL), no
+// longer than a path the system can open.
 bool is_safe_path(const QString& path);
 // Same, logging the refusal at critical level.
 bool accept_path(const QString& path, const char* signature, const char* what);
-
-// The text with control characters shown as \uXXXX, for log lines.
-QString printable(const QString& text);
+// A path the peer names for the program to write to: besides accept_path, no
+// "." or ".." segment, which would lead somewhere else than the name says.
+bool accept_target_path(const QString& path, const char* signature, const char* what);
 
 } // namespace ipc_arguments

@@ -2,6 +2,7 @@
 // applied back, and the writing and reading of the file (layer PNG plus the
 // record in its "Description" tag).
 #include "kiv/base/profiling_timer.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
@@ -106,10 +107,10 @@ kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
     s.auto_optimize = is_checked(auto_optimize_box);
     s.mask_shift_x = mask_shift_x;
     s.mask_shift_y = mask_shift_y;
-    s.crop_left = static_cast<int>(crop_rect.x);
-    s.crop_right = static_cast<int>(crop_rect.x + crop_rect.width);
-    s.crop_top = static_cast<int>(crop_rect.y);
-    s.crop_bottom = static_cast<int>(crop_rect.y + crop_rect.height);
+    s.crop_left = record_crop_edge(crop_rect.x);
+    s.crop_right = record_crop_edge(crop_rect.x + crop_rect.width);
+    s.crop_top = record_crop_edge(crop_rect.y);
+    s.crop_bottom = record_crop_edge(crop_rect.y + crop_rect.height);
     const QPoint shift = main_photo_shift();
     s.photo_shift_x = shift.x();
     s.photo_shift_y = shift.y();
@@ -274,10 +275,22 @@ void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W,
     win.brush_layer = std::move(layer);
 }
 
+// A brush file is a small PNG: one that is no regular file, or larger than a
+// brush may be, is not read at all (and gives no layer).
+bool brush_file_readable(const QString& file)
+{
+    std::string why;
+    if (kiv::regular_file_within(file, kiv::max_brush_file_bytes, why))
+        return true;
+    qWarning("The brush file %s is not read: %s", qUtf8Printable(file), why.c_str());
+    return false;
+}
+
 image_w8 read_layer(const QString& file)
 {
     image_w8 layer;
-    layer.load(file, true, false, true);
+    if (brush_file_readable(file))
+        layer.load(file, true, false, true);
     return layer;
 }
 
@@ -383,7 +396,8 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
         last_brush_description.clear();
         last_brush_path.clear();
     } else {
-        const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
+        const kiv::exif_tag_map tags =
+            brush_file_readable(path) ? kiv::exiftool::read_tags(path, false, false) : kiv::exif_tag_map();
         const auto description = tags.find(QStringLiteral("Description"));
         last_brush_description = description == tags.end() ? std::string() : description->second.toStdString();
         last_brush_path = path;
@@ -441,8 +455,7 @@ void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_opt
     if (r.has_auto_optimize && apply_auto_optimize && auto_optimize_box)
         auto_optimize_box->setChecked(r.auto_optimize);
     if (r.has_crop) {
-        crop_rect = {static_cast<double>(r.crop_left), static_cast<double>(r.crop_top),
-                     static_cast<double>(r.crop_right - r.crop_left), static_cast<double>(r.crop_bottom - r.crop_top)};
+        crop_rect = record_crop(r, photo_rotated.width(), photo_rotated.height());
         crop_placed = true;
         if (crop_rect.width > 1 && crop_rect.height > 1)
             saved_crop_rect = crop_rect;

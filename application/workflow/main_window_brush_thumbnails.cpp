@@ -1,6 +1,7 @@
 // Strip thumbnails read from the brush files of a photo's folder, once per
 // newly visited folder.
 #include "kiv/base/profiling_timer.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/metadata/exiftool.h"
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
@@ -18,7 +19,9 @@ void MainWindow::load_thumbnails(const QString& photo_path_loaded)
     kiv::profiling_timer timer("load_thumbnails", true);
     const QFileInfoList entries = QDir(folder).entryInfoList();
     for (const QFileInfo& entry : entries) {
-        if (entry.suffix() != QLatin1String("brush") || !entry.isFile())
+        std::string why;
+        if (entry.suffix() != QLatin1String("brush") || !entry.isFile() ||
+            !kiv::regular_file_within(entry.filePath(), kiv::max_brush_file_bytes, why))
             continue;
         const kiv::exif_tag_map tags = kiv::exiftool::read_tags(entry.filePath(), false, false);
         const auto description = tags.find(QStringLiteral("Description"));

@@ -1,7 +1,9 @@
 // The commands the companion application sends over the local channel.
 #include "kiv/base/global_storage.h"
+#include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_v2.h"
 #include "window/main_window.h"
+#include "workflow/brush_write.h"
 #include "workflow/ipc_arguments.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,9 +16,10 @@ namespace {
 
 using flags = kiv::global_storage<std::string, bool>;
 
+// A peer's text as a log line may hold it: at most a few hundred characters.
 QByteArray utf8(const QString& text)
 {
-    return ipc_arguments::printable(text).toUtf8();
+    return kiv::loggable(text).toUtf8();
 }
 
 } // namespace
@@ -164,7 +167,7 @@ void MainWindow::ipc_set_brush(const QVariantMap& arguments)
         return;
     remote_brush_path = file;
     force_keep_brush = keep;
-    qInfo("%s: Loading brush '%s', force keep: %d", signature, file.toUtf8().constData(), keep ? 1 : 0);
+    qInfo("%s: Loading brush '%s', force keep: %d", signature, utf8(file).constData(), keep ? 1 : 0);
     load_brush(true, file);
     const int width = photo_rotated.width(), height = photo_rotated.height();
     if (width != 0 && height != 0) {
@@ -186,12 +189,18 @@ void MainWindow::ipc_save_brush(const QVariantMap& arguments)
         return;
     }
     qDebug("%s(%s) called", signature, utf8(file).constData());
-    if (!ipc_arguments::accept_path(file, signature, "Brush file"))
+    if (!ipc_arguments::accept_target_path(file, signature, "Brush file"))
         return;
     // The peer names the file: it may only ever be a brush file, never a
     // photo or anything else that a wrong name would overwrite.
     if (QFileInfo(file).suffix().toLower() != "brush") {
         qCritical("%s: '%s' is not a \".brush\" file. Refused.", signature, utf8(file).constData());
+        return;
+    }
+    const QFileInfo target(file);
+    if ((target.exists() || target.isSymLink()) && !is_written_brush_file(file)) {
+        qCritical("%s: '%s' exists and is not a brush file written by this program. It is left as it is.",
+                  signature, utf8(file).constData());
         return;
     }
     save_brush(false, file);

@@ -1,6 +1,7 @@
 #pragma once
-// The damaged and hostile files under tests/fixtures/hostile (the build gives
-// every test program the folder's path).
+// The damaged and hostile files under tests/fixtures/hostile (pictures) and
+// tests/fixtures/damaged (the application's own files and settings); the
+// build gives every test program the folders' path.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -15,6 +16,17 @@ inline QString hostile_fixture_path(const QString& name)
 inline QByteArray hostile_fixture(const QString& name)
 {
     QFile f(hostile_fixture_path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString damaged_fixture_path(const QString& name)
+{
+    return QStringLiteral(KIV_TEST_FIXTURES "/damaged/") + name;
+}
+
+inline QByteArray damaged_fixture(const QString& name)
+{
+    QFile f(damaged_fixture_path(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -1,11 +1,16 @@
 // Start-up of the window: the time from starting a process to its window
 // being shown (a child copy of this program builds and shows the window on
-// the offscreen platform), and the memory the empty window holds (its ICC
-// table of 4096 x 4097 entries is most of it).
+// the offscreen platform), without and with a long theme list, and the memory
+// the empty window holds (its ICC table of 4096 x 4097 entries is most of it).
 #include "kiv/base/system_memory.h"
 #include "window/main_window.h"
+#include "window/theme_list.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QSettings>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -30,16 +35,18 @@ int run_child(int argc, char** argv)
     return 0;
 }
 
-void process_start_to_window_shown(benchmark::State& state)
+// Times child processes started on the settings under `config` until each
+// has shown its window.
+void time_child_starts(benchmark::State& state, const QString& config)
 {
-    QTemporaryDir config;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(child_variable, "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_CONFIG_HOME", config);
     for (auto _ : state) {
         QProcess child;
         child.setProcessEnvironment(env);
+        child.setStandardErrorFile(QProcess::nullDevice());
         const auto start = std::chrono::steady_clock::now();
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QByteArray out;
@@ -52,7 +59,44 @@ void process_start_to_window_shown(benchmark::State& state)
             state.SkipWithError("the child never showed its window");
     }
 }
+
+void process_start_to_window_shown(benchmark::State& state)
+{
+    QTemporaryDir config;
+    time_child_starts(state, config.path());
+}
 BENCHMARK(process_start_to_window_shown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with a theme list of 2000 entries whose backgrounds are 20 JPEG
+// photos of 3000 x 2000 pixels: the tiles decode nothing until shown, and
+// then at about their own size. Target: under 2 s.
+void process_start_to_window_shown_with_2000_themes(benchmark::State& state)
+{
+    QTemporaryDir config;
+    QDir(config.path()).mkpath("Norvath");
+    QStringList backgrounds;
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    for (int i = 0; i < 20; ++i) {
+        photo.fill(QColor::fromHsv(i * 18, 200, 200));
+        backgrounds << config.filePath(QString("background_%1.jpg").arg(i));
+        if (!photo.save(backgrounds.back(), "JPEG", 90)) {
+            state.SkipWithError("the backgrounds could not be written");
+            return;
+        }
+    }
+    std::vector<theme_entry> themes;
+    for (int i = 0; i < 2000; ++i)
+        themes.push_back({backgrounds[i % 20], QString()});
+    {
+        QSettings stored(config.filePath("Norvath/Moravel.conf"), QSettings::IniFormat);
+        stored.setValue("themes", themes_to_json(themes));
+    }
+    time_child_starts(state, config.path());
+}
+BENCHMARK(process_start_to_window_shown_with_2000_themes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void empty_window_memory(benchmark::State& state)
 {

@@ -445,6 +445,7 @@ value interpret_object(kiv::view<char> text, size_t& pos, size_t end)
     const size_t n = text.size();
     value object = value::object();
     size_t key_open = pos + 1;
+    size_t last = pos;
     for (;;) {
         if (key_open >= n || text[key_open] != '"')
             break;
@@ -453,13 +454,17 @@ value interpret_object(kiv::view<char> text, size_t& pos, size_t end)
             break;
         size_t at = key_close + 2;
         value v = interpret_value(text, at);
+        last = at;
         object.members.emplace_back(unescape(text.ptr + key_open + 1, key_close - key_open - 1), std::move(v));
         // `at` is on the separator after the value; the next key follows it.
         if (at >= end)
             break;
         key_open = text[at] == '"' ? at : at + 1;
     }
-    pos = end + 1;
+    // Never back over text a value already took (brackets and braces out of
+    // step): reading it again at every level took time exponential in the
+    // nesting.
+    pos = std::max(end + 1, last);
     return object;
 }
 
@@ -478,7 +483,8 @@ value interpret_array(kiv::view<char> text, size_t& pos, size_t end)
         ++pos;
         array.elements.push_back(interpret_value(text, pos));
     }
-    pos = end + 1;
+    // As for objects: an element that ran past the end is not read again.
+    pos = std::max(end + 1, pos);
     return array;
 }
 

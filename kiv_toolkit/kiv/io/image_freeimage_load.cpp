@@ -3,12 +3,13 @@
 // profile: embedded, guessed from EXIF tags or sRGB, with pixels of profiles
 // not based on D50 converted to the fallback profile.
 #include "kiv/base/assertion.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_freeimage.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/photo_decode.h"
-#include <QFile>
 #include <FreeImage.h>
+#include <QFileInfo>
 #include <lcms2.h>
 #include <algorithm>
 #include <cmath>
@@ -149,18 +150,16 @@ image_freeimage::image_freeimage(const char* path)
 void image_freeimage::load(const QString& path, const exif_tag_map& tags)
 {
     init();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    std::string why;
+    // A device, a pipe or a file too large for one byte array is refused
+    // before it is read; a failed read is unreadable, not a shorter picture.
+    if (path.isEmpty() || !read_regular_file(path, max_picture_file_bytes, bytes, why) || bytes.isEmpty()) {
+        if (!why.empty() && QFileInfo::exists(path)) // a missing file is the caller's to report
+            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << why << std::endl;
         release();
         return;
     }
-    const QByteArray bytes = file.readAll();
-    // A file too large for one byte array (or a failed read) is unreadable, not a shorter picture.
-    if (bytes.isEmpty() || bytes.size() != file.size()) {
-        release();
-        return;
-    }
-    file.close();
     load_bytes(bytes, path, tags);
 }
 

@@ -1,4 +1,5 @@
 #include "kiv/io/image_load.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/ops/geometry/image_orientation.h"
@@ -7,6 +8,7 @@
 #include <FreeImage.h>
 #include <QFileInfo>
 #include <cstring>
+#include <iostream>
 
 namespace kiv {
 
@@ -78,6 +80,16 @@ bool load_with_tags(image_unified<Impl>& img, const QString& path, bool without_
         img.is_jpeg = false;
         img.is_tiff = false;
         decode(img, path);
+    } else if (std::string why; !regular_file_within(path, max_picture_file_bytes, why)) {
+        // Neither the metadata tool nor a decoder is handed a device, a pipe
+        // or a file too large to read: nothing of it is read. A missing file
+        // is the caller's to report.
+        if (QFileInfo::exists(path))
+            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << why << std::endl;
+        img.tags.clear();
+        img.is_jpeg = false;
+        img.is_tiff = false;
+        decode(img, QString());
     } else {
         const QString suffix = QFileInfo(path).suffix().toLower();
         img.is_jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");

@@ -25,6 +25,21 @@ namespace kiv {
 
 namespace {
 
+// The sanitizers reserve terabytes of address space for their shadow memory
+// as the child starts: under a limit on it they cannot run at all, so a
+// sanitizer build limits the child's time only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizer_build = true;
+#else
+constexpr bool sanitizer_build = false;
+#endif
+#else
+constexpr bool sanitizer_build = false;
+#endif
+
 std::atomic<int> time_limit_ms{0};
 thread_local bool last_was_camera_raw = false;
 
@@ -206,6 +221,10 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     // Room for the program itself and the largest picture the memory allows.
     const std::uint64_t available = system_memory().available;
     const std::uint64_t address_space = std::max<std::uint64_t>(available, std::uint64_t(1) << 30) + (std::uint64_t(1) << 30);
+    QStringList arguments = {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
+                             QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)};
+    if (!sanitizer_build)
+        arguments << QStringLiteral("--address-space") << QString::number(address_space);
 
     // The file's bytes in a memory file the child maps; its pixels and its
     // messages through two pipes of our own.
@@ -257,9 +276,7 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
                 std::cerr << pipes.messages.constData() << std::flush;
         }
     } messages{pipes};
-    child.start(program, {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
-                          QStringLiteral("--address-space"), QString::number(address_space),
-                          QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)});
+    child.start(program, arguments);
     // The child's processor time is limited to the limit itself; the clock
     // on the wall allows three times as much, so that a busy machine does not
     // refuse a good file while a child that hangs without computing still ends.

@@ -1,4 +1,5 @@
 #include "kiv/ipc/ipc_v2.h"
+#include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_wire.h"
 
 #include <QAbstractSocket>
@@ -255,7 +256,7 @@ void ipc_v2::on_ready_read(QAbstractSocket* socket)
             in >> command;
             if (ipc_read_plain_variant(in, arguments, &reason) == ipc_variant_status::not_plain) {
                 refuse_frame(QStringLiteral("Dropped call '%1' (%2): its arguments hold %3.")
-                                 .arg(command.left(200)).arg(id).arg(reason));
+                                 .arg(loggable(command)).arg(id).arg(reason));
                 continue;
             }
             if (command_queue.size() >= max_waiting_calls) {
@@ -331,10 +332,10 @@ void ipc_v2::execute_next_call()
     QVariant result;
     if (!command_handler) {
         qDebug("%s: No handler registered for command '%s' (%d) .", name.constData(),
-               qUtf8Printable(call.command), call.id);
+               qUtf8Printable(loggable(call.command)), call.id);
     } else {
         qDebug("%s: Executing handler for command '%s' (%d) .", name.constData(),
-               qUtf8Printable(call.command), call.id);
+               qUtf8Printable(loggable(call.command)), call.id);
         result = command_handler(call.arguments);
     }
     // A handler or the events below may end the channel (a "Quit" command).
@@ -346,7 +347,7 @@ void ipc_v2::execute_next_call()
         send_reply(call.id, result, call.command);
     else
         qDebug("%s: No reply for command '%s' (%d): its peer is gone.", name.constData(),
-               qUtf8Printable(call.command), call.id);
+               qUtf8Printable(loggable(call.command)), call.id);
 
     QCoreApplication::processEvents();
     if (!alive)
@@ -361,7 +362,7 @@ void ipc_v2::send_reply(int id, const QVariant& result, const QString& command)
 {
     const QByteArray frame = make_reply_frame(id, result);
     qDebug("%s: Sending reply for command '%s' (%d).", qUtf8Printable(endpoint_name()),
-           qUtf8Printable(command), id);
+           qUtf8Printable(loggable(command)), id);
     send_data(frame);
 }
 

@@ -108,6 +108,9 @@ TEST(lut_kivlut, damaged_files_throw_a_clear_text_and_change_nothing)
         std::string text;
         const char* error;
     };
+    std::string seven_entries;
+    for (int i = 0; i < 7; ++i)
+        seven_entries += ",[0.0,0.0,0.0,1.0]";
     const row rows[] = {
         {"array", "[1,2,3]", "ERROR while loading KIVLUT: The file is not a lookup table."},
         {"text", "hello", "ERROR while loading KIVLUT: The file is not a lookup table."},
@@ -120,6 +123,10 @@ TEST(lut_kivlut, damaged_files_throw_a_clear_text_and_change_nothing)
         {"no values", R"({"edge_length":2})", "ERROR while loading KIVLUT: Less values than dimension^3 are not supported."},
         {"256 without table", R"({"edge_length":256})", "ERROR while loading KIVLUT: The table of edge 256 has no full table."},
         {"256 broken table", R"({"edge_length":256,"values_full":"aGVsbG8="})", "ERROR while loading KIVLUT: The full table is damaged."},
+        {"value beyond a float", std::string(R"({"edge_length":2,"values":[[1.0e300,0.0,0.0,1.0])") + seven_entries + "]}",
+         "ERROR while loading KIVLUT: An entry holds a value that is not a finite number."},
+        {"value beyond a double", std::string(R"({"edge_length":2,"values":[[0.0,0.0,0.0,1.0])") + seven_entries.substr(0, seven_entries.size() - 18) + R"(,[0.0,-1.0e999,0.0,1.0]]})",
+         "ERROR while loading KIVLUT: An entry holds a value that is not a finite number."},
     };
     for (const row& r : rows) {
         const QString path = dir.filePath("bad.kivlut");

@@ -2,6 +2,7 @@
 #include "engine/lut_text_files.h"
 #include "kiv/base/exception.h"
 #include "lut_test_support.h"
+#include "support/hostile_fixtures.h"
 #include "support/log_capture.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,7 +129,11 @@ TEST_F(lut_text_files, cube_size_without_digits_means_17_and_tabs_and_crlf_are_r
 // for (ri, gi, bi) given by value(ri, gi, bi) per channel (blue fastest).
 std::string dl3(int edge, int low, int high, const std::function<std::string(int, int, int)>& value, long lines = -1)
 {
-    std::string text = "3DMESH\nMesh 4 10\n";
+    // The Lustre header where the edge is 2^N + 1.
+    std::string text = "3DMESH\n";
+    for (int n = 0; n < 8; ++n)
+        if (edge == (1 << n) + 1)
+            text += "Mesh " + std::to_string(n) + " 10\n";
     for (int i = 0; i < edge; ++i)
         text += (i ? " " : "") + std::to_string(i == edge - 1 ? high : low + i * (high - low) / (edge - 1));
     text += "\n";
@@ -186,7 +191,7 @@ TEST_F(lut_text_files, damaged_3dl_files_throw_a_clear_text_and_change_nothing)
     const row rows[] = {
         {"empty", "", "ERROR while loading 3DL LUT: Edge length is less than 2."},
         {"one number", "1023\n0 0 0\n", "ERROR while loading 3DL LUT: Edge length is less than 2."},
-        {"short", dl3(3, 0, 1023, zero, 26), "ERROR while loading 3DL LUT: Less values than needed."},
+        {"short", dl3(5, 0, 1023, zero, 124), "ERROR while loading 3DL LUT: Less values than needed."},
         {"long first line", long_line, "ERROR while loading 3DL LUT: Edge length above 256 is not supported."},
         {"low above high", dl3(2, 2000, 1023, zero), "ERROR while loading 3DL LUT: The lowest value of the first line is above its maximum."},
     };
@@ -196,6 +201,74 @@ TEST_F(lut_text_files, damaged_3dl_files_throw_a_clear_text_and_change_nothing)
         EXPECT_EQ(lut.edge_length, 3) << r.name;
         EXPECT_EQ(lut.values.size(), 27u) << r.name;
     }
+}
+
+TEST_F(lut_text_files, damaged_files_of_other_programs_are_refused_with_a_reason)
+{
+    struct row {
+        const char* name;
+        QString path;
+        const char* error;
+    };
+    std::string seven_blacks;
+    for (int i = 0; i < 7; ++i)
+        seven_blacks += "0 0 0\n";
+    const row rows[] = {
+        // Bounds of +-1e308: their span is not a number a table can be scaled by.
+        {"domain overflow", kiv_test::damaged_fixture_path("lut_domain_overflow.cube"),
+         "ERROR while loading CUBE LUT: DOMAIN_MIN and DOMAIN_MAX are too far apart."},
+        // The shaper's rows would be read as lattice entries.
+        {"1-D shaper", kiv_test::damaged_fixture_path("lut_1d_shaper_then_3d.cube"),
+         "ERROR while loading CUBE LUT: A 1-D shaper before the 3-D table is not supported. Export the look without it."},
+        {"entry beyond a double", file("huge.cube", cube_identity(2, 7) + "1e400 0 0\n"),
+         "ERROR while loading CUBE LUT: Line 9 holds fewer than three numbers."},
+        {"3dl entry beyond a float", file("huge.3dl", "0 1023\n" + seven_blacks + "1e300 0 0\n"),
+         "ERROR while loading 3DL LUT: An entry holds a value out of range."},
+        {"3dl with a row too many", file("long.3dl", dl3(2, 0, 1023, [](int, int, int) { return std::string("0 0 0"); }) + "0 0 0\n"),
+         "ERROR while loading 3DL LUT: More values than needed: a lattice of 2 points per axis has 8 entries."},
+        {"mesh against its input line", file("mesh.3dl", "Mesh 2 10\n0 341 682 1023\n" + seven_blacks),
+         "ERROR while loading 3DL LUT: The input line lists 4 points, the Mesh header 5."},
+        {"device", "/dev/zero",
+         "ERROR while loading CUBE LUT: The file \"/dev/zero\" cannot be read. It is not a regular file (a device or a pipe)."},
+    };
+    for (const row& r : rows) {
+        kiv::lut_rgba_variable lut = kiv::lut_rgba_variable::identity(3);
+        const std::string error = error_of([&] {
+            if (r.path.endsWith(".3dl"))
+                kiv::load_3dl_lut(lut, r.path);
+            else
+                kiv::load_cube_lut(lut, r.path);
+        });
+        EXPECT_EQ(error, r.error) << r.name;
+        EXPECT_EQ(lut.edge_length, 3) << r.name;
+    }
+}
+
+TEST_F(lut_text_files, dl3_takes_its_edge_and_maximum_from_the_mesh_header)
+{
+    // Edge 5 from "Mesh 2 12", values up to 4095, no input line: the identity.
+    kiv::lut_rgba_variable lut;
+    kiv::load_3dl_lut(lut, kiv_test::damaged_fixture_path("lut_mesh_header_identity.3dl"));
+    ASSERT_EQ(lut.edge_length, 5);
+    ASSERT_EQ(lut.values.size(), 125u);
+    for (int r = 0; r < 5; ++r)
+        for (int g = 0; g < 5; ++g)
+            for (int b = 0; b < 5; ++b) {
+                const kiv::lut_entry& e = lut.values[size_t((r * 5 + g) * 5 + b)];
+                EXPECT_NEAR(e.red, r / 4.0, 1.0 / 4096) << r << g << b;
+                EXPECT_NEAR(e.green, g / 4.0, 1.0 / 4096) << r << g << b;
+                EXPECT_NEAR(e.blue, b / 4.0, 1.0 / 4096) << r << g << b;
+            }
+
+    // The same lattice with the input line that most Lustre files carry.
+    const QByteArray fixture = kiv_test::damaged_fixture("lut_mesh_header_identity.3dl");
+    QByteArray with_input = fixture;
+    with_input.replace("Mesh 2 12\n", "Mesh 2 12\n0 256 512 768 1023\n");
+    kiv::lut_rgba_variable same;
+    kiv::load_3dl_lut(same, file("input.3dl", with_input.toStdString()));
+    ASSERT_EQ(same.edge_length, 5);
+    for (size_t i = 0; i < 125; ++i)
+        EXPECT_EQ(same.values[i].red, lut.values[i].red) << i;
 }
 
 } // namespace

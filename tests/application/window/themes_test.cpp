@@ -1,3 +1,6 @@
+#include "kiv/metadata/exiftool.h"
+#include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "kiv/widgets/button.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/widget_fold.h"
@@ -9,8 +12,11 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -44,6 +50,26 @@ struct theme_window {
         return out;
     }
     QString stored() { return window->settings.value("themes").toString(); }
+
+    // Shows the window and waits until the tiles in view have built their
+    // buttons, as they do when first painted.
+    bool show_tiles(int count)
+    {
+        window->resize(1300, 900);
+        window->show();
+        // The theme panel lies low in the panel column: scrolled into view.
+        for (QWidget* p = window->theme_fold->parentWidget(); p; p = p->parentWidget())
+            if (auto* column = qobject_cast<QScrollArea*>(p)) {
+                column->ensureWidgetVisible(window->theme_fold);
+                break;
+            }
+        return kiv_test::wait_for([this, count] {
+            const auto all = tiles();
+            return int(all.size()) >= count &&
+                   std::all_of(all.begin(), all.begin() + count,
+                               [](widget_theme* t) { return t->apply_button && t->apply_button->isVisible(); });
+        });
+    }
 
     kiv::button_dark* create_button() const
     {
@@ -81,6 +107,35 @@ TEST(theme_list, writes_the_indented_array_and_reads_it_back)
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(read[i].background, list[i].background);
         EXPECT_EQ(read[i].lut, list[i].lut);
+    }
+}
+
+TEST(theme_list, every_path_reads_back_unchanged)
+{
+    // Qt's writer escapes tabs and control characters in ways the reader
+    // did not decode: such paths came back as other paths.
+    const QString paths[] = {QString("/backs/a\tb.jpg"),       QString("/backs/") + QChar(1) + "x.png",
+                             QString("/backs/") + QChar(0x0b), QString("/backs/\\t and \\u0041.jpg"),
+                             QString("/q\"uote'\\/.cube"),      QString("/line\nfeed\r\b\f.3dl"),
+                             QString::fromUtf8("/\u00e9t\u00e9/\u65e5.jpg")};
+    for (const QString& p : paths) {
+        std::vector<theme_entry> read;
+        QString problem;
+        ASSERT_TRUE(themes_from_json(themes_to_json({{p, p}}), read, problem)) << p.toStdString();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].background, p) << p.toStdString();
+        EXPECT_EQ(read[0].lut, p) << p.toStdString();
+    }
+    // The lists the fuzzer found: read, written and read again the same.
+    for (const char* name : {"theme_list_control_character_in_path.json", "theme_list_tab_in_path.json"}) {
+        std::vector<theme_entry> first, again;
+        QString problem;
+        const QByteArray bytes = kiv_test::damaged_fixture(name);
+        ASSERT_TRUE(themes_from_json(QString::fromUtf8(bytes.constData(), bytes.size()), first, problem)) << name;
+        ASSERT_TRUE(themes_from_json(themes_to_json(first), again, problem)) << name;
+        ASSERT_EQ(again.size(), first.size()) << name;
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(again[i].background == first[i].background && again[i].lut == first[i].lut) << name;
     }
 }
 
@@ -128,10 +183,13 @@ TEST(themes, stored_list_becomes_tiles_without_being_written_back)
     EXPECT_EQ(tiles[0]->lut_path, "/looks/warm.cube");
     EXPECT_EQ(tiles[1]->background_path, "");
     EXPECT_EQ(tiles[1]->lut_path, QString::fromUtf8("/looks/\u00e9t\u00e9.3dl"));
-    // Unreadable or missing backgrounds give the black preview.
+    // Nothing is decoded before a tile is shown; then unreadable or missing
+    // backgrounds give the black preview.
+    for (auto* t : tiles)
+        EXPECT_TRUE(t->preview.isNull());
     for (auto* t : tiles) {
-        EXPECT_EQ(t->preview.size(), QSize(75, 50));
-        EXPECT_EQ(t->preview.pixel(37, 25), 0xFF000000u);
+        EXPECT_EQ(t->preview_image().size(), QSize(75, 50));
+        EXPECT_EQ(t->preview_image().pixel(37, 25), 0xFF000000u);
     }
     EXPECT_EQ(w.stored(), two_themes);
 }
@@ -177,8 +235,8 @@ TEST(themes, create_update_and_delete_store_the_strip)
     ASSERT_EQ(w.tiles().size(), 1u);
     EXPECT_EQ(w.stored(), themes_to_json({{red_path, "/looks/cold.cube"}}));
     // The preview keeps the aspect ratio inside 75 x 50.
-    EXPECT_EQ(w.tiles()[0]->preview.size(), QSize(75, 25));
-    EXPECT_EQ(w.tiles()[0]->preview.pixel(37, 12), 0xFFFF0000u);
+    EXPECT_EQ(w.tiles()[0]->preview_image().size(), QSize(75, 25));
+    EXPECT_EQ(w.tiles()[0]->preview_image().pixel(37, 12), 0xFFFF0000u);
 
     // Both fields empty are accepted.
     w.background_edit().clear();
@@ -187,13 +245,14 @@ TEST(themes, create_update_and_delete_store_the_strip)
     ASSERT_EQ(w.tiles().size(), 2u);
     EXPECT_EQ(w.stored(), themes_to_json({{red_path, "/looks/cold.cube"}, {"", ""}}));
 
+    // Shown, the tiles build their buttons.
+    ASSERT_TRUE(w.show_tiles(2));
     QDir().mkpath("screenshots");
-    w->centralWidget()->resize(420, 160);
-    w->centralWidget()->grab().save("screenshots/themes.create_update_and_delete_store_the_strip.png");
+    w->theme_fold->grab().save("screenshots/themes.create_update_and_delete_store_the_strip.png");
 
     // "Save" on the first tile takes the current (empty) fields.
     w.tiles()[0]->save_button->click();
-    EXPECT_EQ(w.tiles()[0]->preview.pixel(37, 25), 0xFF000000u);
+    EXPECT_EQ(w.tiles()[0]->preview_image().pixel(37, 25), 0xFF000000u);
     EXPECT_EQ(w.stored(), themes_to_json({{"", ""}, {"", ""}}));
 
     w->remove_theme(w.tiles()[0]);
@@ -201,6 +260,68 @@ TEST(themes, create_update_and_delete_store_the_strip)
     w->remove_theme(w.tiles()[0]);
     EXPECT_TRUE(w.tiles().empty());
     EXPECT_EQ(w.stored(), "[\n]\n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(themes, a_tile_decodes_its_background_when_first_shown_upright_and_small)
+{
+    // A JPEG stored on its side (orientation tag "Rotate 90 CW"): red on the
+    // left, blue on the right as stored, so red on top once turned upright.
+    QTemporaryDir dir;
+    QImage stored(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1200; ++x)
+            stored.setPixel(x, y, x < 600 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    const QString path = dir.filePath("side.jpg");
+    ASSERT_TRUE(stored.save(path, "JPEG", 95));
+    ASSERT_TRUE(kiv::exiftool::write_tags(path, {{QStringLiteral("Orientation"), QStringLiteral("Rotate 90 CW")}}));
+    const QString themes = themes_to_json({{path, ""}, {"/dev/zero", ""}});
+
+    theme_window w(themes);
+    const auto tiles = w.tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_TRUE(tiles[0]->preview.isNull());
+    EXPECT_EQ(tiles[0]->apply_button, nullptr);
+    ASSERT_TRUE(w.show_tiles(2));
+    QDir().mkpath("screenshots");
+    const QImage shot = tiles[0]->apply_button->grab().toImage();
+    shot.save("screenshots/themes.a_tile_decodes_its_background_when_first_shown_upright_and_small.png");
+    // Painting made the preview: upright (33 x 50, red above blue).
+    ASSERT_FALSE(tiles[0]->preview.isNull());
+    EXPECT_EQ(tiles[0]->preview.size(), QSize(33, 50));
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+    };
+    EXPECT_TRUE(near(tiles[0]->preview.pixel(16, 5), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(tiles[0]->preview.pixel(16, 45), qRgb(0, 0, 255)));
+    // The button shows it centred on black.
+    const int cx = shot.width() / 2;
+    EXPECT_TRUE(near(shot.pixel(cx, shot.height() / 2 - 20), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(shot.pixel(cx, shot.height() / 2 + 20), qRgb(0, 0, 255)));
+    EXPECT_EQ(shot.pixel(2, shot.height() / 2), 0xFF000000u);
+    // A theme naming a device gets the black preview; nothing is read.
+    EXPECT_EQ(tiles[1]->preview_image().pixel(37, 25), 0xFF000000u);
+}
+
+TEST(themes, only_the_tiles_in_view_are_built)
+{
+    std::vector<theme_entry> many(300, theme_entry{"", ""});
+    theme_window w(themes_to_json(many));
+    ASSERT_EQ(w.tiles().size(), 300u);
+    ASSERT_TRUE(w.show_tiles(1));
+    kiv_test::spin(50);
+    const auto tiles = w.tiles();
+    const auto built = std::count_if(tiles.begin(), tiles.end(), [](widget_theme* t) { return t->apply_button; });
+    EXPECT_LT(built, 20) << "the strip shows a handful of tiles";
+    // Every tile, built or not, has the size of a built one.
+    EXPECT_EQ(tiles[299]->size(), tiles[0]->size());
+    // A tile scrolled into view builds its buttons and works.
+    auto* scroll = qobject_cast<QScrollArea*>(w->theme_row->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(tiles[299]);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return tiles[299]->apply_button != nullptr; }));
+    w->remove_theme(tiles[299]);
+    EXPECT_EQ(w.tiles().size(), 299u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -212,6 +333,7 @@ TEST(themes, applying_a_theme_without_its_table_drops_the_look_and_switches_it_o
     w->lut_file.path = "/looks/old.cube";
     w->lut = kiv::lut_rgba_variable::identity(5);
     w->lut_disabled = true;
+    ASSERT_TRUE(w.show_tiles(1));
     w.tiles()[0]->apply_button->click();
     EXPECT_TRUE(w.lut_edit().text().isEmpty());
     EXPECT_TRUE(w->lut_file.path.isEmpty());

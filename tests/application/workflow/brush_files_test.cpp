@@ -2,7 +2,9 @@
 #include "kiv/io/image_load.h"
 #include "kiv/metadata/exiftool.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
+#include "support/std_stream_capture.h"
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
@@ -12,8 +14,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -413,6 +417,61 @@ TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
     EXPECT_EQ(w.brush_layer.width, 2 * W);
     EXPECT_TRUE(w.brush_modified);
     EXPECT_TRUE(w.last_brush_path.isEmpty());
+}
+
+// The damaged brush files of tests/fixtures/damaged beside a photo of their
+// size, opened in the window the constructor builds, as a person would.
+TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window_working)
+{
+    struct row {
+        const char* fixture;
+        int w, h;
+    };
+    for (const row& r : {row{"brush_crop_overflow_nan_black.brush", 640, 480}, row{"brush_background_dev_zero.brush", 16, 16}}) {
+        SCOPED_TRACE(r.fixture);
+        QTemporaryDir folder;
+        QImage grey(r.w, r.h, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        const QString photo = folder.filePath("x.png");
+        ASSERT_TRUE(grey.save(photo, "PNG"));
+        ASSERT_TRUE(QFile::copy(kiv_test::damaged_fixture_path(r.fixture), folder.filePath("x.brush")));
+        QFile::setPermissions(folder.filePath("x.brush"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        message_box_recorder boxes(QMessageBox::Ok);
+        MainWindow w;
+        ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
+        std_stream_capture streams;
+        w.load_photo(photo, true, true, true);
+        const QByteArray err = streams.take().err;
+        ASSERT_EQ(w.photo_rotated.width(), r.w);
+        // Crop inside the photo, tone curve finite: the refresh runs on them.
+        EXPECT_GE(w.crop_rect.x, 0);
+        EXPECT_GE(w.crop_rect.y, 0);
+        EXPECT_LE(w.crop_rect.x + w.crop_rect.width, r.w);
+        EXPECT_LE(w.crop_rect.y + w.crop_rect.height, r.h);
+        const kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
+        for (float v : {bw.value_black, bw.value_white, bw.value_black_manual, bw.value_white_manual, bw.value_midrange})
+            EXPECT_TRUE(std::isfinite(v) && v >= 0 && v <= 1) << v;
+        w.update_images();
+        // A device named as background is never read.
+        EXPECT_FALSE(w.background);
+        if (QByteArray(r.fixture).contains("dev_zero"))
+            EXPECT_TRUE(err.contains("Can't load /dev/zero. It is not a regular file")) << err.toStdString();
+
+        // Written back, the record holds what the window shows.
+        w.brush_modified = true;
+        ASSERT_TRUE(w.save_brush(true, QString()));
+        const kiv::exif_tag_map tags = kiv::exiftool::read_tags(folder.filePath("x.brush"), false, false);
+        const auto record = extract_brush_record(tags.at(QStringLiteral("Description")).toStdString());
+        ASSERT_TRUE(record);
+        for (float v : record->float_values)
+            EXPECT_TRUE(std::isfinite(v));
+        const brush_settings read = read_brush_record(*record);
+        EXPECT_GE(read.crop_left, 0);
+        EXPECT_LE(read.crop_right, r.w);
+        EXPECT_GE(read.crop_top, 0);
+        EXPECT_LE(read.crop_bottom, r.h);
+    }
 }
 
 TEST_F(brush_files, thumbnails_are_read_once_per_folder)

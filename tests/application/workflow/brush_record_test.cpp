@@ -1,8 +1,11 @@
 #include "workflow/brush_record.h"
+#include "support/hostile_fixtures.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -179,6 +182,95 @@ TEST(brush_record, end_marker_inside_the_data_is_passed_over)
     const brush_settings r = read_brush_record(*record);
     EXPECT_EQ(r.thumbnail_png, s.thumbnail_png);
     EXPECT_EQ(r.polygon_json, "[]");
+}
+
+TEST(brush_record, texts_full_of_end_markers_are_read_in_one_pass)
+{
+    // "0142" and then the end marker over and over: no record. Read by
+    // restarting at every marker this took minutes at 1.2 MB.
+    const QByteArray fixture = kiv_test::damaged_fixture("brush_description_150KB_of_end_markers.txt");
+    ASSERT_EQ(fixture.size(), 150004);
+    EXPECT_FALSE(extract_brush_record(fixture.toStdString()));
+    std::string markers = "0142";
+    while (markers.size() < 1200000)
+        markers += "656E64";
+    EXPECT_FALSE(extract_brush_record(markers));
+    // A sound record followed by a megabyte of markers is still found.
+    const std::string record = serialised_hex(fixed_settings());
+    const auto found = extract_brush_record(record + markers.substr(4));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(read_brush_record(*found).crop_right, 110);
+    // And one whose thumbnail holds a megabyte of markers on byte boundaries.
+    brush_settings s = fixed_settings();
+    s.thumbnail_png = std::string(400000, '\0');
+    for (size_t i = 0; i + 3 <= s.thumbnail_png.size(); i += 3)
+        s.thumbnail_png.replace(i, 3, "end");
+    const auto inside = extract_brush_record(serialised_hex(s));
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(read_brush_record(*inside).thumbnail_png, s.thumbnail_png);
+}
+
+TEST(brush_record, numbers_that_are_not_finite_give_the_untouched_brush_values)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct row {
+        std::vector<float> stored; // black, white, midrange, photo scale
+        float black, white, midrange, scale;
+    };
+    const row rows[] = {
+        {{nan, 0.75f, 0.25f, 2.0f}, 0.0f, 0.75f, 0.25f, 2.0f},
+        {{0.25f, inf, -inf, nan}, 0.25f, 1.0f, 0.5f, 1.0f},
+        {{-0.5f, 1.5f, 2.0f, -inf}, 0.0f, 1.0f, 1.0f, 1.0f}, // fractions held to 0..1
+        {{nan, nan}, 0.0f, 1.0f, 0.5f, 1.0f},
+    };
+    for (const row& r : rows) {
+        kiv::packet p = make_brush_record(fixed_settings());
+        p.float_values = r.stored;
+        const auto record = extract_brush_record(hex_encode(p.serialize(false)));
+        ASSERT_TRUE(record);
+        const brush_settings read = read_brush_record(*record);
+        EXPECT_EQ(read.black, r.black);
+        EXPECT_EQ(read.white, r.white);
+        EXPECT_EQ(read.midrange, r.midrange);
+        EXPECT_EQ(read.photo_scale, r.scale);
+        // Written back, the record carries only finite numbers.
+        for (float v : make_brush_record(read).float_values)
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(brush_record, crops_of_any_32_bit_edges_stay_inside_the_photo)
+{
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    struct row {
+        int left, right, top, bottom, w, h;
+        crop_rectangle expected;
+    };
+    const row rows[] = {
+        {10, 110, 20, 80, 640, 480, {10, 20, 100, 60}},
+        {-1, hi, lo, hi, 640, 480, {0, 0, 639, 479}},   // the damaged fixture's crop
+        {hi, lo, hi, lo, 640, 480, {639, 479, -639, -479}}, // inverted: the refresh then takes the whole photo
+        {-1, hi, lo, hi, 0, 0, {-1, double(lo), double(hi) + 1, double(hi) - lo}}, // no photo: exact, no overflow
+    };
+    for (const row& r : rows) {
+        brush_settings s;
+        s.crop_left = r.left;
+        s.crop_right = r.right;
+        s.crop_top = r.top;
+        s.crop_bottom = r.bottom;
+        const crop_rectangle c = record_crop(s, r.w, r.h);
+        EXPECT_EQ(c.x, r.expected.x) << r.left << " " << r.w;
+        EXPECT_EQ(c.y, r.expected.y) << r.top << " " << r.h;
+        EXPECT_EQ(c.width, r.expected.width) << r.left << " " << r.w;
+        EXPECT_EQ(c.height, r.expected.height) << r.top << " " << r.h;
+    }
+    const struct {
+        double edge;
+        int stored;
+    } edges[] = {{3.7, 3}, {-3.7, -3}, {1e300, hi}, {-1e300, lo}, {std::nan(""), 0}, {2147483647.9, hi}};
+    for (const auto& e : edges)
+        EXPECT_EQ(record_crop_edge(e.edge), e.stored) << e.edge;
 }
 
 TEST(brush_record, names_and_bounds)

@@ -7,10 +7,12 @@
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
 #include "window/main_window.h"
+#include "workflow/brush_write.h"
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -189,6 +191,10 @@ TEST(main_window_ipc, malformed_and_hostile_arguments_are_refused)
         {"save brush without suffix", "SaveBrush", {{"FileName", "/shoot/brush"}}, "is not a \".brush\" file", ""},
         {"save brush relative", "SaveBrush", {{"FileName", "x.brush"}}, "not an absolute path", ""},
         {"save brush name as bytes", "SaveBrush", {{"FileName", QByteArray("/a.brush")}}, "\"FileName\" must be a text", ""},
+        {"save brush through ..", "SaveBrush", {{"FileName", "/shoot/../other/notes.brush"}}, "holds a \".\" or \"..\" segment", ""},
+        {"save brush through .", "SaveBrush", {{"FileName", "/shoot/./x.brush"}}, "holds a \".\" or \"..\" segment", ""},
+        {"photo path longer than a path", "LoadFiles", {{"Photo", "/" + QString(5000, 'a') + ".jpg"}},
+         "is longer than any path the system can open", ""},
         {"query without value", "Query", {}, "Unknow value ''", ""},
         {"query unknown", "Query", {{"Value", "Password"}}, "Unknow value 'Password'", ""},
         {"query value as a number", "Query", {{"Value", 1}}, "\"Value\" must be a text", ""},
@@ -215,6 +221,100 @@ TEST(main_window_ipc, malformed_and_hostile_arguments_are_refused)
     r.call("LoadBrush", {{"Filename", ""}});
     EXPECT_TRUE(w.remote_brush_path.isEmpty());
     EXPECT_EQ(log.matching("Filename is empty or can't be converted to string").size(), 1);
+    EXPECT_TRUE(r.server.is_connected());
+}
+
+// "SaveBrush" replaces only a brush file this program wrote: a file of the
+// user that merely has the name, a PNG without a brush record, a folder or
+// anything reached through "..", is left as it was.
+TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
+{
+    remote_window r;
+    MainWindow& w = r.window;
+    // A photo is open, so there is a brush to save.
+    w.photo_rotated = keying_members::image_photo(6, 4, true);
+    w.photo_path = r.brushes.filePath("IMG_1.jpg");
+    w.brush_modified = true;
+    const QDir dir(r.brushes.path());
+    dir.mkpath("shoot");
+    dir.mkpath("other");
+    dir.mkpath("folder.brush");
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    const QString notes = write("other/notes.brush", "my notes, not a brush\n");
+    QImage plain(5, 5, QImage::Format_Grayscale8);
+    plain.fill(9);
+    ASSERT_TRUE(plain.save(dir.filePath("plain.brush"), "PNG"));
+    QFile plain_file(dir.filePath("plain.brush"));
+    ASSERT_TRUE(plain_file.open(QIODevice::ReadOnly));
+    const QByteArray plain_bytes = plain_file.readAll();
+    plain_file.close();
+
+    struct row {
+        const char* what;
+        QString file;
+        const char* critical;
+    };
+    const row refused[] = {
+        {"a text file of the user", notes, "is not a brush file written by this program"},
+        {"a PNG without a record", dir.filePath("plain.brush"), "is not a brush file written by this program"},
+        {"a folder", dir.filePath("folder.brush"), "is not a brush file written by this program"},
+        {"through ..", dir.filePath("shoot") + "/../other/notes.brush", "holds a \".\" or \"..\" segment"},
+    };
+    for (const row& c : refused) {
+        log_capture log;
+        r.call("SaveBrush", {{"FileName", c.file}});
+        EXPECT_EQ(log.matching(c.critical).size(), 1) << c.what << "\n" << log.messages().join("\n").toStdString();
+    }
+    QFile kept(notes);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("my notes, not a brush\n"));
+    QFile kept_png(dir.filePath("plain.brush"));
+    ASSERT_TRUE(kept_png.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept_png.readAll(), plain_bytes);
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.brush")).isDir());
+
+    // A new file is written, and the brush file it became may be written again.
+    const QString own = dir.filePath("shoot/studio.brush");
+    r.call("SaveBrush", {{"FileName", own}});
+    ASSERT_TRUE(QFileInfo(own).isFile());
+    EXPECT_TRUE(is_written_brush_file(own));
+    QFile::remove(own + ".before");
+    ASSERT_TRUE(QFile::copy(own, own + ".before"));
+    w.mask_shift_x = 3; // a changed record
+    w.brush_modified = true;
+    log_capture log;
+    r.call("SaveBrush", {{"FileName", own}});
+    EXPECT_TRUE(log.matching("is not a brush file written by this program").isEmpty());
+    EXPECT_TRUE(is_written_brush_file(own));
+}
+
+// A peer's huge argument costs a short log line, not its whole text.
+TEST(main_window_ipc, huge_arguments_are_logged_in_a_few_hundred_characters)
+{
+    remote_window r;
+    // 16 MiB on the wire (UTF-16).
+    const QString huge(8 * 1024 * 1024, QLatin1Char('x'));
+    log_capture log;
+    std_stream_capture streams;
+    r.call("DoAction", {{"Name", huge}});
+    r.call("SetPath", {{"Name", huge}, {"Value", huge}});
+    r.call("LoadFiles", {{"Photo", "/" + huge}});
+    r.call("LoadBrush", {{"Filename", "/" + huge}});
+    r.call("SaveBrush", {{"FileName", "/" + huge + ".brush"}});
+    r.call(huge, {});
+    const auto out = streams.take();
+    qint64 logged = out.out.size() + out.err.size();
+    for (const QString& line : log.messages())
+        logged += line.size();
+    EXPECT_LT(logged, 20000);
+    EXPECT_TRUE(out.err.contains("(8388608 characters in all)")) << out.err.left(500).toStdString();
+    // Unknown path name, photo, brush to load, brush to save, command name.
+    EXPECT_GE(log.matching("characters in all)").size(), 5) << log.messages().join("\n").left(3000).toStdString();
     EXPECT_TRUE(r.server.is_connected());
 }
 

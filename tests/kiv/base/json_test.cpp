@@ -1,8 +1,10 @@
 #include "kiv/base/json.h"
+#include <QFile>
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -215,6 +217,33 @@ TEST(JsonReader, TruncatedAndHostileInputStayInsideTheText)
         EXPECT_EQ(compact(parse_exact(c.first)), c.second) << label;
         EXPECT_EQ(compact(kiv::json::interpret(c.first)), c.second) << label;
     }
+}
+
+// Brackets and braces out of step made every level read the text after an
+// inner value again: a 1.2 KB settings value (found by fuzzing the theme
+// list) took seconds and built a tree far larger than its text.
+TEST(JsonReader, TextIsReadOnceWhenBracketsAndBracesAreOutOfStep)
+{
+    std::function<size_t(const value&)> count = [&](const value& v) {
+        size_t n = 1;
+        for (const value& e : v.elements)
+            n += count(e);
+        for (const auto& m : v.members)
+            n += count(m.second);
+        return n;
+    };
+    QFile fixture(QStringLiteral(KIV_TEST_FIXTURES "/damaged/json_brackets_and_braces_out_of_step.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const std::string text = fixture.readAll().toStdString();
+    std::string repeated;
+    for (int i = 0; i < 64; ++i)
+        repeated += text;
+    for (const std::string& t : {text, repeated, std::string("[{\"a\":[}],{\"b\":[[}]]],1]")}) {
+        const value v = kiv::json::interpret(t);
+        EXPECT_LE(count(v), t.size() + 1) << t.substr(0, 30);
+    }
+    // Text in step reads as before.
+    EXPECT_EQ(compact(kiv::json::interpret("[{\"a\":[1,{\"b\":[]}]},2]")), "[{\"a\":[1,{\"b\":[]}]},2]");
 }
 
 TEST(JsonStrings, EscapesRoundTrip)

@@ -2,6 +2,7 @@
 #include "kiv/io/image_load.h"
 #include "support/dng_fixture.h"
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -261,6 +263,37 @@ TEST_F(image_load, qt_decoded_buffers_take_their_channels_from_the_argb_pixel)
     EXPECT_FALSE(missing.load(path(QStringLiteral("none.png")), false, false, true));
     EXPECT_EQ(missing.size, 0);
     EXPECT_EQ(missing.data, nullptr);
+}
+
+TEST_F(image_load, devices_and_pipes_are_refused_before_anything_reads_them)
+{
+    // A pipe without a writer would hold the metadata tool and any reader for
+    // ever; /dev/zero would be read until memory runs out.
+    const QString fifo = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString photo = make_photo(QStringLiteral("before.png"), "PNG");
+    for (const QString& file : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+        SCOPED_TRACE(file.toStdString());
+        auto check = [&](auto& img) {
+            ASSERT_TRUE(img.load(photo, true, false, true));
+            const int before = next_request_id();
+            EXPECT_FALSE(img.load(file, false, false, true));
+            EXPECT_EQ(next_request_id(), before + 1); // the metadata tool was not asked
+            EXPECT_TRUE(img.tags.empty());
+        };
+        freeimage fi;
+        check(fi);
+        EXPECT_FALSE(fi);
+        crossbreed qt;
+        check(qt);
+        simple1 grey;
+        check(grey);
+        simple4 plain;
+        check(plain);
+        // The file constructor of the FreeImage type reads through the same check.
+        kiv::image_freeimage direct(file.toStdString());
+        EXPECT_FALSE(direct);
+    }
 }
 
 TEST(orientation_argument, first_matching_text_decides)

@@ -1,0 +1,128 @@
+#include "kiv/base/regular_file.h"
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kiv {
+
+namespace {
+
+bool is_resource(const QString& path)
+{
+    return path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("qrc:"));
+}
+
+std::string megabytes(std::int64_t bytes)
+{
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// The test on a file's status, shared by the check and the read.
+bool acceptable(const struct stat& st, std::int64_t max_bytes, std::string& why)
+{
+    if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "It is a folder, not a file." : "It is not a regular file (a device or a pipe).";
+        return false;
+    }
+    if (st.st_size > max_bytes) {
+        why = "It holds " + megabytes(st.st_size) + ", more than the " + megabytes(max_bytes) +
+              " this kind of file may have.";
+        return false;
+    }
+    return true;
+}
+
+std::string system_error(const char* what)
+{
+    return std::string(what) + " (" + std::strerror(errno) + ").";
+}
+
+struct descriptor {
+    int fd = -1;
+    ~descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+bool regular_file_within(const QString& path, std::int64_t max_bytes, std::string& why)
+{
+    if (path.isEmpty()) {
+        why = "No file was named.";
+        return false;
+    }
+    if (is_resource(path)) {
+        const QFile resource(path);
+        if (resource.exists() && resource.size() <= max_bytes)
+            return true;
+        why = "The resource cannot be read.";
+        return false;
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be examined");
+        return false;
+    }
+    return acceptable(st, max_bytes, why);
+}
+
+bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& bytes, std::string& why)
+{
+    bytes.clear();
+    if (path.isEmpty()) {
+        why = "No file was named.";
+        return false;
+    }
+    if (is_resource(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > max_bytes) {
+            why = "The resource cannot be read.";
+            return false;
+        }
+        bytes = file.readAll();
+        return true;
+    }
+    // Opened without waiting (a pipe without a writer would block), then
+    // tested as opened: what is read is what was checked.
+    descriptor file;
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file.fd < 0) {
+        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be opened");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        why = system_error("It cannot be examined");
+        return false;
+    }
+    if (!acceptable(st, max_bytes, why))
+        return false;
+    QByteArray read(static_cast<int>(st.st_size), Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < st.st_size) {
+        const ssize_t n = ::read(file.fd, read.data() + done, static_cast<size_t>(st.st_size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = system_error("It cannot be read");
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done != st.st_size) {
+        why = "It became shorter while it was read.";
+        return false;
+    }
+    bytes = std::move(read);
+    return true;
+}
+
+} // namespace kiv

@@ -1,0 +1,161 @@
+// The built program in remote mode, driven over its command port as the
+// companion drives it, on the damaged settings and brush files of
+// tests/fixtures/damaged: it starts, answers every command, keeps its memory
+// small and writes back only sound values.
+#include "kiv/ipc/ipc_v2.h"
+#include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
+#include "support/ipc_peer.h"
+#include "workflow/brush_write.h"
+#include "engine/keying_members.h"
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using kiv_test::wait_for;
+
+// The resident memory of a process in MB (0 when it cannot be read).
+long resident_megabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong() / 1024;
+    return 0;
+}
+
+// The program, started with "--enable-remote" on a settings store of its own.
+struct remote_program {
+    QTemporaryDir config;
+    QProcess process;
+    kiv_test::raw_peer peer;
+    qint32 next_id = 1;
+
+    explicit remote_program(const QString& settings_fixture)
+    {
+        QDir(config.path()).mkpath("Norvath");
+        if (!settings_fixture.isEmpty())
+            EXPECT_TRUE(QFile::copy(kiv_test::damaged_fixture_path(settings_fixture),
+                                    config.filePath("Norvath/Moravel.conf")));
+        QFile::setPermissions(config.filePath("Norvath/Moravel.conf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MORAVEL_PROGRAM), {"--enable-remote"});
+        EXPECT_TRUE(process.waitForStarted(30000));
+        // The port opens at the end of the constructor.
+        const quint16 port = kiv::ipc_v2::name_to_port("kiv.moravel.ipc");
+        EXPECT_TRUE(wait_for(
+            [&] {
+                if (process.state() != QProcess::Running)
+                    return true;
+                if (peer.socket.state() == QAbstractSocket::UnconnectedState)
+                    peer.socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+                return peer.socket.state() == QAbstractSocket::ConnectedState;
+            },
+            120000));
+    }
+
+    ~remote_program()
+    {
+        if (process.state() == QProcess::Running) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+
+    QVariant call(const QString& command, const QVariantMap& arguments)
+    {
+        const qint32 id = next_id++;
+        peer.send(kiv_test::call_frame(id, command, arguments));
+        const kiv_test::received_frame* reply = nullptr;
+        const bool arrived = wait_for(
+            [&] {
+                for (const auto& f : peer.frames)
+                    if (f.tag == "<" && f.id == id)
+                        reply = &f;
+                return reply != nullptr || process.state() != QProcess::Running;
+            },
+            120000);
+        EXPECT_TRUE(arrived && reply) << command.toStdString();
+        return reply ? reply->value : QVariant("no reply");
+    }
+
+    // "Quit" ends the program, which writes its settings on the way.
+    QByteArray quit()
+    {
+        call("DoAction", {{"Name", "Quit"}});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return process.readAllStandardError();
+    }
+};
+
+// A 640 x 480 grey photo with the given brush file beside it.
+QString photo_with_brush(const QTemporaryDir& folder, const QString& brush_fixture)
+{
+    QImage grey(640, 480, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    const QString photo = folder.filePath("x.png");
+    EXPECT_TRUE(grey.save(photo, "PNG"));
+    EXPECT_TRUE(QFile::copy(kiv_test::damaged_fixture_path(brush_fixture), folder.filePath("x.brush")));
+    QFile::setPermissions(folder.filePath("x.brush"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return photo;
+}
+
+} // namespace
+
+TEST(damaged_inputs_remote, damaged_settings_start_a_program_that_answers_and_writes_back_sound_values)
+{
+    for (const char* fixture : {"settings_theme_background_dev_zero.conf", "settings_nan_black_huge_buffer.conf"}) {
+        SCOPED_TRACE(fixture);
+        remote_program program(fixture);
+        EXPECT_EQ(program.call("Query", {{"Value", "Version"}}), QVariant("2.6.1"));
+        EXPECT_EQ(program.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
+        const long megabytes = resident_megabytes(program.process.processId());
+        std::printf("%s: %ld MB resident\n", fixture, megabytes);
+        EXPECT_LT(megabytes, 1024); // /dev/zero read whole would be over 2 GB
+        const QByteArray errors = program.quit();
+        EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+        const QSettings stored(program.config.filePath("Norvath/Moravel.conf"), QSettings::IniFormat);
+        bool ok = false;
+        const double black = stored.value("value_black", 0).toDouble(&ok);
+        EXPECT_TRUE(ok && std::isfinite(black)) << stored.value("value_black").toString().toStdString();
+    }
+}
+
+TEST(damaged_inputs_remote, damaged_brush_files_named_by_the_companion_leave_the_program_answering)
+{
+    // A brush whose "Description" is 150 KB of end markers, and one whose
+    // record holds an overflowing crop and a NaN black point.
+    QTemporaryDir markers_folder, crop_folder;
+    const QString markers_photo = photo_with_brush(markers_folder, "brush_crop_overflow_nan_black.brush");
+    QFile::remove(markers_folder.filePath("x.brush"));
+    const QByteArray markers = kiv_test::damaged_fixture("brush_description_150KB_of_end_markers.txt");
+    keying_members::image_w8 layer(640, 480, false);
+    std::fill(layer.data, layer.data + layer.size, 127);
+    ASSERT_TRUE(write_brush_file(markers_folder.filePath("x.brush"), layer, markers.toStdString()).ok);
+    const QString crop_photo = photo_with_brush(crop_folder, "brush_crop_overflow_nan_black.brush");
+
+    remote_program program{QString()};
+    for (const QString& photo : {markers_photo, crop_photo}) {
+        SCOPED_TRACE(photo.toStdString());
+        EXPECT_EQ(program.call("LoadFiles", {{"Photo", photo}}), QVariant());
+        EXPECT_EQ(program.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
+        EXPECT_LT(resident_megabytes(program.process.processId()), 1024);
+    }
+    const QByteArray errors = program.quit();
+    EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
+}
