@@ -3,6 +3,7 @@
 #include "kiv/base/exception.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/image/pixel_buffers.h"
 #include <FreeImage.h>
 #include <lcms2.h>
 #include <algorithm>
@@ -67,7 +68,7 @@ FIBITMAP* allocate_32(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    return FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    return allocate_bitmap_32(width, height);
 }
 
 void fill_32(FIBITMAP* bitmap, pixel_argb value)
@@ -144,7 +145,7 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 {
     if (!other.bitmap_)
         return;
-    bitmap_ = FreeImage_Clone(other.bitmap_);
+    bitmap_ = clone_bitmap(other.bitmap_);
     if (!bitmap_)
         throw std::bad_alloc();
     // Opens the clone's profile and builds the transforms to sRGB.
@@ -173,11 +174,10 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) &
         const size_t bytes = static_cast<size_t>(FreeImage_GetHeight(bitmap_)) * FreeImage_GetPitch(bitmap_);
         std::memcpy(FreeImage_GetBits(bitmap_), FreeImage_GetBits(other.bitmap_), bytes);
     } else {
-        FIBITMAP* clone = FreeImage_Clone(other.bitmap_);
+        FIBITMAP* clone = clone_bitmap(other.bitmap_);
         if (!clone)
             throw std::bad_alloc();
-        if (bitmap_)
-            FreeImage_Unload(bitmap_);
+        unload_bitmap(bitmap_);
         bitmap_ = clone;
     }
     copy_impl_details(other);
@@ -200,8 +200,7 @@ image_freeimage::~image_freeimage() { release(); }
 
 void image_freeimage::release() noexcept
 {
-    if (bitmap_)
-        FreeImage_Unload(bitmap_);
+    unload_bitmap(bitmap_);
     bitmap_ = nullptr;
     close_profile();
     destroy_transforms();
@@ -218,8 +217,7 @@ void image_freeimage::replace_bitmap(FIBITMAP* replacement)
 {
     if (!replacement || replacement == bitmap_)
         return;
-    if (bitmap_)
-        FreeImage_Unload(bitmap_);
+    unload_bitmap(bitmap_);
     bitmap_ = replacement;
 }
 

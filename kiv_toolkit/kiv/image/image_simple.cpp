@@ -1,6 +1,8 @@
 #include "kiv/image/image_simple.h"
 #include "kiv/base/exception.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/image/pixel_buffers.h"
+#include "kiv/base/scratch_block.h"
 #include <FreeImage.h>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,10 @@ void image_simple<N, unsigned char>::reallocate(int w, int h)
     const std::int64_t count = static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h);
     unsigned char* block = nullptr;
     if (count > 0) {
-        block = static_cast<unsigned char*>(std::malloc(block_bytes(count)));
+        const size_t bytes = block_bytes(count);
+        // Large planes in huge pages (pixel_buffers.h); both kinds go with std::free.
+        block = bytes >= big_pixel_buffer_bytes ? allocate_scratch_block(bytes).release()
+                                                : static_cast<unsigned char*>(std::malloc(bytes));
         if (!block)
             throw std::bad_alloc();
     }
@@ -98,7 +103,9 @@ image_simple<N, unsigned char>& image_simple<N, unsigned char>::operator=(const 
 {
     if (this == &other)
         return *this;
-    reallocate(other.width, other.height);
+    // A block of the right size is written over rather than made anew.
+    if (!raw || width != other.width || height != other.height)
+        reallocate(other.width, other.height);
     if (size > 0)
         std::memcpy(data, other.data, byte_count());
     return *this;

@@ -1,0 +1,44 @@
+#pragma once
+// Pixel buffers of the large images in huge pages. A fresh 24 MP picture in
+// ordinary pages costs one page fault per 4 KiB the first time it is written,
+// tens of thousands per picture, which on some machines takes longer than the
+// pixel work itself (several hundred milliseconds, worse when the workers of a
+// band pass fault in parallel); in 2 MiB pages it costs a few dozen. Images
+// below the threshold keep the ordinary allocations.
+#include <QImage>
+#include <cstddef>
+
+struct FIBITMAP;
+
+namespace kiv {
+
+// Buffers of at least this many bytes are asked for in huge pages.
+constexpr std::size_t big_pixel_buffer_bytes = std::size_t(4) << 20;
+
+// An ARGB32 QImage of that size with uninitialised pixels and rows packed;
+// null when the memory is not there.
+QImage make_argb32_qimage(int width, int height);
+
+// A deep copy (pixels, resolution, offset, pixel ratio, colour space and
+// texts, as QImage::copy gives them) in a buffer of its own.
+QImage copy_qimage(const QImage& source);
+
+// Copies the pixels and properties of a source of the same size and format
+// into the image's own buffer, where it holds one nobody else shares; false
+// (nothing changed) otherwise.
+bool copy_qimage_in_place(QImage& target, const QImage& source);
+
+// A 32-bit FreeImage bitmap (masks red 0xff0000, green 0xff00, blue 0xff)
+// with uninitialised pixels, as FreeImage_Allocate would make it otherwise;
+// null when it cannot be made.
+FIBITMAP* allocate_bitmap_32(int width, int height);
+
+// A copy of the bitmap with all that FreeImage_Clone copies; null when it
+// cannot be made.
+FIBITMAP* clone_bitmap(FIBITMAP* source);
+
+// Unloads a bitmap of either allocation; the pixel buffer of one from
+// allocate_bitmap_32 or clone_bitmap goes with it.
+void unload_bitmap(FIBITMAP* bitmap);
+
+} // namespace kiv
