@@ -115,9 +115,11 @@ void BM_save_over_image(benchmark::State& s) { compose<image_photo>(s, backgroun
 void BM_view_on_white(benchmark::State& s) { compose<image_qt>(s, background_white); }
 void BM_save_on_white(benchmark::State& s) { compose<image_photo>(s, background_white); }
 
+// All workers first: a strip pool gets its workers at its first use, so a
+// first run with one worker would leave every later run with one thread.
 void args(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"all_workers"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgNames({"all_workers"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace

@@ -141,6 +141,14 @@ image_freeimage::image_freeimage(int width, int height, pixel_argb value)
     fill_32(bitmap_, value);
 }
 
+bool image_freeimage::reset_32_uninitialised(int width, int height)
+{
+    init();
+    release();
+    bitmap_ = allocate_32(width, height);
+    return bitmap_ != nullptr;
+}
+
 image_freeimage::image_freeimage(const image_freeimage& other)
 {
     if (!other.bitmap_)

@@ -59,6 +59,11 @@ public:
     image_freeimage& operator=(image_freeimage&& other) & noexcept;
     ~image_freeimage();
 
+    // Replaces the image by a 32-bit bitmap of that size whose pixels are not
+    // initialised, for a caller that writes every one; false (and no bitmap)
+    // when it cannot be made.
+    bool reset_32_uninitialised(int width, int height);
+
     // Replaces the image by a file's or a byte array's contents; the outcome
     // shows in operator bool.
     void load(const QString& path, const exif_tag_map& tags);

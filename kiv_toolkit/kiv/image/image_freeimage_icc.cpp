@@ -3,6 +3,7 @@
 #include "kiv/base/assertion.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_freeimage.h"
+#include "kiv/parallel/image_threaded_process.h"
 #include "kiv/image/image_unified.h"
 #include <FreeImage.h>
 #include <lcms2.h>
@@ -148,8 +149,13 @@ bool image_freeimage::transform_in_place(void* transform)
         return true;
     const auto pitch = static_cast<cmsUInt32Number>(bytes_per_line());
     const auto planes = static_cast<cmsUInt32Number>(number_of_bitplanes());
-    cmsDoTransformLineStride(transform, data_row(0), data_row(0), static_cast<cmsUInt32Number>(w),
-                             static_cast<cmsUInt32Number>(h), pitch, pitch, planes, planes);
+    // Bands of rows on the workers: Little CMS keeps a transform's pixel cache
+    // per call, so one transform serves every band at once.
+    image_threaded_process(QRect(0, 0, w, h), [&](QRect band) {
+        unsigned char* first = data_row(band.top());
+        cmsDoTransformLineStride(transform, first, first, static_cast<cmsUInt32Number>(w),
+                                 static_cast<cmsUInt32Number>(band.height()), pitch, pitch, planes, planes);
+    });
     return true;
 }
 

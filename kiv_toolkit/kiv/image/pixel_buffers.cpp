@@ -1,5 +1,6 @@
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/base/scratch_block.h"
+#include "kiv/base/system_memory.h"
 #include <FreeImage.h>
 #include <QColorSpace>
 #include <cstdlib>
@@ -7,20 +8,110 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace kiv {
 
 namespace {
 
-void free_block(void* block) { std::free(block); }
-
 bool is_big(std::size_t bytes) { return bytes >= big_pixel_buffer_bytes; }
+
+// Buffers given back are kept for the next image of the same size (a refresh
+// target, a saved picture, the next photo of a batch) while memory allows:
+// a kept buffer needs no page faults at all.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+constexpr std::size_t max_idle_buffers = 2;
+
+std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+
+struct idle_buffer {
+    unsigned char* data;
+    std::size_t bytes;
+};
+
+struct idle_buffers {
+    std::mutex mutex;
+    std::vector<idle_buffer> idle; // oldest first
+};
+
+idle_buffers& idle_store()
+{
+    static idle_buffers* s = new idle_buffers; // never destroyed: images may be freed during exit
+    return *s;
+}
+
+bool room_to_keep(std::size_t bytes)
+{
+    const system_memory memory;
+    return memory.physical > 0 && memory.available >= memory.physical / 4 && memory.available / 4 >= bytes;
+}
+
+// A buffer of at least `bytes` in huge pages; null when the memory is not there.
+unsigned char* take_buffer(std::size_t bytes)
+{
+    const std::size_t size = rounded(bytes);
+    {
+        idle_buffers& s = idle_store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto it = s.idle.begin(); it != s.idle.end(); ++it)
+            if (it->bytes == size) {
+                unsigned char* data = it->data;
+                s.idle.erase(it);
+                return data;
+            }
+    }
+    try {
+        return allocate_scratch_block(size).release();
+    } catch (const std::bad_alloc&) {
+        release_idle_pixel_buffers(); // what is idle goes, then one more try
+    }
+    try {
+        return allocate_scratch_block(size).release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void give_back_buffer(unsigned char* data, std::size_t bytes)
+{
+    if (!data)
+        return;
+    const std::size_t size = rounded(bytes);
+    if (!room_to_keep(size)) {
+        std::free(data);
+        release_idle_pixel_buffers();
+        return;
+    }
+    unsigned char* surplus = nullptr;
+    {
+        idle_buffers& s = idle_store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.idle.size() >= max_idle_buffers) {
+            surplus = s.idle.front().data;
+            s.idle.erase(s.idle.begin());
+        }
+        s.idle.push_back({data, size});
+    }
+    std::free(surplus);
+}
+
+// The cleanup of a QImage over a buffer of ours.
+struct qimage_buffer {
+    unsigned char* data;
+    std::size_t bytes;
+};
+void give_back_qimage_buffer(void* info)
+{
+    auto* buffer = static_cast<qimage_buffer*>(info);
+    give_back_buffer(buffer->data, buffer->bytes);
+    delete buffer;
+}
 
 // Buffers of the bitmaps made here, freed when their bitmap is unloaded
 // (FreeImage leaves a bitmap's external buffer alone).
 struct bitmap_buffers {
     std::mutex mutex;
-    std::unordered_map<FIBITMAP*, unsigned char*> buffers;
+    std::unordered_map<FIBITMAP*, idle_buffer> buffers;
 };
 
 bitmap_buffers& registry()
@@ -56,14 +147,15 @@ QImage make_argb32_qimage(int width, int height)
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
     if (!is_big(bytes) || static_cast<std::size_t>(width) * 4u > static_cast<std::size_t>(INT32_MAX))
         return QImage(width, height, QImage::Format_ARGB32);
-    scratch_block block;
-    try {
-        block = allocate_scratch_block(bytes);
-    } catch (const std::bad_alloc&) {
+    unsigned char* data = take_buffer(bytes);
+    if (!data)
         return QImage();
-    }
-    unsigned char* data = block.release();
-    return QImage(data, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32, free_block, data);
+    auto* info = new qimage_buffer{data, bytes};
+    QImage image(data, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
+                 give_back_qimage_buffer, info);
+    if (image.isNull())
+        give_back_qimage_buffer(info);
+    return image;
 }
 
 QImage copy_qimage(const QImage& source)
@@ -104,21 +196,20 @@ FIBITMAP* allocate_bitmap_32(int width, int height)
     const std::size_t bytes = static_cast<std::size_t>(bitmap_32_pitch(width)) * static_cast<std::size_t>(height);
     if (!is_big(bytes))
         return FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-    scratch_block block;
-    try {
-        block = allocate_scratch_block(bytes);
-    } catch (const std::bad_alloc&) {
+    unsigned char* data = take_buffer(bytes);
+    if (!data)
         return nullptr;
-    }
     FIBITMAP* bitmap =
-        FreeImage_ConvertFromRawBitsEx(FALSE, block.get(), FIT_BITMAP, width, height,
+        FreeImage_ConvertFromRawBitsEx(FALSE, data, FIT_BITMAP, width, height,
                                        static_cast<int>(bitmap_32_pitch(width)), 32, FI_RGBA_RED_MASK,
                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (!bitmap)
+    if (!bitmap) {
+        give_back_buffer(data, bytes);
         return nullptr;
+    }
     bitmap_buffers& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.buffers.emplace(bitmap, block.release());
+    r.buffers.emplace(bitmap, idle_buffer{data, bytes});
     return bitmap;
 }
 
@@ -164,11 +255,38 @@ FIBITMAP* clone_bitmap(FIBITMAP* source)
     return clone;
 }
 
+unsigned char* take_pixel_buffer(std::size_t bytes)
+{
+    if (!is_big(bytes))
+        return static_cast<unsigned char*>(std::malloc(bytes == 0 ? 1 : bytes));
+    return take_buffer(bytes);
+}
+
+void give_back_pixel_buffer(unsigned char* data, std::size_t bytes)
+{
+    if (!is_big(bytes))
+        std::free(data);
+    else
+        give_back_buffer(data, bytes);
+}
+
+void release_idle_pixel_buffers()
+{
+    std::vector<idle_buffer> idle;
+    {
+        idle_buffers& s = idle_store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        idle.swap(s.idle);
+    }
+    for (const idle_buffer& b : idle)
+        std::free(b.data);
+}
+
 void unload_bitmap(FIBITMAP* bitmap)
 {
     if (!bitmap)
         return;
-    unsigned char* buffer = nullptr;
+    idle_buffer buffer{nullptr, 0};
     {
         bitmap_buffers& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
@@ -179,7 +297,7 @@ void unload_bitmap(FIBITMAP* bitmap)
         }
     }
     FreeImage_Unload(bitmap);
-    free_block(buffer);
+    give_back_buffer(buffer.data, buffer.bytes);
 }
 
 } // namespace kiv

@@ -28,6 +28,12 @@ QImage copy_qimage(const QImage& source);
 // (nothing changed) otherwise.
 bool copy_qimage_in_place(QImage& target, const QImage& source);
 
+// A buffer of `bytes` for an image's pixels: below the threshold from malloc,
+// above it in huge pages (a kept one where there is one); null when the memory
+// is not there. Goes back with give_back_pixel_buffer and the same size.
+unsigned char* take_pixel_buffer(std::size_t bytes);
+void give_back_pixel_buffer(unsigned char* data, std::size_t bytes);
+
 // A 32-bit FreeImage bitmap (masks red 0xff0000, green 0xff00, blue 0xff)
 // with uninitialised pixels, as FreeImage_Allocate would make it otherwise;
 // null when it cannot be made.
@@ -40,5 +46,10 @@ FIBITMAP* clone_bitmap(FIBITMAP* source);
 // Unloads a bitmap of either allocation; the pixel buffer of one from
 // allocate_bitmap_32 or clone_bitmap goes with it.
 void unload_bitmap(FIBITMAP* bitmap);
+
+// A buffer whose image goes is kept (two at most, while a quarter of the
+// memory and four times the buffer are free) for the next image of its size,
+// which then costs no page faults at all. Frees the kept ones now.
+void release_idle_pixel_buffers();
 
 } // namespace kiv
