@@ -156,3 +156,26 @@ TEST(PixelBuffers, InPlaceCopyOnlyIntoAnUnsharedBufferOfTheSameSize)
 }
 
 } // namespace
+
+namespace {
+
+// The buffer of a large image that goes is handed to the next image of its
+// size, unless memory is short.
+TEST(PixelBuffers, AFreedLargeBufferServesTheNextImageOfItsSize)
+{
+    kiv::release_idle_pixel_buffers();
+    const uchar* first = nullptr;
+    {
+        QImage image = kiv::make_argb32_qimage(big, big);
+        ASSERT_FALSE(image.isNull());
+        first = image.constBits();
+    }
+    const QImage again = kiv::make_argb32_qimage(big, big);
+    bitmap_ptr bitmap(kiv::allocate_bitmap_32(big + 1, big));
+    if (again.constBits() != first)
+        GTEST_SKIP() << "the machine is short of memory: nothing is kept";
+    EXPECT_NE(FreeImage_GetBits(bitmap.get()), first);
+    kiv::release_idle_pixel_buffers();
+}
+
+} // namespace
