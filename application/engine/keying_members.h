@@ -102,7 +102,7 @@ struct keying_members {
     kiv::lut_words lut_full;    // its 2^24-word table
     kiv::lut_source lut_file;   // the look's file and its modification time when read
     image_argb icc_lut;         // 2^24 display colours plus one spare row
-    std::vector<int> desaturation_table;
+    kiv::desaturation_words desaturation_table;
     // Filled from the resources when the mask panel is built.
     kiv::lut_lattice_17 lut_desaturate_red = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
     kiv::lut_lattice_17 lut_desaturate_green = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
