@@ -1,6 +1,8 @@
 #include "engine/background_prepared.h"
 #include "kiv/base/system_memory.h"
+#include "kiv/image/icc.h"
 #include "kiv/ops/mask/blur_box.h"
+#include "kiv/parallel/block_digest.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include <FreeImage.h>
 #include <QByteArray>
@@ -8,52 +10,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
 
 namespace {
 
-constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
-
-std::uint64_t mix(std::uint64_t h)
-{
-    h ^= h >> 31;
-    h *= k2;
-    h ^= h >> 29;
-    return h;
-}
-
-// A 64-bit digest of a row, four lanes of 8 bytes at a time.
-std::uint64_t row_digest(const unsigned char* p, std::size_t n)
-{
-    std::uint64_t lane[4] = {k1, k2, k1 ^ k2, k1 + k2};
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int l = 0; l < 4; ++l) {
-            std::uint64_t v;
-            std::memcpy(&v, p + i + 8 * l, 8);
-            lane[l] = (lane[l] ^ v) * k1;
-            lane[l] ^= lane[l] >> 32;
-        }
-    std::uint64_t h = mix(lane[0] ^ mix(lane[1] ^ mix(lane[2] ^ mix(lane[3] ^ n))));
-    for (; i < n; ++i)
-        h = (h ^ p[i]) * k2;
-    return mix(h);
-}
-
-// The picture's pixels, rows digested on the workers and combined in order.
+// The picture's pixel block, padding included.
 std::uint64_t pixel_digest(const image_photo& img)
 {
-    const int h = img.height();
-    const auto row_bytes = static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.bytes_per_pixel());
-    std::vector<std::uint64_t> rows(static_cast<std::size_t>(h));
-    kiv::image_threaded_process(QRect(0, 0, 1, h), [&](QRect band) {
-        for (int y = band.top(); y <= band.bottom(); ++y)
-            rows[static_cast<std::size_t>(y)] = row_digest(img.data_row(y), row_bytes);
-    });
-    std::uint64_t d = k1 ^ static_cast<std::uint64_t>(h);
-    for (std::uint64_t r : rows)
-        d = mix(d ^ r) * k1;
-    return d;
+    return kiv::block_digest(img.data_row(0),
+                             static_cast<std::size_t>(img.bytes_per_line()) * static_cast<std::size_t>(img.height()));
 }
 
 QByteArray icc_block_of(const image_photo& img)
@@ -62,17 +26,6 @@ QByteArray icc_block_of(const image_photo& img)
     if (!block || !block->data || block->size <= 0)
         return QByteArray();
     return QByteArray(static_cast<const char*>(block->data), static_cast<int>(block->size));
-}
-
-QByteArray profile_bytes(void* profile)
-{
-    cmsUInt32Number size = 0;
-    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return QByteArray();
-    QByteArray bytes(static_cast<int>(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        return QByteArray();
-    return bytes;
 }
 
 struct key {
@@ -148,7 +101,7 @@ std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded
     k.icc = icc_block_of(loaded);
     k.working = working_photo && working_photo->get_profile();
     if (k.working)
-        k.working_profile = profile_bytes(working_photo->get_profile());
+        k.working_profile = kiv::profile_bytes(working_photo->get_profile());
     k.blur = blur;
 
     kept& s = store();

@@ -104,6 +104,7 @@ public:
     void load_lut(const QString& path);
     // The ICC table from the photo's colour transform (the identity without one).
     void update_icc_lut();
+    std::uint64_t icc_lut_table_digest() const;
     // The identity in the first 2^24 pixels of a table.
     static void neutral_icc_lut(image_argb& table);
     // Finds small holes in the subject and dust on the backdrop and writes

@@ -162,12 +162,13 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
     : bitmap_(other.bitmap_), transform_(other.transform_), transform_reverse_(other.transform_reverse_),
-      profile_(other.profile_)
+      profile_(other.profile_), transform_key_(other.transform_key_)
 {
     other.bitmap_ = nullptr;
     other.transform_ = nullptr;
     other.transform_reverse_ = nullptr;
     other.profile_ = nullptr;
+    other.transform_key_ = 0;
 }
 
 image_freeimage& image_freeimage::operator=(const image_freeimage& other) &
@@ -201,6 +202,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) & noexcept
     std::swap(transform_, other.transform_);
     std::swap(transform_reverse_, other.transform_reverse_);
     std::swap(profile_, other.profile_);
+    std::swap(transform_key_, other.transform_key_);
     return *this;
 }
 

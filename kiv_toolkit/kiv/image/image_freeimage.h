@@ -121,6 +121,10 @@ public:
     void create_transform(void* to_profile);
     void create_dummy_transform();
     void* get_icc_profile_transform() const { return transform_; }
+    // A digest of what the forward transform was made from (both profiles,
+    // the pixel layout, the flags): two transforms with the same digest
+    // convert every colour alike. 0 while there is none.
+    std::uint64_t get_icc_profile_transform_key() const { return transform_key_; }
     void* get_icc_profile_transform_reverse() const { return transform_reverse_; }
     void* get_profile() const { return profile_; }
     void destroy_transforms();
@@ -150,6 +154,7 @@ protected:
     void* transform_ = nullptr;
     void* transform_reverse_ = nullptr;
     void* profile_ = nullptr;
+    std::uint64_t transform_key_ = 0;
 };
 
 } // namespace kiv
