@@ -390,6 +390,8 @@ public:
 
     // The recent images: photos (kind 0) and brush layers (kind 2) by path.
     void add_buffered_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
+    // The same for a photo that is being replaced: its pixels move into the buffer.
+    void add_buffered_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind);
     image_photo get_buffered_image(const QString& path, file_stamp& stamp, int kind) const;
     void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
     image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
