@@ -504,6 +504,15 @@ public:
     QString thumbnails_folder;           // the folder whose brush files load_thumbnails read last
     QString brush_photo_path;            // the photo the current layer belongs to
     uint64_t saved_brush_signature = 0;  // brush_signature() of what that photo's brush file holds
+    // What save_brush last wrote: a file still as it left it, asked to hold the
+    // same layer and text again, is not written again.
+    struct written_brush {
+        QString file;
+        uint64_t signature = 0;
+        std::string text;
+        QDateTime modified;
+        qint64 size = -1;
+    } last_written_brush;
     // A hash of the layer and the record without thumbnail.
     uint64_t brush_signature();
     // Writes the outgoing photo's unsaved layer and settings before a load
