@@ -1,8 +1,8 @@
 // The companion's wait for one photo: it writes a 6.75 MP capture (3000 x 2250
 // JPEG) into the shoot folder and sends "LoadFiles" over 127.0.0.1; the window,
 // in remote mode with "Auto Save" on loading, saves it as PNG and JPEG on white
-// and answers "ActionDone" {"Name": "ImageSaved"}. Timed from the send to that
-// answer, beside a memcpy of the photo's pixels.
+// and sends "ActionDone" {"Name": "ImageSaved"}. Timed by the companion from
+// its send to that call's arrival, beside a memcpy of the photo's pixels.
 #include "support/bench_support.h"
 #include "kiv/ipc/ipc_v2_client.h"
 #include "kiv/ipc/ipc_v2_server.h"
@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -39,12 +42,39 @@ QByteArray capture_jpeg(const QString& path)
     return file.readAll();
 }
 
+// The companion runs in a thread of its own with its own event loop, as a
+// separate program would: "ImageSaved" reaches it when the window sends it,
+// not when the window's event loop is free again.
+class companion_thread : public QThread {
+public:
+    QString name;
+    std::atomic<bool> connected{false};
+    std::atomic<int> saved{0};
+    std::atomic<std::int64_t> saved_at_ns{0};
+    kiv::ipc_v2_client* client = nullptr;
+
+    void run() override
+    {
+        kiv::ipc_v2_client c;
+        c.register_void_command("ActionDone", [this](QVariantMap a) {
+            if (a.value("Name").toString() == "ImageSaved") {
+                saved_at_ns = clock.nsecsElapsed();
+                ++saved;
+            }
+        });
+        client = &c;
+        connected = c.start(name);
+        exec();
+        client = nullptr;
+    }
+    QElapsedTimer clock;
+};
+
 struct companion {
     QTemporaryDir root;
     QByteArray jpeg;
     MainWindow* window = nullptr;
-    kiv::ipc_v2_client client;
-    int saved = 0;
+    companion_thread peer;
     bool ready = false;
 
     void start()
@@ -62,15 +92,52 @@ struct companion {
         if (window->toggle_auto_save)
             window->toggle_auto_save->setChecked(true);
         window->register_ipc_commands(*window->remote_server);
-        client.register_void_command("ActionDone", [this](QVariantMap a) {
-            if (a.value("Name").toString() == "ImageSaved")
-                ++saved;
-        });
+        peer.clock.start();
         // The port follows from the name: try others while one is taken.
-        for (int k = 0; k < 40 && !ready; ++k) {
+        for (int k = 0; k < 40; ++k) {
             const QString name = "moravel-remote-bench-" + QString(k, 'z');
-            ready = window->remote_server->start(name, false) && client.start(name);
+            if (window->remote_server->start(name, false)) {
+                peer.name = name;
+                break;
+            }
         }
+        if (peer.name.isEmpty())
+            return;
+        peer.start();
+        QElapsedTimer limit;
+        limit.start();
+        while (!peer.connected && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ready = peer.connected;
+        // The first photo builds the window's tables once: not part of the wait.
+        if (ready)
+            ready = send_and_wait(write_capture("warm-up")) >= 0;
+    }
+
+    QString write_capture(const QString& name)
+    {
+        const QString path = root.path() + "/shoot/" + name + ".jpg";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(jpeg);
+        return path;
+    }
+
+    // Sends "LoadFiles" and returns the seconds until "ImageSaved" came (-1: never).
+    double send_and_wait(const QString& path)
+    {
+        const int before = peer.saved;
+        const std::int64_t sent_ns = peer.clock.nsecsElapsed();
+        QMetaObject::invokeMethod(
+            peer.client, [this, path] { peer.client->call_async_void("LoadFiles", {{"Photo", path}}); },
+            Qt::QueuedConnection);
+        QElapsedTimer limit;
+        limit.start();
+        while (peer.saved == before && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window finishes the load before the next capture arrives.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return peer.saved == before ? -1.0 : double(peer.saved_at_ns - sent_ns) / 1e9;
     }
 };
 
@@ -94,22 +161,14 @@ void load_files_to_image_saved(benchmark::State& state)
     }
     int shot = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         // A new capture each time: nothing comes from the decoded-image buffer.
-        const QString path = c.root.path() + QString("/shoot/capture_%1.jpg").arg(shot++, 4, 10, QChar('0'));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(c.jpeg);
-        file.close();
-        const int before = c.saved;
-        state.ResumeTiming();
-        c.client.call_async_void("LoadFiles", {{"Photo", path}});
-        QElapsedTimer limit;
-        limit.start();
-        while (c.saved == before && limit.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        if (c.saved == before)
+        const QString path = c.write_capture(QString("capture_%1").arg(shot++, 4, 10, QChar('0')));
+        const double waited = c.send_and_wait(path);
+        if (waited < 0) {
             state.SkipWithError("no ImageSaved within a minute");
+            break;
+        }
+        state.SetIterationTime(waited);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
 }
@@ -117,7 +176,7 @@ void load_files_to_image_saved(benchmark::State& state)
 } // namespace
 
 BENCHMARK(memcpy_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(load_files_to_image_saved)->Iterations(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(load_files_to_image_saved)->Iterations(12)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {

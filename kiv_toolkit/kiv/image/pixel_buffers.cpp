@@ -20,7 +20,9 @@ bool is_big(std::size_t bytes) { return bytes >= big_pixel_buffer_bytes; }
 // target, a saved picture, the next photo of a batch) while memory allows:
 // a kept buffer needs no page faults at all.
 constexpr std::size_t huge_page = std::size_t(2) << 20;
-constexpr std::size_t max_idle_buffers = 2;
+// A save or a refresh goes through buffers of a few sizes (the picture, the
+// colour table, the encoder's rows): the kept ones together stay below this.
+constexpr std::size_t max_idle_bytes = std::size_t(512) << 20;
 
 std::size_t rounded(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
 
@@ -82,17 +84,26 @@ void give_back_buffer(unsigned char* data, std::size_t bytes)
         release_idle_pixel_buffers();
         return;
     }
-    unsigned char* surplus = nullptr;
+    if (size > max_idle_bytes) {
+        std::free(data);
+        return;
+    }
+    std::vector<unsigned char*> surplus;
     {
         idle_buffers& s = idle_store();
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.idle.size() >= max_idle_buffers) {
-            surplus = s.idle.front().data;
+        s.idle.push_back({data, size});
+        std::size_t total = 0;
+        for (const idle_buffer& b : s.idle)
+            total += b.bytes;
+        while (total > max_idle_bytes) { // the oldest go first
+            total -= s.idle.front().bytes;
+            surplus.push_back(s.idle.front().data);
             s.idle.erase(s.idle.begin());
         }
-        s.idle.push_back({data, size});
     }
-    std::free(surplus);
+    for (unsigned char* p : surplus)
+        std::free(p);
 }
 
 // The cleanup of a QImage over a buffer of ours.

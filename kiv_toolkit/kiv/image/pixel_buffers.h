@@ -47,9 +47,9 @@ FIBITMAP* clone_bitmap(FIBITMAP* source);
 // allocate_bitmap_32 or clone_bitmap goes with it.
 void unload_bitmap(FIBITMAP* bitmap);
 
-// A buffer whose image goes is kept (two at most, while a quarter of the
-// memory and four times the buffer are free) for the next image of its size,
-// which then costs no page faults at all. Frees the kept ones now.
+// A buffer whose image goes is kept (512 MiB of them at most, while a quarter
+// of the memory and four times the buffer are free) for the next image of its
+// size, which then costs no page faults at all. Frees the kept ones now.
 void release_idle_pixel_buffers();
 
 } // namespace kiv
