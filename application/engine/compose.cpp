@@ -61,15 +61,9 @@ QString background_base_name(const QString& path)
 template <class T>
 compose_result save_without_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
 {
-    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
-        output = T();
-        return refused(compose_error_no_composite);
-    }
+    if (const auto refusal = refuse_without_background(output, composite, state))
+        return *refusal;
     const save_size_panel& panel = state.size;
-    if (border_negative(panel)) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_negative_border);
-    }
     const QRect box = composition_box(state);
     const int b = border_size(box, panel);
     const int mode = state.background_type;
@@ -160,24 +154,10 @@ compose_result save_without_background(T& output, QString& name, const image_qt&
 template <class T>
 compose_result save_with_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
 {
-    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
-        output = T();
-        return refused(compose_error_no_composite);
-    }
+    if (const auto refusal = refuse_with_background(output, composite, state))
+        return *refusal;
     const int bw = state.background_work_size.width(), bh = state.background_work_size.height();
-    if (!state.background || !*state.background || bw <= 0 || bh <= 0) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_no_background);
-    }
-    if (state.photo_width <= 0) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_no_photo);
-    }
     const float m = state.photo_scale;
-    if (!(m > 0) || !std::isfinite(m)) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_bad_scale);
-    }
 
     if (state.append_background_name)
         name += "_" + background_base_name(state.background_path);
@@ -223,16 +203,7 @@ compose_result save_with_background(T& output, QString& name, const image_qt& co
     if (state.fill_transparent_with_white)
         plan.treat = band_plan::treatment::whiten;
     compose_in_bands(output, plan);
-
-    if (state.size.mode == size_mode::specific && state.size.size_given()) {
-        const double r = static_cast<double>(width_of(output)) / height_of(output);
-        const QSize fitted = fit_size(state.size.x_text.toDouble(), state.size.y_text.toDouble(), r);
-        if (fitted.width() < 1 || fitted.height() < 1)
-            return refused(compose_error_size_too_small);
-        scale_to(output, fitted.width(), fitted.height());
-    }
-    attach_profile(output, state);
-    return {};
+    return finish_with_background(output, state);
 }
 
 template compose_result save_without_background(image_qt&, QString&, const image_qt&, const compose_state&);

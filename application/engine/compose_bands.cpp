@@ -1,7 +1,7 @@
 #include "engine/compose_bands.h"
 #include "kiv/base/exception.h"
+#include "kiv/image/pixel_buffers.h"
 #include "kiv/ops/blend/blend_alpha_kernels.h"
-#include <QColorSpace>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -28,15 +28,10 @@ bool make_output(image_qt& out, int w, int h)
     if (reusable(out, w, h)) {
         static const QImage fresh(1, 1, QImage::Format_ARGB32);
         const QStringList keys = out.textKeys();
-        if (!keys.isEmpty()) {
+        if (!keys.isEmpty())
             take(out, image_qt(w, h));
-        } else {
-            out.setDotsPerMeterX(fresh.dotsPerMeterX());
-            out.setDotsPerMeterY(fresh.dotsPerMeterY());
-            out.setOffset(fresh.offset());
-            out.setDevicePixelRatio(fresh.devicePixelRatio());
-            out.setColorSpace(fresh.colorSpace());
-        }
+        else
+            kiv::copy_qimage_properties(fresh, out);
     } else {
         take(out, image_qt(w, h));
     }
@@ -57,17 +52,6 @@ std::size_t stride_of(const T& img)
         return static_cast<std::size_t>(img.bytesPerLine());
     else
         return static_cast<std::size_t>(img.bytes_per_line());
-}
-
-void copy_properties(const QImage& from, image_qt& to)
-{
-    to.setDotsPerMeterX(from.dotsPerMeterX());
-    to.setDotsPerMeterY(from.dotsPerMeterY());
-    to.setOffset(from.offset());
-    to.setDevicePixelRatio(from.devicePixelRatio());
-    to.setColorSpace(from.colorSpace());
-    for (const QString& key : from.textKeys())
-        to.setText(key, from.text(key));
 }
 
 } // namespace
@@ -151,7 +135,7 @@ void compose_in_bands(T& output, const band_plan& plan)
     if constexpr (std::is_same<T, image_qt>::value) {
         // A plain copy of the source carries its properties, as a deep copy would.
         if (plan.keeps_source_properties && source)
-            copy_properties(*source, output);
+            kiv::copy_qimage_properties(*source, output);
     }
 }
 

@@ -3,6 +3,9 @@
 // engine/compose_reference.cpp).
 #include "engine/compose.h"
 #include "kiv/ops/geometry/image_geometry.h"
+#include <QSize>
+#include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace compose_steps {
@@ -37,6 +40,65 @@ void scale_to(T& image, int width, int height)
 {
     if (width_of(image) != width || height_of(image) != height)
         take(image, image.scaled_bilinear(width, height));
+}
+
+// What a composition on transparent, white or black refuses before any step:
+// an empty composite (empty output), or a negative padding or margin (the
+// composite as it is).
+template <class T>
+std::optional<compose_result> refuse_without_background(T& output, const image_qt& composite, const compose_state& state)
+{
+    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
+        output = T();
+        return refused(compose_error_no_composite);
+    }
+    if (border_negative(state.size)) {
+        take(output, output_from<T>(composite));
+        return refused(compose_error_negative_border);
+    }
+    return std::nullopt;
+}
+
+// The same over the background image: no composite, no background, no photo
+// width or a scale that is not above 0.
+template <class T>
+std::optional<compose_result> refuse_with_background(T& output, const image_qt& composite, const compose_state& state)
+{
+    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
+        output = T();
+        return refused(compose_error_no_composite);
+    }
+    const char* error = nullptr;
+    if (!state.background || !*state.background || state.background_work_size.width() <= 0 ||
+        state.background_work_size.height() <= 0)
+        error = compose_error_no_background;
+    else if (state.photo_width <= 0)
+        error = compose_error_no_photo;
+    else if (!(state.photo_scale > 0) || !std::isfinite(state.photo_scale))
+        error = compose_error_bad_scale;
+    if (!error)
+        return std::nullopt;
+    take(output, output_from<T>(composite));
+    return refused(error);
+}
+
+template <class T>
+void attach_profile(T& output, const compose_state& state);
+
+// The last steps over the background image: with "X:" and a valid size the
+// picture fitted into X x Y, then the working photo's profile attached.
+template <class T>
+compose_result finish_with_background(T& output, const compose_state& state)
+{
+    if (state.size.mode == size_mode::specific && state.size.size_given()) {
+        const double r = static_cast<double>(width_of(output)) / height_of(output);
+        const QSize fitted = fit_size(state.size.x_text.toDouble(), state.size.y_text.toDouble(), r);
+        if (fitted.width() < 1 || fitted.height() < 1)
+            return refused(compose_error_size_too_small);
+        scale_to(output, fitted.width(), fitted.height());
+    }
+    attach_profile(output, state);
+    return {};
 }
 
 template <class T>

@@ -52,10 +52,9 @@ void set_workers(int all)
                                                all ? static_cast<int>(std::thread::hardware_concurrency()) : 1);
 }
 
-void BM_png_ours(benchmark::State& state, std::uint32_t flags)
+// Encodes the picture in the mode of the flags; the file's size is a counter.
+void encode_loop(benchmark::State& state, const std::vector<std::uint8_t>& pixels, std::uint32_t flags)
 {
-    set_workers(static_cast<int>(state.range(0)));
-    const auto& pixels = cut_out();
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
         if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), W, H, 4, png, flags))
@@ -64,6 +63,12 @@ void BM_png_ours(benchmark::State& state, std::uint32_t flags)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
     state.counters["png_MB"] = double(png.size()) / 1e6;
+}
+
+void BM_png_ours(benchmark::State& state, std::uint32_t flags)
+{
+    set_workers(static_cast<int>(state.range(0)));
+    encode_loop(state, cut_out(), flags);
 }
 
 // The route this encoder replaced, as the anchor for its speed-up: every row
@@ -160,15 +165,7 @@ const std::vector<std::uint8_t>& photo(int kind)
 void BM_png_photo(benchmark::State& state, std::uint32_t flags)
 {
     set_workers(static_cast<int>(state.range(1)));
-    const auto& pixels = photo(static_cast<int>(state.range(0)));
-    std::vector<std::uint8_t> png;
-    for (auto _ : state) {
-        if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), W, H, 4, png, flags))
-            state.SkipWithError("encode failed");
-        benchmark::DoNotOptimize(png.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
-    state.counters["png_MB"] = double(png.size()) / 1e6;
+    encode_loop(state, photo(static_cast<int>(state.range(0))), flags);
 }
 
 void BM_memcpy(benchmark::State& state)

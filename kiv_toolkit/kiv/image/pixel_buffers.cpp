@@ -133,23 +133,23 @@ bitmap_buffers& registry()
 
 unsigned bitmap_32_pitch(int width) { return static_cast<unsigned>(width) * 4u; }
 
-void copy_properties(const QImage& source, QImage& target)
-{
-    target.setDotsPerMeterX(source.dotsPerMeterX());
-    target.setDotsPerMeterY(source.dotsPerMeterY());
-    target.setOffset(source.offset());
-    target.setDevicePixelRatio(source.devicePixelRatio());
-    target.setColorSpace(source.colorSpace());
-    for (const QString& key : source.textKeys())
-        target.setText(key, source.text(key));
-}
-
 bool packed_32(const QImage& image)
 {
     return image.depth() == 32 && image.bytesPerLine() == static_cast<qsizetype>(image.width()) * 4;
 }
 
 } // namespace
+
+void copy_qimage_properties(const QImage& from, QImage& to)
+{
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    to.setColorSpace(from.colorSpace());
+    for (const QString& key : from.textKeys())
+        to.setText(key, from.text(key));
+}
 
 QImage make_argb32_qimage(int width, int height)
 {
@@ -180,7 +180,7 @@ QImage copy_qimage(const QImage& source)
     if (copy.isNull())
         return copy;
     std::memcpy(copy.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
-    copy_properties(source, copy);
+    copy_qimage_properties(source, copy);
     return copy;
 }
 
@@ -196,7 +196,7 @@ bool copy_qimage_in_place(QImage& target, const QImage& source)
         if (!source_keys.contains(key))
             return false;
     std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
-    copy_properties(source, target);
+    copy_qimage_properties(source, target);
     return true;
 }
 

@@ -23,6 +23,10 @@ QImage make_argb32_qimage(int width, int height);
 // texts, as QImage::copy gives them) in a buffer of its own.
 QImage copy_qimage(const QImage& source);
 
+// Copies resolution, offset, pixel ratio, colour space and texts (what
+// QImage::copy keeps besides the pixels) from one image to another.
+void copy_qimage_properties(const QImage& from, QImage& to);
+
 // Copies the pixels and properties of a source of the same size and format
 // into the image's own buffer, where it holds one nobody else shares; false
 // (nothing changed) otherwise.
