@@ -1,10 +1,11 @@
 #include "engine/compose.h"
-#include "kiv/ops/blend/image_blend_alpha.h"
-#include "kiv/ops/geometry/image_geometry.h"
-#include "kiv/ops/mask/blur_box.h"
+#include "engine/background_prepared.h"
+#include "engine/compose_bands.h"
+#include "engine/compose_reference.h"
+#include "engine/compose_steps.h"
 #include <QSize>
+#include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 const char* const compose_error_border_too_big =
     "The border is too big for the image size.\nThe image width and height values have to be at least twice as "
@@ -18,12 +19,8 @@ const char* const compose_error_size_too_small = "The output size is too small f
 
 namespace {
 
+using namespace compose_steps;
 using kiv::pixel_argb;
-
-compose_result refused(const char* message)
-{
-    return {false, QString::fromUtf8(message)};
-}
 
 // Rounds half upwards, also below 0 (the crop rectangle may reach past the photo).
 int round_half_up(double v)
@@ -33,42 +30,11 @@ int round_half_up(double v)
     return static_cast<int>(v - static_cast<int>(v - 1) + 0.5) + static_cast<int>(v - 1);
 }
 
-int floor_half(long long v)
-{
-    return static_cast<int>(v >= 0 ? v / 2 : -((-v + 1) / 2));
-}
-
-// The composite cut to the box. Parts of the box outside the composite stay
-// transparent, so that every background treatment gives them its own colour.
-template <class T>
-T cut_to_box(const image_qt& composite, QRect box)
+// The size of a cut: a side of 0 or less takes the composite's (as cropped does).
+QSize cut_size(QRect box, const image_qt& composite)
 {
     const int w = box.right() - box.left() + 1, h = box.bottom() - box.top() + 1;
-    image_qt cut = composite.cropped(box.left(), box.top(), w, h, pixel_argb(0));
-    if constexpr (std::is_same<T, image_qt>::value)
-        return cut;
-    else
-        return image_photo(cut);
-}
-
-// Scales the image in place unless it has that size.
-template <class T>
-void scale_to(T& image, int width, int height)
-{
-    if (width_of(image) != width || height_of(image) != height)
-        take(image, image.scaled_bilinear(width, height));
-}
-
-template <class T>
-void attach_profile(T& output, const compose_state& state)
-{
-    if constexpr (std::is_same<T, image_photo>::value) {
-        if (state.working_photo && output.get_bitmap())
-            output.set_icc_profile(state.working_photo->get_icc_profile());
-    } else {
-        (void)output;
-        (void)state;
-    }
+    return QSize(w <= 0 ? composite.width() : w, h <= 0 ? composite.height() : h);
 }
 
 } // namespace
@@ -95,157 +61,149 @@ QString background_base_name(const QString& path)
 template <class T>
 compose_result save_without_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
 {
-    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
-        output = T();
-        return refused(compose_error_no_composite);
-    }
+    if (const auto refusal = refuse_without_background(output, composite, state))
+        return *refusal;
     const save_size_panel& panel = state.size;
-    if (border_negative(panel)) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_negative_border);
-    }
     const QRect box = composition_box(state);
     const int b = border_size(box, panel);
     const int mode = state.background_type;
 
+    // Where the composite (or its cut, scaled for "X:") lands on the canvas.
+    band_plan plan;
+    plan.source = &composite;
+    plan.canvas = QSize(composite.width(), composite.height());
+    image_qt fitted_cut; // "X:" only
     switch (panel.mode) {
     case size_mode::specific: {
-        take(output, cut_to_box<T>(composite, box));
-        if (!panel.size_given())
+        if (!panel.size_given()) {
+            plan.at = QPoint(-box.left(), -box.top());
+            plan.canvas = cut_size(box, composite);
             break;
+        }
         const double x = panel.x_text.toDouble() - 2.0 * b;
         const double y = panel.y_text.toDouble() - 2.0 * b;
-        if (!(x >= 1 && y >= 1))
+        const QSize cut = cut_size(box, composite);
+        const double r = static_cast<double>(cut.width()) / cut.height();
+        const QSize fitted = x >= 1 && y >= 1 ? fit_size(x, y, r) : QSize();
+        if (fitted.width() < 1 || fitted.height() < 1) {
+            take(output, cut_to_box<T>(composite, box));
             return refused(compose_error_border_too_big);
-        const double r = static_cast<double>(width_of(output)) / height_of(output);
-        const QSize fitted = fit_size(x, y, r);
-        if (fitted.width() < 1 || fitted.height() < 1)
-            return refused(compose_error_border_too_big);
-        scale_to(output, fitted.width(), fitted.height());
+        }
+        fitted_cut = cut_to_box<image_qt>(composite, box);
+        scale_to(fitted_cut, fitted.width(), fitted.height());
+        plan.source = &fitted_cut;
+        plan.canvas = fitted;
         if (panel.fill) {
             const int cw = static_cast<int>(x), ch = static_cast<int>(y);
-            T canvas = make_canvas<T>(cw, ch, canvas_colour(mode));
             const int W = fitted.width(), H = fitted.height();
-            if (static_cast<double>(W) / H > static_cast<double>(cw) / ch)
-                copy_into(canvas, output, 0, ch / 2 - H / 2);
-            else
-                copy_into(canvas, output, cw / 2 - W / 2, 0);
-            take(output, std::move(canvas));
+            plan.canvas = QSize(cw, ch);
+            plan.canvas_fill = canvas_colour(mode);
+            plan.at = static_cast<double>(W) / H > static_cast<double>(cw) / ch ? QPoint(0, ch / 2 - H / 2)
+                                                                               : QPoint(cw / 2 - W / 2, 0);
         }
         break;
     }
     case size_mode::keep_subject:
-        take(output, cut_to_box<T>(composite, box));
+        plan.at = QPoint(-box.left(), -box.top());
+        plan.canvas = cut_size(box, composite);
         break;
     case size_mode::center_subject: {
         const int dx = composite.width() / 2 - floor_half(static_cast<long long>(box.left()) + box.right());
         const int dy = composite.height() / 2 - floor_half(static_cast<long long>(box.top()) + box.bottom());
-        take(output, center_image(output_from<T>(composite), dx, dy, canvas_colour(mode)));
+        plan.at = QPoint(dx, dy);
+        plan.canvas_fill = canvas_colour(mode);
+        plan.keeps_source_properties = dx == 0 && dy == 0;
         break;
     }
     case size_mode::keep_original:
-        take(output, output_from<T>(composite));
+        plan.keeps_source_properties = true;
         break;
     }
 
     if (mode == background_white || mode == background_black) {
         if (state.append_background_name)
             name += mode == background_white ? "_white_background" : "_black_background";
-        flatten_onto(output, canvas_colour(mode));
+        plan.treat = band_plan::treatment::flatten;
+        plan.flatten_colour = canvas_colour(mode);
     } else if (mode == background_transparent) {
         if (state.fill_transparent_with_white)
-            whiten_transparent(output);
+            plan.treat = band_plan::treatment::whiten;
         if (state.append_background_name)
             name += "_transparent_background";
     }
 
+    compose_result result;
     if (panel.mode == size_mode::specific || panel.mode == size_mode::keep_subject) {
         // The border is measured on the window's subject box, which is the box
         // above unless the crop rectangle stands in for it.
         const int border = border_size(state.subject_box, panel);
-        if (border < 0)
-            return refused(compose_error_negative_border);
-        if (border > 0)
-            take(output, add_border(output, border, mode, state.fill_transparent_with_white));
+        if (border < 0) {
+            result = refused(compose_error_negative_border);
+        } else if (border > 0) {
+            plan.border = border;
+            plan.border_colour = border_canvas_colour(mode, state.fill_transparent_with_white);
+            plan.border_blends = mode != background_transparent;
+        }
     }
-    attach_profile(output, state);
-    return {};
+    compose_in_bands(output, plan);
+    if (result.ok)
+        attach_profile(output, state);
+    return result;
 }
 
 template <class T>
 compose_result save_with_background(T& output, QString& name, const image_qt& composite, const compose_state& state)
 {
-    if (width_of(composite) <= 0 || height_of(composite) <= 0) {
-        output = T();
-        return refused(compose_error_no_composite);
-    }
+    if (const auto refusal = refuse_with_background(output, composite, state))
+        return *refusal;
     const int bw = state.background_work_size.width(), bh = state.background_work_size.height();
-    if (!state.background || !*state.background || bw <= 0 || bh <= 0) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_no_background);
-    }
-    if (state.photo_width <= 0) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_no_photo);
-    }
     const float m = state.photo_scale;
-    if (!(m > 0) || !std::isfinite(m)) {
-        take(output, output_from<T>(composite));
-        return refused(compose_error_bad_scale);
-    }
 
     if (state.append_background_name)
         name += "_" + background_base_name(state.background_path);
 
-    // The background in the working photo's colours, blurred as the view shows it.
-    image_photo background = *state.background;
-    background.convert_to_32_bits();
-    if (state.working_photo && state.working_photo->get_profile() && background.get_profile()) {
-        background.create_transform(state.working_photo->get_profile());
-        background.apply_icc_profile(background.get_icc_profile_transform());
+    const std::shared_ptr<const image_photo> prepared =
+        prepared_background(*state.background, state.working_photo, state.background_blur);
+    const image_photo& background = *prepared;
+    if (background.width() != bw || background.height() != bh) {
+        // The working background no longer has the loaded one's size: the
+        // foreground is scaled once more to the background, as the blend does.
+        QString ignored;
+        return save_with_background_reference(output, ignored, composite, state);
     }
-    for (int i = 0; i < 5; ++i)
-        background.blur_box(state.background_blur, true, true);
 
     // The composite on the background's frame: pixel (px, py) lands at about
     // (sx + px * s, sy + py * s); what the photo does not cover is transparent.
     const float a = static_cast<float>(bw) / static_cast<float>(state.photo_width);
     const int sx = state.photo_shift.x(), sy = state.photo_shift.y();
-    image_photo foreground;
+    band_plan plan;
+    plan.canvas = QSize(bw, bh);
+    plan.background = &background;
+    image_qt placed;
     if (m > 1) {
         const float s = a * m;
         const int cut_w = std::max(1, static_cast<int>(static_cast<float>(bw) / s));
         const int cut_h = std::max(1, static_cast<int>(static_cast<float>(bh) / s));
-        const image_qt cut = composite.cropped(static_cast<int>(static_cast<float>(-sx) / s),
-                                               static_cast<int>(static_cast<float>(-sy) / s), cut_w, cut_h,
-                                               pixel_argb(0));
-        foreground = image_photo(cut);
-        scale_to(foreground, bw, bh);
+        placed = composite.cropped(static_cast<int>(static_cast<float>(-sx) / s),
+                                   static_cast<int>(static_cast<float>(-sy) / s), cut_w, cut_h, pixel_argb(0));
+        scale_to(placed, bw, bh);
+        plan.source = &placed;
     } else {
         const float W = static_cast<float>(composite.width()), H = static_cast<float>(composite.height());
         const int tw = std::max(1L, std::lroundf(W * m * a));
         const int th = std::max(1L, std::lroundf(a * (H * m)));
-        const image_photo placed = composite.width() == tw && composite.height() == th
-                                       ? image_photo(composite)
-                                       : image_photo(composite.scaled_bilinear(tw, th));
-        foreground = placed.cropped(-sx, -sy, bw, bh, pixel_argb(0));
+        if (composite.width() == tw && composite.height() == th) {
+            plan.source = &composite;
+        } else {
+            placed = composite.scaled_bilinear(tw, th);
+            plan.source = &placed;
+        }
+        plan.at = QPoint(sx, sy);
     }
-
-    output = T();
-    kiv::image_blend_alpha<kiv::image_freeimage, kiv::image_freeimage, typename impl_of<T>::type,
-                           kiv::policy_alpha_mul>(background, foreground, output);
     if (state.fill_transparent_with_white)
-        whiten_transparent(output);
-
-    if (state.size.mode == size_mode::specific && state.size.size_given()) {
-        const double r = static_cast<double>(width_of(output)) / height_of(output);
-        const QSize fitted = fit_size(state.size.x_text.toDouble(), state.size.y_text.toDouble(), r);
-        if (fitted.width() < 1 || fitted.height() < 1)
-            return refused(compose_error_size_too_small);
-        scale_to(output, fitted.width(), fitted.height());
-    }
-    attach_profile(output, state);
-    return {};
+        plan.treat = band_plan::treatment::whiten;
+    compose_in_bands(output, plan);
+    return finish_with_background(output, state);
 }
 
 template compose_result save_without_background(image_qt&, QString&, const image_qt&, const compose_state&);

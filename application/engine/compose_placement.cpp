@@ -58,6 +58,44 @@ int saturate(double v)
 
 } // namespace
 
+void flatten_pixels(pixel_argb* p, std::size_t n, pixel_argb colour)
+{
+    if ((colour >> 24) == 0) {
+        for (std::size_t x = 0; x < n; ++x)
+            p[x] |= 0xFF000000u;
+        return;
+    }
+    for (std::size_t x = 0; x < n; ++x) {
+        const unsigned a = p[x] >> 24;
+        pixel_argb out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const unsigned v = (p[x] >> shift) & 255u, vc = (colour >> shift) & 255u;
+            out |= div255(v * a + vc * (255u - a)) << shift;
+        }
+        p[x] = out;
+    }
+}
+
+void whiten_pixels(pixel_argb* p, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x)
+        if ((p[x] >> 24) == 0)
+            p[x] = 0x00FFFFFFu;
+}
+
+void blend_onto_canvas_pixels(pixel_argb* p, std::size_t n, pixel_argb canvas)
+{
+    for (std::size_t x = 0; x < n; ++x) {
+        const unsigned a = p[x] >> 24;
+        pixel_argb out = static_cast<pixel_argb>(a) << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const unsigned v = (p[x] >> shift) & 255u, vc = (canvas >> shift) & 255u;
+            out |= div255(vc * (255u - a) + v * a) << shift;
+        }
+        p[x] = out;
+    }
+}
+
 pixel_argb canvas_colour(int background_type)
 {
     if (background_type == background_white)
@@ -192,17 +230,9 @@ T add_border(const T& image, int b, int background_type, bool fill_transparent_w
         return canvas;
     }
     run_rows(const_cast<T&>(image), [&](int y) {
-        const pixel_argb* s = pixel_row(image, y);
         pixel_argb* d = pixel_row(canvas, y + b) + b;
-        for (int x = 0; x < w; ++x) {
-            const unsigned a = s[x] >> 24;
-            pixel_argb out = static_cast<pixel_argb>(a) << 24;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const unsigned v = (s[x] >> shift) & 255u, vc = (c >> shift) & 255u;
-                out |= div255(vc * (255u - a) + v * a) << shift;
-            }
-            d[x] = out;
-        }
+        std::copy(pixel_row(image, y), pixel_row(image, y) + w, d);
+        blend_onto_canvas_pixels(d, static_cast<std::size_t>(w), c);
     });
     return canvas;
 }
@@ -211,37 +241,16 @@ template <class T>
 void flatten_onto(T& image, pixel_argb colour)
 {
     require_32_bit(image);
-    const int w = width_of(image);
-    const bool blend = (colour >> 24) != 0;
-    run_rows(image, [&](int y) {
-        pixel_argb* p = pixel_row(image, y);
-        for (int x = 0; x < w; ++x) {
-            if (!blend) {
-                p[x] |= 0xFF000000u;
-                continue;
-            }
-            const unsigned a = p[x] >> 24;
-            pixel_argb out = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const unsigned v = (p[x] >> shift) & 255u, vc = (colour >> shift) & 255u;
-                out |= div255(v * a + vc * (255u - a)) << shift;
-            }
-            p[x] = out;
-        }
-    });
+    const auto w = static_cast<std::size_t>(width_of(image));
+    run_rows(image, [&](int y) { flatten_pixels(pixel_row(image, y), w, colour); });
 }
 
 template <class T>
 void whiten_transparent(T& image)
 {
     require_32_bit(image);
-    const int w = width_of(image);
-    run_rows(image, [&](int y) {
-        pixel_argb* p = pixel_row(image, y);
-        for (int x = 0; x < w; ++x)
-            if ((p[x] >> 24) == 0)
-                p[x] = 0x00FFFFFFu;
-    });
+    const auto w = static_cast<std::size_t>(width_of(image));
+    run_rows(image, [&](int y) { whiten_pixels(pixel_row(image, y), w); });
 }
 
 template void copy_into(image_qt&, const image_qt&, int, int);

@@ -6,6 +6,7 @@
 #include "kiv/image/image_unified.h"
 #include <QRect>
 #include <QString>
+#include <cstddef>
 
 using image_qt = kiv::image_unified<kiv::image_crossbreed>;
 using image_photo = kiv::image_unified<kiv::image_freeimage>;
@@ -91,6 +92,14 @@ T add_border(const T& image, int b, int background_type, bool fill_transparent_w
 // (kept as it is when the colour's alpha is 0), alpha 255.
 template <class T>
 void flatten_onto(T& image, kiv::pixel_argb colour);
+
+// The per-pixel steps on n pixels in place, as the whole-image steps and the
+// banded composition run them: flattening onto a colour, whitening fully
+// transparent pixels, and a border's blend onto its canvas colour (each
+// channel floor((c * (255 - a) + v * a) / 255), the alpha kept).
+void flatten_pixels(kiv::pixel_argb* p, std::size_t n, kiv::pixel_argb colour);
+void whiten_pixels(kiv::pixel_argb* p, std::size_t n);
+void blend_onto_canvas_pixels(kiv::pixel_argb* p, std::size_t n, kiv::pixel_argb canvas);
 
 // Pixels of alpha 0 become 0x00FFFFFF (white, still transparent).
 template <class T>

@@ -107,7 +107,11 @@ struct keying_members {
     std::uint64_t look_builds = 0; // counts the builds of lut_full
     kiv::lut_source lut_file;   // the look's file and its modification time when read
     image_argb icc_lut;         // 2^24 display colours plus one spare row
-    std::vector<int> desaturation_table;
+    // What the table was last built from (the transform's key) and the digest
+    // of its words then: a new photo with the same profiles keeps the table.
+    std::uint64_t icc_lut_transform_key = 0;
+    std::uint64_t icc_lut_digest = 0;
+    kiv::desaturation_words desaturation_table;
     int desaturation_key = -999; // the key colour desaturation_table was built for; -999 none
     // Filled from the resources when the mask panel is built.
     kiv::lut_lattice_17 lut_desaturate_red = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);

@@ -85,7 +85,7 @@ const lut_lattice_17& desaturation_lattice(int key_color, const lut_lattice_17& 
     return key_color == 1 ? red : key_color == 2 ? green : blue;
 }
 
-void build_desaturation_table(const lut_lattice_17& lattice, std::vector<int>& table)
+void build_desaturation_table(const lut_lattice_17& lattice, desaturation_words& table)
 {
     if (lattice.size() != lut_lattice_17_size)
         throw kiv::exception("desaturation table: the lattice holds " + std::to_string(lattice.size()) +

@@ -2,6 +2,7 @@
 // The key desaturation tables: one fixed colour look per key colour that
 // turns key-coloured areas grey, kept as a 17-point lattice of ARGB words and
 // expanded into one word per 24-bit colour when the key colour changes.
+#include "kiv/base/scratch_block.h"
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +36,13 @@ uint32_t lookup_lut_17(const lut_lattice_17& lattice, int r, int g, int b);
 const lut_lattice_17& desaturation_lattice(int key_color, const lut_lattice_17& red, const lut_lattice_17& green,
                                            const lut_lattice_17& blue);
 
+// The 2^24-word desaturation table, in huge pages: the composite pass reads it
+// at random.
+using desaturation_words = std::vector<int, huge_page_allocator<int>>;
+
 // Fills `table` with 2^24 words, word i = lookup_lut_17 of the colour
 // i = 0xRRGGBB, on all workers. Throws kiv::exception, before touching
 // `table`, when the lattice does not hold 4913 words.
-void build_desaturation_table(const lut_lattice_17& lattice, std::vector<int>& table);
+void build_desaturation_table(const lut_lattice_17& lattice, desaturation_words& table);
 
 } // namespace kiv

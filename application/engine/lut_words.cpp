@@ -1,4 +1,5 @@
 #include "engine/lut_words.h"
+#include "kiv/base/scratch_block.h"
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -63,9 +64,8 @@ void lut_words::resize(size_t count)
     }
     if (count > (SIZE_MAX - alignment - spare) / sizeof(uint32_t))
         throw std::bad_alloc();
-    void* raw = std::malloc(count * sizeof(uint32_t) + alignment + spare);
-    if (!raw)
-        throw std::bad_alloc();
+    // In huge pages where large: the passes read a full table at random.
+    void* raw = allocate_scratch_block(count * sizeof(uint32_t) + alignment + spare).release();
     clear();
     raw_ = raw;
     const auto address = reinterpret_cast<uintptr_t>(raw);

@@ -1,6 +1,7 @@
 #include "engine/lut_full.h"
 #include "engine/lut_icc.h"
 #include "engine/lut_load.h"
+#include "kiv/parallel/block_digest.h"
 #include "window/main_window.h"
 
 void MainWindow::calc_lut_full()
@@ -27,7 +28,24 @@ void MainWindow::load_lut(const QString& path)
 
 void MainWindow::update_icc_lut()
 {
+    // Sixteen million colours through the transform cost far more than a look
+    // at the table: the photos of a shoot share their profiles, so the table of
+    // the last photo stays while the transform is made from the same profiles
+    // and nobody changed the table since.
+    const std::uint64_t key = photo.get_icc_profile_transform_key();
+    if (key != 0 && key == icc_lut_transform_key && icc_lut.size >= static_cast<std::int64_t>(kiv::lut_full_count) &&
+        icc_lut_table_digest() == icc_lut_digest)
+        return;
     kiv::update_icc_lut(icc_lut, photo.get_icc_profile_transform());
+    icc_lut_transform_key = key;
+    icc_lut_digest = key != 0 ? icc_lut_table_digest() : 0;
+}
+
+std::uint64_t MainWindow::icc_lut_table_digest() const
+{
+    if (icc_lut.size < static_cast<std::int64_t>(kiv::lut_full_count))
+        return 0;
+    return kiv::block_digest(icc_lut.data, kiv::lut_full_count * 4);
 }
 
 void MainWindow::neutral_icc_lut(image_argb& table)

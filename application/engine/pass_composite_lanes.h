@@ -37,16 +37,27 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
     const bool colour_steps = in.spill_on || in.desaturation || in.look;
     const vi v127 = L::set1(127), v255 = L::set1(255), zero = L::set1(0), rgb = L::set1(0xFFFFFF);
     const int key = in.key_color == 1 ? 2 : in.key_color == 2 ? 1 : 0;
+    // Two table reads per pixel, the second at the result of the first, leave
+    // the processor few reads in flight (they miss the caches nearly always).
+    // The look then runs in a second, short sweep over the row whose table
+    // words are asked for ahead of their use, so that many reads overlap.
+    const bool staged = in.desaturation && in.look;
+
+    // The lanes' brush values and mask alpha at column x.
+    const auto brush_at = [&](int at) { return brush ? L::load_bytes(brush + at) : v127; };
+    const auto mask_alpha_at = [&](int at, vi b) {
+        const vi k = keys ? L::load_bytes(keys + at) : zero;
+        const vi offset = L::andnot(L::eq(b, v127), L::sub(L::add(b, b), v255));
+        const vi columns = L::add(L::set1(at), L::ramp());
+        const vi inside = L::band(L::gt(columns, before_lo), L::gt(after_hi, columns));
+        return L::band(clamp_byte<L>(L::add(k, offset)), inside);
+    };
 
     int x = x1;
     for (; x + L::n <= x2 + 1; x += L::n) {
         const vi px = L::load_pixels(p + x);
-        const vi k = keys ? L::load_bytes(keys + x) : zero;
-        const vi b = brush ? L::load_bytes(brush + x) : v127;
-        const vi offset = L::andnot(L::eq(b, v127), L::sub(L::add(b, b), v255));
-        const vi columns = L::add(L::set1(x), L::ramp());
-        const vi inside = L::band(L::gt(columns, before_lo), L::gt(after_hi, columns));
-        const vi a = L::band(clamp_byte<L>(L::add(k, offset)), inside);
+        const vi b = brush_at(x);
+        const vi a = mask_alpha_at(x, b);
         const vi A = L::template srli<24>(px);
         if (!colour_steps) {
             const vi alpha = L::max(L::sub(A, L::sub(v255, a)), zero);
@@ -79,6 +90,12 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
                     c[i] = mix_lanes<L>(w, c[i], e[i]);
             }
         }
+        if (staged) {
+            // The look comes in a second sweep over the row (below).
+            L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
+                                   L::bor(L::template slli<16>(c[2]), L::template slli<24>(c[3]))));
+            continue;
+        }
         if (in.look) {
             const vi index = L::bor(L::bor(L::template slli<16>(c[2]), L::template slli<8>(c[1])), c[0]);
             const vi Lw = L::gather(in.look, index);
@@ -91,6 +108,27 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
         const vi alpha = L::max(L::sub(c[3], L::sub(v255, a)), zero);
         L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
                                L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
+    }
+    if (staged) {
+        constexpr int ahead = 64;
+        const typename L::vf f = L::fset1(in.look_f);
+        for (int s = x1; s < x; s += L::n) {
+            for (int i = 0; i < L::n; ++i)
+                if (s + ahead + i < x)
+                    __builtin_prefetch(in.look + (t[s + ahead + i] & 0xFFFFFFu));
+            const vi px = L::load_pixels(t + s);
+            const vi a = mask_alpha_at(s, brush_at(s));
+            vi c[4] = {L::band(px, v255), L::band(L::template srli<8>(px), v255),
+                       L::band(L::template srli<16>(px), v255), L::template srli<24>(px)};
+            const vi Lw = L::gather(in.look, L::band(px, rgb));
+            const vi l[4] = {L::band(Lw, v255), L::band(L::template srli<8>(Lw), v255),
+                             L::band(L::template srli<16>(Lw), v255), L::template srli<24>(Lw)};
+            for (int i = 0; i < 4; ++i)
+                c[i] = in.look_s == 1024 ? l[i] : mix_lanes<L>(f, c[i], l[i]);
+            const vi alpha = L::max(L::sub(c[3], L::sub(v255, a)), zero);
+            L::store(t + s, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
+                                   L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
+        }
     }
     if (x <= x2)
         composite_span_reference(in, y, x, x2);

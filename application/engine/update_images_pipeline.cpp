@@ -276,26 +276,42 @@ QRect composite_steps(MainWindow& win, update_images_parameters& p, const pass_i
     const bool shade = full && shadow.on;
     if (shade && area != whole && !(kept && kept_plane_fits(win, target, shadow)))
         area = whole; // no plane for this picture: make the whole picture and its plane
+    // The highlights go on each band while its rows are still in the cache:
+    // right after the pass, or after the shadow's last step where there is a shadow.
+    if (!shade) {
+        run_pass(target, area, [&in, build](QRect band) {
+            composite_pass(in, band, build);
+            overlay_pass(in, band);
+        });
+        if (full && kept && win.shadow_plane.data) {
+            win.shadow_plane = image_w8();
+            win.shadow_plane_options = shadow_settings();
+        }
+        return area;
+    }
     run_pass(target, area, [&in, build](QRect band) { composite_pass(in, band, build); });
     const bool avx2 = build == keying_build::avx2;
-    if (shade) {
-        if (area == whole) {
-            image_w8 plane = kiv::shadow_artificial_plane(argb_view(target), shadow.intensity, shadow.blur,
-                                                          0.666f * shadow.blur, shadow.offset, 3.5f * shadow.offset, avx2);
+    const auto shade_and_highlight = [&](const image_w8& plane) {
+        const kiv::image_access_argb32 view = argb_view(target);
+        if (plane.data)
+            kiv::shadow_artificial_apply(view, plane, QRect(), avx2); // refuses a plane of another size here, not in a band
+        run_pass(target, area, [&](QRect band) {
             if (plane.data)
-                kiv::shadow_artificial_apply(argb_view(target), plane, whole, avx2);
-            if (kept) {
-                win.shadow_plane = std::move(plane);
-                win.shadow_plane_options = shadow;
-            }
-        } else {
-            kiv::shadow_artificial_apply(argb_view(target), win.shadow_plane, area, avx2);
+                kiv::shadow_artificial_apply(view, plane, band, avx2);
+            overlay_pass(in, band);
+        });
+    };
+    if (area == whole) {
+        image_w8 plane = kiv::shadow_artificial_plane(argb_view(target), shadow.intensity, shadow.blur,
+                                                      0.666f * shadow.blur, shadow.offset, 3.5f * shadow.offset, avx2);
+        shade_and_highlight(plane);
+        if (kept) {
+            win.shadow_plane = std::move(plane);
+            win.shadow_plane_options = shadow;
         }
-    } else if (full && kept && win.shadow_plane.data) {
-        win.shadow_plane = image_w8();
-        win.shadow_plane_options = shadow_settings();
+    } else {
+        shade_and_highlight(win.shadow_plane);
     }
-    run_pass(target, area, [&in](QRect band) { overlay_pass(in, band); });
     return area;
 }
 

@@ -104,6 +104,7 @@ public:
     void load_lut(const QString& path);
     // The ICC table from the photo's colour transform (the identity without one).
     void update_icc_lut();
+    std::uint64_t icc_lut_table_digest() const;
     // The identity in the first 2^24 pixels of a table.
     static void neutral_icc_lut(image_argb& table);
     // Finds small holes in the subject and dust on the backdrop and writes
@@ -420,6 +421,8 @@ public:
 
     // The recent images: photos (kind 0) and brush layers (kind 2) by path.
     void add_buffered_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
+    // The same for a photo that is being replaced: its pixels move into the buffer.
+    void add_buffered_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind);
     image_photo get_buffered_image(const QString& path, file_stamp& stamp, int kind) const;
     void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
     image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
@@ -532,6 +535,15 @@ public:
     QString thumbnails_folder;           // the folder whose brush files load_thumbnails read last
     QString brush_photo_path;            // the photo the current layer belongs to
     uint64_t saved_brush_signature = 0;  // brush_signature() of what that photo's brush file holds
+    // What save_brush last wrote: a file still as it left it, asked to hold the
+    // same layer and text again, is not written again.
+    struct written_brush {
+        QString file;
+        uint64_t signature = 0;
+        std::string text;
+        QDateTime modified;
+        qint64 size = -1;
+    } last_written_brush;
     // A hash of the layer and the record without thumbnail.
     uint64_t brush_signature();
     // Writes the outgoing photo's unsaved layer and settings before a load

@@ -160,6 +160,15 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
     if (!write_layer &&
         (brush_write_suppressed || (file == last_brush_path && text == last_brush_description)))
         return true;
+    // The same layer and text into the file this window just wrote them to,
+    // untouched since (a folder batch saves a photo's brush, then leaves the
+    // photo and saves it again): the file already is what would be written.
+    const QFileInfo existing(file);
+    const uint64_t signature = brush_signature();
+    if (write_layer && !brush_write_suppressed && existing.absoluteFilePath() == last_written_brush.file &&
+        signature == last_written_brush.signature && text == last_written_brush.text &&
+        existing.lastModified() == last_written_brush.modified && existing.size() == last_written_brush.size)
+        return true;
 
     const brush_write_result written = write_layer ? write_brush_file(file, brush_layer, text)
                                                    : write_brush_description(file, text);
@@ -177,6 +186,12 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
         return false;
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
+    if (write_layer) {
+        const QFileInfo now(file);
+        last_written_brush = {written_file, signature, text, now.lastModified(), now.size()};
+    } else {
+        last_written_brush = written_brush();
+    }
     // The file now holds this layer: a later load may take it from the buffer.
     if (written_file == QFileInfo(brush_path).absoluteFilePath())
         brush_file_modified = QFileInfo(file).lastModified();

@@ -79,8 +79,10 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
     timer.lap("init");
 
     if (photo) {
-        add_buffered_image(photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
-        timer.lap("store buffered", lap_bytes(photo.size()));
+        // The photo is replaced below whatever the decoding gives: its pixels move.
+        const int64_t bytes = photo.size();
+        add_buffered_image(std::move(photo), loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        timer.lap("store buffered", lap_bytes(bytes));
     }
 
     {

@@ -5,8 +5,15 @@ void MainWindow::add_buffered_image(const image_photo& photo, const QString& pat
 {
     if (path.isEmpty() || recent_images_budget <= 0 || !photo)
         return;
+    add_buffered_image(image_photo(photo), path, stamp, kind);
+}
+
+void MainWindow::add_buffered_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind)
+{
+    if (path.isEmpty() || recent_images_budget <= 0 || !photo)
+        return;
     buffered_image entry;
-    entry.image = photo;
+    entry.image = std::move(photo);
     entry.path = path;
     entry.stamp = stamp;
     entry.kind = kind;

@@ -84,7 +84,10 @@ void MainWindow::slot_save_folder()
     }
 
     brush_modified = true;
-    save_brush(false, QString());
+    // With the current settings, stepping on writes this photo's brush again
+    // after the save; written only then, once, it is the same file.
+    if (!batch_use_current_settings)
+        save_brush(false, QString());
 
     if (batch_start_photo.isEmpty()) {
         batch_start_photo = photo_path;
@@ -104,6 +107,9 @@ void MainWindow::slot_save_folder()
         is_busy_saving = true;
     } else if (photo_path == batch_start_photo || !dialog_saving->isVisible() ||
                batch_done_photos.count(photo_path) > 0) {
+        // The photo reached last keeps the brush write it always had.
+        if (batch_use_current_settings)
+            save_brush(false, QString());
         end_save_folder();
         return;
     }
@@ -115,6 +121,8 @@ void MainWindow::slot_save_folder()
         identity_icc_scope identity(*this);
         report = save(QString());
     }
+    if (batch_use_current_settings)
+        save_brush(false, QString());
     for (const QString& line : report.failed)
         batch_failures << line;
     if (!report.error.isEmpty())

@@ -1,8 +1,10 @@
-// Composing a 24 MP cut-out: over a 24 MP background image (its copy, colour
-// conversion and five box blurs included) and on white, for the output view
-// (crossbreed) and for saving (FreeImage), beside a memcpy of the output's
+// Composing a 24 MP cut-out: over a 24 MP background image (the prepared
+// background kept between compositions, and made anew each time in the "new"
+// row: copy, colour conversion and five box blurs) and on white, for the output
+// view (crossbreed) and for saving (FreeImage), beside a memcpy of the output's
 // bytes. Argument: workers (1 or all).
 #include "engine/compose.h"
+#include "engine/background_prepared.h"
 #include "kiv/base/global_storage.h"
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -110,14 +112,32 @@ void compose(benchmark::State& state, int mode)
     }
     report(state);
 }
+// A background picture, blur or profile met for the first time: the
+// background is prepared again (copy, colour conversion, five blurs).
+void BM_save_over_new_image(benchmark::State& state)
+{
+    const compose_state s = state_for(background_image, state);
+    const image_qt& composite = cut_out();
+    image_photo out;
+    for (auto _ : state) {
+        release_prepared_background();
+        QString name = "photo";
+        if (!compose_output(out, name, composite, s).ok)
+            state.SkipWithError("refused");
+    }
+    report(state);
+}
+
 void BM_view_over_image(benchmark::State& s) { compose<image_qt>(s, background_image); }
 void BM_save_over_image(benchmark::State& s) { compose<image_photo>(s, background_image); }
 void BM_view_on_white(benchmark::State& s) { compose<image_qt>(s, background_white); }
 void BM_save_on_white(benchmark::State& s) { compose<image_photo>(s, background_white); }
 
+// All workers first: a strip pool gets its workers at its first use, so a
+// first run with one worker would leave every later run with one thread.
 void args(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"all_workers"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgNames({"all_workers"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 } // namespace
@@ -125,6 +145,7 @@ void args(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_memcpy_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_view_over_image)->Apply(args);
 BENCHMARK(BM_save_over_image)->Apply(args);
+BENCHMARK(BM_save_over_new_image)->Apply(args);
 BENCHMARK(BM_view_on_white)->Apply(args);
 BENCHMARK(BM_save_on_white)->Apply(args);
 

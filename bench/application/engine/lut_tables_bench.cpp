@@ -68,7 +68,7 @@ void BM_desaturation_table(benchmark::State& state)
     set_workers(state);
     kiv::lut_lattice_17 lattice;
     kiv::load_3dl_lut_17(lattice, kiv::desaturate_green_path);
-    std::vector<int> table(kiv::lut_full_count);
+    kiv::desaturation_words table(kiv::lut_full_count);
     for (auto _ : state) {
         kiv::build_desaturation_table(lattice, table);
         benchmark::ClobberMemory();

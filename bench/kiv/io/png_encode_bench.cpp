@@ -52,10 +52,9 @@ void set_workers(int all)
                                                all ? static_cast<int>(std::thread::hardware_concurrency()) : 1);
 }
 
-void BM_png_ours(benchmark::State& state, std::uint32_t flags)
+// Encodes the picture in the mode of the flags; the file's size is a counter.
+void encode_loop(benchmark::State& state, const std::vector<std::uint8_t>& pixels, std::uint32_t flags)
 {
-    set_workers(static_cast<int>(state.range(0)));
-    const auto& pixels = cut_out();
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
         if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), W, H, 4, png, flags))
@@ -64,6 +63,12 @@ void BM_png_ours(benchmark::State& state, std::uint32_t flags)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
     state.counters["png_MB"] = double(png.size()) / 1e6;
+}
+
+void BM_png_ours(benchmark::State& state, std::uint32_t flags)
+{
+    set_workers(static_cast<int>(state.range(0)));
+    encode_loop(state, cut_out(), flags);
 }
 
 // The route this encoder replaced, as the anchor for its speed-up: every row
@@ -133,6 +138,36 @@ void BM_png_libpng_default(benchmark::State& state)
 
 #endif
 
+// Opaque 24 MP photos: 0 noise-free (smooth shading), 1 noisy (sensor grain on
+// the same shading). The slower mode must never give the larger file.
+const std::vector<std::uint8_t>& photo(int kind)
+{
+    static std::vector<std::uint8_t> made[2];
+    std::vector<std::uint8_t>& p = made[kind];
+    if (p.empty()) {
+        p.resize(std::size_t(W) * H * 4);
+        std::uint32_t noise = 777;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint8_t* q = &p[(std::size_t(y) * W + x) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const double s = 128.0 + 90.0 * std::sin(x * 0.0011 + c) * std::cos(y * 0.0009 - 2 * c) +
+                                     (kind ? static_cast<int>((noise >> 24) & 31) - 16 : 0);
+                    q[c] = static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, s)));
+                }
+                q[3] = 255;
+            }
+    }
+    return p;
+}
+
+void BM_png_photo(benchmark::State& state, std::uint32_t flags)
+{
+    set_workers(static_cast<int>(state.range(1)));
+    encode_loop(state, photo(static_cast<int>(state.range(0))), flags);
+}
+
 void BM_memcpy(benchmark::State& state)
 {
     const auto& pixels = cut_out();
@@ -150,6 +185,8 @@ BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_png_single_stream_route)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_ours, fast, 0u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_ours, slower, 1u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_photo, fast, 0u)->ArgNames({"noisy", "all_workers"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_photo, slower, 1u)->ArgNames({"noisy", "all_workers"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KIV_HAVE_LIBPNG
 BENCHMARK(BM_png_libpng_default)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 #endif

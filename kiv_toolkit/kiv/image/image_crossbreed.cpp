@@ -1,16 +1,17 @@
 #include "kiv/image/image_crossbreed.h"
 #include "kiv/image/image_unified.h"
 #include "kiv/base/critical_box.h"
+#include "kiv/image/pixel_buffers.h"
 
 namespace kiv {
 
-image_crossbreed::image_crossbreed(int width, int height) : QImage(width, height, QImage::Format_ARGB32)
+image_crossbreed::image_crossbreed(int width, int height) : QImage(make_argb32_qimage(width, height))
 {
     check_allocation(width, height);
 }
 
 image_crossbreed::image_crossbreed(int width, int height, pixel_argb fill)
-    : QImage(width, height, QImage::Format_ARGB32)
+    : QImage(make_argb32_qimage(width, height))
 {
     if (!isNull())
         QImage::fill(fill);
@@ -23,7 +24,7 @@ image_crossbreed::image_crossbreed(const QString& path)
 }
 
 image_crossbreed::image_crossbreed(const image_crossbreed& other)
-    : image_simple<4, unsigned char>(), QImage(other.copy())
+    : image_simple<4, unsigned char>(), QImage(copy_qimage(other))
 {
     check_allocation(other.width(), other.height());
 }
@@ -41,7 +42,10 @@ image_crossbreed& image_crossbreed::operator=(const image_crossbreed& other)
         QImage::operator=(QImage());
         return *this;
     }
-    QImage::operator=(other.copy());
+    // Pixels of the same size go into the buffer this image already holds.
+    if (copy_qimage_in_place(*this, other))
+        return *this;
+    QImage::operator=(copy_qimage(other));
     if (rect() != other.rect())
         show_out_of_memory_box(width(), height());
     return *this;

@@ -3,6 +3,7 @@
 #include "kiv/base/exception.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/image/pixel_buffers.h"
 #include <FreeImage.h>
 #include <lcms2.h>
 #include <algorithm>
@@ -68,7 +69,7 @@ FIBITMAP* allocate_32(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    return FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    return allocate_bitmap_32(width, height);
 }
 
 void fill_32(FIBITMAP* bitmap, pixel_argb value)
@@ -147,11 +148,19 @@ image_freeimage::image_freeimage(int width, int height, pixel_argb value)
     fill_32(bitmap_, value);
 }
 
+bool image_freeimage::reset_32_uninitialised(int width, int height)
+{
+    init();
+    release();
+    bitmap_ = allocate_32(width, height);
+    return bitmap_ != nullptr;
+}
+
 image_freeimage::image_freeimage(const image_freeimage& other)
 {
     if (!other.bitmap_)
         return;
-    bitmap_ = FreeImage_Clone(other.bitmap_);
+    bitmap_ = clone_bitmap(other.bitmap_);
     if (!bitmap_)
         throw std::bad_alloc();
     // Opens the clone's profile and builds the transforms to sRGB.
@@ -160,13 +169,14 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
     : bitmap_(other.bitmap_), serial_(other.serial_), transform_(other.transform_),
-      transform_reverse_(other.transform_reverse_), profile_(other.profile_)
+      transform_reverse_(other.transform_reverse_), profile_(other.profile_), transform_key_(other.transform_key_)
 {
     other.bitmap_ = nullptr;
     other.serial_ = next_serial();
     other.transform_ = nullptr;
     other.transform_reverse_ = nullptr;
     other.profile_ = nullptr;
+    other.transform_key_ = 0;
 }
 
 image_freeimage& image_freeimage::operator=(const image_freeimage& other) &
@@ -181,11 +191,10 @@ image_freeimage& image_freeimage::operator=(const image_freeimage& other) &
         const size_t bytes = static_cast<size_t>(FreeImage_GetHeight(bitmap_)) * FreeImage_GetPitch(bitmap_);
         std::memcpy(FreeImage_GetBits(bitmap_), FreeImage_GetBits(other.bitmap_), bytes);
     } else {
-        FIBITMAP* clone = FreeImage_Clone(other.bitmap_);
+        FIBITMAP* clone = clone_bitmap(other.bitmap_);
         if (!clone)
             throw std::bad_alloc();
-        if (bitmap_)
-            FreeImage_Unload(bitmap_);
+        unload_bitmap(bitmap_);
         bitmap_ = clone;
     }
     serial_ = next_serial();
@@ -203,6 +212,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) & noexcept
     std::swap(transform_, other.transform_);
     std::swap(transform_reverse_, other.transform_reverse_);
     std::swap(profile_, other.profile_);
+    std::swap(transform_key_, other.transform_key_);
     return *this;
 }
 
@@ -210,8 +220,7 @@ image_freeimage::~image_freeimage() { release(); }
 
 void image_freeimage::release() noexcept
 {
-    if (bitmap_)
-        FreeImage_Unload(bitmap_);
+    unload_bitmap(bitmap_);
     bitmap_ = nullptr;
     serial_ = next_serial();
     close_profile();
@@ -229,8 +238,7 @@ void image_freeimage::replace_bitmap(FIBITMAP* replacement)
 {
     if (!replacement || replacement == bitmap_)
         return;
-    if (bitmap_)
-        FreeImage_Unload(bitmap_);
+    unload_bitmap(bitmap_);
     bitmap_ = replacement;
     serial_ = next_serial();
 }

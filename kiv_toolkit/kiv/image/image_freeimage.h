@@ -59,6 +59,11 @@ public:
     image_freeimage& operator=(image_freeimage&& other) & noexcept;
     ~image_freeimage();
 
+    // Replaces the image by a 32-bit bitmap of that size whose pixels are not
+    // initialised, for a caller that writes every one; false (and no bitmap)
+    // when it cannot be made.
+    bool reset_32_uninitialised(int width, int height);
+
     // Replaces the image by a file's or a byte array's contents; the outcome
     // shows in operator bool.
     void load(const QString& path, const exif_tag_map& tags);
@@ -123,6 +128,10 @@ public:
     void create_transform(void* to_profile);
     void create_dummy_transform();
     void* get_icc_profile_transform() const { return transform_; }
+    // A digest of what the forward transform was made from (both profiles,
+    // the pixel layout, the flags): two transforms with the same digest
+    // convert every colour alike. 0 while there is none.
+    std::uint64_t get_icc_profile_transform_key() const { return transform_key_; }
     void* get_icc_profile_transform_reverse() const { return transform_reverse_; }
     void* get_profile() const { return profile_; }
     void destroy_transforms();
@@ -156,6 +165,7 @@ protected:
     void* transform_ = nullptr;
     void* transform_reverse_ = nullptr;
     void* profile_ = nullptr;
+    std::uint64_t transform_key_ = 0;
 };
 
 } // namespace kiv

@@ -1,11 +1,14 @@
 // The ICC side of image_freeimage: its profile, the bitmap's ICC block and the
 // forward and reverse Little CMS transforms.
 #include "kiv/base/assertion.h"
+#include "kiv/base/misc.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_freeimage.h"
+#include "kiv/parallel/image_threaded_process.h"
 #include "kiv/image/image_unified.h"
 #include <FreeImage.h>
 #include <lcms2.h>
+#include <algorithm>
 #include <iostream>
 
 namespace kiv {
@@ -16,6 +19,32 @@ namespace {
 cmsUInt32Number transform_format(int bits_per_pixel)
 {
     return bits_per_pixel > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
+}
+
+// A profile's bytes without what differs between two copies of the same
+// profile: the creation date and the profile ID (a profile made in memory, such
+// as sRGB, is stamped with the time it was made).
+QByteArray profile_content(void* profile)
+{
+    QByteArray bytes = profile_bytes(profile);
+    if (bytes.size() >= 128) {
+        std::fill(bytes.begin() + 24, bytes.begin() + 36, '\0');
+        std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
+    }
+    return bytes;
+}
+
+// Both profiles, the layout and the flags, digested (never 0).
+std::uint64_t transform_key(void* from, void* to, cmsUInt32Number format, unsigned flags)
+{
+    QByteArray all = profile_content(from);
+    all += profile_content(to);
+    const std::uint32_t layout[3] = {format, static_cast<std::uint32_t>(INTENT_PERCEPTUAL), flags};
+    all.append(reinterpret_cast<const char*>(layout), sizeof layout);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(all.constData());
+    const auto n = static_cast<size_t>(all.size());
+    const std::uint64_t key = std::uint64_t(hash_murmur3_32(bytes, n, 0x9747b28cu)) << 32 | hash_murmur3_32(bytes, n, 0x1b873593u);
+    return key == 0 ? 1 : key;
 }
 
 std::int32_t read_be32(const unsigned char* p)
@@ -33,6 +62,7 @@ void image_freeimage::destroy_transforms()
         cmsDeleteTransform(transform_reverse_);
     transform_ = nullptr;
     transform_reverse_ = nullptr;
+    transform_key_ = 0;
 }
 
 void image_freeimage::create_transform(void* from_profile, void* to_profile, unsigned flags)
@@ -52,6 +82,8 @@ void image_freeimage::create_transform(void* from_profile, void* to_profile, uns
     transform_ = cmsCreateTransform(from_profile, format, to_profile, format, INTENT_PERCEPTUAL, flags);
     if (!transform_)
         std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
+    else
+        transform_key_ = transform_key(from_profile, to_profile, format, flags);
     transform_reverse_ = cmsCreateTransform(to_profile, format, from_profile, format, INTENT_PERCEPTUAL, flags);
     if (!transform_reverse_)
         std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
@@ -148,8 +180,13 @@ bool image_freeimage::transform_in_place(void* transform)
         return true;
     const auto pitch = static_cast<cmsUInt32Number>(bytes_per_line());
     const auto planes = static_cast<cmsUInt32Number>(number_of_bitplanes());
-    cmsDoTransformLineStride(transform, data_row(0), data_row(0), static_cast<cmsUInt32Number>(w),
-                             static_cast<cmsUInt32Number>(h), pitch, pitch, planes, planes);
+    // Bands of rows on the workers: Little CMS keeps a transform's pixel cache
+    // per call, so one transform serves every band at once.
+    image_threaded_process(QRect(0, 0, w, h), [&](QRect band) {
+        unsigned char* first = data_row(band.top());
+        cmsDoTransformLineStride(transform, first, first, static_cast<cmsUInt32Number>(w),
+                                 static_cast<cmsUInt32Number>(band.height()), pitch, pitch, planes, planes);
+    });
     serial_ = next_serial();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "kiv/image/image_simple.h"
 #include "kiv/base/exception.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/image/pixel_buffers.h"
 #include <FreeImage.h>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,8 @@ void image_simple<N, unsigned char>::reallocate(int w, int h)
     const std::int64_t count = static_cast<std::int64_t>(w) * static_cast<std::int64_t>(h);
     unsigned char* block = nullptr;
     if (count > 0) {
-        block = static_cast<unsigned char*>(std::malloc(block_bytes(count)));
+        // Large planes in huge pages, kept for the next plane of their size (pixel_buffers.h).
+        block = take_pixel_buffer(block_bytes(count));
         if (!block)
             throw std::bad_alloc();
     }
@@ -60,7 +62,7 @@ void image_simple<N, unsigned char>::reallocate(int w, int h)
 template <int N>
 void image_simple<N, unsigned char>::release() noexcept
 {
-    std::free(raw);
+    free_block();
     raw = nullptr;
     data = nullptr;
     width = 0;
@@ -71,7 +73,14 @@ void image_simple<N, unsigned char>::release() noexcept
 template <int N>
 image_simple<N, unsigned char>::~image_simple()
 {
-    std::free(raw);
+    free_block();
+}
+
+template <int N>
+void image_simple<N, unsigned char>::free_block() noexcept
+{
+    if (raw)
+        give_back_pixel_buffer(raw, block_bytes(size));
 }
 
 template <int N>
@@ -98,7 +107,9 @@ image_simple<N, unsigned char>& image_simple<N, unsigned char>::operator=(const 
 {
     if (this == &other)
         return *this;
-    reallocate(other.width, other.height);
+    // A block of the right size is written over rather than made anew.
+    if (!raw || width != other.width || height != other.height)
+        reallocate(other.width, other.height);
     if (size > 0)
         std::memcpy(data, other.data, byte_count());
     return *this;
@@ -109,7 +120,7 @@ image_simple<N, unsigned char>& image_simple<N, unsigned char>::operator=(image_
 {
     if (this == &other)
         return *this;
-    std::free(raw);
+    free_block();
     width = other.width;
     height = other.height;
     raw = other.raw;

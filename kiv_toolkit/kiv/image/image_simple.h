@@ -32,7 +32,7 @@ public:
 
     int width = 0;
     int height = 0;
-    unsigned char* raw = nullptr;  // the malloc block, null when size is 0
+    unsigned char* raw = nullptr;  // the block (kiv::take_pixel_buffer of block_bytes(size)), null when size is 0
     unsigned char* data = nullptr; // the first pixel
     std::int64_t size = 0;         // pixel count, width * height
 
@@ -74,6 +74,8 @@ protected:
 
 private:
     void release() noexcept;
+    // Hands the block back (pixel_buffers.h) by the size it was taken for.
+    void free_block() noexcept;
 };
 
 extern template class image_simple<1, unsigned char>;

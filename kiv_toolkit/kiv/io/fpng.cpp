@@ -100,9 +100,12 @@ using block_ptr = std::unique_ptr<std::uint8_t, free_deleter>;
 
 } // namespace
 
-bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
-                     std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
-                     std::size_t* png_size)
+namespace {
+
+// One encoding in the mode the flags ask for.
+bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
+                          std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
+                          std::size_t* png_size)
 {
     if (!png || !png_size)
         return false;
@@ -252,6 +255,33 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
         exact = out.release();
     *png = exact;
     *png_size = at;
+    return true;
+}
+
+} // namespace
+
+bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
+                     std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
+                     std::size_t* png_size)
+{
+    if (!encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags, icc, png, png_size))
+        return false;
+    if ((flags & FPNG_ENCODE_SLOWER) == 0)
+        return true;
+    // The slower mode picks each row's filter by a cost guess, which on some
+    // photos loses to the fast mode's plain "Up" filter; the fast encoding is
+    // made too and the smaller file kept, so the slower mode is never larger.
+    std::uint8_t* fast = nullptr;
+    std::size_t fast_size = 0;
+    if (encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags & ~std::uint32_t(FPNG_ENCODE_SLOWER), icc,
+                             &fast, &fast_size) &&
+        fast_size < *png_size) {
+        std::free(*png);
+        *png = fast;
+        *png_size = fast_size;
+    } else {
+        std::free(fast);
+    }
     return true;
 }
 

@@ -97,12 +97,18 @@ bool image_unified<image_simple<1, unsigned char>>::save(const QString& path, st
                                                          bool no_tags) const
 {
     return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags, [&] {
-        auto argb = make_shared_qimage(QSize(width, height), QImage::Format_ARGB32);
-        copy_into(*this, *argb, [](const unsigned char* s) { return 0xff000000u + s[0] * 0x010101u; });
+        // A grey palette image: value v is palette entry v, grey v. Made
+        // straight from the bytes, it is the image an ARGB32 copy converted
+        // to this palette gives, without the copy and the colour matching.
+        auto indexed = make_shared_qimage(QSize(width, height), QImage::Format_Indexed8);
+        if (indexed->isNull())
+            return false;
         QVector<QRgb> ramp(256);
         for (int i = 0; i < 256; ++i)
             ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
-        auto indexed = convert_shared_qimage(argb, QImage::Format_Indexed8, ramp);
+        indexed->setColorTable(ramp);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(indexed->scanLine(y), row(y), static_cast<size_t>(width));
         return indexed->save(path, format_name(format), quality);
     });
 }

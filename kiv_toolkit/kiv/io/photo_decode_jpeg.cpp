@@ -1,5 +1,6 @@
 #include "kiv/io/photo_decode.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/image/pixel_buffers.h"
 #include <FreeImage.h>
 #include <turbojpeg.h>
 #include <algorithm>
@@ -103,7 +104,7 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
     if (!picture_fits(width, height, 4, error))
         return photo_decode_status::failed;
 
-    FIBITMAP* result = FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    FIBITMAP* result = kiv::allocate_bitmap_32(width, height); // every row is decoded into it
     if (!result) {
         error = "Its pixels do not fit in memory.";
         return photo_decode_status::failed;
@@ -120,7 +121,7 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
         // a file that stops early has its remainder filled with grey.
         if (!warning || text.find("Premature end") != std::string::npos) {
             error = warning ? picture_cut_short : text;
-            FreeImage_Unload(result);
+            kiv::unload_bitmap(result);
             return photo_decode_status::failed;
         }
     }

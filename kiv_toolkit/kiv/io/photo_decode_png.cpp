@@ -1,5 +1,6 @@
 #include "kiv/io/photo_decode.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/image/pixel_buffers.h"
 #include <FreeImage.h>
 #include <spng.h>
 #include <cstdint>
@@ -77,8 +78,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
 
     FIBITMAP* result = grey16 ? FreeImage_AllocateT(FIT_UINT16, width, height)
                        : deep ? FreeImage_AllocateT(FIT_RGBA16, width, height)
-                              : FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                                                   FI_RGBA_BLUE_MASK);
+                              : kiv::allocate_bitmap_32(width, height); // every row is decoded into it
     if (!result) {
         error = "Its pixels do not fit in memory.";
         return photo_decode_status::failed;
@@ -105,7 +105,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
             std::memcpy(FreeImage_GetScanLine(result, y), whole.data() + row_bytes * std::size_t(y), row_bytes);
     }
     if (status != 0) {
-        FreeImage_Unload(result);
+        kiv::unload_bitmap(result);
         error = status == SPNG_EOF ? picture_cut_short : spng_strerror(status);
         return photo_decode_status::failed;
     }

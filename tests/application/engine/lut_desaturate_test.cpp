@@ -153,7 +153,7 @@ TEST(lut_desaturate, the_table_is_the_lookup_of_every_colour_with_any_worker_cou
     std::mt19937 rng(4);
     for (auto& w : lattice)
         w = rng();
-    std::vector<std::vector<int>> tables;
+    std::vector<kiv::desaturation_words> tables;
     for (int workers : {8, 1, 3}) {
         lut_workers w(workers);
         tables.emplace_back();
@@ -167,9 +167,9 @@ TEST(lut_desaturate, the_table_is_the_lookup_of_every_colour_with_any_worker_cou
         ASSERT_EQ(static_cast<uint32_t>(tables[0][i]), kiv::lookup_lut_17(lattice, int(i >> 16), int((i >> 8) & 255), int(i & 255)));
     }
 
-    std::vector<int> kept(5, 1);
+    kiv::desaturation_words kept(5, 1);
     EXPECT_THROW(kiv::build_desaturation_table(kiv::lut_lattice_17(100), kept), kiv::exception);
-    EXPECT_EQ(kept, std::vector<int>(5, 1));
+    EXPECT_EQ(kept, kiv::desaturation_words(5, 1));
 }
 
 } // namespace

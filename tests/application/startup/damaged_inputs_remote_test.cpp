@@ -45,9 +45,10 @@ struct remote_program {
     explicit remote_program(const QString& settings_fixture)
     {
         QDir(config.path()).mkpath("Norvath");
-        if (!settings_fixture.isEmpty())
+        if (!settings_fixture.isEmpty()) {
             EXPECT_TRUE(QFile::copy(kiv_test::damaged_fixture_path(settings_fixture),
                                     config.filePath("Norvath/Moravel.conf")));
+        }
         QFile::setPermissions(config.filePath("Norvath/Moravel.conf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");

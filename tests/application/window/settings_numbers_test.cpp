@@ -7,6 +7,7 @@
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
 #include "window/main_window.h"
+#include "window/problem_notice.h"
 #include "window/settings_numbers.h"
 #include "window/widget_theme.h"
 #include <QHBoxLayout>
@@ -114,16 +115,19 @@ TEST(settings_numbers, a_device_named_as_last_background_or_theme_background_is_
         ASSERT_TRUE(kiv_test::wait_for([&] { return window->restore_finished; }));
         // Any tile in the strip paints its preview: black, nothing read.
         for (int i = 0; i < window->theme_row->count(); ++i)
-            if (auto* tile = qobject_cast<widget_theme*>(window->theme_row->itemAt(i)->widget()))
+            if (auto* tile = qobject_cast<widget_theme*>(window->theme_row->itemAt(i)->widget())) {
                 EXPECT_EQ(tile->preview_image().pixel(37, 25), 0xFF000000u);
+            }
         const auto out = streams.take();
         EXPECT_FALSE(window->background);
         EXPECT_TRUE(window->background_path_edit->text().isEmpty());
         if (QByteArray(fixture).contains("last_background")) {
             EXPECT_TRUE(out.err.contains("Can't load /dev/zero. It is not a regular file")) << out.err.toStdString();
-            // The person at the window is told (by a box, or by a notice when unattended).
-            ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_TRUE(boxes.boxes[0].text.contains("/dev/zero"));
+            // Nobody asked for the file just now: the window says so in its
+            // notice strip, not in a box that would hold the start.
+            EXPECT_TRUE(boxes.boxes.empty());
+            ASSERT_FALSE(window->notice->isHidden());
+            EXPECT_TRUE(window->notice->text().contains("/dev/zero")) << window->notice->text().toStdString();
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -455,8 +456,9 @@ TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window
         w.update_images();
         // A device named as background is never read.
         EXPECT_FALSE(w.background);
-        if (QByteArray(r.fixture).contains("dev_zero"))
+        if (QByteArray(r.fixture).contains("dev_zero")) {
             EXPECT_TRUE(err.contains("Can't load /dev/zero. It is not a regular file")) << err.toStdString();
+        }
 
         // Written back, the record holds what the window shows.
         w.brush_modified = true;
@@ -509,4 +511,41 @@ TEST_F(brush_files, thumbnails_are_read_once_per_folder)
     w.load_thumbnails(file("B/x.jpg"));
     w.load_thumbnails(file("A/one.jpg"));
     EXPECT_TRUE(w.thumbnails.count(file("A/six")));
+}
+
+// A save that would write the same layer and text into the file this window
+// has just written them to, untouched since, leaves it as it is; anything
+// different, or the file changed meanwhile, writes it again.
+TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_written_again)
+{
+    photo_window p(file("a.png"));
+    MainWindow& w = p.window;
+    w.brush_layer = layer_of(W, H, 200);
+    w.brush_modified = true;
+    const QString brush = file("a.brush");
+    ASSERT_TRUE(w.save_brush(false));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool written;
+    } rows[] = {
+        {"nothing changed", [] {}, false},
+        {"a brush stroke", [&] { w.brush_layer.data[3] = 10; }, true},
+        {"nothing changed again", [] {}, false},
+        {"another crop", [&] { w.crop_rect = {2, 2, 30, 20}; }, true},
+        {"the file replaced by someone else",
+         [&] {
+             QFile::remove(brush);
+             write_brush("a.brush", layer_of(W, H, 90), "0142");
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        r.change();
+        const ino_t before = inode(brush);
+        ASSERT_TRUE(w.save_brush(false)) << r.what;
+        EXPECT_EQ(inode(brush) != before, r.written) << r.what;
+        EXPECT_EQ(read_layer(brush).data[3], w.brush_layer.data[3]) << r.what;
+        EXPECT_EQ(description_of(brush), hex_encode(w.make_brush_settings(true).serialize(false))) << r.what;
+    }
 }

@@ -116,3 +116,4 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
     EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
     EXPECT_EQ(QDir(f.out()).entryList(QDir::Files).size(), 5);
 }
+

@@ -56,8 +56,9 @@ TEST(regular_file, only_regular_files_within_the_limit_are_read)
         std::string why;
         const std::int64_t limit = 4000;
         EXPECT_EQ(kiv::regular_file_within(r.path, limit, why), r.read) << r.what;
-        if (!r.read)
+        if (!r.read) {
             EXPECT_EQ(why.rfind(r.why, 0), 0u) << r.what << ": " << why;
+        }
         QByteArray bytes("stale");
         std::string read_why;
         const bool read = kiv::read_regular_file(r.path, limit, bytes, read_why);

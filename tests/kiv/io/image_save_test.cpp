@@ -371,3 +371,35 @@ TEST_F(image_save, backup_the_tool_makes_during_the_save_is_removed)
 }
 
 } // namespace
+
+namespace {
+
+// A brush layer goes out as a grey palette PNG: byte for byte the file that
+// an ARGB32 grey copy converted to the 256-grey palette gives.
+TEST(image_save_grey, palette_png_is_the_converted_grey_copys_file)
+{
+    QTemporaryDir dir;
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{640, 3}}) {
+        simple1 layer(w, h, false);
+        for (int i = 0; i < w * h; ++i)
+            layer.data[i] = static_cast<unsigned char>(i % 7 == 0 ? 127 : (i * 37) & 255);
+        const QString ours = dir.filePath("ours.png");
+        ASSERT_TRUE(layer.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
+
+        QImage grey(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grey.setPixel(x, y, 0xff000000u + layer.data[y * w + x] * 0x010101u);
+        QVector<QRgb> ramp(256);
+        for (int i = 0; i < 256; ++i)
+            ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
+        const QString theirs = dir.filePath("theirs.png");
+        ASSERT_TRUE(grey.convertToFormat(QImage::Format_Indexed8, ramp).save(theirs, "PNG", 83));
+
+        QFile a(ours), b(theirs);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll()) << w << " x " << h;
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -119,6 +120,54 @@ TEST(PngEncodeModes, SlowerModeStaysInteractiveAndSmaller)
         // The aim is 3 x at most; the limit leaves room for a loaded machine.
         EXPECT_LT(best[1], 6.0 * best[0]) << "fast " << best[0] << " s, slower " << best[1] << " s";
     }
+}
+
+// Photos as the keying workflow saves them: a flat subject on the green
+// backdrop, a grainy one, pure noise, and a smooth gradient; at a size
+// compressed as one stream and at one compressed in pieces.
+std::vector<std::uint8_t> green_screen(int w, int h, int channels, int kind)
+{
+    std::vector<std::uint8_t> v(std::size_t(w) * h * channels);
+    std::uint32_t noise = 11;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &v[(std::size_t(y) * w + x) * channels];
+            const bool subject = x > w / 4 && x < 3 * w / 4 && y > h / 8 && y < 7 * h / 8;
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(noise >> 28);
+            std::uint8_t rgb[3] = {0, 255, 0};
+            if (kind == 0 && subject)
+                rgb[0] = rgb[1] = rgb[2] = 128;
+            else if (kind == 1)
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = static_cast<std::uint8_t>(subject ? 0x40 + 0x10 * c + grain : rgb[c] ^ (grain & 3));
+            else if (kind == 2)
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = static_cast<std::uint8_t>(noise >> (8 * c));
+            else if (kind == 3)
+                rgb[0] = static_cast<std::uint8_t>(x * 255 / w), rgb[1] = static_cast<std::uint8_t>(y * 255 / h),
+                rgb[2] = static_cast<std::uint8_t>((x + y) & 255);
+            std::memcpy(p, rgb, 3);
+            if (channels == 4)
+                p[3] = subject ? 255 : kind == 1 ? static_cast<std::uint8_t>(grain * 17) : 0;
+        }
+    return v;
+}
+
+TEST(PngEncodeModes, SlowerModeIsNeverLargerOnGreenScreenPhotos)
+{
+    kiv_test::worker_count n(8);
+    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{big_w, big_h}})
+        for (int kind = 0; kind < 4; ++kind)
+            for (int channels : {3, 4}) {
+                const auto pixels = green_screen(w, h, channels, kind);
+                const std::size_t fast = encode(pixels, w, h, channels, 0).size();
+                const auto slower = encode(pixels, w, h, channels, 1);
+                EXPECT_LE(slower.size(), fast) << w << " x " << h << ", kind " << kind << ", " << channels;
+                const auto decoded = kiv_test::inspect_png(slower.data(), slower.size());
+                ASSERT_TRUE(decoded.ok);
+                EXPECT_EQ(decoded.width, std::uint32_t(w));
+            }
 }
 
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The background picture as the composition blends the subject over it: the
+// loaded background in 32 bits, converted into the working photo's colours
+// and blurred five times with the "Blur: " fader's radius. The output view
+// composes on every refresh and a folder batch on every photo, each time over
+// the same background, so the last one made is kept (while memory allows) and
+// handed out again while the picture's pixels and profile, the working
+// photo's profile and the radius are the same.
+#include "engine/compose_placement.h"
+#include <cstdint>
+#include <memory>
+
+std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded, const image_photo* working_photo,
+                                                       int blur);
+
+// Drops the kept one.
+void release_prepared_background();
+
+// How many have been made so far (for the tests that check the reuse).
+std::uint64_t prepared_background_builds();
