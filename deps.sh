@@ -6,6 +6,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev-tools qttranslations5-l10n
   libfreeimage-dev libraw-dev liblcms2-dev libspng-dev libturbojpeg0-dev libdeflate-dev libisal-dev libxcb1-dev
   libimage-exiftool-perl perl fonts-freefont-ttf
+  faketime
   libgtest-dev libbenchmark-dev libtiff-dev
   xvfb xauth locales
 )
