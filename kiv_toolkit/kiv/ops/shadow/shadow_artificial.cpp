@@ -207,19 +207,29 @@ void shadow_from_alpha(plane& shadow, const shadow_parameters& p, const shadow_a
     timer.lap("combine shadow image with the mask", lap_bytes(pixels * 2));
 }
 
-// The shadow plane of the view's alpha (what the last step adds to each
-// alpha); an empty plane for an empty view.
-plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_parameters& p,
-                                  const shadow_artificial_bodies& bodies, bool avx2, profiling_timer& timer)
+// The view's alpha plane once the view and the parameters are checked; an
+// empty plane for an empty view.
+plane checked_alpha(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                    profiling_timer& timer)
 {
     if (view.data == nullptr || view.width <= 0 || view.height <= 0)
         return plane();
     if (view.row_gap != 0)
         throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
     radii_of(view.width, view.height, p);
-    plane shadow = alpha_plane(view, bodies);
+    plane alpha = alpha_plane(view, bodies);
     timer.lap("copy alpha to create shadow image", lap_bytes(int64_t(view.width) * view.height * 4));
-    shadow_from_alpha(shadow, p, bodies, avx2, timer);
+    return alpha;
+}
+
+// The shadow plane of the view's alpha (what the last step adds to each
+// alpha); an empty plane for an empty view.
+plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_parameters& p,
+                                  const shadow_artificial_bodies& bodies, bool avx2, profiling_timer& timer)
+{
+    plane shadow = checked_alpha(view, p, bodies, timer);
+    if (shadow.data)
+        shadow_from_alpha(shadow, p, bodies, avx2, timer);
     return shadow;
 }
 
@@ -262,13 +272,9 @@ last_plane& kept_plane()
 plane kept_or_new_plane(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
                         bool avx2, profiling_timer& timer)
 {
-    if (view.data == nullptr || view.width <= 0 || view.height <= 0)
-        return plane();
-    if (view.row_gap != 0)
-        throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
-    radii_of(view.width, view.height, p);
-    plane alpha = alpha_plane(view, bodies);
-    timer.lap("copy alpha to create shadow image", lap_bytes(int64_t(view.width) * view.height * 4));
+    plane alpha = checked_alpha(view, p, bodies, timer);
+    if (!alpha.data)
+        return alpha;
     last_plane& kept = kept_plane();
     {
         std::lock_guard<std::mutex> lock(kept.mutex);
