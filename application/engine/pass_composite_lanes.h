@@ -37,14 +37,19 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
     const bool colour_steps = in.spill_on || in.desaturation || in.look;
     const vi v127 = L::set1(127), v255 = L::set1(255), zero = L::set1(0), rgb = L::set1(0xFFFFFF);
     const int key = in.key_color == 1 ? 2 : in.key_color == 2 ? 1 : 0;
-    // Two table reads per pixel, the second at the result of the first, leave
-    // the processor few reads in flight (they miss the caches nearly always).
-    // The look then runs in a second, short sweep over the row whose table
-    // words are asked for ahead of their use, so that many reads overlap.
+    // The table reads miss the caches nearly always, and a read whose index
+    // is still being computed cannot start early. So each table has a short
+    // sweep of its own over the row (the row stays in the cache): the first
+    // sweep leaves the colours the desaturation reads at, the desaturation's
+    // sweep those the look reads at, and each sweep asks for its table words
+    // ahead of their use, so that many reads overlap.
     const bool staged = in.desaturation && in.look;
+    constexpr int ahead = 64;
 
     // The lanes' brush values and mask alpha at column x.
     const auto brush_at = [&](int at) { return brush ? L::load_bytes(brush + at) : v127; };
+    // D = 128 everywhere except where a white brush added opacity.
+    const auto neutral_at = [&](vi b) { return in.white_brush ? L::eq(L::gt(b, v127), zero) : L::set1(-1); };
     const auto mask_alpha_at = [&](int at, vi b) {
         const vi k = keys ? L::load_bytes(keys + at) : zero;
         const vi offset = L::andnot(L::eq(b, v127), L::sub(L::add(b, b), v255));
@@ -66,8 +71,7 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
         }
         vi c[4] = {L::band(px, v255), L::band(L::template srli<8>(px), v255), L::band(L::template srli<16>(px), v255),
                    A};
-        // D = 128 everywhere except where a white brush added opacity.
-        const vi neutral = in.white_brush ? L::eq(L::gt(b, v127), zero) : L::set1(-1);
+        const vi neutral = neutral_at(b);
         if (in.spill_on) {
             vi& K = c[key];
             const vi P = c[key == 0 ? 1 : 0], Q = c[key == 2 ? 1 : 2];
@@ -78,20 +82,7 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
             K = L::select(L::band(L::gt(mean, k2), L::gt(K, mean)), mean, k2);
         }
         if (in.desaturation) {
-            const vi index = L::bor(L::bor(L::template slli<16>(c[2]), L::template slli<8>(c[1])), c[0]);
-            const vi E = L::gather(in.desaturation, index);
-            const vi e[3] = {L::band(E, v255), L::band(L::template srli<8>(E), v255),
-                             L::band(L::template srli<16>(E), v255)};
-            if (in.desaturation_full) {
-                c[0] = e[0], c[1] = e[1], c[2] = e[2];
-            } else {
-                const typename L::vf w = L::fselect(neutral, L::fset1(in.desaturation_d), L::fset1(0.0f));
-                for (int i = 0; i < 3; ++i)
-                    c[i] = mix_lanes<L>(w, c[i], e[i]);
-            }
-        }
-        if (staged) {
-            // The look comes in a second sweep over the row (below).
+            // The desaturation and the look come in sweeps of their own (below).
             L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
                                    L::bor(L::template slli<16>(c[2]), L::template slli<24>(c[3]))));
             continue;
@@ -109,8 +100,31 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
         L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
                                L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
     }
+    if (in.desaturation) {
+        for (int s = x1; s < x; s += L::n) {
+            for (int i = 0; i < L::n; ++i)
+                if (s + ahead + i < x)
+                    __builtin_prefetch(in.desaturation + (t[s + ahead + i] & 0xFFFFFFu));
+            const vi px = L::load_pixels(t + s);
+            const vi b = brush_at(s);
+            vi c[4] = {L::band(px, v255), L::band(L::template srli<8>(px), v255),
+                       L::band(L::template srli<16>(px), v255), L::template srli<24>(px)};
+            const vi E = L::gather(in.desaturation, L::band(px, rgb));
+            const vi e[3] = {L::band(E, v255), L::band(L::template srli<8>(E), v255),
+                             L::band(L::template srli<16>(E), v255)};
+            if (in.desaturation_full) {
+                c[0] = e[0], c[1] = e[1], c[2] = e[2];
+            } else {
+                const typename L::vf w = L::fselect(neutral_at(b), L::fset1(in.desaturation_d), L::fset1(0.0f));
+                for (int i = 0; i < 3; ++i)
+                    c[i] = mix_lanes<L>(w, c[i], e[i]);
+            }
+            const vi alpha = staged ? c[3] : L::max(L::sub(c[3], L::sub(v255, mask_alpha_at(s, b))), zero);
+            L::store(t + s, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
+                                   L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
+        }
+    }
     if (staged) {
-        constexpr int ahead = 64;
         const typename L::vf f = L::fset1(in.look_f);
         for (int s = x1; s < x; s += L::n) {
             for (int i = 0; i < L::n; ++i)

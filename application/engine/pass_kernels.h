@@ -19,6 +19,8 @@ void composite_span_avx2(const pass_inputs& in, int y, int x1, int x2);
 // x0 is the rectangle's left column, where the stain stripes start.
 void mask_span(const pass_inputs& in, int y, int x1, int x2, int x0);
 void overlay_span(const pass_inputs& in, int y, int x1, int x2, int x0);
+// The same, one pixel at a time (overlay_span passes over blocks without a highlight).
+void overlay_span_reference(const pass_inputs& in, int y, int x1, int x2, int x0);
 
 // Shared per-pixel rules.
 namespace pass_rules {

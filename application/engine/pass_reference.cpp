@@ -120,7 +120,7 @@ void mask_span(const pass_inputs& in, int y, int x1, int x2, int x0)
     }
 }
 
-void overlay_span(const pass_inputs& in, int y, int x1, int x2, int x0)
+void overlay_span_reference(const pass_inputs& in, int y, int x1, int x2, int x0)
 {
     if (!in.overlays)
         return;
@@ -128,5 +128,42 @@ void overlay_span(const pass_inputs& in, int y, int x1, int x2, int x0)
     for (int x = x1; x <= x2; ++x) {
         const uint32_t A = t[x] >> 24;
         t[x] = highlight(in, t[x], A >= 1 && A <= 253, x, y, x0);
+    }
+}
+
+namespace {
+
+// Whether any of the n pixels from x on gets a highlight: written without
+// branches, so that the compiler tests a whole block at once.
+bool block_needs_highlight(const pass_inputs& in, const uint32_t* t, int x, int y, int n)
+{
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * in.width + x;
+    unsigned hit = 0;
+    if (in.highlight_alpha)
+        for (int k = 0; k < n; ++k)
+            hit |= (t[x + k] >> 24) - 1u < 253u; // alpha 1 .. 253
+    for (const uint8_t* layer : {in.highlight_markings ? in.brush : nullptr,
+                                 in.highlight_markings ? in.polygon : nullptr,
+                                 in.highlight_stains ? in.stain : nullptr})
+        if (layer)
+            for (int k = 0; k < n; ++k)
+                hit |= layer[row + k] ^ 127u;
+    return hit != 0;
+}
+
+} // namespace
+
+// Most of a picture gets no highlight (opaque or transparent, no marks): whole
+// blocks without one are passed over, the others take the per-pixel rules.
+void overlay_span(const pass_inputs& in, int y, int x1, int x2, int x0)
+{
+    if (!in.overlays || !(in.highlight_alpha || in.highlight_markings || in.highlight_stains))
+        return;
+    const uint32_t* t = in.target + static_cast<std::ptrdiff_t>(y) * in.target_stride;
+    constexpr int block = 64;
+    for (int x = x1; x <= x2; x += block) {
+        const int n = x2 - x + 1 < block ? x2 - x + 1 : block;
+        if (block_needs_highlight(in, t, x, y, n))
+            overlay_span_reference(in, y, x, x + n - 1, x0);
     }
 }

@@ -1,7 +1,8 @@
 // The refresh of a 6000 x 4000 photo in the photo, mask, composite and output
 // view modes, with the default options and with the expensive ones (enlarge 3
 // and blur 2, the artificial shadow, the look at 50 %, Recover Colors and
-// Desaturate Key), in both builds with one and all workers; a stroke's refresh
+// Desaturate Key), in both builds with one and all workers; the expensive
+// options with a shadow made anew each time; a stroke's refresh
 // of a 100 x 100 area in the composite view; the composite and photo passes
 // alone; beside a memcpy of the photo's bytes (the floor).
 // Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
@@ -124,6 +125,27 @@ void full_refresh(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
 }
 
+// The composite view with the expensive options where the shadow must be made
+// anew on every refresh (its offset alternates): a refresh whose alpha and
+// shadow settings are unchanged takes the kept plane instead.
+void new_shadow_refresh(benchmark::State& state)
+{
+    MainWindow& w = window();
+    w.view_mode = 3;
+    set_options(true);
+    set_workers(state.range(3) != 0);
+    const bool avx2 = state.range(2) != 0;
+    controls& c = bench_controls();
+    int step = 0;
+    for (auto _ : state) {
+        c.shadow_offset.setText(step++ % 2 ? "31" : "30");
+        refresh(w, w.default_update_request(), avx2);
+        benchmark::ClobberMemory();
+    }
+    c.shadow_offset.setText("30");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+
 void stroke_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
@@ -198,6 +220,7 @@ void passes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(bench_support::memcpy_floor_of_argument)->Name("memcpy_floor")->Arg(int64_t(width) * height * 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(new_shadow_refresh)->Args({3, 1, 1, 1})->Args({3, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // The PNG encoder on a 24 MP cut-out: the fast and the slower mode on one
 // worker and on all, beside libpng at its default level (one thread, its
-// default filters) and a memcpy of the same bytes. File sizes are counters.
+// default filters) and a memcpy of the same bytes; both modes on 24 MP photos
+// and on 1800 x 1200 green-screen photos. File sizes are counters.
 #include "kiv/base/global_storage.h"
 #include "kiv/io/fpng.h"
 #include "kiv/parallel/image_threaded_process.h"
@@ -53,11 +54,12 @@ void set_workers(int all)
 }
 
 // Encodes the picture in the mode of the flags; the file's size is a counter.
-void encode_loop(benchmark::State& state, const std::vector<std::uint8_t>& pixels, std::uint32_t flags)
+void encode_loop(benchmark::State& state, const std::vector<std::uint8_t>& pixels, std::uint32_t flags, int w = W,
+                 int h = H)
 {
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
-        if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), W, H, 4, png, flags))
+        if (!kiv::fpng::fpng_encode_image_to_memory(pixels.data(), w, h, 4, png, flags))
             state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(png.data());
     }
@@ -168,6 +170,44 @@ void BM_png_photo(benchmark::State& state, std::uint32_t flags)
     encode_loop(state, photo(static_cast<int>(state.range(0))), flags);
 }
 
+// Green-screen photos of 1800 x 1200, the size at which the slower mode once
+// wrote the larger file: 0 the photo as shot (a grainy subject on a backdrop
+// with sensor grain), 1 its keyed cut-out (backdrop transparent, soft edge).
+constexpr int GW = 1800, GH = 1200;
+
+const std::vector<std::uint8_t>& green_screen(int kind)
+{
+    static std::vector<std::uint8_t> made[2];
+    std::vector<std::uint8_t>& p = made[kind];
+    if (p.empty()) {
+        p.resize(std::size_t(GW) * GH * 4);
+        std::uint32_t noise = 99;
+        for (int y = 0; y < GH; ++y)
+            for (int x = 0; x < GW; ++x) {
+                std::uint8_t* q = &p[(std::size_t(y) * GW + x) * 4];
+                const double dx = (x - GW / 2.0) / (GW * 0.25), dy = (y - GH / 2.0) / (GH * 0.4);
+                const double d = dx * dx + dy * dy;
+                const int a = d < 0.95 ? 255 : d > 1.0 ? 0 : static_cast<int>((1.0 - d) / 0.05 * 255);
+                noise = noise * 1664525u + 1013904223u;
+                const int grain = static_cast<int>(noise >> 28) - 8;
+                const int subject[3] = {112 + grain + (y >> 5), 80 + grain, 64 + grain + (x >> 6)};
+                const int backdrop[3] = {16 + (grain >> 1), 224 + grain - (y >> 6), 32 + (grain >> 1)};
+                for (int c = 0; c < 3; ++c) {
+                    const int v = kind == 1 && a == 0 ? 0 : (a * subject[c] + (255 - a) * backdrop[c]) / 255;
+                    q[c] = static_cast<std::uint8_t>(std::min(255, std::max(0, v)));
+                }
+                q[3] = static_cast<std::uint8_t>(kind == 1 ? a : 255);
+            }
+    }
+    return p;
+}
+
+void BM_png_green_screen(benchmark::State& state, std::uint32_t flags)
+{
+    set_workers(1); // all workers, as a save runs
+    encode_loop(state, green_screen(static_cast<int>(state.range(0))), flags, GW, GH);
+}
+
 void BM_memcpy(benchmark::State& state)
 {
     const auto& pixels = cut_out();
@@ -187,6 +227,8 @@ BENCHMARK_CAPTURE(BM_png_ours, fast, 0u)->ArgName("all_workers")->Arg(1)->Arg(0)
 BENCHMARK_CAPTURE(BM_png_ours, slower, 1u)->ArgName("all_workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_photo, fast, 0u)->ArgNames({"noisy", "all_workers"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_png_photo, slower, 1u)->ArgNames({"noisy", "all_workers"})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_green_screen, fast, 0u)->ArgName("cut_out")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_png_green_screen, slower, 1u)->ArgName("cut_out")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KIV_HAVE_LIBPNG
 BENCHMARK(BM_png_libpng_default)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 #endif

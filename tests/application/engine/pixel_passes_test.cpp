@@ -360,3 +360,77 @@ TEST(pixel_passes, vector_bodies_match_the_reference)
         }
     }
 }
+
+// The highlights pass over blocks with nothing to highlight and gives the
+// per-pixel bytes: sparse partial alphas and marks (some at a block's last or
+// first pixel), every option combination, missing layers, spans that start
+// and end inside a block, through the strip driver at 1, 3 and 8 workers.
+TEST(pixel_passes, overlay_skips_only_what_gets_no_highlight)
+{
+    std::mt19937 rng(11);
+    for (int workers : {1, 3, 8}) {
+        kiv_test::worker_count wc(workers);
+        for (int w : {1, 63, 64, 65, 200}) {
+            picture p(w, 7);
+            std::vector<uint32_t> start(p.size());
+            for (size_t i = 0; i < p.size(); ++i) {
+                const uint32_t a = rng() % 9 == 0 ? rng() & 255u : (rng() & 1u) * 255u;
+                start[i] = a << 24 | (rng() & 0xFFFFFFu);
+                if (rng() % 50 == 0)
+                    p.brush[i] = static_cast<uint8_t>(rng());
+                if (rng() % 70 == 0)
+                    p.polygon[i] = static_cast<uint8_t>(rng());
+                if (rng() % 60 == 0)
+                    p.stain[i] = static_cast<uint8_t>(rng() & 1u ? 0 : 255);
+            }
+            // Rows 5 and 6: nothing to highlight but one pixel per block
+            // (blocks start at the span's first column, 1), each of its own
+            // kind, at a block's first or last column or inside.
+            for (int y : {5, 6})
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = p.at(x, y);
+                    start[i] = (x & 1 ? 0xFF000000u : 0u) | (rng() & 0xFFFFFFu);
+                    p.brush[i] = p.polygon[i] = p.stain[i] = 127;
+                }
+            struct lone {
+                int x, y, kind;
+            };
+            const lone lones[] = {{1, 6, 0}, {65, 6, 2}, {192, 6, 4}, {198, 6, 3},
+                                  {64, 5, 1}, {100, 5, 5}, {129, 5, 3}};
+            for (const lone& l : lones) {
+                if (l.x >= w)
+                    continue;
+                const size_t i = p.at(l.x, l.y);
+                switch (l.kind) {
+                case 0: start[i] = 253u << 24; break;
+                case 1: start[i] = 1u << 24 | 0x204060u; break;
+                case 2: p.brush[i] = 128; break;
+                case 3: p.polygon[i] = 126; break;
+                case 4: p.stain[i] = 0; break;
+                default: start[i] = 254u << 24; // no highlight: 254 counts as opaque here
+                }
+            }
+            for (int flags = 0; flags < 8; ++flags)
+                for (int missing = 0; missing < 2; ++missing) {
+                    p.in.overlays = true;
+                    p.in.highlight_alpha = flags & 1;
+                    p.in.highlight_markings = flags & 2;
+                    p.in.highlight_stains = flags & 4;
+                    p.in.polygon = missing ? nullptr : p.polygon.data();
+                    p.in.stain = missing ? nullptr : p.stain.data();
+                    const QRect area(w > 2 ? 1 : 0, 0, w > 2 ? w - 2 : w, 7);
+                    auto run = [&](auto span) {
+                        p.target = start;
+                        p.in.target = p.target.data();
+                        kiv::image_threaded_process(area, [&](QRect band) {
+                            for (int y = band.top(); y <= band.bottom(); ++y)
+                                span(p.in, y, band.left(), band.right(), area.left());
+                        });
+                        return p.target;
+                    };
+                    EXPECT_EQ(run(overlay_span), run(overlay_span_reference))
+                        << w << " wide, options " << flags << ", layers missing " << missing;
+                }
+        }
+    }
+}

@@ -14,6 +14,8 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <new>
 
 namespace kiv {
 
@@ -143,32 +145,38 @@ thread_pool<void>& branch_pool(bool avx2)
     return pool;
 }
 
-// The shadow plane of the view's alpha (what the last step adds to each
-// alpha); an empty plane for an empty view.
-plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_parameters& p,
-                                  const shadow_artificial_bodies& bodies, bool avx2, profiling_timer& timer)
+// The blur radii of the parameters on a w x h picture; refused here, on the
+// caller's thread, rather than by the blur inside a task.
+shadow_radii radii_of(int w, int h, const shadow_parameters& p)
 {
-    if (view.data == nullptr || view.width <= 0 || view.height <= 0)
-        return plane();
-    if (view.row_gap != 0)
-        throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
-    const int w = view.width, h = view.height;
-    const int64_t pixels = int64_t(w) * h;
     const int longer = std::max(w, h);
     const shadow_radii radii{fraction_of(longer, p.mask_spread), fraction_of(longer, p.mask_blur),
                              fraction_of(longer, p.shadow_blur)};
-    // Refused here, on the caller's thread, rather than by the blur inside a task.
     if (radii.mask_spread > blur_box_max_radius || radii.mask_blur > blur_box_max_radius ||
         radii.shadow_blur > blur_box_max_radius)
         throw kiv::exception("ERROR: shadow_artificial blur radius too large.");
+    return radii;
+}
 
-    plane shadow(w, h, false);
-    timer.lap("allocate", 0);
-
+// The view's alpha as a plane of its own.
+plane alpha_plane(image_access_argb32 view, const shadow_artificial_bodies& bodies)
+{
+    plane alpha(view.width, view.height, false);
     pixel_argb* const px = view.data;
+    uint8_t* const s = alpha.data;
+    over_bands(alpha, [px, s, &bodies](size_t first, size_t n) { bodies.copy_alpha(px + first, s + first, n); });
+    return alpha;
+}
+
+// The shadow plane made from the alpha plane, in place.
+void shadow_from_alpha(plane& shadow, const shadow_parameters& p, const shadow_artificial_bodies& bodies, bool avx2,
+                       profiling_timer& timer)
+{
+    const int w = shadow.width, h = shadow.height;
+    const int64_t pixels = int64_t(w) * h;
+    const int longer = std::max(w, h);
+    const shadow_radii radii = radii_of(w, h, p);
     uint8_t* const s = shadow.data;
-    over_bands(shadow, [px, s, &bodies](size_t first, size_t n) { bodies.copy_alpha(px + first, s + first, n); });
-    timer.lap("copy alpha to create shadow image", lap_bytes(pixels * 4));
 
     plane mask(w, h, false);
     shifted_copy(shadow, mask, fraction_of(longer, p.mask_offset));
@@ -197,6 +205,100 @@ plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_paramet
     const uint8_t* const k = mask.data;
     over_bands(shadow, [s, k, &bodies](size_t first, size_t n) { bodies.combine(s + first, k + first, n); });
     timer.lap("combine shadow image with the mask", lap_bytes(pixels * 2));
+}
+
+// The view's alpha plane once the view and the parameters are checked; an
+// empty plane for an empty view.
+plane checked_alpha(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                    profiling_timer& timer)
+{
+    if (view.data == nullptr || view.width <= 0 || view.height <= 0)
+        return plane();
+    if (view.row_gap != 0)
+        throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
+    radii_of(view.width, view.height, p);
+    plane alpha = alpha_plane(view, bodies);
+    timer.lap("copy alpha to create shadow image", lap_bytes(int64_t(view.width) * view.height * 4));
+    return alpha;
+}
+
+// The shadow plane of the view's alpha (what the last step adds to each
+// alpha); an empty plane for an empty view.
+plane shadow_artificial_plane_run(image_access_argb32 view, const shadow_parameters& p,
+                                  const shadow_artificial_bodies& bodies, bool avx2, profiling_timer& timer)
+{
+    plane shadow = checked_alpha(view, p, bodies, timer);
+    if (shadow.data)
+        shadow_from_alpha(shadow, p, bodies, avx2, timer);
+    return shadow;
+}
+
+bool same_parameters(const shadow_parameters& a, const shadow_parameters& b)
+{
+    return a.strength == b.strength && a.shadow_blur == b.shadow_blur && a.mask_blur == b.mask_blur &&
+           a.mask_offset == b.mask_offset && a.mask_spread == b.mask_spread;
+}
+
+bool same_bytes(const plane& a, const plane& b)
+{
+    return a.data && b.data && a.width == b.width && a.height == b.height &&
+           std::memcmp(a.data, b.data, static_cast<size_t>(a.width) * static_cast<size_t>(a.height)) == 0;
+}
+
+plane copy_of(const plane& source)
+{
+    plane copy(source.width, source.height, false);
+    if (copy.data)
+        std::memcpy(copy.data, source.data, static_cast<size_t>(source.width) * static_cast<size_t>(source.height));
+    return copy;
+}
+
+// The last plane made, with the alpha and the parameters it was made from: a
+// picture refreshed with its alpha unchanged (a new look, colour recovery or
+// desaturation) gets the same plane again without its seven blurs.
+struct last_plane {
+    std::mutex mutex;
+    plane alpha, shadow;
+    shadow_parameters parameters{};
+    bool avx2 = false; // the builds may round a blur differently
+};
+
+last_plane& kept_plane()
+{
+    static last_plane* kept = new last_plane; // never destroyed: planes may be made during exit
+    return *kept;
+}
+
+plane kept_or_new_plane(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                        bool avx2, profiling_timer& timer)
+{
+    plane alpha = checked_alpha(view, p, bodies, timer);
+    if (!alpha.data)
+        return alpha;
+    last_plane& kept = kept_plane();
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.avx2 == avx2 && same_parameters(kept.parameters, p) && same_bytes(kept.alpha, alpha)) {
+            plane copy = copy_of(kept.shadow);
+            timer.lap("kept plane", lap_bytes(int64_t(view.width) * view.height * 2));
+            return copy;
+        }
+    }
+    plane shadow = copy_of(alpha);
+    shadow_from_alpha(shadow, p, bodies, avx2, timer);
+    try {
+        plane kept_shadow = copy_of(shadow);
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.alpha = std::move(alpha);
+        kept.shadow = std::move(kept_shadow);
+        kept.parameters = p;
+        kept.avx2 = avx2;
+    } catch (const std::bad_alloc&) {
+        // Memory is short: nothing is kept, the plane made is still right.
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.alpha = plane();
+        kept.shadow = plane();
+    }
     return shadow;
 }
 
@@ -250,8 +352,8 @@ image_unified<image_simple<1, unsigned char>> shadow_artificial_plane(image_acce
     if (!(strength > 0.f) || view.data == nullptr || view.width <= 0 || view.height <= 0)
         return plane();
     profiling_timer timer("shadow_artificial_plane", false, static_cast<uint64_t>(view.width) * view.height * 4);
-    return shadow_artificial_plane_run(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread},
-                                       bodies_of(avx2), avx2, timer);
+    return kept_or_new_plane(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread}, bodies_of(avx2), avx2,
+                             timer);
 }
 
 void shadow_artificial_apply(image_access_argb32 view, const image_unified<image_simple<1, unsigned char>>& shadow,

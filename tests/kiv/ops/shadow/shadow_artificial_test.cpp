@@ -310,3 +310,40 @@ TEST(ShadowArtificial, PlaneThenApplyIsTheSameShadow)
                                               QRect(0, 0, 3, 3), false),
                  kiv::exception);
 }
+
+// A plane asked for again with the same alpha and parameters comes from the
+// last one made; any change in the alpha (one pixel, the size) or in a
+// parameter or in the build (whose blurs may round otherwise) makes it anew.
+// Each step's plane, applied to the whole picture, gives the bytes of
+// shadow_artificial in the same build.
+TEST(ShadowArtificial, PlaneIsMadeAnewWhenTheAlphaOrAParameterChanges)
+{
+    const rgba source = make_image(61, 47, [](int x, int y) { return (x * 11 + y * 5) % 256; });
+    rgba one_pixel = source;
+    pixels(one_pixel)[20 * 61 + 30] ^= 0x01000000u;
+    const rgba smaller = make_image(60, 47, [](int x, int y) { return (x * 11 + y * 5) % 256; });
+    struct step {
+        const rgba* picture;
+        float strength, mask_offset;
+        bool avx2;
+    };
+    const step steps[] = {
+        {&source, 0.8f, 0.05f, false}, {&source, 0.8f, 0.05f, false}, {&one_pixel, 0.8f, 0.05f, false},
+        {&source, 0.8f, 0.05f, false}, {&source, 0.7f, 0.05f, false}, {&source, 0.7f, 0.08f, false},
+        {&smaller, 0.7f, 0.08f, false}, {&source, 0.7f, 0.08f, false}, {&source, 0.7f, 0.08f, true},
+        {&source, 0.7f, 0.08f, true},   {&source, 0.7f, 0.08f, false},
+    };
+    for (const step& s : steps) {
+        if (s.avx2 && !simd_availability::instance().AVX2)
+            continue;
+        rgba expected = *s.picture;
+        (s.avx2 ? kiv::shadow_artificial_avx2 : kiv::shadow_artificial_sse2)(view_of(expected), s.strength, 0.02f,
+                                                                              0.013f, s.mask_offset, 0.17f);
+        rgba picture = *s.picture;
+        const auto plane =
+            kiv::shadow_artificial_plane(view_of(picture), s.strength, 0.02f, 0.013f, s.mask_offset, 0.17f, s.avx2);
+        kiv::shadow_artificial_apply(view_of(picture), plane, QRect(0, 0, picture.width, picture.height), s.avx2);
+        EXPECT_TRUE(same_pixels(picture, expected))
+            << "step " << (&s - steps) << ", strength " << s.strength << ", offset " << s.mask_offset;
+    }
+}
