@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -42,13 +41,6 @@ std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& pixels, int w,
     std::vector<std::uint8_t> png;
     EXPECT_TRUE(kiv::fpng::fpng_encode_image_to_memory(pixels.data(), w, h, channels, png, flags));
     return png;
-}
-
-double process_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
 // Big enough to be compressed in pieces on the workers (over 4 MiB filtered).
@@ -102,23 +94,15 @@ TEST(PngEncodeModes, BlueFirstRowsInPieces)
 // The slower mode stays interactive: a small multiple of the fast mode's
 // time on the same picture (CPU time, so a busy machine affects both alike),
 // and never a larger file than the fast mode.
-TEST(PngEncodeModes, SlowerModeStaysInteractiveAndSmaller)
+// How long each mode takes is png_encode_bench's to measure; here only what
+// the slower mode promises on every machine: never the larger file.
+TEST(PngEncodeModes, SlowerModeIsNeverLargerOnACutOut)
 {
     const auto pixels = cut_out(big_w, big_h, 4);
     for (int workers : {1, 8}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         kiv_test::worker_count n(workers);
-        double best[2] = {1e9, 1e9};
-        std::size_t sizes[2] = {0, 0};
-        for (int round = 0; round < 3; ++round)
-            for (std::uint32_t flags : {0u, 1u}) {
-                const double t0 = process_seconds();
-                sizes[flags] = encode(pixels, big_w, big_h, 4, flags).size();
-                best[flags] = std::min(best[flags], process_seconds() - t0);
-            }
-        EXPECT_LE(sizes[1], sizes[0]);
-        // The aim is 3 x at most; the limit leaves room for a loaded machine.
-        EXPECT_LT(best[1], 6.0 * best[0]) << "fast " << best[0] << " s, slower " << best[1] << " s";
+        EXPECT_LE(encode(pixels, big_w, big_h, 4, 1u).size(), encode(pixels, big_w, big_h, 4, 0u).size());
     }
 }
 
