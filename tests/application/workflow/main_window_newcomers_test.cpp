@@ -140,7 +140,7 @@ TEST(main_window_newcomers, an_unreadable_newcomer_is_reported_once_and_tried_ag
     watched_window w;
     message_box_recorder boxes(QMessageBox::Ok);
     const QString broken = w.path("a_broken.jpg");
-    write_file(broken, QByteArray("\xff\xd8\xff\xe0 not a picture", 20));
+    write_file(broken, QByteArray("\xff\xd8\xff\xe0 not a picture"));
     ASSERT_TRUE(wait_for([&] { return w.loaded().size() == 1 && !w.window.is_busy_newcomer_queue; }, 30000));
     // Later photos are loaded; the broken one is not tried again meanwhile.
     w.arrive("b.png");
