@@ -360,9 +360,14 @@ TEST_F(Exiftool, ShutdownEndsStubbornTool)
             exiftool::read_tags(dir.filePath("warm.png"));
         // The stubborn tool says when it ignores termination: a loaded machine
         // could otherwise end it before it got that far.
-        else
-            for (QElapsedTimer up; !QFileInfo::exists(dir.filePath("stubborn.pl.flag")) && !up.hasExpired(60000);)
+        else {
+            // (A timer never started counts as long expired: it must be started.)
+            QElapsedTimer up;
+            up.start();
+            while (!QFileInfo::exists(dir.filePath("stubborn.pl.flag")) && !up.hasExpired(60000))
                 QThread::msleep(20);
+            ASSERT_TRUE(QFileInfo::exists(dir.filePath("stubborn.pl.flag"))) << "the stubborn tool never came up";
+        }
         log_capture log;
         exiftool::shutdown();
         const int terminations = log.matching(QStringLiteral("Sending termination signal")).size();
