@@ -88,7 +88,7 @@ void kiv_graphics_view::wheelEvent(QWheelEvent* event)
     MainWindow* w = MainWindow::instance;
     const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed());
     const bool scale_gesture = (event->buttons() & Qt::RightButton) || (event->modifiers() & Qt::ControlModifier);
-    if (w && scale_gesture && w->view_mode == 3 && background_type == 3) {
+    if (w && scale_gesture && w->engine().view_mode == 3 && background_type == 3) {
         const bool fine = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
         const float step = fine ? (f - 1) / 40 : (f - 1) * 0.5f;
         const float current = w->main_item ? w->main_item->photo_scale : 1.0f;
@@ -121,18 +121,18 @@ int wheel_speed()
 double lower_limit()
 {
     const MainWindow* w = MainWindow::instance;
-    if (!w || !w->photo_rotated)
+    if (!w || !w->engine().photo_rotated)
         return 0.001;
     const auto longer = [](int a, int b) { return std::max(a, b); };
-    int L = longer(w->photo_rotated.width(), w->photo_rotated.height());
-    const bool background = static_cast<bool>(w->background_work);
-    const int bl = background ? longer(w->background_work.width(), w->background_work.height()) : 0;
-    if (w->view_mode == 2 && background)
+    int L = longer(w->engine().photo_rotated.width(), w->engine().photo_rotated.height());
+    const bool background = static_cast<bool>(w->engine().background_work);
+    const int bl = background ? longer(w->engine().background_work.width(), w->engine().background_work.height()) : 0;
+    if (w->engine().view_mode == 2 && background)
         L = bl;
-    else if (w->view_mode == 3 && background && w->main_view_background_type() == 3)
+    else if (w->engine().view_mode == 3 && background && w->main_view_background_type() == 3)
         L = std::max(L, bl);
-    else if (w->view_mode == 4 && !w->view_image.isNull())
-        L = longer(w->view_image.width(), w->view_image.height());
+    else if (w->engine().view_mode == 4 && !w->engine().view_image.isNull())
+        L = longer(w->engine().view_image.width(), w->engine().view_image.height());
     return L > 0 ? 100.0 / L : 0.001;
 }
 

@@ -119,7 +119,7 @@ TEST(settings_numbers, a_device_named_as_last_background_or_theme_background_is_
                 EXPECT_EQ(tile->preview_image().pixel(37, 25), 0xFF000000u);
             }
         const auto out = streams.take();
-        EXPECT_FALSE(window->background);
+        EXPECT_FALSE(window->engine().background);
         EXPECT_TRUE(window->background_path_edit->text().isEmpty());
         if (QByteArray(fixture).contains("last_background")) {
             EXPECT_TRUE(out.err.contains("Can't load /dev/zero. It is not a regular file")) << out.err.toStdString();
