@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene) : QGraphicsView(scene)
+kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene, MainWindow* owner)
+    : QGraphicsView(scene), owner(owner)
 {
     // The checker tile comes from the settings alone, so the view starts with it.
     setFocusPolicy(Qt::WheelFocus);
@@ -26,7 +27,7 @@ kiv_graphics_view::~kiv_graphics_view() = default;
 void kiv_graphics_view::init_background()
 {
     QSettings defaults;
-    const QSettings& settings = MainWindow::instance ? MainWindow::instance->settings : defaults;
+    const QSettings& settings = owner ? owner->settings : defaults;
     const QRgb colour_1 = settings.value("settings_grid_color_1", 0xFF808080u).toUInt();
     const QRgb colour_2 = settings.value("settings_grid_color_2", 0xFFFFFFFFu).toUInt();
     const int s = settings.value("settings_grid_size", 20).toInt();
@@ -85,8 +86,8 @@ void kiv_graphics_view::paintEvent(QPaintEvent* event)
 void kiv_graphics_view::wheelEvent(QWheelEvent* event)
 {
     setFocus();
-    MainWindow* w = MainWindow::instance;
-    const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed());
+    MainWindow* w = owner;
+    const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed(w));
     const bool scale_gesture = (event->buttons() & Qt::RightButton) || (event->modifiers() & Qt::ControlModifier);
     if (w && scale_gesture && w->engine().view_mode == 3 && background_type == 3) {
         const bool fine = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
@@ -95,7 +96,7 @@ void kiv_graphics_view::wheelEvent(QWheelEvent* event)
         w->set_photo_scale(std::min(1000.0f, std::max(0.001f, (step + 1) * current)));
         return;
     }
-    view_zoom::zoom_about(this, event->position().toPoint(), f);
+    view_zoom::zoom_about(this, w, event->position().toPoint(), f);
     if (zoom_hook)
         zoom_hook();
 }
@@ -112,15 +113,13 @@ float wheel_factor(int dy, int speed)
     return f;
 }
 
-int wheel_speed()
+int wheel_speed(const MainWindow* w)
 {
-    const MainWindow* w = MainWindow::instance;
     return w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
 }
 
-double lower_limit()
+double lower_limit(const MainWindow* w)
 {
-    const MainWindow* w = MainWindow::instance;
     if (!w || !w->engine().photo_rotated)
         return 0.001;
     const auto longer = [](int a, int b) { return std::max(a, b); };
@@ -143,7 +142,7 @@ void centre_from(QGraphicsView* view, int dx, int dy)
     view->centerOn(view->mapToScene(QPoint(view->width() / 2 + dx - c, view->height() / 2 + dy - c2)));
 }
 
-void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor)
+void zoom_about(QGraphicsView* view, const MainWindow* window, const QPoint& mouse, float factor)
 {
     const QPointF anchor = view->mapToScene(mouse);
     view->scale(factor, factor);
@@ -151,7 +150,7 @@ void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor)
     centre_from(view, moved.x(), moved.y());
 
     QTransform t = view->transform();
-    const double low = lower_limit();
+    const double low = lower_limit(window);
     const double high = 100.0;
     const auto with_scale = [&t](double m) {
         return QTransform(m, t.m12(), t.m13(), t.m21(), m, t.m23(), t.m31(), t.m32(), t.m33());

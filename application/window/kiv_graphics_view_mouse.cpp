@@ -64,7 +64,7 @@ void kiv_graphics_view::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     last_mouse = event->pos();
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (w && w->select_nodes(event)) {
         viewport()->update();
         return;
@@ -82,7 +82,7 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 {
     viewport()->update();
     stroke_active = false;
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     bool cursor_set = false;
     const bool rotated = w && rotation_drag(*this, *w, event);
     if (w) {
@@ -119,7 +119,7 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 
 void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (w)
         alignment_click(*this, *w, event);
     if (w && refresh_pending) {
@@ -133,7 +133,7 @@ void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 
 void kiv_graphics_view::draw_tool_overlay(QPainter& painter)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (!w)
         return;
     // Once a paint: it sets the smoothness label's colour whatever the tool.

@@ -132,7 +132,7 @@ QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint s
                  static_cast<int>(w / scale), static_cast<int>(h / scale * aspect));
 }
 
-scene_image::scene_image() = default;
+scene_image::scene_image(MainWindow* owner) : owner(owner) {}
 scene_image::~scene_image() = default;
 
 void scene_image::geometry_changed()
@@ -143,7 +143,7 @@ void scene_image::geometry_changed()
 
 bool scene_image::shows_image() const
 {
-    const MainWindow* w = MainWindow::instance;
+    const MainWindow* w = owner;
     if (!w)
         return false;
     const bool image_background = w->engine().background_work && w->main_view_background_type() == 3;
@@ -161,7 +161,7 @@ bool scene_image::shows_image() const
 
 QRectF scene_image::boundingRect() const
 {
-    const MainWindow* w = MainWindow::instance;
+    const MainWindow* w = owner;
     if (!w)
         return QRectF(0, 0, 1, 1);
     switch (w->engine().view_mode) {
@@ -184,7 +184,7 @@ QRectF scene_image::boundingRect() const
 
 void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (!w)
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);

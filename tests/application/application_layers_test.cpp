@@ -142,6 +142,29 @@ TEST(application_layers, the_engine_uses_no_unit_in_a_circle)
     }
 }
 
+TEST(application_layers, only_the_window_itself_reaches_the_global_window)
+{
+    // The window sets the global at construction and clears it when it goes;
+    // the toolkit's critical-box hook is a plain function and can carry no
+    // window. Everything else is given what it works on.
+    const std::set<QString> allowed = {"main.cpp", "window/main_window.cpp", "window/main_window_shutdown.cpp",
+                                       "window/main_window_problems.cpp"};
+    const QDir root(application_dir());
+    QDirIterator it(root.path(), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QString rel = root.relativeFilePath(path);
+        if (file.readAll().contains("MainWindow::instance")) {
+            EXPECT_TRUE(allowed.count(rel)) << rel.toStdString() << " reaches MainWindow::instance";
+        }
+    }
+    EXPECT_GT(files, 0) << "sources not found under " << root.path().toStdString();
+}
+
 TEST(application_layers, circles_are_found)
 {
     // The check itself, on a small graph: a -> b -> c -> a is one circle, d
