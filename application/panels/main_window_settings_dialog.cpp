@@ -47,5 +47,5 @@ void MainWindow::open_settings_dialog()
 
     set_output_filename();
     engine().update_images();
-    recent_images_budget = stored_images_budget(settings);
+    recent.budget = stored_images_budget(settings);
 }

@@ -367,14 +367,6 @@ public:
     bool mask_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
     static void filter_out_brush(QFileInfoList& entries);
 
-    // The recent images: photos (kind 0) and brush layers (kind 2) by path.
-    void add_buffered_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
-    // The same for a photo that is being replaced: its pixels move into the buffer.
-    void add_buffered_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind);
-    image_photo get_buffered_image(const QString& path, file_stamp& stamp, int kind) const;
-    void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
-    image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
-
     // Rebuilds the output stem from the output folder, the photo and the postfix.
     void set_output_filename();
     // The output stem (the field's text when the save panel exists).
@@ -390,8 +382,7 @@ public:
     QString loaded_photo_path;            // path and file stamp the photo was loaded under
     file_stamp loaded_photo_stamp;
     std::set<QString> photo_listing;      // the folder's listed photos, rebuilt by every step
-    std::vector<buffered_image> recent_images;
-    int64_t recent_images_budget = 0;     // bytes; 0 or less: off
+    recent_image_buffer recent;           // photos and brush layers kept after leaving them
     QString save_folder;                  // the output folder
     QLineEdit* output_name_edit = nullptr; // the save panel's stem field
     QString output_name;                  // the stem
@@ -460,8 +451,6 @@ public:
     void load_thumbnails(const QString& photo_path);
     // Rebuilds the thumbnail strip from the photo's folder.
     void update_thumbnails();
-    // Whether the recent-images buffer holds the photo of this path (its name shows bold).
-    bool is_photo_buffered(const QString& path) const;
     // Scrolls the strip to the current photo's thumbnail (50 pixels margin).
     void scroll_to_current_thumbnail();
     // A thumbnail's click: store the brush (and, in on-leave mode, the photo), then load the photo.

@@ -81,7 +81,7 @@ void MainWindow::restore_settings()
     if (theme_fold)
         theme_fold->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
-    recent_images_budget = stored_images_budget(s);
+    recent.budget = stored_images_budget(s);
 
     // Zoom and centre are read now: the refresh below stores the view as it
     // is then, before the stored one is put back.

@@ -343,7 +343,7 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
     // only a layer that its file holds may be buffered under that file's time.
     const bool layer_in_file = flush_unsaved_brush();
     if (engine().brush_layer.data && layer_in_file)
-        add_buffered_brush(engine().brush_layer, brush_path, brush_file_modified);
+        recent.add_brush(engine().brush_layer, brush_path, brush_file_modified);
     brush_path = path;
 
     const int W = engine().photo_rotated.width();
@@ -351,7 +351,7 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
     if (QFileInfo(path).isFile()) {
         kiv::profiling_timer load_timer("load brush", true);
         QDateTime modified;
-        image_w8 layer = get_buffered_brush(path, modified);
+        image_w8 layer = recent.brush(path, modified);
         if (layer.data) {
             brush_file_modified = modified;
             load_timer.name += " from buffered images " + path.toStdString();

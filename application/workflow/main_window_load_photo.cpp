@@ -81,7 +81,7 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
     if (engine().photo) {
         // The photo is replaced below whatever the decoding gives: its pixels move.
         const int64_t bytes = engine().photo.size();
-        add_buffered_image(std::move(engine().photo), loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        recent.add_image(std::move(engine().photo), loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         timer.lap("store buffered", lap_bytes(bytes));
     }
 

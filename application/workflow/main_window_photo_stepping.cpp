@@ -83,7 +83,7 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
         if (!load)
             break;
         if (engine().photo && !outgoing_stored)
-            add_buffered_image(engine().photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+            recent.add_image(engine().photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         outgoing_stored = true;
         kiv::profiling_timer load_timer("load photo", true);
         decoded_photo decoded = recall_or_decode_photo(*this, chosen, is_checked(toggle_ignore_orientation));

@@ -133,7 +133,7 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
         {"path_save", [&](MainWindow& w) { w.settings.setValue("path_save", output); }, output,
          [&](MainWindow& w) { return w.save_folder == output; }},
         {"settings_images_buffer", [](MainWindow& w) { w.settings.setValue("settings_images_buffer", 64); }, 64,
-         [](MainWindow& w) { return w.recent_images_budget == (int64_t(64) << 20); }},
+         [](MainWindow& w) { return w.recent.budget == (int64_t(64) << 20); }},
         {"chromakey_color", [](MainWindow& w) { w.key_colour_group->button(2)->click(); }, 1,
          [](MainWindow& w) { return w.engine().key_color == 1 && w.key_colour_group->button(2)->isChecked(); }},
         {"rb_output_size", [](MainWindow& w) { w.fixed_size_radio->setChecked(true); }, true,

@@ -114,7 +114,7 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     const QString other = files.picture("other.png", 8, 8, qRgb(0, 0, 200));
     QAbstractButton& ignore = *window.toggle_ignore_orientation; // the photo panel's
     ASSERT_FALSE(ignore.isChecked());
-    window.recent_images_budget = 64 << 20;
+    window.recent.budget = 64 << 20;
 
     window.load_photo(turned, false, false, false);
     ASSERT_TRUE(window.engine().photo);
@@ -132,7 +132,7 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     EXPECT_EQ(window.engine().photo.width(), 12);
 
     // Decoded anew (buffer off), the choice counts.
-    window.recent_images_budget = 0;
+    window.recent.budget = 0;
     window.load_photo(turned, false, false, false);
     EXPECT_EQ(window.engine().photo.width(), 16);
     EXPECT_EQ(window.engine().photo.height(), 12);
@@ -177,9 +177,9 @@ TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)
         const auto n = count_sources(capture.take().out);
         EXPECT_EQ(n.drive, 4);
         EXPECT_EQ(n.buffer, 0);
-        EXPECT_TRUE(window.recent_images.empty());
+        EXPECT_TRUE(window.recent.entries.empty());
     }
-    window.recent_images_budget = 64 << 20;
+    window.recent.budget = 64 << 20;
     {
         std_stream_capture capture;
         window.load_photo(b, false, false, false); // stores a

@@ -124,7 +124,7 @@ TEST_F(photo_stepping, the_buffer_serves_photos_stepped_back_to)
     files.picture("a.png", 8, 6, qRgb(1, 0, 0));
     files.picture("b.png", 8, 6, qRgb(2, 0, 0));
     files.picture("c.png", 8, 6, qRgb(3, 0, 0));
-    window.recent_images_budget = 16 << 20;
+    window.recent.budget = 16 << 20;
     window.load_photo(files.path("a.png"), false, true, false);
     std_stream_capture capture;
     for (int i = 0; i < 3; ++i)
