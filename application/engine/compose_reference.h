@@ -3,7 +3,7 @@
 // place, blend, flatten or whiten, border), each one walk over the picture:
 // the plain form whose pixels the banded composition (engine/compose.h) must
 // give, kept for the tests that compare the two.
-#include "engine/compose.h"
+#include "engine/compose_state.h"
 
 template <class T>
 compose_result save_without_background_reference(T& output, QString& name, const image_qt& composite,

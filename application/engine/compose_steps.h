@@ -1,7 +1,7 @@
 #pragma once
 // Steps both forms of the composition share (engine/compose.cpp and
 // engine/compose_reference.cpp).
-#include "engine/compose.h"
+#include "engine/compose_state.h"
 #include "kiv/ops/geometry/image_geometry.h"
 #include <QSize>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/key_mask.h"
 #include "engine/keying_build.h"
 #include "kiv/parallel/image_threaded_process.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 
 key_mask_tone make_key_mask_tone(const tone_curve_points& points)
 {
@@ -16,7 +16,7 @@ key_mask_tone make_key_mask_tone(const tone_curve_points& points)
     return t;
 }
 
-key_mask_job make_key_mask_job(const MainWindow& window, kiv::image_access_argb32 photo, unsigned char* out,
+key_mask_job make_key_mask_job(const keying_engine& engine, kiv::image_access_argb32 photo, unsigned char* out,
                                std::ptrdiff_t out_stride, int out_x, int out_y)
 {
     key_mask_job job;
@@ -25,10 +25,10 @@ key_mask_job make_key_mask_job(const MainWindow& window, kiv::image_access_argb3
     job.out_stride = out_stride;
     job.out_x = out_x;
     job.out_y = out_y;
-    job.key_color = window.key_color;
-    job.tone = make_key_mask_tone(window.tone_curve());
-    const crop_rectangle& crop = window.crop_rect;
-    job.crop = make_crop_window(crop.x, crop.y, crop.width, crop.height, window.mask_shift_x, window.mask_shift_y);
+    job.key_color = engine.key_color;
+    job.tone = make_key_mask_tone(engine.tone_curve());
+    const crop_rectangle& crop = engine.crop_rect;
+    job.crop = make_crop_window(crop.x, crop.y, crop.width, crop.height, engine.mask_shift_x, engine.mask_shift_y);
     return job;
 }
 

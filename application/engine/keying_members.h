@@ -1,6 +1,6 @@
 #pragma once
-// The window's keying state: the working images, the correction layers, the
-// tables and the crop, read and written by the refresh (engine/main_window_*.cpp).
+// The keying engine's state: the working images, the correction layers, the
+// tables and the crop, read and written by the refresh (engine/keying_engine*.cpp).
 #include "engine/lut_desaturate.h"
 #include "engine/lut_load.h"
 #include "engine/lut_rgba_variable.h"
@@ -11,10 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <vector>
-
-namespace kiv {
-class black_white_point_optimizer;
-}
 
 // The crop ("red") rectangle in working-photo pixels.
 struct crop_rectangle {
@@ -119,7 +115,6 @@ struct keying_members {
     kiv::lut_lattice_17 lut_desaturate_blue = kiv::lut_lattice_17(kiv::lut_lattice_17_size, 0);
 
     std::vector<polygon_item> polygons;
-    kiv::black_white_point_optimizer* bw_point_widget = nullptr;
 
     QRect subject_box;
     // Leftmost, rightmost, topmost, bottommost subject pixel; -1 = not found.

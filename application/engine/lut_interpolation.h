@@ -1,7 +1,7 @@
 #pragma once
 // The trilinear lookup shared by the lattice interpolation and the full-table
 // expansion, so both give the same words.
-#include "engine/lut_rgba_variable.h"
+#include "engine/lut_entry.h"
 #include <cstddef>
 
 namespace kiv::detail {

@@ -1,6 +1,7 @@
 #pragma once
 // A 3-D colour lookup table (a colour look) as a lattice of float entries, or,
 // at edge 256, as a full table of 2^24 ARGB words.
+#include "engine/lut_entry.h"
 #include "engine/lut_words.h"
 #include <QByteArray>
 #include <QString>
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace kiv {
-
-// One lattice entry, each component nominally 0..1.
-struct lut_entry {
-    float blue = 0.f;
-    float green = 0.f;
-    float red = 0.f;
-    float alpha = 0.f;
-};
 
 // A float colour component as a byte: trunc(v * 255 + 0.5) in single
 // precision, held to 0..255 so that a value slightly above 1 stays white

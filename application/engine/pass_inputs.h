@@ -1,6 +1,6 @@
 #pragma once
 // Everything the pixel passes of one refresh read, gathered once on the GUI
-// thread before the bands start: image rows, tables and control values. The
+// thread before the bands start: image rows, tables and input values. The
 // band bodies (pass_kernels.h) are functions of this record alone.
 #include "engine/crop_window.h"
 #include "kiv/image/pixel.h"
@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <functional>
 
-class MainWindow;
-struct update_images_parameters;
 
 struct pass_inputs {
     // Images, all of the target's size. A layer that is missing reads as
@@ -60,7 +58,3 @@ struct pass_inputs {
 short spill_factor(int i, float g);
 // Entry i = f(i), i = 0 .. 255; an empty function throws std::bad_function_call.
 std::array<short, 256> make_table_256(const std::function<short(int)>& f);
-
-// The record of one refresh: images from the request, tables and control
-// values from the window. Call on the GUI thread; it detaches the target.
-pass_inputs gather_pass_inputs(MainWindow& window, update_images_parameters& request);

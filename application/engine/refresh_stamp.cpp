@@ -1,13 +1,7 @@
 #include "engine/refresh_stamp.h"
-#include "window/main_window.h"
 #include <tuple>
 
 namespace {
-
-QString text_of(const QLineEdit* edit)
-{
-    return edit ? edit->text() : QString();
-}
 
 // Everything of two pass records that decides the pixels of the mask,
 // composite and overlay passes, apart from the images' contents: the target
@@ -57,46 +51,4 @@ bool mask_stamp::operator==(const mask_stamp& other) const
 bool picture_stamp::operator==(const picture_stamp& other) const
 {
     return fields(*this) == fields(other) && same_passes(passes, other.passes);
-}
-
-mask_stamp make_mask_stamp(const MainWindow& w, int shrink, int blur)
-{
-    mask_stamp s;
-    s.photo = w.photo.serial();
-    s.rotation = w.working_rotation;
-    s.bilinear = w.working_bilinear;
-    s.working = w.photo_rotated.serial() == w.working_serial ? 0 : w.photo_rotated.serial();
-    s.width = w.photo_rotated.width();
-    s.height = w.photo_rotated.height();
-    s.key_color = w.key_color;
-    const tone_curve_points tone = w.tone_curve();
-    s.black = tone.black;
-    s.white = tone.white;
-    s.midrange = tone.midrange;
-    s.crop_x = w.crop_rect.x;
-    s.crop_y = w.crop_rect.y;
-    s.crop_width = w.crop_rect.width;
-    s.crop_height = w.crop_rect.height;
-    s.shift_x = w.mask_shift_x;
-    s.shift_y = w.mask_shift_y;
-    s.polygon_drawing = w.polygon_drawings;
-    s.dust = text_of(w.remove_dust_edit);
-    s.holes = text_of(w.remove_holes_edit);
-    s.shrink = shrink;
-    s.blur = blur;
-    return s;
-}
-
-picture_stamp make_picture_stamp(const MainWindow& w, int view_mode, const pass_inputs& passes,
-                                 const shadow_settings& shadow)
-{
-    picture_stamp s;
-    s.view_mode = view_mode;
-    s.passes = passes;
-    s.shadow_on = shadow.on;
-    s.shadow_intensity = shadow.intensity;
-    s.shadow_blur = shadow.blur;
-    s.shadow_offset = shadow.offset;
-    s.look = w.look_builds;
-    return s;
 }

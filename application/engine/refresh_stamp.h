@@ -1,5 +1,5 @@
 #pragma once
-// What the window's key mask and preview were last made from over the whole
+// What the engine's key mask and preview were last made from over the whole
 // photo. A stroke's refresh renews only the part around its area and keeps the
 // rest, which is right only while every input of the rest is what it was made
 // from. So the refresh stamps the inputs it is about to use, compares them with
@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <optional>
 
-class MainWindow;
-struct shadow_settings;
 
 // The inputs of the finished key mask over the whole photo.
 struct mask_stamp {
@@ -64,10 +62,3 @@ struct refresh_stamps {
     std::optional<mask_stamp> mask;       // none: the key mask is not to be trusted
     std::optional<picture_stamp> picture; // none: the preview is not to be trusted
 };
-
-// The window's inputs of its key mask now, with the edge steps the refresh read.
-mask_stamp make_mask_stamp(const MainWindow& window, int shrink, int blur);
-
-// The preview's inputs of a refresh in this view mode with this pass record.
-picture_stamp make_picture_stamp(const MainWindow& window, int view_mode, const pass_inputs& passes,
-                                 const shadow_settings& shadow);

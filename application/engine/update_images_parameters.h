@@ -1,16 +1,16 @@
 #pragma once
-// The request record of one refresh (MainWindow::update_images_parameters).
+// The request record of one refresh (keying_engine::update_images).
 #include "kiv/image/image_unified.h"
 #include <QRect>
 
-class MainWindow;
+class keying_engine;
 
 struct update_images_parameters {
     using image_w8 = kiv::image_unified<kiv::image_simple<1, unsigned char>>;
     using image_qt = kiv::image_unified<kiv::image_crossbreed>;
 
     QRect area; // photo pixels, inclusive corners; the null rectangle is the whole image
-    MainWindow* window = nullptr;
+    keying_engine* engine = nullptr;
     kiv::image_access_argb32 photo; // the working photo
     image_w8* mask_file = nullptr;
     image_w8* stain_mask = nullptr;

@@ -6,14 +6,14 @@
 #include "engine/lut_desaturate.h"
 #include "engine/pass_inputs.h"
 #include "engine/pixel_passes.h"
-#include "engine/refresh_stamp.h"
+#include "engine/refresh_records.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ops/geometry/image_geometry.h"
 #include "kiv/ops/mask/blur_box.h"
 #include "kiv/ops/mask/shrink_from_transparent.h"
 #include "kiv/ops/shadow/shadow_artificial.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -75,18 +75,18 @@ struct edge_amounts {
     int blur = 0;   // b
 };
 
-edge_amounts read_edge_amounts(const MainWindow& win)
+edge_amounts read_edge_amounts(const keying_engine& win)
 {
     edge_amounts e;
-    e.blur = int_value(win.mask_blur_edit);
-    const int enlarge = int_value(win.mask_enlarge_edit);
-    e.shrink = is_checked(win.blur_in_box) ? enlarge + e.blur : enlarge;
+    e.blur = win.inputs().blur;
+    const int enlarge = win.inputs().enlarge;
+    e.shrink = win.inputs().blur_in ? enlarge + e.blur : enlarge;
     return e;
 }
 
 // The mask steps over the whole photo: the key mask is made anew everywhere,
 // so both layers are merged everywhere too.
-void whole_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges)
+void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges)
 {
     const int kw = p.key_mask ? p.key_mask->width : 0;
     const int kh = p.key_mask ? p.key_mask->height : 0;
@@ -121,7 +121,7 @@ void whole_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profili
 // (enough for exact shrunk and blurred values within r of it), both layers are
 // merged there, and the block's part within r goes back into the key mask.
 // Returns the part of the key mask that was renewed.
-QRect stroke_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer,
+QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer,
                         edge_amounts edges)
 {
     const int w = p.key_mask->width;
@@ -160,8 +160,8 @@ QRect stroke_mask_steps(MainWindow& win, update_images_parameters& p, kiv::profi
     return renewed;
 }
 
-// Whether the request works on the window's own key mask, layers and working photo.
-bool on_window_images(const MainWindow& win, const update_images_parameters& p)
+// Whether the request works on the engine's own key mask, layers and working photo.
+bool on_own_images(const keying_engine& win, const update_images_parameters& p)
 {
     if (p.key_mask != &win.key_mask || p.polygon_layer != &win.polygon_layer || p.stain_mask != &win.stain_mask ||
         p.brush_layer != &win.brush_layer || win.photo_rotated.bytes_per_pixel() != 4)
@@ -171,11 +171,11 @@ bool on_window_images(const MainWindow& win, const update_images_parameters& p)
            p.photo.row_gap == working.row_gap;
 }
 
-// The mask steps of a full refresh. A stroke's area on the window's own images
+// The mask steps of a full refresh. A stroke's area on the engine's own images
 // renews only the mask around it, and only while the rest of the mask was made
 // from the inputs of now; anything else makes the whole mask. Returns the part
 // of the mask that was made, and whether the rest was kept.
-QRect mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges,
+QRect mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges,
                  bool layers_replaced, bool& rest_kept)
 {
     const int W = p.photo.width, H = p.photo.height;
@@ -184,7 +184,7 @@ QRect mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_ti
     // holds the crop the mask is made with.
     if (win.crop_rect.width <= 0 || win.crop_rect.height <= 0)
         win.crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
-    const bool own = on_window_images(win, p) && pixels(W, H) > 0;
+    const bool own = on_own_images(win, p) && pixels(W, H) > 0;
     const mask_stamp now = make_mask_stamp(win, edges.shrink, edges.blur);
     rest_kept = own && !layers_replaced && p.area != whole && win.made_from.mask == now &&
                 !win.polygons_need_drawing();
@@ -200,28 +200,27 @@ QRect mask_steps(MainWindow& win, update_images_parameters& p, kiv::profiling_ti
     return whole;
 }
 
-void refresh_background(MainWindow& win, update_images_state& state, kiv::profiling_timer& timer)
+void refresh_background(keying_engine& win, update_images_state& state, kiv::profiling_timer& timer)
 {
-    const int v = slider_value(win.background_blur_fader);
+    const int v = win.inputs().background_blur;
     if (v != state.last_background_blur || win.background_changed) {
         win.background_work = win.background;
         win.background_work.apply_icc_profile(win.background.get_icc_profile_transform());
         for (int i = 0; i < 5; ++i)
             win.background_work.blur_box(v, true, true);
         win.background_view = win.background_work.to_crossbreed();
-        win.update_external_image(win.background_view, win.external_background);
     }
     state.last_background_blur = v;
     win.background_changed = false;
     timer.lap("update background");
 }
 
-void prepare_key_color(MainWindow& win, bool full)
+void prepare_key_color(keying_engine& win, bool full)
 {
     win.mask_shift_x = 0;
     win.mask_shift_y = 0;
-    // The table belongs to the window and remembers its key colour: another
-    // window or the other build may have built its own since.
+    // The table belongs to the engine and remembers its key colour: another
+    // engine or the other build may have built its own since.
     const size_t entries = size_t(1) << 24;
     if (!full || (win.key_color == win.desaturation_key && win.desaturation_table.size() == entries))
         return;
@@ -237,14 +236,9 @@ void prepare_key_color(MainWindow& win, bool full)
     win.desaturation_key = win.key_color;
 }
 
-shadow_settings read_shadow(const MainWindow& win)
+shadow_settings read_shadow(const keying_engine& win)
 {
-    shadow_settings s;
-    s.intensity = static_cast<float>(int_value(win.shadow_intensity_edit)) / 100.0f;
-    s.blur = static_cast<float>(int_value(win.shadow_blur_edit)) / 10000.0f;
-    s.offset = static_cast<float>(int_value(win.shadow_offset_edit)) / 1000.0f;
-    s.on = is_checked(win.shadow_box) && s.intensity > 0;
-    return s;
+    return win.inputs().shadow;
 }
 
 kiv::image_access_argb32 argb_view(image_qt& target)
@@ -253,7 +247,7 @@ kiv::image_access_argb32 argb_view(image_qt& target)
 }
 
 // Whether the kept shadow plane belongs to this picture and these options.
-bool kept_plane_fits(const MainWindow& win, const image_qt& target, const shadow_settings& s)
+bool kept_plane_fits(const keying_engine& win, const image_qt& target, const shadow_settings& s)
 {
     const image_w8& plane = win.shadow_plane;
     const shadow_settings& m = win.shadow_plane_options;
@@ -266,7 +260,7 @@ bool kept_plane_fits(const MainWindow& win, const image_qt& target, const shadow
 // composed pixels; a stroke's area gets the plane kept from the last whole
 // picture, so that the rest, which already holds its shadow, is not darkened
 // again. Returns the rectangle that was composed.
-QRect composite_steps(MainWindow& win, update_images_parameters& p, const pass_inputs& in, QRect area, bool full,
+QRect composite_steps(keying_engine& win, update_images_parameters& p, const pass_inputs& in, QRect area, bool full,
                       keying_build build)
 {
     image_qt& target = *p.target;
@@ -316,10 +310,10 @@ QRect composite_steps(MainWindow& win, update_images_parameters& p, const pass_i
 }
 
 // A full refresh runs every step. A picture of the working photo's size made
-// on the window's own layers counts too, although the preview has another
+// on the engine's own layers counts too, although the preview has another
 // size: a save while the view shows the background (whose preview is empty)
 // must not lose the shadow or use a stale mask.
-bool is_full_refresh(const MainWindow& win, const update_images_parameters& p, int W, int H)
+bool is_full_refresh(const keying_engine& win, const update_images_parameters& p, int W, int H)
 {
     const int tw = p.target->width(), th = p.target->height();
     if (tw == win.preview.width() && th == win.preview.height())
@@ -351,9 +345,8 @@ QRect clamp_refresh_area(const QRect& area, int width, int height)
 void run_update_images(update_images_parameters& p, update_images_state& state, keying_build build)
 {
     keying_build_scope scope(build);
-    MainWindow& win = *p.window;
-    win.set_output_text();
-    win.update_photo_offset();
+    keying_engine& win = *p.engine;
+    emit win.refresh_begins();
     if (!p.target)
         return;
     const int W = p.photo.width;
@@ -362,14 +355,14 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     const uint64_t mask_file_pixels = p.mask_file ? pixels(p.mask_file->width, p.mask_file->height) : 0;
     kiv::profiling_timer timer("update_images", true, mask_file_pixels + 4 * pixels(W, H));
 
-    if (!is_checked(win.shrink_mask_box) || p.crop_width <= 0 || p.crop_height <= 0) {
+    if (!win.inputs().crop_on || p.crop_width <= 0 || p.crop_height <= 0) {
         p.crop_x = 0;
         p.crop_y = 0;
         p.crop_width = W;
         p.crop_height = H;
     }
     if (full)
-        win.save_settings();
+        emit win.settings_due();
     p.area = clamp_refresh_area(p.area, W, H);
 
     if (p.target->width() != W || p.target->height() != H)
@@ -392,7 +385,7 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     QRect pass_area = p.area;
     bool rest_kept = false;
     if (full) {
-        if (is_checked(win.auto_correct_box)) {
+        if (win.inputs().auto_correct) {
             win.correct_rotation();
             timer.lap("correct_rotation", lap_bytes(4 * pixels(W, H)));
         }
@@ -421,7 +414,6 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     case 0:
         if (pixels(W, H) > 0) {
             run_pass(*p.target, whole_target, [&in, build](QRect band) { photo_pass(in, band, build); });
-            win.update_external_image(win.preview, win.external_image);
             break;
         }
         *p.target = image_qt();
@@ -429,14 +421,11 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
         break;
     case 1:
         run_pass(*p.target, pass_area, [&in](QRect band) { mask_pass(in, band); });
-        win.update_external_image(win.preview, win.external_image);
         break;
     case 3:
     case 4:
         if (pixels(W, H) > 0) {
             composite_steps(win, p, in, pass_area, full, build);
-            if (full)
-                win.update_external_image(win.preview, win.external_image);
             break;
         }
         *p.target = image_qt();
@@ -455,5 +444,5 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
         win.border_shrink(true, false);
         timer.lap("border shrink");
     }
-    win.repaint_views();
+    emit win.images_changed();
 }

@@ -115,7 +115,7 @@ void MainWindow::add_background_cell(QVBoxLayout* column)
     auto* blur = new kiv::fader_normal(0, 100, 5, false, false);
     blur->setToolTip(tr("Blur the background image"));
     blur->value_changed_hook = [blur_edit](float v) { blur_edit->setText(QString::number(double(v), 'g', 6)); };
-    connect(blur, &QSlider::sliderReleased, this, [this] { update_images(); });
+    connect(blur, &QSlider::sliderReleased, this, [this] { engine().update_images(); });
     background_blur_fader = blur;
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 10, 0, 0);
@@ -133,14 +133,14 @@ void MainWindow::add_background_cell(QVBoxLayout* column)
 void MainWindow::background_type_clicked(int type)
 {
     const int old = main_view_background_type();
-    if (type == 3 && !background_work)
+    if (type == 3 && !engine().background_work)
         return;
     auto finish = [this] {
         fit(false);
         refit_external_view();
         set_output_text();
-        if (view_mode == 4)
-            update_images();
+        if (engine().view_mode == 4)
+            engine().update_images();
         refit_external_view();
         update();
     };
@@ -148,9 +148,9 @@ void MainWindow::background_type_clicked(int type)
         const QRect r = main_view->viewport()->rect();
         return main_view->mapToScene(QPoint((r.right() - r.left() - 9) / 2, (r.bottom() - r.top() - 9) / 2));
     };
-    const float r = main_item && photo_rotated && main_item->photo_scale > 0
-                        ? static_cast<float>(background_work.width()) /
-                              (static_cast<float>(photo_rotated.width()) / main_item->photo_scale)
+    const float r = main_item && engine().photo_rotated && main_item->photo_scale > 0
+                        ? static_cast<float>(engine().background_work.width()) /
+                              (static_cast<float>(engine().photo_rotated.width()) / main_item->photo_scale)
                         : 1.0f;
     if (type < 3) {
         if (type != 2 && main_view)
@@ -164,10 +164,10 @@ void MainWindow::background_type_clicked(int type)
             w->show();
         for (QWidget* w : image_only_widgets)
             w->hide();
-        if (view_mode == 3 && old == 3 && main_view && main_item && r > 0) {
+        if (engine().view_mode == 3 && old == 3 && main_view && main_item && r > 0) {
             const QPointF c = (centre_point() - QPointF(main_item->painted_shift)) / r;
             zoom(static_cast<float>(main_view->transform().m11() * r * 100.0));
-            set_main_scene_rect(QRectF(0, 0, photo_rotated.width(), photo_rotated.height()));
+            set_main_scene_rect(QRectF(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height()));
             main_view->centerOn(c);
         }
         if (main_view)
@@ -195,10 +195,10 @@ void MainWindow::background_type_clicked(int type)
                 keep_original_size_radio->setChecked(true);
             break;
         }
-    if (view_mode == 3 && old != 3 && main_view && main_item && r > 0) {
+    if (engine().view_mode == 3 && old != 3 && main_view && main_item && r > 0) {
         const QPointF c = centre_point() * r + QPointF(main_item->painted_shift);
         zoom(static_cast<float>(main_view->transform().m11() / r * 100.0));
-        set_main_scene_rect(QRectF(0, 0, background_work.width(), background_work.height()));
+        set_main_scene_rect(QRectF(0, 0, engine().background_work.width(), engine().background_work.height()));
         main_view->centerOn(c);
         QTimer::singleShot(0, this, [this] { background_type_buttons[3]->click(); });
     }

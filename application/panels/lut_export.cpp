@@ -116,25 +116,25 @@ bool MainWindow::export_lut_to(const QString& path)
         words[i] = 0xFF000000u | i;
     timer.lap("init LUT");
 
-    const tone_curve_points points = tone_curve();
+    const tone_curve_points points = engine().tone_curve();
     for (int r = 0; r < 256; ++r)
         for (int g = 0; g < 256; ++g) {
             unsigned char* out = mask.data + (static_cast<size_t>(r) << 16) + (static_cast<size_t>(g) << 8);
             for (int b = 0; b < 256; ++b)
-                out[b] = lut_export_mask_value(r, g, b, key_color, points);
+                out[b] = lut_export_mask_value(r, g, b, engine().key_color, points);
         }
     timer.lap("calculate mask");
 
     // The composite pass reads the key colour's desaturation table, which only
     // a refresh of the preview builds; without a photo there may be none yet.
     kiv::build_desaturation_table(
-        kiv::desaturation_lattice(key_color, lut_desaturate_red, lut_desaturate_green, lut_desaturate_blue),
-        desaturation_table);
-    desaturation_key = key_color;
+        kiv::desaturation_lattice(engine().key_color, engine().lut_desaturate_red, engine().lut_desaturate_green, engine().lut_desaturate_blue),
+        engine().desaturation_table);
+    engine().desaturation_key = engine().key_color;
 
     update_images_parameters request;
     request.area = QRect();
-    request.window = this;
+    request.engine = &engine();
     request.photo = kiv::image_access_argb32{reinterpret_cast<kiv::pixel_argb*>(colours.data), side, side, 0};
     request.mask_file = &opaque;
     request.stain_mask = &neutral;
@@ -149,7 +149,7 @@ bool MainWindow::export_lut_to(const QString& path)
     request.overlays = false;
     request.view_mode = 3;
     {
-        const preview_aside aside(preview);
+        const preview_aside aside(engine().preview);
         if (kiv::use_avx2())
             update_images_avx2(request);
         else

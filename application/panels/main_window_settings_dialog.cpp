@@ -46,6 +46,6 @@ void MainWindow::open_settings_dialog()
         return;
 
     set_output_filename();
-    update_images();
-    recent_images_budget = stored_images_budget(settings);
+    engine().update_images();
+    recent.budget = stored_images_budget(settings);
 }

@@ -39,7 +39,7 @@ QHBoxLayout* repair_dial(MainWindow& w, double max, const QString& tooltip, QAbs
     edit->dial = dial;
     dial->set_line_edit(edit);
     set_dial_raster(dial);
-    dial->value_changed_hook = [&w](float) { w.update_images(); };
+    dial->value_changed_hook = [&w](float) { w.engine().update_images(); };
     auto* box = new QHBoxLayout;
     box->setSpacing(4);
     box->addWidget(dial);
@@ -107,9 +107,9 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     export_lut_button = export_button;
     grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
 
-    kiv::load_3dl_lut_17(lut_desaturate_red, kiv::desaturate_red_path);
-    kiv::load_3dl_lut_17(lut_desaturate_green, kiv::desaturate_green_path);
-    kiv::load_3dl_lut_17(lut_desaturate_blue, kiv::desaturate_blue_path);
+    kiv::load_3dl_lut_17(engine().lut_desaturate_red, kiv::desaturate_red_path);
+    kiv::load_3dl_lut_17(engine().lut_desaturate_green, kiv::desaturate_green_path);
+    kiv::load_3dl_lut_17(engine().lut_desaturate_blue, kiv::desaturate_blue_path);
 
     auto* row2 = new QHBoxLayout;
     row2->addWidget(make_auto_optimize_box(*this));
@@ -133,11 +133,11 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
 
 void MainWindow::key_colour_clicked(int id)
 {
-    key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
-    if (bw_point_widget && photo_rotated && photo_rotated.bytes_per_pixel() == 4) {
-        bw_point_widget->histogram.calculate_chroma(photo_rotated, key_color);
+    engine().key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
+    if (bw_point_widget && engine().photo_rotated && engine().photo_rotated.bytes_per_pixel() == 4) {
+        bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
         bw_point_widget->viewport()->update();
     }
-    update_images();
-    settings.setValue(QStringLiteral("chromakey_color"), key_color);
+    engine().update_images();
+    settings.setValue(QStringLiteral("chromakey_color"), engine().key_color);
 }

@@ -45,16 +45,16 @@ void MainWindow::optimizer_points_moved()
     bw.set_value_black(bw.value_black_manual);
     bw.set_value_white(bw.value_white_manual);
     bw.update_value_midrange_by_value();
-    border_shrink(true, false);
-    QTimer::singleShot(1, this, [this] { update_images(); });
+    engine().border_shrink(true, false);
+    QTimer::singleShot(1, this, [this] { engine().update_images(); });
     optimizer_busy = false;
 }
 
 void MainWindow::optimizer_points_released()
 {
-    border_shrink(false, false);
+    engine().border_shrink(false, false);
     if (is_checked(auto_correct_box))
-        correct_rotation();
+        engine().correct_rotation();
 }
 
 void MainWindow::optimizer_midrange_moved()
@@ -67,7 +67,7 @@ void MainWindow::optimizer_midrange_moved()
         auto_optimize_box->setChecked(false);
     }
     bw_point_widget->update_value_midrange_by_pos();
-    update_images();
+    engine().update_images();
     // Point moves that the midrange move sets off in the widget are not the user's.
     QTimer::singleShot(100, this, [this] { optimizer_busy = false; });
 }
@@ -92,6 +92,6 @@ void MainWindow::auto_optimize_clicked()
     }
     bw.update_value_midrange_by_value();
     bw.enable_notifier();
-    QTimer::singleShot(10, this, [this] { update_images(); });
+    QTimer::singleShot(10, this, [this] { engine().update_images(); });
     settings.setValue(QStringLiteral("auto_optimize"), on);
 }

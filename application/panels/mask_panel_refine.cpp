@@ -40,7 +40,7 @@ refine_row make_refine_row(MainWindow& w, const QString& text, kiv::fader* fader
         if (key)
             w.settings.setValue(QLatin1String(key), v);
     };
-    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.update_images(); });
+    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.engine().update_images(); });
     auto* box = new QHBoxLayout;
     box->addWidget(label);
     box->addWidget(fader);
@@ -58,7 +58,7 @@ QLineEdit* ratio_edit(MainWindow& w, const char* key, const char* fallback)
     edit->setValidator(validator);
     edit->setText(w.settings.value(QLatin1String(key), QString::fromLatin1(fallback)).toString());
     QObject::connect(edit, &QLineEdit::textChanged, &w, [&w, key](const QString& text) {
-        w.update_images();
+        w.engine().update_images();
         w.settings.setValue(QLatin1String(key), text.toDouble());
     });
     return edit;
@@ -84,7 +84,7 @@ QHBoxLayout* make_aspect_row(MainWindow& w)
                                   w.settings.value(QStringLiteral("cb_aspect_ratio"), false).toBool());
     box->setToolTip(MainWindow::tr("Sets and keeps the shrink rect size at this specified aspect ratio."));
     QObject::connect(box, &QCheckBox::clicked, &w, [&w](bool checked) {
-        w.update_images();
+        w.engine().update_images();
         w.settings.setValue(QStringLiteral("cb_aspect_ratio"), checked);
     });
     w.aspect_ratio_box = box;
@@ -113,7 +113,7 @@ QHBoxLayout* make_dust_row(MainWindow& w)
     stains->setChecked(true);
     QObject::connect(stains, &QPushButton::clicked, &w, [&w](bool checked) {
         w.settings.setValue(QStringLiteral("b_show_stain_remover"), checked);
-        w.update_images();
+        w.engine().update_images();
     });
     w.highlight_stains_button = stains;
     r.box->addWidget(stains);
@@ -150,7 +150,7 @@ QHBoxLayout* make_blur_row(MainWindow& w)
     auto* in = new kiv::checkbox(MainWindow::tr("In"), nullptr, false);
     in->setToolTip(MainWindow::tr("Activates the alternate blur mode which only blurs towards opaque areas.\nUseful to "
                                   "smooth out the edge without making fully transparent pixels semi transparent again."));
-    QObject::connect(in, &QCheckBox::clicked, &w, [&w] { w.update_images(); });
+    QObject::connect(in, &QCheckBox::clicked, &w, [&w] { w.engine().update_images(); });
     w.blur_in_box = in;
     r.box->addWidget(in);
     r.box->addSpacing(1);
@@ -159,10 +159,10 @@ QHBoxLayout* make_blur_row(MainWindow& w)
 
 void MainWindow::shrink_mask_clicked()
 {
-    crop_rect = {0, 0, static_cast<double>(photo_rotated.width()), static_cast<double>(photo_rotated.height())};
+    engine().crop_rect = {0, 0, static_cast<double>(engine().photo_rotated.width()), static_cast<double>(engine().photo_rotated.height())};
     const bool on = is_checked(shrink_mask_box);
-    if (on && !crop_placed)
-        mask_shrink();
-    update_images();
+    if (on && !engine().crop_placed)
+        engine().mask_shrink();
+    engine().update_images();
     settings.setValue(QStringLiteral("shrink_mask"), on);
 }

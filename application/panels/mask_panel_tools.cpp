@@ -70,7 +70,7 @@ QHBoxLayout* make_tool_row(MainWindow& w)
     highlight->set_style(false, false, false, true);
     highlight->setToolTip(MainWindow::tr("Highlight manual mask markings"));
     highlight->setChecked(true);
-    QObject::connect(highlight, &QPushButton::clicked, &w, [&w] { w.update_images(); });
+    QObject::connect(highlight, &QPushButton::clicked, &w, [&w] { w.engine().update_images(); });
     w.highlight_markings_button = highlight;
     row->addWidget(highlight);
 
@@ -87,7 +87,7 @@ QHBoxLayout* make_tool_row(MainWindow& w)
         "(e.g. glass) should be highlighted."));
     QObject::connect(border, &QPushButton::clicked, &w, [&w](bool checked) {
         w.settings.setValue(QStringLiteral("b_mask_border"), checked);
-        w.update_images();
+        w.engine().update_images();
     });
     w.highlight_alpha_button = border;
     row->addWidget(border);
@@ -112,7 +112,7 @@ QHBoxLayout* make_smoothness_row(MainWindow& w)
         edit->setText(QString::number(smoothness_width(v)));
         w.settings.setValue(QStringLiteral("brush_smoothness"), static_cast<int>(std::lround(v)));
     };
-    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.update_images(); });
+    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.engine().update_images(); });
     w.brush_smoothness_label = label;
     w.brush_smoothness_fader = fader;
     w.brush_smoothness_edit = edit;
@@ -141,38 +141,38 @@ void MainWindow::tool_clicked(int id)
 
 void MainWindow::copy_markings()
 {
-    brush_clipboard = brush_layer;
-    polygon_clipboard = polygons;
+    brush_clipboard = engine().brush_layer;
+    polygon_clipboard = engine().polygons;
 }
 
 void MainWindow::paste_markings()
 {
-    polygons = polygon_clipboard;
-    polygon_layer_stale = true;
+    engine().polygons = polygon_clipboard;
+    engine().polygon_layer_stale = true;
     if (brush_clipboard.data) {
-        const int W = photo_rotated.width();
-        const int H = photo_rotated.height();
+        const int W = engine().photo_rotated.width();
+        const int H = engine().photo_rotated.height();
         if (brush_clipboard.width == W && brush_clipboard.height == H)
-            brush_layer = brush_clipboard;
+            engine().brush_layer = brush_clipboard;
         else if (W > 0 && H > 0)
-            brush_layer = brush_clipboard.scaled_bilinear(W, H);
+            engine().brush_layer = brush_clipboard.scaled_bilinear(W, H);
     }
-    update_images();
+    engine().update_images();
     brush_modified = true;
 }
 
 void MainWindow::clear_markings()
 {
-    if (photo_rotated) {
-        brush_layer = image_w8(photo_rotated.width(), photo_rotated.height(), false);
-        brush_layer.fill(kiv::pixel<1, unsigned char>{{127}});
+    if (engine().photo_rotated) {
+        engine().brush_layer = image_w8(engine().photo_rotated.width(), engine().photo_rotated.height(), false);
+        engine().brush_layer.fill(kiv::pixel<1, unsigned char>{{127}});
     } else {
-        brush_layer = image_w8();
+        engine().brush_layer = image_w8();
     }
     current_polygon = -1;
     selected_node = -1;
     brush_modified = true;
-    polygons.clear();
-    polygon_layer_stale = true;
-    update_images();
+    engine().polygons.clear();
+    engine().polygon_layer_stale = true;
+    engine().update_images();
 }

@@ -52,7 +52,7 @@ QLineEdit* shadow_row(MainWindow& w, QGridLayout* grid, int row, const QString& 
         if (key)
             w.settings.setValue(QLatin1String(key), v);
     };
-    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.update_images(); });
+    QObject::connect(edit, &QLineEdit::textChanged, &w, [&w] { w.engine().update_images(); });
     grid->addWidget(new kiv::label(text), row, 0);
     grid->addWidget(fader, row, 1);
     grid->addWidget(edit, row, 2);
@@ -86,8 +86,8 @@ void MainWindow::add_modifications_cell(QVBoxLayout* column)
     // that come within 0.1 s of its previous run.
     dial->value_changed_hook = [this](float) {
         QTimer::singleShot(200, this, [this] {
-            border_shrink(false, false);
-            update_images();
+            engine().border_shrink(false, false);
+            engine().update_images();
         });
     };
     rotation_dial = dial;
@@ -95,14 +95,14 @@ void MainWindow::add_modifications_cell(QVBoxLayout* column)
     auto* interpolate = new kiv::checkbox(tr("Interpolated pixels"), nullptr, false);
     interpolate->setToolTip(tr("Use bilinear interpolation when rotating instead of nearest neighbor (no interpolation)."));
     connect(interpolate, &QCheckBox::clicked, this, [this] {
-        rotate_working_photo();
-        update_images();
+        engine().rotate_working_photo();
+        engine().update_images();
     });
     interpolated_pixels_box = interpolate;
     auto* correct = new kiv::checkbox(tr("auto correct"), nullptr, false);
     correct->setToolTip(tr("Tries to automatically detect the rotation of the object and correct it.\nWorks best with "
                            "symmetrical objects like bottles."));
-    connect(correct, &QCheckBox::stateChanged, this, [this](int state) { auto_correct_toggled(state != 0); });
+    connect(correct, &QCheckBox::stateChanged, this, [this](int state) { engine().auto_correct_toggled(state != 0); });
     auto_correct_box = correct;
     rotation_mode_button = mode_button(
         *this, tr("Rotation Mode"),
@@ -131,7 +131,7 @@ void MainWindow::add_modifications_cell(QVBoxLayout* column)
     grid->addLayout(row0, 0, 0, 1, 4);
 
     auto* shadow = new kiv::checkbox(tr("Artificial Shadow"), nullptr, false);
-    connect(shadow, &QCheckBox::clicked, this, [this] { update_images(); });
+    connect(shadow, &QCheckBox::clicked, this, [this] { engine().update_images(); });
     shadow_box = shadow;
     grid->addWidget(shadow, 1, 0, 1, 4);
 

@@ -13,6 +13,7 @@ class QLabel;
 class QVBoxLayout;
 class kiv_dial_text;
 namespace kiv {
+class black_white_point_optimizer;
 class fader;
 class widget_fold;
 } // namespace kiv
@@ -45,6 +46,7 @@ struct panel_controls {
     QAbstractButton* paste_markings_button = nullptr;
 
     // Mask panel.
+    kiv::black_white_point_optimizer* bw_point_widget = nullptr;
     QAbstractSlider* recover_colors_dial = nullptr;
     QAbstractSlider* desaturate_key_dial = nullptr;
     QAbstractButton* shrink_mask_box = nullptr;

@@ -27,7 +27,7 @@ void set_checked(QAbstractButton* button, const QVariant& v)
 
 void MainWindow::write_mask_panel_values(QSettings& s) const
 {
-    s.setValue("chromakey_color", key_color);
+    s.setValue("chromakey_color", engine().key_color);
     s.setValue("b_mask_border", is_checked(highlight_alpha_button));
     s.setValue("b_show_stain_remover", is_checked(highlight_stains_button));
     if (brush_smoothness_fader)

@@ -73,16 +73,16 @@ void MainWindow::set_photo_scale(float scale)
     const float o = main_item->photo_scale;
     if (o == s)
         return;
-    if (!background_work || preview.isNull() || preview.width() <= 0)
+    if (!engine().background_work || engine().preview.isNull() || engine().preview.width() <= 0)
         return;
     for (scene_image* item : {main_item, external_item})
         if (item)
             item->photo_scale = s;
     // The drawn photo is vw x r wide at scale 1; moving its corner by half the
     // change in size keeps its centre.
-    const float r = static_cast<float>(background_work.width()) / static_cast<float>(preview.width());
-    const float vw = static_cast<float>(preview.width());
-    const float vh = static_cast<float>(preview.height());
+    const float r = static_cast<float>(engine().background_work.width()) / static_cast<float>(engine().preview.width());
+    const float vw = static_cast<float>(engine().preview.width());
+    const float vh = static_cast<float>(engine().preview.height());
     const int dx = (static_cast<int>(vw * o * r) - static_cast<int>(vw * s * r)) / 2;
     const int dy = (static_cast<int>(vh * o * r) - static_cast<int>(vh * s * r)) / 2;
     set_photo_shift(main_item->photo_shift + QPoint(dx, dy));
@@ -139,8 +139,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     connect(open, &QPushButton::clicked, this, [this] {
         if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
             auto_save();
-        const QSize photo_size(photo_rotated.width(), photo_rotated.height());
-        const QSize mask_size(mask_file.width, mask_file.height);
+        const QSize photo_size(engine().photo_rotated.width(), engine().photo_rotated.height());
+        const QSize mask_size(engine().mask_file.width, engine().mask_file.height);
         QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
         if (!QDir(start).exists())
             start = pictures_folder();
@@ -152,8 +152,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         add_newcomer_path_with_retry(folder, 10);
         settings.setValue(QStringLiteral("path_photo"), folder);
         load_photo(file, true, true, true);
-        if (QSize(photo_rotated.width(), photo_rotated.height()) != photo_size ||
-            QSize(mask_file.width, mask_file.height) != mask_size)
+        if (QSize(engine().photo_rotated.width(), engine().photo_rotated.height()) != photo_size ||
+            QSize(engine().mask_file.width, engine().mask_file.height) != mask_size)
             QTimer::singleShot(0, this, [this] {
                 if (navigation_fit_button)
                     navigation_fit_button->click();
@@ -188,8 +188,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
             if (direction.x() != 0 && shift_x_readout)
                 shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
             save_settings();
-            if (view_mode == 4)
-                update_images();
+            if (engine().view_mode == 4)
+                engine().update_images();
             refit_external_view();
             update();
         });
@@ -211,8 +211,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     connect(fit, &QPushButton::clicked, this, [this] {
         set_photo_scale(1.0f);
         reset_photo_alignment();
-        if (view_mode == 4)
-            update_images();
+        if (engine().view_mode == 4)
+            engine().update_images();
     });
     readouts->addWidget(y_label, 1);
     readouts->addWidget(fit, 0, Qt::AlignTop);
@@ -238,8 +238,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         stored_toggle(*this, tr("Ignore orientation"), tr("Ignore orientation the photo was taken with when loading it."),
                       "ignore_orientation", settings.value(QStringLiteral("ignore_orientation"), false).toBool());
     connect(orientation, &QCheckBox::toggled, this, [this] {
-        if (view_mode == 4)
-            update_images();
+        if (engine().view_mode == 4)
+            engine().update_images();
     });
     toggle_detect_newcomer = newcomer;
     toggle_auto_save = save;
@@ -270,7 +270,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     enabled->set_style(false, false, false, true);
     enabled->setToolTip(tr("Enable/Disable loaded lookup table"));
     enabled->setChecked(!settings.value(QStringLiteral("lut_disabled"), false).toBool());
-    lut_disabled = !enabled->isChecked();
+    engine().lut_disabled = !enabled->isChecked();
     lut_enabled_toggle = enabled;
     look->addWidget(open_look, 1, 1);
     look->addWidget(look_path, 1, 2);
@@ -287,20 +287,20 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         if (file.isEmpty())
             return;
         settings.setValue(QStringLiteral("path_lut"), file);
-        load_lut(file);
-        update_images();
+        engine().load_lut(file);
+        engine().update_images();
     });
     connect(remove_look, &QPushButton::clicked, this, [this] {
         lut_path_edit->clear();
-        lut_file = kiv::lut_source();
-        lut.set_identity();
-        calc_lut_full();
-        update_images();
+        engine().lut_file = kiv::lut_source();
+        engine().lut.set_identity();
+        engine().calc_lut_full();
+        engine().update_images();
     });
     connect(enabled, &QPushButton::clicked, this, [this](bool checked) {
-        lut_disabled = !checked;
-        settings.setValue(QStringLiteral("lut_disabled"), lut_disabled);
-        update_images();
+        engine().lut_disabled = !checked;
+        settings.setValue(QStringLiteral("lut_disabled"), engine().lut_disabled);
+        engine().update_images();
     });
 
     // Column 9: the scale and strength dials.
@@ -311,8 +311,8 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     set_dial_raster(scale);
     scale->value_changed_hook = [this](float v) {
         set_photo_scale(v / 100.0f);
-        if (view_mode == 4)
-            update_images();
+        if (engine().view_mode == 4)
+            engine().update_images();
     };
     scale_dial = scale;
     auto* scale_box = new QVBoxLayout;
@@ -330,7 +330,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     strength->value_changed_hook = [this](float) {
         if (lut_enabled_toggle && !lut_enabled_toggle->isChecked())
             lut_enabled_toggle->click();
-        update_images();
+        engine().update_images();
     };
     lut_intensity_dial = strength;
     auto* strength_box = new QVBoxLayout;

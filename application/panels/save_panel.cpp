@@ -62,8 +62,8 @@ amount_row add_amount(QGridLayout* grid, int row, const QString& text, QWidget* 
 
 void MainWindow::refresh_output_view()
 {
-    if (view_mode == 4)
-        update_images();
+    if (engine().view_mode == 4)
+        engine().update_images();
 }
 
 void MainWindow::add_save_cell(QVBoxLayout* column)
@@ -211,7 +211,7 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
     for (QLineEdit* field : {size_x_edit, size_y_edit, padding_edit, margin_edit})
         connect(field, &QLineEdit::textChanged, this, [this] { refresh_output_view(); });
     connect(fit_fill, &QComboBox::currentTextChanged, this, [this] { refresh_output_view(); });
-    connect(box_button, &QPushButton::clicked, this, [this] { reset_subject_box(); });
+    connect(box_button, &QPushButton::clicked, this, [this] { engine().reset_subject_box(); });
     connect(crop_box, &QCheckBox::clicked, this, [this](bool checked) {
         settings.setValue("cb_output_shrink_rect_as_subject_size", checked);
         refresh_output_view();

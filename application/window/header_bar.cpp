@@ -144,23 +144,23 @@ void MainWindow::post_click(QAbstractButton* button)
 
 void MainWindow::switch_view_mode(int mode)
 {
-    const int old = view_mode;
-    const bool background_present = has_pixels(background_work);
+    const int old = engine().view_mode;
+    const bool background_present = has_pixels(engine().background_work);
     const unsigned char type = main_view ? main_view->background_type : 0;
     const float scale = main_item ? main_item->photo_scale : 1.0f;
     // The background's width over the photo's width on the background: the
     // factor between the two pixel spaces the views can show.
     float r = 0.0f;
-    if (has_pixels(photo_rotated) && scale != 0.0f)
-        r = float(background_work.width()) / (float(photo_rotated.width()) / scale);
+    if (has_pixels(engine().photo_rotated) && scale != 0.0f)
+        r = float(engine().background_work.width()) / (float(engine().photo_rotated.width()) / scale);
     const auto zoom_by = [this](double k) {
         if (main_view)
             zoom(float(main_view->transform().m11() * k * 100.0));
     };
 
     // 1. Leaving a view without an image: fit the next one.
-    if ((old == 0 && !has_pixels(photo_rotated)) || (old == 2 && !background_present) ||
-        (old == 3 && !has_pixels(preview)) || (old == 4 && !has_pixels(view_image)))
+    if ((old == 0 && !has_pixels(engine().photo_rotated)) || (old == 2 && !background_present) ||
+        (old == 3 && !has_pixels(engine().preview)) || (old == 4 && !has_pixels(engine().view_image)))
         post_click(navigation_fit_button);
 
     // 2. The same screen size across a change of pixel space.
@@ -179,9 +179,9 @@ void MainWindow::switch_view_mode(int mode)
     // 3. The scene rectangle of the image shown in the new mode.
     const auto rect_of = [](const auto& image) { return QRectF(0, 0, image.width(), image.height()); };
     if (mode <= 1)
-        set_main_scene_rect(rect_of(photo_rotated));
+        set_main_scene_rect(rect_of(engine().photo_rotated));
     else if (mode >= 3)
-        set_main_scene_rect(type == 3 && background_present ? rect_of(background_work) : rect_of(photo_rotated));
+        set_main_scene_rect(type == 3 && background_present ? rect_of(engine().background_work) : rect_of(engine().photo_rotated));
 
     // 4. Leaving an empty background view.
     if (old == 2 && !background_present) {
@@ -189,18 +189,18 @@ void MainWindow::switch_view_mode(int mode)
             post_click(one_to_one_button);
             post_click(navigation_fit_button);
         } else if (mode >= 3) {
-            view_mode = mode;
+            engine().view_mode = mode;
             on_view_mode_changed(mode);
             post_click(navigation_fit_button);
         }
     }
 
     // 5.-7.
-    view_mode = mode;
+    engine().view_mode = mode;
     on_view_mode_changed(mode);
-    update_images();
+    engine().update_images();
     if (mode == 2 && background_present)
-        set_main_scene_rect(rect_of(background_work));
+        set_main_scene_rect(rect_of(engine().background_work));
     fit(false);
 
     // 8. A scale that fitting cannot have given is repaired by fitting.

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene) : QGraphicsView(scene)
+kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene, MainWindow* owner)
+    : QGraphicsView(scene), owner(owner)
 {
     // The checker tile comes from the settings alone, so the view starts with it.
     setFocusPolicy(Qt::WheelFocus);
@@ -26,7 +27,7 @@ kiv_graphics_view::~kiv_graphics_view() = default;
 void kiv_graphics_view::init_background()
 {
     QSettings defaults;
-    const QSettings& settings = MainWindow::instance ? MainWindow::instance->settings : defaults;
+    const QSettings& settings = owner ? owner->settings : defaults;
     const QRgb colour_1 = settings.value("settings_grid_color_1", 0xFF808080u).toUInt();
     const QRgb colour_2 = settings.value("settings_grid_color_2", 0xFFFFFFFFu).toUInt();
     const int s = settings.value("settings_grid_size", 20).toInt();
@@ -85,17 +86,17 @@ void kiv_graphics_view::paintEvent(QPaintEvent* event)
 void kiv_graphics_view::wheelEvent(QWheelEvent* event)
 {
     setFocus();
-    MainWindow* w = MainWindow::instance;
-    const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed());
+    MainWindow* w = owner;
+    const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed(w));
     const bool scale_gesture = (event->buttons() & Qt::RightButton) || (event->modifiers() & Qt::ControlModifier);
-    if (w && scale_gesture && w->view_mode == 3 && background_type == 3) {
+    if (w && scale_gesture && w->engine().view_mode == 3 && background_type == 3) {
         const bool fine = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
         const float step = fine ? (f - 1) / 40 : (f - 1) * 0.5f;
         const float current = w->main_item ? w->main_item->photo_scale : 1.0f;
         w->set_photo_scale(std::min(1000.0f, std::max(0.001f, (step + 1) * current)));
         return;
     }
-    view_zoom::zoom_about(this, event->position().toPoint(), f);
+    view_zoom::zoom_about(this, w, event->position().toPoint(), f);
     if (zoom_hook)
         zoom_hook();
 }
@@ -112,27 +113,25 @@ float wheel_factor(int dy, int speed)
     return f;
 }
 
-int wheel_speed()
+int wheel_speed(const MainWindow* w)
 {
-    const MainWindow* w = MainWindow::instance;
     return w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
 }
 
-double lower_limit()
+double lower_limit(const MainWindow* w)
 {
-    const MainWindow* w = MainWindow::instance;
-    if (!w || !w->photo_rotated)
+    if (!w || !w->engine().photo_rotated)
         return 0.001;
     const auto longer = [](int a, int b) { return std::max(a, b); };
-    int L = longer(w->photo_rotated.width(), w->photo_rotated.height());
-    const bool background = static_cast<bool>(w->background_work);
-    const int bl = background ? longer(w->background_work.width(), w->background_work.height()) : 0;
-    if (w->view_mode == 2 && background)
+    int L = longer(w->engine().photo_rotated.width(), w->engine().photo_rotated.height());
+    const bool background = static_cast<bool>(w->engine().background_work);
+    const int bl = background ? longer(w->engine().background_work.width(), w->engine().background_work.height()) : 0;
+    if (w->engine().view_mode == 2 && background)
         L = bl;
-    else if (w->view_mode == 3 && background && w->main_view_background_type() == 3)
+    else if (w->engine().view_mode == 3 && background && w->main_view_background_type() == 3)
         L = std::max(L, bl);
-    else if (w->view_mode == 4 && !w->view_image.isNull())
-        L = longer(w->view_image.width(), w->view_image.height());
+    else if (w->engine().view_mode == 4 && !w->engine().view_image.isNull())
+        L = longer(w->engine().view_image.width(), w->engine().view_image.height());
     return L > 0 ? 100.0 / L : 0.001;
 }
 
@@ -143,7 +142,7 @@ void centre_from(QGraphicsView* view, int dx, int dy)
     view->centerOn(view->mapToScene(QPoint(view->width() / 2 + dx - c, view->height() / 2 + dy - c2)));
 }
 
-void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor)
+void zoom_about(QGraphicsView* view, const MainWindow* window, const QPoint& mouse, float factor)
 {
     const QPointF anchor = view->mapToScene(mouse);
     view->scale(factor, factor);
@@ -151,7 +150,7 @@ void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor)
     centre_from(view, moved.x(), moved.y());
 
     QTransform t = view->transform();
-    const double low = lower_limit();
+    const double low = lower_limit(window);
     const double high = 100.0;
     const auto with_scale = [&t](double m) {
         return QTransform(m, t.m12(), t.m13(), t.m21(), m, t.m23(), t.m31(), t.m32(), t.m33());

@@ -9,10 +9,13 @@
 #include <QRect>
 #include <functional>
 
+class MainWindow;
+
 class kiv_graphics_view : public QGraphicsView {
     Q_OBJECT
 public:
-    explicit kiv_graphics_view(QGraphicsScene* scene);
+    // Shows the scene of the owner window (null: no window's state).
+    kiv_graphics_view(QGraphicsScene* scene, MainWindow* owner);
     ~kiv_graphics_view() override;
 
     // Rebuilds the checker tile from "settings_grid_color_1", "settings_grid_color_2"
@@ -28,6 +31,9 @@ public:
     // Set by a brush press or move and by a node drag; cleared at the start of
     // every move. While set, the crop frame does not react.
     bool stroke_active = false;
+    // The window whose images and tools the view serves; the window clears it
+    // when it closes.
+    MainWindow* owner = nullptr;
     // Called after every wheel zoom and by the window's fit.
     std::function<void()> zoom_hook;
     // 0 transparent, 1 white, 2 black, 3 image.
@@ -65,12 +71,12 @@ namespace view_zoom {
 // caps of "settings_mouse_wheel_speed" (above 10 gives 1.2, below 0.1 0.8).
 float wheel_factor(int dy, int speed);
 // "settings_mouse_wheel_speed" of the window's settings; 100 without a window.
-int wheel_speed();
-// The least zoom: the image shown in the current view mode is 100 view pixels
-// on its longer side; 0.001 without a photo.
-double lower_limit();
+int wheel_speed(const MainWindow* window);
+// The least zoom: the image shown in the window's current view mode is 100
+// view pixels on its longer side; 0.001 without a window or a photo.
+double lower_limit(const MainWindow* window);
 // Scales the view about the mouse and clamps the zoom to [lower_limit, 100].
-void zoom_about(QGraphicsView* view, const QPoint& mouse, float factor);
+void zoom_about(QGraphicsView* view, const MainWindow* window, const QPoint& mouse, float factor);
 // Centres the view on the scene point under the view point (x, y) seen from
 // the middle of the view (scroll bars taken off).
 void centre_from(QGraphicsView* view, int dx, int dy);

@@ -19,7 +19,7 @@ bool photo_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
     const bool gesture = (event->buttons() & Qt::RightButton) ||
                          ((event->buttons() & Qt::LeftButton) && (event->modifiers() & Qt::ControlModifier));
-    if (!gesture || w.view_mode != 3 || view.background_type != 3 || !w.main_item)
+    if (!gesture || w.engine().view_mode != 3 || view.background_type != 3 || !w.main_item)
         return false;
     const double zoom = view.transform().m11();
     const bool fine = event->modifiers() & Qt::ShiftModifier;
@@ -52,9 +52,9 @@ bool photo_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 
 void partial_refresh(kiv_graphics_view& view, MainWindow& w)
 {
-    auto request = w.default_update_request();
+    auto request = w.engine().default_update_request();
     request->area = view.dirty_rect;
-    w.update_images(std::move(request));
+    w.engine().update_images(std::move(request));
     view.refresh_pending = false;
 }
 
@@ -64,7 +64,7 @@ void kiv_graphics_view::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     last_mouse = event->pos();
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (w && w->select_nodes(event)) {
         viewport()->update();
         return;
@@ -82,7 +82,7 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 {
     viewport()->update();
     stroke_active = false;
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     bool cursor_set = false;
     const bool rotated = w && rotation_drag(*this, *w, event);
     if (w) {
@@ -119,12 +119,12 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 
 void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (w)
         alignment_click(*this, *w, event);
     if (w && refresh_pending) {
         refresh_pending = false;
-        w->update_images();
+        w->engine().update_images();
     }
     QGraphicsView::mouseReleaseEvent(event);
     viewport()->update();
@@ -133,13 +133,13 @@ void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 
 void kiv_graphics_view::draw_tool_overlay(QPainter& painter)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (!w)
         return;
     // Once a paint: it sets the smoothness label's colour whatever the tool.
     bool too_wide = false;
     const float core = smoothness_check(*this, *w, &too_wide);
-    if (w->view_mode == 4)
+    if (w->engine().view_mode == 4)
         return;
     if (tool_checked(*w, 6))
         draw_alignment(*this, *w, painter, last_mouse, too_wide);

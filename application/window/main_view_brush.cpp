@@ -47,15 +47,15 @@ unsigned char brush_value(int tool)
 // The layer the brush paints: neutral and of the working photo's size.
 bool ready_layer(MainWindow& w)
 {
-    const int W = w.photo_rotated ? w.photo_rotated.width() : 0;
-    const int H = w.photo_rotated ? w.photo_rotated.height() : 0;
+    const int W = w.engine().photo_rotated ? w.engine().photo_rotated.width() : 0;
+    const int H = w.engine().photo_rotated ? w.engine().photo_rotated.height() : 0;
     if (W <= 0 || H <= 0)
         return false;
-    if (w.brush_layer.width != W || w.brush_layer.height != H || !w.brush_layer.data) {
-        w.brush_layer = keying_members::image_w8(W, H, false);
-        if (!w.brush_layer.data)
+    if (w.engine().brush_layer.width != W || w.engine().brush_layer.height != H || !w.engine().brush_layer.data) {
+        w.engine().brush_layer = keying_members::image_w8(W, H, false);
+        if (!w.engine().brush_layer.data)
             return false;
-        std::memset(w.brush_layer.data, 127, static_cast<size_t>(W) * static_cast<size_t>(H));
+        std::memset(w.engine().brush_layer.data, 127, static_cast<size_t>(W) * static_cast<size_t>(H));
     }
     return true;
 }
@@ -70,7 +70,7 @@ void paint_segment(kiv_graphics_view& view, MainWindow& w, QPointF S, QPointF E,
 {
     const view_tools::brush_size b = view_tools::brush_from_zoom(photo_pixels_in_40(view, w, at), int_value(w.brush_smoothness_edit));
     const bool previous = !is_none(P);
-    w.brush_layer.draw_line(static_cast<int>(S.x()), static_cast<int>(S.y()), static_cast<int>(E.x()),
+    w.engine().brush_layer.draw_line(static_cast<int>(S.x()), static_cast<int>(S.y()), static_cast<int>(E.x()),
                             static_cast<int>(E.y()), kiv::pixel<1, unsigned char>{{brush_value(active_tool(w))}},
                             static_cast<float>(b.half), b.hardness,
                             previous ? static_cast<int>(P.x()) : kiv::no_previous_segment,
@@ -88,7 +88,7 @@ void paint_segment(kiv_graphics_view& view, MainWindow& w, QPointF S, QPointF E,
 
 bool can_paint(const kiv_graphics_view& view, const MainWindow& w)
 {
-    return !view.space_held && w.view_mode != 4 && brush_tool(w);
+    return !view.space_held && w.engine().view_mode != 4 && brush_tool(w);
 }
 
 } // namespace
@@ -110,11 +110,11 @@ QPointF photo_mapping::to_scene(QPointF p) const
 photo_mapping mapping(const MainWindow& w)
 {
     photo_mapping m;
-    m.placed = w.view_mode == 3 && w.main_view_background_type() == 3 && !w.background_view.isNull() &&
-               !w.preview.isNull() && w.preview.width() > 0;
+    m.placed = w.engine().view_mode == 3 && w.main_view_background_type() == 3 && !w.engine().background_view.isNull() &&
+               !w.engine().preview.isNull() && w.engine().preview.width() > 0;
     if (!m.placed)
         return m;
-    m.r = static_cast<double>(w.background_view.width()) / w.preview.width();
+    m.r = static_cast<double>(w.engine().background_view.width()) / w.engine().preview.width();
     m.c = w.main_item ? w.main_item->photo_scale : 1.0;
     if (!(m.c > 0))
         m.c = 1;
@@ -196,7 +196,7 @@ float smoothness_check(kiv_graphics_view& view, MainWindow& w, bool* too_wide)
         view_tools::check_smoothness(photo_pixels_in_40(view, w, QPoint(0, 0)), int_value(w.brush_smoothness_edit));
     // Without a photo there is nothing to paint on, and the pen's width in
     // photo pixels means nothing: no warning.
-    const bool warn = c.too_wide && w.photo_rotated;
+    const bool warn = c.too_wide && w.engine().photo_rotated;
     if (too_wide)
         *too_wide = warn;
     if (w.brush_smoothness_label) {

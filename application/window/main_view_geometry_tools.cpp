@@ -74,17 +74,17 @@ void set_dial_angle(MainWindow& w, double degrees)
 
 bool crop_reacts(const kiv_graphics_view& view, const MainWindow& w, Qt::KeyboardModifiers modifiers)
 {
-    const bool over_background = w.view_mode == 3 && w.main_view_background_type() == 3 && w.background;
+    const bool over_background = w.engine().view_mode == 3 && w.main_view_background_type() == 3 && w.engine().background;
     return is_checked(w.shrink_mask_box) && !brush_tool(w) && !polygon_tool(w) && !view.stroke_active &&
-           !(modifiers & Qt::ControlModifier) && w.view_mode != 2 && w.view_mode != 4 && !over_background &&
-           w.photo_rotated;
+           !(modifiers & Qt::ControlModifier) && w.engine().view_mode != 2 && w.engine().view_mode != 4 && !over_background &&
+           w.engine().photo_rotated;
 }
 
 bool crop_grab(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
     if (!crop_reacts(view, w, event->modifiers()))
         return false;
-    const view_tools::crop_edges e = view_tools::crop_zones(w.crop_rect, rounded_scene(view, event->pos()), band(view));
+    const view_tools::crop_edges e = view_tools::crop_zones(w.engine().crop_rect, rounded_scene(view, event->pos()), band(view));
     if (!e.any())
         return false;
     view.viewport()->setCursor(view_tools::crop_cursor(e));
@@ -105,22 +105,22 @@ bool crop_move(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
     lock.on = is_checked(w.aspect_ratio_box);
     lock.rw = float_value(w.aspect_numerator_edit);
     lock.rh = float_value(w.aspect_denominator_edit);
-    const int W = w.photo_rotated.width(), H = w.photo_rotated.height();
-    const crop_rectangle before = w.crop_rect;
-    w.crop_rect = view_tools::crop_drag(w.crop_rect, e, view.mapToScene(event->pos()), W, H, lock);
-    if (w.crop_rect.x == before.x && w.crop_rect.y == before.y && w.crop_rect.width == before.width &&
-        w.crop_rect.height == before.height)
+    const int W = w.engine().photo_rotated.width(), H = w.engine().photo_rotated.height();
+    const crop_rectangle before = w.engine().crop_rect;
+    w.engine().crop_rect = view_tools::crop_drag(w.engine().crop_rect, e, view.mapToScene(event->pos()), W, H, lock);
+    if (w.engine().crop_rect.x == before.x && w.engine().crop_rect.y == before.y && w.engine().crop_rect.width == before.width &&
+        w.engine().crop_rect.height == before.height)
         return true;
-    w.saved_crop_rect = w.crop_rect;
+    w.saved_crop_rect = w.engine().crop_rect;
     w.brush_modified = true;
-    w.crop_placed = true;
-    w.update_images();
+    w.engine().crop_placed = true;
+    w.engine().update_images();
     return true;
 }
 
 bool rotation_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
-    if (!tool_checked(w, 5) || !(event->buttons() & Qt::LeftButton) || w.view_mode == 4)
+    if (!tool_checked(w, 5) || !(event->buttons() & Qt::LeftButton) || w.engine().view_mode == 4)
         return false;
     set_dial_angle(w, dial_angle(w) + bearing(view, view.last_mouse) - bearing(view, event->pos()));
     view.viewport()->setCursor(Qt::SizeAllCursor);
@@ -129,7 +129,7 @@ bool rotation_drag(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 
 void alignment_click(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
-    if (!tool_checked(w, 6) || event->button() != Qt::LeftButton || w.view_mode == 4)
+    if (!tool_checked(w, 6) || event->button() != Qt::LeftButton || w.engine().view_mode == 4)
         return;
     const QPointF p = view.mapToScene(event->pos());
     QPointF& start = w.alignment_start;

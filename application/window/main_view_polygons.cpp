@@ -15,7 +15,7 @@ namespace {
 
 QSize photo_size(const MainWindow& w)
 {
-    return w.photo_rotated ? QSize(w.photo_rotated.width(), w.photo_rotated.height()) : QSize();
+    return w.engine().photo_rotated ? QSize(w.engine().photo_rotated.width(), w.engine().photo_rotated.height()) : QSize();
 }
 
 
@@ -33,9 +33,9 @@ polygon_point normalised(const kiv_graphics_view& view, const MainWindow& w, QPo
 
 bool valid_selection(const MainWindow& w)
 {
-    return w.current_polygon >= 0 && w.current_polygon < static_cast<int>(w.polygons.size()) &&
+    return w.current_polygon >= 0 && w.current_polygon < static_cast<int>(w.engine().polygons.size()) &&
            w.selected_node >= 0 &&
-           w.selected_node < static_cast<int>(w.polygons[static_cast<size_t>(w.current_polygon)].points.size());
+           w.selected_node < static_cast<int>(w.engine().polygons[static_cast<size_t>(w.current_polygon)].points.size());
 }
 
 } // namespace
@@ -49,16 +49,16 @@ QPointF node_position(const kiv_graphics_view& view, const MainWindow& w, const 
 
 bool place_point(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
 {
-    if (!polygon_tool(w) || event->button() != Qt::LeftButton || w.view_mode == 4 || photo_size(w).isEmpty())
+    if (!polygon_tool(w) || event->button() != Qt::LeftButton || w.engine().view_mode == 4 || photo_size(w).isEmpty())
         return false;
-    if (w.current_polygon < 0 || w.current_polygon >= static_cast<int>(w.polygons.size())) {
+    if (w.current_polygon < 0 || w.current_polygon >= static_cast<int>(w.engine().polygons.size())) {
         polygon_item item;
         item.add = tool_checked(w, 4);
-        w.polygons.push_back(item);
-        w.current_polygon = static_cast<int>(w.polygons.size()) - 1;
+        w.engine().polygons.push_back(item);
+        w.current_polygon = static_cast<int>(w.engine().polygons.size()) - 1;
         w.selected_node = -1;
     }
-    auto& points = w.polygons[static_cast<size_t>(w.current_polygon)].points;
+    auto& points = w.engine().polygons[static_cast<size_t>(w.current_polygon)].points;
     const polygon_point p = normalised(view, w, event->pos());
     if (valid_selection(w)) {
         points.insert(points.begin() + w.selected_node + 1, p);
@@ -83,11 +83,11 @@ bool drag_node(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
         return true;
     view.stroke_active = true;
     if (valid_selection(w) && !photo_size(w).isEmpty()) {
-        w.polygons[static_cast<size_t>(w.current_polygon)].points[static_cast<size_t>(w.selected_node)] =
+        w.engine().polygons[static_cast<size_t>(w.current_polygon)].points[static_cast<size_t>(w.selected_node)] =
             normalised(view, w, event->pos());
         // A moved node changes what the brush file must hold.
         w.brush_modified = true;
-        w.update_images();
+        w.engine().update_images();
     }
     return true;
 }
@@ -96,8 +96,8 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
 {
     const QColor dark(32, 32, 32), light(240, 240, 240);
     painter.setBrush(Qt::NoBrush);
-    for (size_t i = 0; i < w.polygons.size(); ++i) {
-        const auto& points = w.polygons[i].points;
+    for (size_t i = 0; i < w.engine().polygons.size(); ++i) {
+        const auto& points = w.engine().polygons[i].points;
         const bool current = static_cast<int>(i) == w.current_polygon;
         const auto selected = [&](size_t k) { return current && static_cast<int>(k) == w.selected_node; };
         std::vector<QPointF> v;
@@ -146,10 +146,10 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
 bool MainWindow::select_nodes(QMouseEvent* event)
 {
     // Only the polygon tools edit nodes: a brush click near a node paints.
-    if (view_mode == 4 || !main_view || !main_view_tools::polygon_tool(*this) || !photo_rotated)
+    if (engine().view_mode == 4 || !main_view || !main_view_tools::polygon_tool(*this) || !engine().photo_rotated)
         return false;
-    for (size_t i = 0; i < polygons.size(); ++i) {
-        auto& points = polygons[i].points;
+    for (size_t i = 0; i < engine().polygons.size(); ++i) {
+        auto& points = engine().polygons[i].points;
         for (size_t j = 0; j < points.size(); ++j) {
             const bool selected = static_cast<int>(i) == current_polygon && static_cast<int>(j) == selected_node;
             const double radius = view_tools::node_radius(selected);
@@ -160,14 +160,14 @@ bool MainWindow::select_nodes(QMouseEvent* event)
             if (event->button() == Qt::RightButton) {
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(j));
                 if (points.empty()) {
-                    polygons.erase(polygons.begin() + static_cast<std::ptrdiff_t>(i));
+                    engine().polygons.erase(engine().polygons.begin() + static_cast<std::ptrdiff_t>(i));
                     selected_node = -1;
                     current_polygon = -1;
                 } else {
                     selected_node = j == 0 ? static_cast<int>(points.size()) - 1 : static_cast<int>(j) - 1;
                 }
                 brush_modified = true;
-                update_images();
+                engine().update_images();
                 return true;
             }
             selected_node = static_cast<int>(j);

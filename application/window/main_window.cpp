@@ -42,7 +42,8 @@ MainWindow::MainWindow(QWidget* parent)
     : kiv::main_window(parent)
     , remote_server(std::make_unique<kiv::ipc_v2_server>())
 {
-    icc_lut = kiv::make_icc_lut();
+    connect_engine();
+    engine().icc_lut = kiv::make_icc_lut();
     take_over_critical_boxes();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
@@ -55,8 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
                               false);
     }
 
-    lut = kiv::lut_rgba_variable::identity(17);
-    calc_lut_full();
+    engine().lut = kiv::lut_rgba_variable::identity(17);
+    engine().calc_lut_full();
 
     kiv::add_application_fonts();
     QApplication::setFont(QFont(QStringLiteral("FreeSans"), 12));

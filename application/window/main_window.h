@@ -1,47 +1,44 @@
 #pragma once
-// The one main window. Its state lives in one member group per concern (the
-// keying engine, the views, the photo workflow, the panel controls), each in
-// its own header; its operations are defined in the units of the folder that
-// owns the concern (engine/main_window_*.cpp, window/main_window_*.cpp, ...).
-#include "engine/compose.h"
-#include "engine/keying_members.h"
+// The one main window. It holds the keying engine (engine/keying_engine.h)
+// and hands it the panels' values; the rest of its state lives in one member
+// group per concern (the views, the photo workflow, the panel controls), each
+// in its own header, and its operations are defined in the units of the folder
+// that owns the concern (window/main_window_*.cpp, workflow/main_window_*.cpp, ...).
+#include "engine/keying_engine.h"
 #include "engine/update_images_parameters.h"
 #include "kiv/base/packet.h"
-#include "kiv/ui/main_window.h"
-#include "panels/panel_controls.h"
-#include "window/view_members.h"
-#include "workflow/brush_record.h"
-#include "workflow/workflow_members.h"
-#include "kiv/ipc/ipc_v2_server.h"
-#include "workflow/save_report.h"
-#include "workflow/recent_images.h"
-#include <QDateTime>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <set>
-#include <QPointF>
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/ui/app_nap_manager.h"
 #include "kiv/ui/display_profile.h"
+#include "kiv/ui/main_window.h"
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
+#include "panels/panel_controls.h"
+#include "window/view_members.h"
+#include "workflow/brush_record.h"
+#include "workflow/newcomer_tracker.h"
+#include "workflow/recent_images.h"
+#include "workflow/save_report.h"
+#include "workflow/workflow_members.h"
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QKeySequence>
 #include <QMap>
-#include "workflow/newcomer_tracker.h"
 #include <QMessageBox>
+#include <QPointF>
 #include <QPointer>
-#include <QTimer>
 #include <QRectF>
-#include <QSize>
 #include <QSettings>
+#include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QScrollArea;
@@ -61,13 +58,16 @@ class colorpicker;
 } // namespace kiv
 
 class MainWindow : public kiv::main_window,
-                   public keying_members,
                    public view_members,
                    public workflow_members,
                    public panel_controls {
     Q_OBJECT
 public:
     using update_images_parameters = ::update_images_parameters;
+    using image_photo = keying_members::image_photo;
+    using image_w8 = keying_members::image_w8;
+    using image_argb = keying_members::image_argb;
+    using image_qt = keying_members::image_qt;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -76,72 +76,20 @@ public:
     static MainWindow* instance;
 
     QSettings settings;
+    // Made before everything that may ask it for its images.
+    keying_engine keying;
     // From here on save_settings writes.
     bool construction_complete = false;
 
     // ---- Keying engine (engine/) ----
-    // The refresh: every change that alters what the views show ends here.
-    // A null request is the default one (whole image, the preview as target).
-    void update_images(std::unique_ptr<update_images_parameters> request = nullptr);
-    // The default request record.
-    std::unique_ptr<update_images_parameters> default_update_request();
-    // Key mask from the photo's key colour through the tone curve and the crop.
-    void update_mask(QRect area, kiv::image_access_argb32 photo, kiv::image_access_w8 mask_file,
-                     kiv::image_access_w8 key_mask, bool);
-    // Rasterises the polygon list into the polygon layer (region fills also into the key mask).
-    void update_polygons();
-    bool polygons_need_drawing() const;
-    void merge_polygon_mask(QRect area, image_w8& layer, image_w8& mask);
-    void merge_stain_mask(QRect area);
-    // Places the crop rectangle at a fixed inset of the working photo.
-    void mask_shrink();
-    // The black, white and midrange points of the key mask's tone curve.
-    tone_curve_points tone_curve() const;
-    // Expands the colour look into its full table.
-    void calc_lut_full();
-    // Loads a ".cube", ".3dl" or ".kivlut" look unless it is the current,
-    // unchanged file; a damaged file shows an error box and keeps the look.
-    void load_lut(const QString& path);
-    // The ICC table from the photo's colour transform (the identity without one).
-    void update_icc_lut();
-    std::uint64_t icc_lut_table_digest() const;
-    // The identity in the first 2^24 pixels of a table.
-    static void neutral_icc_lut(image_argb& table);
-    // Finds small holes in the subject and dust on the backdrop and writes
-    // the verdicts into the stain layer; area limits where the searches start.
-    void remove_stains(QRect area);
-    // Measures the subject's tilt on the loaded photo into rotation_correction.
-    void correct_rotation();
-    // The "auto correct" box's action: measure (or drop) the correction, turn
-    // the working images and refresh.
-    void auto_correct_toggled(bool checked);
-    // Turns the loaded photo and mask into the working ones by the rotation
-    // dial's angle plus the correction.
-    void rotate_working_photo();
-    // Subject box and extreme points: fast (coarse, then exact 200 ms later)
-    // or exact with the working images turned anew; force runs it at once.
-    void border_shrink(bool fast, bool force);
-    // The Save panel's box action: the whole photo, then measured anew.
-    void reset_subject_box();
-    // The output view's picture from the preview, on the view's background.
-    void compose_output_view();
-    // The composition of the output view and of saving (engine/compose.h),
-    // with the panels' and the settings' state.
-    template <class T>
-    compose_result save_with_background(T& output, QString& name, const image_qt& composite);
-    template <class T>
-    compose_result save_without_background(T& output, QString& name, const image_qt& composite);
-    template <class T>
-    T center_image(T& image, int dx, int dy) const;
-    template <class T>
-    T add_border(T& image);
-    int border_size(QRect box) const;
-    save_size_panel save_size_state() const;
-    compose_state composition_state() const;
-    // What a save writes: the exact subject box, a full-size refresh in the
-    // composite mode, then the composition; the name gains the background's
-    // part. A refused composition must not be written.
-    compose_result compose_for_save(image_photo& output, QString& name);
+    keying_engine& engine() { return keying; }
+    const keying_engine& engine() const { return keying; }
+    // The panels', the main view's and the settings' values the engine reads.
+    keying_inputs panel_inputs() const;
+    // The engine's questions and notices, answered by the views and panels.
+    void connect_engine();
+    // The strip thumbnail of the current photo from the refreshed preview.
+    void follow_preview();
 
     // ---- Window and views (window/) ----
     void save_settings();
@@ -419,14 +367,6 @@ public:
     bool mask_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
     static void filter_out_brush(QFileInfoList& entries);
 
-    // The recent images: photos (kind 0) and brush layers (kind 2) by path.
-    void add_buffered_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
-    // The same for a photo that is being replaced: its pixels move into the buffer.
-    void add_buffered_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind);
-    image_photo get_buffered_image(const QString& path, file_stamp& stamp, int kind) const;
-    void add_buffered_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
-    image_w8 get_buffered_brush(const QString& path, QDateTime& modified) const;
-
     // Rebuilds the output stem from the output folder, the photo and the postfix.
     void set_output_filename();
     // The output stem (the field's text when the save panel exists).
@@ -442,8 +382,7 @@ public:
     QString loaded_photo_path;            // path and file stamp the photo was loaded under
     file_stamp loaded_photo_stamp;
     std::set<QString> photo_listing;      // the folder's listed photos, rebuilt by every step
-    std::vector<buffered_image> recent_images;
-    int64_t recent_images_budget = 0;     // bytes; 0 or less: off
+    recent_image_buffer recent;           // photos and brush layers kept after leaving them
     QString save_folder;                  // the output folder
     QLineEdit* output_name_edit = nullptr; // the save panel's stem field
     QString output_name;                  // the stem
@@ -512,8 +451,6 @@ public:
     void load_thumbnails(const QString& photo_path);
     // Rebuilds the thumbnail strip from the photo's folder.
     void update_thumbnails();
-    // Whether the recent-images buffer holds the photo of this path (its name shows bold).
-    bool is_photo_buffered(const QString& path) const;
     // Scrolls the strip to the current photo's thumbnail (50 pixels margin).
     void scroll_to_current_thumbnail();
     // A thumbnail's click: store the brush (and, in on-leave mode, the photo), then load the photo.

@@ -45,18 +45,18 @@ void MainWindow::reset_photo_alignment()
     };
     show_shift(QPoint(0, 0));
     update_photo_offset();
-    if (photo_rotated.width() > 0 && photo_rotated.height() > 0 && background_work.width() > 0 &&
-        background_work.height() > 0) {
-        const float pw = float(photo_rotated.width()), ph = float(photo_rotated.height());
-        const float bw = float(background_work.width()), bh = float(background_work.height());
+    if (engine().photo_rotated.width() > 0 && engine().photo_rotated.height() > 0 && engine().background_work.width() > 0 &&
+        engine().background_work.height() > 0) {
+        const float pw = float(engine().photo_rotated.width()), ph = float(engine().photo_rotated.height());
+        const float bw = float(engine().background_work.width()), bh = float(engine().background_work.height());
         const float s = bw / pw;
         if (ph / bh > pw / bw) {
             const float scale = (pw / bw) * (1.0f / (ph / bh));
             set_photo_scale(scale);
-            show_shift(QPoint(int(s * (pw * scale) * -0.5f + float(background_work.width() / 2)), 0));
+            show_shift(QPoint(int(s * (pw * scale) * -0.5f + float(engine().background_work.width() / 2)), 0));
         } else {
             set_photo_scale(1.0f);
-            show_shift(QPoint(0, int(s * ph * -0.5f + float(background_work.height() / 2))));
+            show_shift(QPoint(0, int(s * ph * -0.5f + float(engine().background_work.height() / 2))));
         }
     }
     update_photo_offset();
@@ -72,19 +72,19 @@ void MainWindow::reset_all_values()
         scale_dial->setValue_float(100.0f);
     reset_photo_alignment();
 
-    photo = image_photo();
-    photo_rotated = image_photo();
-    mask_photo = image_photo();
-    background_work = image_photo();
-    background = image_photo();
-    preview = image_qt();
-    background_view = image_qt();
-    external_image = image_qt();
-    external_background = image_qt();
-    for (image_w8* layer : {&mask_file, &key_mask, &brush_layer, &stain_mask, &polygon_layer})
+    engine().photo = image_photo();
+    engine().photo_rotated = image_photo();
+    engine().mask_photo = image_photo();
+    engine().background_work = image_photo();
+    engine().background = image_photo();
+    engine().preview = image_qt();
+    engine().background_view = image_qt();
+    engine().external_image = image_qt();
+    engine().external_background = image_qt();
+    for (image_w8* layer : {&engine().mask_file, &engine().key_mask, &engine().brush_layer, &engine().stain_mask, &engine().polygon_layer})
         *layer = image_w8();
 
-    view_mode = 0;
+    engine().view_mode = 0;
     on_view_mode_changed(0);
     if (lut_remove_button)
         lut_remove_button->click();
@@ -132,13 +132,13 @@ void MainWindow::reset_all_values()
         o.set_value_midrange(0.5f);
         o.update_value_midrange_by_value();
         o.enable_notifier();
-        o.histogram.calculate_chroma(photo_rotated, key_color);
+        o.histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
         o.update();
     }
 
-    crop_rect = crop_rectangle{0, 0, double(photo_rotated.width()), double(photo_rotated.height())};
-    saved_crop_rect = crop_rect;
-    subject_box = QRect(0, 0, photo_rotated.width(), photo_rotated.height());
+    engine().crop_rect = crop_rectangle{0, 0, double(engine().photo_rotated.width()), double(engine().photo_rotated.height())};
+    saved_crop_rect = engine().crop_rect;
+    engine().subject_box = QRect(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height());
 
     if (tool_group)
         for (QAbstractButton* tool : tool_group->buttons())

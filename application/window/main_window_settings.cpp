@@ -81,7 +81,7 @@ void MainWindow::restore_settings()
     if (theme_fold)
         theme_fold->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
-    recent_images_budget = stored_images_budget(s);
+    recent.budget = stored_images_budget(s);
 
     // Zoom and centre are read now: the refresh below stores the view as it
     // is then, before the stored one is put back.
@@ -99,9 +99,9 @@ void MainWindow::restore_view_steps(float stored_zoom, QPointF stored_centre)
         QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
         return;
     }
-    border_shrink(false, false);
+    engine().border_shrink(false, false);
     QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] {
-        update_images();
+        engine().update_images();
         QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] { restore_view(stored_zoom, stored_centre); });
     });
 }
@@ -118,7 +118,7 @@ void MainWindow::reopen_last_files()
         // the layer, so the next brush save keeps the user's corrections.
         load_photo(s.value("settings_file_last_photo", QString()).toString(), false, true, true);
         load_background(s.value("settings_file_last_background", QString()).toString(), false, false);
-        load_lut(s.value("path_lut", QString()).toString());
+        engine().load_lut(s.value("path_lut", QString()).toString());
         restore_photo_placement(s.value("settings_file_last_scale", 1000000).toFloat() / 1000000.0f,
                                 QPoint(s.value("settings_file_last_offset_x", 0).toInt(),
                                        s.value("settings_file_last_offset_y", 0).toInt()));
@@ -153,11 +153,11 @@ void MainWindow::restore_photo_placement(float scale, QPoint shift)
 void MainWindow::restore_view(float z, QPointF c)
 {
     // A stored zoom and centre belong to a photo; an empty window is fitted.
-    if (z != 1.0f && photo_rotated)
+    if (z != 1.0f && engine().photo_rotated)
         zoom(z * 100);
     else
         fit(true);
-    if (main_view && photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
+    if (main_view && engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
         main_view->centerOn(c);
     restore_finished = true;
 }
@@ -179,7 +179,7 @@ void MainWindow::save_settings()
     write_mask_panel_values(s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it
     // would open the next photo on one corner.
-    if (main_view && photo_rotated) {
+    if (main_view && engine().photo_rotated) {
         s.setValue("view_zoom", static_cast<float>(main_view->transform().m11()));
         const QWidget* port = main_view->viewport();
         s.setValue("view_center", main_view->mapToScene(port->width() / 2, port->height() / 2));

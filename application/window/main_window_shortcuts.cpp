@@ -138,9 +138,9 @@ void MainWindow::zoom_step(bool in)
 
 void MainWindow::delete_selected_node()
 {
-    if (current_polygon < 0 || current_polygon >= int(polygons.size()))
+    if (current_polygon < 0 || current_polygon >= int(engine().polygons.size()))
         return;
-    std::vector<polygon_point>& nodes = polygons[size_t(current_polygon)].points;
+    std::vector<polygon_point>& nodes = engine().polygons[size_t(current_polygon)].points;
     if (nodes.empty() || selected_node < 0 || selected_node >= int(nodes.size()))
         return;
     nodes.erase(nodes.begin() + selected_node);
@@ -150,15 +150,15 @@ void MainWindow::delete_selected_node()
         selected_node = -1;
         current_polygon = -1;
     }
-    polygon_layer_stale = true;
-    update_images();
+    engine().polygon_layer_stale = true;
+    engine().update_images();
 }
 
 void MainWindow::finish_polygon()
 {
     current_polygon = -1;
     selected_node = -1;
-    update_images();
+    engine().update_images();
 }
 
 void MainWindow::leave_tools()

@@ -4,7 +4,9 @@
 #include "window/main_window.h"
 
 #include "kiv/base/global_storage.h"
+#include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
+#include "window/scene_image.h"
 
 #include <QEvent>
 #include <QGraphicsScene>
@@ -84,6 +86,13 @@ MainWindow::~MainWindow()
         external_item = nullptr;
     }
 
+    // The views and the scene item outlive the members they show (they go
+    // with the window's widgets): from here on they show nothing.
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->owner = nullptr;
+    if (main_view)
+        main_view->owner = nullptr;
     if (instance == this)
         instance = nullptr;
 }

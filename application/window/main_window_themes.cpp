@@ -97,25 +97,25 @@ void MainWindow::restore_themes()
 void MainWindow::apply_theme(widget_theme* tile)
 {
     kiv::profiling_timer timer("select theme", true);
-    const QString current = lut_path_edit ? lut_path_edit->text() : lut_file.path;
+    const QString current = lut_path_edit ? lut_path_edit->text() : engine().lut_file.path;
     if (!(QFileInfo(tile->lut_path).isFile() && tile->lut_path != current)) {
         // Drop the current look first, so the theme's file is read afresh and
         // a theme whose file is gone leaves no look behind.
         if (lut_path_edit)
             lut_path_edit->clear();
-        lut_file = kiv::lut_source();
-        lut = kiv::lut_rgba_variable::identity(17);
-        calc_lut_full();
+        engine().lut_file = kiv::lut_source();
+        engine().lut = kiv::lut_rgba_variable::identity(17);
+        engine().calc_lut_full();
     }
-    load_lut(tile->lut_path);
+    engine().load_lut(tile->lut_path);
     timer.lap("");
     load_background(tile->background_path, true, true);
     timer.lap("");
-    if (lut_disabled) {
-        lut_disabled = false;
+    if (engine().lut_disabled) {
+        engine().lut_disabled = false;
         settings.setValue("lut_disabled", false);
     }
-    update_images();
+    engine().update_images();
 }
 
 void MainWindow::update_theme(widget_theme* tile)

@@ -38,7 +38,7 @@ QPoint MainWindow::main_photo_shift() const
 
 void MainWindow::show_output_view()
 {
-    const QRectF rect(0, 0, view_image.width(), view_image.height());
+    const QRectF rect(0, 0, engine().view_image.width(), engine().view_image.height());
     set_main_scene_rect(rect);
     if (navigation_view)
         navigation_view->setSceneRect(rect);

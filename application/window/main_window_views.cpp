@@ -11,9 +11,9 @@ void MainWindow::build_views(QVBoxLayout* column)
     // One item whose rectangle follows the view mode: no index to keep.
     auto* main_scene = new QGraphicsScene(this);
     main_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    main_item = new scene_image();
+    main_item = new scene_image(this);
     main_scene->addItem(main_item);
-    main_view = new kiv_graphics_view(main_scene);
+    main_view = new kiv_graphics_view(main_scene, this);
     main_view->setStyleSheet("background-color:rgb(0,0,0);border-style:none;");
     if (column)
         column->addWidget(main_view, 1);
@@ -21,7 +21,7 @@ void MainWindow::build_views(QVBoxLayout* column)
     // The external window and its scene have no parent: they end with the process.
     auto* external_scene = new QGraphicsScene();
     external_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
-    external_item = new scene_image();
+    external_item = new scene_image(this);
     external_scene->addItem(external_item);
     external_view = new kiv_graphics_view_external(main_view, nullptr, external_scene);
     external_view->hide();

@@ -20,8 +20,8 @@ bool has_size(const keying_members::image_photo& image)
 
 QRectF photo_rect(const MainWindow& w)
 {
-    if (has_size(w.photo_rotated))
-        return QRectF(0, 0, w.photo_rotated.width(), w.photo_rotated.height());
+    if (has_size(w.engine().photo_rotated))
+        return QRectF(0, 0, w.engine().photo_rotated.width(), w.engine().photo_rotated.height());
     return QRectF(0, 0, 1, 1);
 }
 
@@ -48,7 +48,7 @@ void draw_crop_frame(QPainter* painter, const MainWindow& w, double s)
         return;
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(QColor(255, 0, 0, 128), static_cast<int>(2 / s)));
-    painter->drawRect(QRectF(w.crop_rect.x, w.crop_rect.y, w.crop_rect.width, w.crop_rect.height));
+    painter->drawRect(QRectF(w.engine().crop_rect.x, w.engine().crop_rect.y, w.engine().crop_rect.width, w.engine().crop_rect.height));
 }
 
 void draw_markers(QPainter* painter, const MainWindow& w, double s)
@@ -59,8 +59,8 @@ void draw_markers(QPainter* painter, const MainWindow& w, double s)
         painter->drawLine(barb1, tip);
         painter->drawLine(barb2, tip);
     };
-    const kiv::point_2d l = w.subject_points[0], r = w.subject_points[1];
-    const kiv::point_2d t = w.subject_points[2], b = w.subject_points[3];
+    const kiv::point_2d l = w.engine().subject_points[0], r = w.engine().subject_points[1];
+    const kiv::point_2d t = w.engine().subject_points[2], b = w.engine().subject_points[3];
     arrow({l.x - d, l.y + 0.5}, {l.x - 40 * d, l.y + 0.5}, {l.x - 20 * d, l.y + 0.5 - 15 * d},
           {l.x - 20 * d, l.y + 0.5 + 15 * d});
     arrow({r.x + 1 + d, r.y + 0.5}, {r.x + 1 + 40 * d, r.y + 0.5}, {r.x + 1 + 20 * d, r.y + 0.5 - 15 * d},
@@ -77,7 +77,7 @@ void draw_overlays(QPainter* painter, const MainWindow& w, double s, int mode)
     draw_crop_frame(painter, w, s);
     if (!is_checked(w.show_subject_box_button))
         return;
-    const bool found = w.subject_points[3].x != -1 && w.photo_rotated;
+    const bool found = w.engine().subject_points[3].x != -1 && w.engine().photo_rotated;
     if (mode != 0 && !found)
         return;
     QPen pen(QColor(0, 255, 255, 128));
@@ -87,7 +87,7 @@ void draw_overlays(QPainter* painter, const MainWindow& w, double s, int mode)
         pen.setWidth(static_cast<int>(2 / s));
     painter->setBrush(Qt::NoBrush);
     painter->setPen(pen);
-    painter->drawRect(w.subject_box);
+    painter->drawRect(w.engine().subject_box);
     if (mode == 0)
         return;
     if (mode == 1) {
@@ -132,7 +132,7 @@ QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint s
                  static_cast<int>(w / scale), static_cast<int>(h / scale * aspect));
 }
 
-scene_image::scene_image() = default;
+scene_image::scene_image(MainWindow* owner) : owner(owner) {}
 scene_image::~scene_image() = default;
 
 void scene_image::geometry_changed()
@@ -143,39 +143,39 @@ void scene_image::geometry_changed()
 
 bool scene_image::shows_image() const
 {
-    const MainWindow* w = MainWindow::instance;
+    const MainWindow* w = owner;
     if (!w)
         return false;
-    const bool image_background = w->background_work && w->main_view_background_type() == 3;
-    switch (w->view_mode) {
+    const bool image_background = w->engine().background_work && w->main_view_background_type() == 3;
+    switch (w->engine().view_mode) {
     case 2:
-        return bool(w->background_work);
+        return bool(w->engine().background_work);
     case 3:
-        return image_background || has_size(w->photo_rotated);
+        return image_background || has_size(w->engine().photo_rotated);
     case 4:
-        return has_size(w->view_image);
+        return has_size(w->engine().view_image);
     default:
-        return has_size(w->photo_rotated);
+        return has_size(w->engine().photo_rotated);
     }
 }
 
 QRectF scene_image::boundingRect() const
 {
-    const MainWindow* w = MainWindow::instance;
+    const MainWindow* w = owner;
     if (!w)
         return QRectF(0, 0, 1, 1);
-    switch (w->view_mode) {
+    switch (w->engine().view_mode) {
     case 2:
-        if (w->background_work)
-            return QRectF(0, 0, w->background_work.width(), w->background_work.height());
+        if (w->engine().background_work)
+            return QRectF(0, 0, w->engine().background_work.width(), w->engine().background_work.height());
         return QRectF(-80, -40, 160, 80);
     case 3:
-        if (w->background_work && w->main_view_background_type() == 3)
-            return QRectF(0, 0, w->background_work.width(), w->background_work.height());
+        if (w->engine().background_work && w->main_view_background_type() == 3)
+            return QRectF(0, 0, w->engine().background_work.width(), w->engine().background_work.height());
         return photo_rect(*w);
     case 4:
-        if (has_size(w->view_image))
-            return QRectF(0, 0, w->view_image.width(), w->view_image.height());
+        if (has_size(w->engine().view_image))
+            return QRectF(0, 0, w->engine().view_image.width(), w->engine().view_image.height());
         return QRectF(0, 0, 1, 1);
     default:
         return photo_rect(*w);
@@ -184,7 +184,7 @@ QRectF scene_image::boundingRect() const
 
 void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
-    MainWindow* w = MainWindow::instance;
+    MainWindow* w = owner;
     if (!w)
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -202,15 +202,15 @@ void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     const bool in_main = main && widget && widget->parent() == main;
     const bool external = scene() && w->external_item && scene() == w->external_item->scene();
     const double s = main ? main->transform().m11() : 1.0;
-    const QImage& view = shown(w->preview, w->external_image, external);
-    const QImage& background = shown(w->background_view, w->external_background, external);
+    const QImage& view = shown(w->engine().preview, w->engine().external_image, external);
+    const QImage& background = shown(w->engine().background_view, w->engine().external_background, external);
 
-    switch (w->view_mode) {
+    switch (w->engine().view_mode) {
     case 0:
     case 1:
         draw_whole(painter, view);
         if (in_main)
-            draw_overlays(painter, *w, s, w->view_mode);
+            draw_overlays(painter, *w, s, w->engine().view_mode);
         break;
     case 2:
         if (background.isNull()) {
@@ -242,7 +242,7 @@ void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
             draw_overlays(painter, *w, s, 3);
         break;
     case 4:
-        draw_whole(painter, w->view_image);
+        draw_whole(painter, w->engine().view_image);
         break;
     default:
         break;

@@ -6,11 +6,13 @@
 #include <QGraphicsItem>
 #include <QPoint>
 
+class MainWindow;
 class QImage;
 
 class scene_image : public QGraphicsItem {
 public:
-    scene_image();
+    // Shows the images of the owner window (none while it is null).
+    explicit scene_image(MainWindow* owner = nullptr);
     ~scene_image() override;
 
     QRectF boundingRect() const override;
@@ -30,6 +32,8 @@ public:
     float photo_scale = 1.0f;
     QPoint photo_shift;
     QPoint painted_shift;
+    // The window whose images the item shows; the window clears it when it closes.
+    MainWindow* owner = nullptr;
 };
 
 // Source rectangle of the photo drawn over the whole background (bw x bh)

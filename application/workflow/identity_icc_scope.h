@@ -1,6 +1,6 @@
 #pragma once
 // Saves compute with the identity ICC table: the written pixels are the
-// photo's own colours, not the display's. The window's table comes back when
+// photo's own colours, not the display's. The engine's table comes back when
 // the scope ends, however it ends.
 #include "engine/lut_icc.h"
 #include "engine/keying_members.h"

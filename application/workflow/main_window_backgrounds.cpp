@@ -66,10 +66,10 @@ bool take_background(MainWindow& w, const QString& path)
         refused(w, path);
         return false;
     }
-    w.background = std::move(decoded);
-    w.background_work = w.background;
-    w.background_work.apply_icc_profile(w.background.get_icc_profile_transform());
-    w.background_view = w.background_work.to_crossbreed();
+    w.engine().background = std::move(decoded);
+    w.engine().background_work = w.engine().background;
+    w.engine().background_work.apply_icc_profile(w.engine().background.get_icc_profile_transform());
+    w.engine().background_view = w.engine().background_work.to_crossbreed();
     return true;
 }
 
@@ -91,11 +91,11 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
     kiv::profiling_timer timer("load_background", true);
     settings.setValue(QStringLiteral("settings_file_last_background"), path);
     set_blur_to_zero(*this);
-    if (view_mode <= 2) {
-        view_mode = 3;
-        on_view_mode_changed(view_mode);
+    if (engine().view_mode <= 2) {
+        engine().view_mode = 3;
+        on_view_mode_changed(engine().view_mode);
         if (refresh)
-            update_images();
+            engine().update_images();
         refit_external_view();
         update();
     }
@@ -110,19 +110,19 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
     }
     if (background_path_edit)
         background_path_edit->setText(path);
-    background_changed = true;
+    engine().background_changed = true;
     background_listing.clear();
 
-    if (fit_photo && photo_rotated) {
+    if (fit_photo && engine().photo_rotated) {
         const background_fit fit =
-            fit_photo_to_background(photo_rotated.width(), photo_rotated.height(), background.width(), background.height());
+            fit_photo_to_background(engine().photo_rotated.width(), engine().photo_rotated.height(), engine().background.width(), engine().background.height());
         QPoint shift = fit.shift;
         if (fit.scale != 1.0f) {
             set_photo_scale(fit.scale);
             const float s = main_item ? main_item->photo_scale : fit.scale;
-            const float r = static_cast<float>(background.width()) / static_cast<float>(photo_rotated.width());
-            shift = QPoint(static_cast<int>(r * static_cast<float>(photo_rotated.width()) * s * -0.5f +
-                                            static_cast<float>(background.width() / 2)),
+            const float r = static_cast<float>(engine().background.width()) / static_cast<float>(engine().photo_rotated.width());
+            shift = QPoint(static_cast<int>(r * static_cast<float>(engine().photo_rotated.width()) * s * -0.5f +
+                                            static_cast<float>(engine().background.width() / 2)),
                            0);
         } else {
             set_photo_scale(1.0f);
@@ -163,11 +163,11 @@ void MainWindow::background_next_or_prev(bool previous)
     if (chosen.isEmpty())
         return;
 
-    const int old_width = background_work.width();
-    const int old_height = background_work.height();
+    const int old_width = engine().background_work.width();
+    const int old_height = engine().background_work.height();
     if (!take_background(*this, chosen))
         return;
-    background_changed = true;
+    engine().background_changed = true;
     if (background_path_edit)
         background_path_edit->setText(chosen);
     if (main_view) {
@@ -176,7 +176,7 @@ void MainWindow::background_next_or_prev(bool previous)
     }
     if (external_view)
         external_view->fit();
-    if (background_work.width() != old_width || background_work.height() != old_height)
+    if (engine().background_work.width() != old_width || engine().background_work.height() != old_height)
         QTimer::singleShot(0, this, [this] {
             if (navigation_fit_button)
                 navigation_fit_button->click();

@@ -43,16 +43,16 @@ image_w8 cut_layer(const image_w8& layer, int scaled_w, int scaled_h, QRect cut,
 
 QImage MainWindow::render_brush_thumbnail()
 {
-    const QRect box = subject_box;
-    if (!photo_rotated || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
+    const QRect box = engine().subject_box;
+    if (!engine().photo_rotated || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
         return QImage();
     kiv::profiling_timer timer("saving thumbnail", true);
     const int w = box.right() - box.left() + 1;
     const int h = box.bottom() - box.top() + 1;
     const QSize bound = brush_thumbnail_bound(w, h);
     const float s = std::min({static_cast<float>(bound.width()) / w, static_cast<float>(bound.height()) / h, 1.0f});
-    const int W = photo_rotated.width();
-    const int H = photo_rotated.height();
+    const int W = engine().photo_rotated.width();
+    const int H = engine().photo_rotated.height();
     const int sw = static_cast<int>(W * s);
     const int sh = static_cast<int>(H * s);
     const QRect cut(static_cast<int>(box.left() * s), static_cast<int>(box.top() * s), static_cast<int>(w * s),
@@ -60,18 +60,18 @@ QImage MainWindow::render_brush_thumbnail()
     if (sw <= 0 || sh <= 0 || cut.width() <= 0 || cut.height() <= 0)
         return QImage();
 
-    image_w8 mask = cut_layer(mask_file, sw, sh, cut, 0);
-    image_w8 stains = cut_layer(stain_mask, sw, sh, cut, 127);
-    image_w8 keys = cut_layer(key_mask, sw, sh, cut, 0);
-    image_w8 brush = cut_layer(brush_layer, sw, sh, cut, 127);
-    image_w8 polygon = cut_layer(polygon_layer, sw, sh, cut, 127);
-    image_photo small = photo_rotated.scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
+    image_w8 mask = cut_layer(engine().mask_file, sw, sh, cut, 0);
+    image_w8 stains = cut_layer(engine().stain_mask, sw, sh, cut, 127);
+    image_w8 keys = cut_layer(engine().key_mask, sw, sh, cut, 0);
+    image_w8 brush = cut_layer(engine().brush_layer, sw, sh, cut, 127);
+    image_w8 polygon = cut_layer(engine().polygon_layer, sw, sh, cut, 127);
+    image_photo small = engine().photo_rotated.scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
     // The refresh gives its target the size of the cut photo; made at that
     // size at once, pixels a pass leaves alone stay opaque black.
     image_qt target(cut.width(), cut.height(), true);
 
     auto request = std::make_unique<update_images_parameters>();
-    request->window = this;
+    request->engine = &engine();
     request->photo = small.to_image_access_argb32();
     request->mask_file = &mask;
     request->stain_mask = &stains;
@@ -88,14 +88,14 @@ QImage MainWindow::render_brush_thumbnail()
     request->view_mode = 3;
     {
         // The thumbnail's refresh must not change the photo's own crop or subject box.
-        subject_box_hold hold(*this);
-        const QRect kept_box = subject_box;
-        const auto kept_points = subject_points;
-        const crop_rectangle kept_crop = crop_rect;
-        update_images(std::move(request));
-        subject_box = kept_box;
-        subject_points = kept_points;
-        crop_rect = kept_crop;
+        subject_box_hold hold(engine());
+        const QRect kept_box = engine().subject_box;
+        const auto kept_points = engine().subject_points;
+        const crop_rectangle kept_crop = engine().crop_rect;
+        engine().update_images(std::move(request));
+        engine().subject_box = kept_box;
+        engine().subject_points = kept_points;
+        engine().crop_rect = kept_crop;
     }
     return static_cast<const QImage&>(target).copy();
 }
@@ -105,12 +105,12 @@ kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
     brush_settings s;
     s.shrink_mask = is_checked(shrink_mask_box);
     s.auto_optimize = is_checked(auto_optimize_box);
-    s.mask_shift_x = mask_shift_x;
-    s.mask_shift_y = mask_shift_y;
-    s.crop_left = record_crop_edge(crop_rect.x);
-    s.crop_right = record_crop_edge(crop_rect.x + crop_rect.width);
-    s.crop_top = record_crop_edge(crop_rect.y);
-    s.crop_bottom = record_crop_edge(crop_rect.y + crop_rect.height);
+    s.mask_shift_x = engine().mask_shift_x;
+    s.mask_shift_y = engine().mask_shift_y;
+    s.crop_left = record_crop_edge(engine().crop_rect.x);
+    s.crop_right = record_crop_edge(engine().crop_rect.x + engine().crop_rect.width);
+    s.crop_top = record_crop_edge(engine().crop_rect.y);
+    s.crop_bottom = record_crop_edge(engine().crop_rect.y + engine().crop_rect.height);
     const QPoint shift = main_photo_shift();
     s.photo_shift_x = shift.x();
     s.photo_shift_y = shift.y();
@@ -135,7 +135,7 @@ kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
             last_brush_thumbnail = key;
         }
     }
-    s.polygon_json = polygons_to_json(polygons);
+    s.polygon_json = polygons_to_json(engine().polygons);
     return make_brush_record(s);
 }
 
@@ -145,13 +145,13 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
     const QString file = path.isEmpty() ? brush_file_path(photo_path) : path;
     if (photo_path.isEmpty())
         return true;
-    if (!brush_layer.data || brush_layer.width <= 0 || brush_layer.height <= 0) {
+    if (!engine().brush_layer.data || engine().brush_layer.width <= 0 || engine().brush_layer.height <= 0) {
         // A photo that could not be decoded has nothing to keep; otherwise a
         // neutral layer of the photo's size (one of any other size would be
         // refused when the photo is opened again).
-        if (!brush_modified || !photo_rotated)
+        if (!brush_modified || !engine().photo_rotated)
             return true;
-        fill_neutral(brush_layer, photo_rotated.width(), photo_rotated.height());
+        fill_neutral(engine().brush_layer, engine().photo_rotated.width(), engine().photo_rotated.height());
     }
     timer.lap("pre saving");
     const bool write_layer = (brush_modified || !QFileInfo::exists(file)) && !brush_write_suppressed;
@@ -170,7 +170,7 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
         existing.lastModified() == last_written_brush.modified && existing.size() == last_written_brush.size)
         return true;
 
-    const brush_write_result written = write_layer ? write_brush_file(file, brush_layer, text)
+    const brush_write_result written = write_layer ? write_brush_file(file, engine().brush_layer, text)
                                                    : write_brush_description(file, text);
     if (!written.ok) {
         // The edits are still only in memory: keep them marked for the next save.
@@ -210,17 +210,17 @@ uint64_t MainWindow::brush_signature()
         hash ^= v;
         hash *= 1099511628211ull;
     };
-    mix(static_cast<uint64_t>(brush_layer.width));
-    mix(static_cast<uint64_t>(brush_layer.height));
-    const size_t bytes = brush_layer.data ? static_cast<size_t>(brush_layer.size) : 0;
+    mix(static_cast<uint64_t>(engine().brush_layer.width));
+    mix(static_cast<uint64_t>(engine().brush_layer.height));
+    const size_t bytes = engine().brush_layer.data ? static_cast<size_t>(engine().brush_layer.size) : 0;
     size_t i = 0;
     for (; i + 8 <= bytes; i += 8) {
         uint64_t v;
-        std::memcpy(&v, brush_layer.data + i, 8);
+        std::memcpy(&v, engine().brush_layer.data + i, 8);
         mix(v);
     }
     for (; i < bytes; ++i)
-        mix(brush_layer.data[i]);
+        mix(engine().brush_layer.data[i]);
     for (unsigned char c : make_brush_settings(false).serialize(false))
         mix(c);
     return hash;
@@ -242,7 +242,7 @@ bool MainWindow::flush_unsaved_brush()
 {
     if (!brush_modified)
         return true;
-    if (brush_write_suppressed || brush_photo_path.isEmpty() || brush_photo_path == photo_path || !brush_layer.data)
+    if (brush_write_suppressed || brush_photo_path.isEmpty() || brush_photo_path == photo_path || !engine().brush_layer.data)
         return false;
     const uint64_t signature = brush_signature();
     if (signature == saved_brush_signature)
@@ -254,7 +254,7 @@ bool MainWindow::flush_unsaved_brush()
     if (entry != thumbnails.end() && !entry->second.isNull() && record.string_values.size() >= 3)
         record.string_values[2] = png_bytes(entry->second);
     const QString file = brush_file_path(brush_photo_path);
-    const brush_write_result written = write_brush_file(file, brush_layer, hex_encode(record.serialize(false)));
+    const brush_write_result written = write_brush_file(file, engine().brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {
         report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
                        QStringLiteral("The corrections of the previous photo could not be written to "
@@ -284,10 +284,10 @@ void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W,
                                .arg(layer.height)
                                .arg(W)
                                .arg(H));
-        fill_neutral(win.brush_layer, W, H);
+        fill_neutral(win.engine().brush_layer, W, H);
         return;
     }
-    win.brush_layer = std::move(layer);
+    win.engine().brush_layer = std::move(layer);
 }
 
 // A brush file is a small PNG: one that is no regular file, or larger than a
@@ -314,8 +314,8 @@ image_w8 read_layer(const QString& file)
 void MainWindow::load_brush(bool apply_auto_optimize, QString path)
 {
     kiv::profiling_timer timer("load_brush", true);
-    mask_shift_x = 0;
-    mask_shift_y = 0;
+    engine().mask_shift_x = 0;
+    engine().mask_shift_y = 0;
 
     if (bw_point_widget && bw_point_widget->value_white < 0.001f) {
         kiv::black_white_point_optimizer& bw = *bw_point_widget;
@@ -342,16 +342,16 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
     // Unsaved corrections of the photo being left reach its brush file first;
     // only a layer that its file holds may be buffered under that file's time.
     const bool layer_in_file = flush_unsaved_brush();
-    if (brush_layer.data && layer_in_file)
-        add_buffered_brush(brush_layer, brush_path, brush_file_modified);
+    if (engine().brush_layer.data && layer_in_file)
+        recent.add_brush(engine().brush_layer, brush_path, brush_file_modified);
     brush_path = path;
 
-    const int W = photo_rotated.width();
-    const int H = photo_rotated.height();
+    const int W = engine().photo_rotated.width();
+    const int H = engine().photo_rotated.height();
     if (QFileInfo(path).isFile()) {
         kiv::profiling_timer load_timer("load brush", true);
         QDateTime modified;
-        image_w8 layer = get_buffered_brush(path, modified);
+        image_w8 layer = recent.brush(path, modified);
         if (layer.data) {
             brush_file_modified = modified;
             load_timer.name += " from buffered images " + path.toStdString();
@@ -369,18 +369,18 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
         accept_layer(*this, read_layer(path), path, W, H);
     } else {
         const bool keep = force_keep_brush || settings.value(QStringLiteral("settings_keep_brush"), false).toBool();
-        if (keep && brush_layer.width > 0 && brush_layer.height > 0 && brush_layer.data) {
-            if (W > 0 && H > 0 && (brush_layer.width != W || brush_layer.height != H))
-                brush_layer = brush_layer.scaled_bilinear(W, H);
+        if (keep && engine().brush_layer.width > 0 && engine().brush_layer.height > 0 && engine().brush_layer.data) {
+            if (W > 0 && H > 0 && (engine().brush_layer.width != W || engine().brush_layer.height != H))
+                engine().brush_layer = engine().brush_layer.scaled_bilinear(W, H);
         } else {
-            fill_neutral(brush_layer, W, H);
+            fill_neutral(engine().brush_layer, W, H);
         }
         force_keep_brush = false;
     }
 
     timer.lap("actual loading/creating");
     brush_modified = false;
-    fill_neutral(stain_mask, W, H);
+    fill_neutral(engine().stain_mask, W, H);
 
     if (previous_photo_size.width() > 0 && previous_photo_size.height() > 0) {
         const float pw = static_cast<float>(previous_photo_size.width());
@@ -391,19 +391,19 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
         c.y = static_cast<float>(s.y * H / ph);
         c.width = static_cast<float>((s.x + s.width) * W / pw) - c.x;
         c.height = static_cast<float>((s.y + s.height) * H / ph) - c.y;
-        crop_rect = c;
-    } else if (!crop_placed) {
-        crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
+        engine().crop_rect = c;
+    } else if (!engine().crop_placed) {
+        engine().crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
         if (is_checked(shrink_mask_box))
-            mask_shrink();
+            engine().mask_shrink();
     }
-    if (crop_rect.x + crop_rect.width > W - 1)
-        crop_rect.width = W - 1 - crop_rect.x;
-    if (crop_rect.y + crop_rect.height > H - 1)
-        crop_rect.height = H - 1 - crop_rect.y;
+    if (engine().crop_rect.x + engine().crop_rect.width > W - 1)
+        engine().crop_rect.width = W - 1 - engine().crop_rect.x;
+    if (engine().crop_rect.y + engine().crop_rect.height > H - 1)
+        engine().crop_rect.height = H - 1 - engine().crop_rect.y;
     previous_photo_size = QSize(W, H);
-    if (crop_rect.width > 1 && crop_rect.height > 1)
-        saved_crop_rect = crop_rect;
+    if (engine().crop_rect.width > 1 && engine().crop_rect.height > 1)
+        saved_crop_rect = engine().crop_rect;
 
     timer.lap("A");
     if (!QFileInfo(path).isFile()) {
@@ -418,17 +418,17 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
         last_brush_path = path;
         timer.lap("exiftool::read_tags");
         const std::optional<kiv::packet> record = extract_brush_record(last_brush_description);
-        polygons.clear();
-        polygon_layer_stale = true;
+        engine().polygons.clear();
+        engine().polygon_layer_stale = true;
         if (record)
             apply_brush_record(read_brush_record(*record), apply_auto_optimize, path);
     }
 
     timer.lap("B");
     update_photo_offset();
-    if (is_checked(auto_optimize_box) && bw_point_widget && photo_rotated) {
+    if (is_checked(auto_optimize_box) && bw_point_widget && engine().photo_rotated) {
         kiv::black_white_point_optimizer& bw = *bw_point_widget;
-        bw.histogram.calculate_chroma(photo_rotated, key_color);
+        bw.histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
         bw.disable_notifier();
         bw.set_value_black(bw.histogram.suggested_black);
         bw.set_value_white(bw.histogram.suggested_white);
@@ -438,7 +438,7 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
 
     timer.lap("C");
     update_thumbnails();
-    update_polygons();
+    engine().update_polygons();
     brush_photo_path = photo_path;
     saved_brush_signature = brush_signature();
 }
@@ -446,8 +446,8 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
 void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)
 {
     kiv::profiling_timer timer("apply brush record", false);
-    mask_shift_x = r.mask_shift_x;
-    mask_shift_y = r.mask_shift_y;
+    engine().mask_shift_x = r.mask_shift_x;
+    engine().mask_shift_y = r.mask_shift_y;
     if (bw_point_widget) {
         kiv::black_white_point_optimizer& bw = *bw_point_widget;
         bw.disable_notifier();
@@ -470,17 +470,17 @@ void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_opt
     if (r.has_auto_optimize && apply_auto_optimize && auto_optimize_box)
         auto_optimize_box->setChecked(r.auto_optimize);
     if (r.has_crop) {
-        crop_rect = record_crop(r, photo_rotated.width(), photo_rotated.height());
-        crop_placed = true;
-        if (crop_rect.width > 1 && crop_rect.height > 1)
-            saved_crop_rect = crop_rect;
+        engine().crop_rect = record_crop(r, engine().photo_rotated.width(), engine().photo_rotated.height());
+        engine().crop_placed = true;
+        if (engine().crop_rect.width > 1 && engine().crop_rect.height > 1)
+            saved_crop_rect = engine().crop_rect;
     }
     timer.lap("set optimizer");
     if (r.has_paths) {
         if (!r.background_path.isEmpty())
             load_background(r.background_path, true, false);
         timer.lap("load_background");
-        load_lut(r.lut_path);
+        engine().load_lut(r.lut_path);
         timer.lap("load_lut");
     }
     if (r.has_thumbnail) {
@@ -490,8 +490,8 @@ void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_opt
         thumbnails.emplace(key, QImage::fromData(QByteArray::fromStdString(r.thumbnail_png)));
     }
     if (r.has_polygons) {
-        polygons = polygons_from_json(r.polygon_json);
-        polygon_layer_stale = true;
+        engine().polygons = polygons_from_json(r.polygon_json);
+        engine().polygon_layer_stale = true;
     }
     if (r.has_shift_and_blur) {
         set_photo_shift(QPoint(r.photo_shift_x, r.photo_shift_y));

@@ -14,7 +14,7 @@
 
 void MainWindow::slot_remove_single()
 {
-    if (!photo || photo_path.isEmpty()) {
+    if (!engine().photo || photo_path.isEmpty()) {
         kiv::message_box::critical(this, tr("Error"), tr("There is no image loaded which could be removed."),
                                    QMessageBox::Ok);
         return;

@@ -169,11 +169,11 @@ void MainWindow::ipc_set_brush(const QVariantMap& arguments)
     force_keep_brush = keep;
     qInfo("%s: Loading brush '%s', force keep: %d", signature, utf8(file).constData(), keep ? 1 : 0);
     load_brush(true, file);
-    const int width = photo_rotated.width(), height = photo_rotated.height();
+    const int width = engine().photo_rotated.width(), height = engine().photo_rotated.height();
     if (width != 0 && height != 0) {
-        if (brush_layer.width != width || brush_layer.height != height)
-            brush_layer = brush_layer.scaled_bilinear(width, height);
-        update_images();
+        if (engine().brush_layer.width != width || engine().brush_layer.height != height)
+            engine().brush_layer = engine().brush_layer.scaled_bilinear(width, height);
+        engine().update_images();
     }
 }
 
@@ -224,7 +224,7 @@ QVariant MainWindow::ipc_query(const QVariantMap& arguments) const
         return is_busy_saving || is_busy_newcomer_queue;
     }
     if (value == "NeedsSaveBeforeFolderSwitch")
-        return bool(photo) && is_checked(toggle_auto_save) &&
+        return bool(engine().photo) && is_checked(toggle_auto_save) &&
                !settings.value("auto_save_only_when_loading", false).toBool();
     qCritical("%s: Unknow value '%s'.", signature, utf8(value).constData());
     return QVariant();
@@ -240,7 +240,7 @@ QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
     }
     if (!is_checked(toggle_auto_save))
         return false;
-    if (!photo) {
+    if (!engine().photo) {
         qDebug("%s: Not necessary: No input image.", signature);
         return false;
     }

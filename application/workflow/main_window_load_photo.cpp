@@ -30,23 +30,23 @@ void MainWindow::load_mask(QString, bool, bool, bool, bool) {}
 
 void MainWindow::make_working_photo()
 {
-    rotate_working_photo();
+    engine().rotate_working_photo();
     // The display table is built from the loaded photo's transform, the
     // views from the working copy's; both go to the display. A picture
     // without a profile keeps its colours as they are.
-    if (photo_rotated && photo_rotated.get_profile()) {
+    if (engine().photo_rotated && engine().photo_rotated.get_profile()) {
         cmsHPROFILE display = ::display_profile();
-        photo_rotated.create_transform(display);
-        if (photo && photo.get_profile())
-            photo.create_transform(display);
+        engine().photo_rotated.create_transform(display);
+        if (engine().photo && engine().photo.get_profile())
+            engine().photo.create_transform(display);
         cmsCloseProfile(display);
     }
     // Every refresh from here on shows this photo: the table must be its own
     // before the first one (a fresh table is blank, an old one another
     // photo's colours).
-    update_icc_lut();
+    engine().update_icc_lut();
     if (bw_point_widget) {
-        bw_point_widget->histogram.calculate_chroma(photo_rotated, key_color);
+        bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
         bw_point_widget->update();
     }
 }
@@ -56,7 +56,7 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
     if (path.isEmpty())
         return;
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
-    const bool had_photo = bool(photo_rotated);
+    const bool had_photo = bool(engine().photo_rotated);
     const QFileInfo info(path);
     if (info.isDir() && !path.endsWith('/'))
         path += '/';
@@ -78,10 +78,10 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
         add_newcomer_path_with_retry(photo_folder, 10);
     timer.lap("init");
 
-    if (photo) {
+    if (engine().photo) {
         // The photo is replaced below whatever the decoding gives: its pixels move.
-        const int64_t bytes = photo.size();
-        add_buffered_image(std::move(photo), loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        const int64_t bytes = engine().photo.size();
+        recent.add_image(std::move(engine().photo), loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         timer.lap("store buffered", lap_bytes(bytes));
     }
 
@@ -93,7 +93,7 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (!decoded.image && info.isFile())
             qWarning("load_photo: '%s' cannot be decoded.", qUtf8Printable(path));
-        photo = std::move(decoded.image);
+        engine().photo = std::move(decoded.image);
         loaded_photo_stamp = decoded.stamp;
         make_working_photo();
     }
@@ -109,11 +109,11 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
     set_output_filename();
 
     if (refresh) {
-        update_images();
+        engine().update_images();
         if (allow_auto_save && settings.value("auto_save_only_when_loading", false).toBool())
             auto_save();
     }
-    if (photo_rotated) {
+    if (engine().photo_rotated) {
         post_click(composite_view_button);
         // A window that showed no photo stands at the fit of nothing
         // (10000 %): the first photo is fitted, after the view switch.

@@ -139,7 +139,7 @@ void MainWindow::handle_newcomer(const QString& path)
         auto_save();
     newcomers.start_loading(path);
     load_photo(path, false, true, true);
-    if (photo) {
+    if (engine().photo) {
         known_photo_files.insert(path);
     } else if (!QFileInfo(path).isFile()) {
         // Gone again before it could be read.
@@ -156,7 +156,7 @@ void MainWindow::handle_newcomer(const QString& path)
             qInfo("Newcomer '%s' still cannot be read; it is tried again when it changes.",
                   path.toUtf8().constData());
     }
-    update_images();
+    engine().update_images();
     if (save_on_load)
         auto_save();
     brush_modified = false;

@@ -72,12 +72,12 @@ void MainWindow::set_output_text()
             target = button;
     if (!target)
         return;
-    if (!photo) {
+    if (!engine().photo) {
         target->setText(plain);
         return;
     }
-    const bool background_image = main_view_background_type() == 3 && background;
-    const int width = background_image ? background.width() : photo_rotated.width();
-    const int height = background_image ? background.height() : photo_rotated.height();
+    const bool background_image = main_view_background_type() == 3 && engine().background;
+    const int width = background_image ? engine().background.width() : engine().photo_rotated.width();
+    const int height = background_image ? engine().background.height() : engine().photo_rotated.height();
     target->setText(keep_original_size_caption(width, height));
 }

@@ -60,8 +60,8 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
         auto_save();
 
     const QString start_folder = photo_folder;
-    const int old_width = photo_rotated.width();
-    const int old_height = photo_rotated.height();
+    const int old_width = engine().photo_rotated.width();
+    const int old_height = engine().photo_rotated.height();
     // Each listed file is tried at most once per step, so a folder of files
     // that cannot be decoded ends the step instead of circling for ever.
     std::set<QString> tried;
@@ -82,14 +82,14 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
         show_photo_path(chosen);
         if (!load)
             break;
-        if (photo && !outgoing_stored)
-            add_buffered_image(photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
+        if (engine().photo && !outgoing_stored)
+            recent.add_image(engine().photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         outgoing_stored = true;
         kiv::profiling_timer load_timer("load photo", true);
         decoded_photo decoded = recall_or_decode_photo(*this, chosen, is_checked(toggle_ignore_orientation));
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (decoded.image) {
-            photo = std::move(decoded.image);
+            engine().photo = std::move(decoded.image);
             loaded_photo_path = chosen;
             loaded_photo_stamp = decoded.stamp;
             make_working_photo();
@@ -103,8 +103,8 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
         load_brush(false, QString());
     set_output_filename();
     if (refresh)
-        update_images();
-    if (photo_rotated.width() != old_width || photo_rotated.height() != old_height)
+        engine().update_images();
+    if (engine().photo_rotated.width() != old_width || engine().photo_rotated.height() != old_height)
         QTimer::singleShot(0, this, [this] {
             if (navigation_fit_button)
                 navigation_fit_button->click();

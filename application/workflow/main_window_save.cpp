@@ -132,10 +132,10 @@ save_report MainWindow::save(QString path)
     // The save's own refresh renews the key mask only when the views' picture
     // has the working photo's size; a photo loaded without a refresh (the
     // folder batch steps so) gets its refresh first.
-    if (photo_rotated && (preview.width() != photo_rotated.width() || preview.height() != photo_rotated.height()))
-        update_images();
+    if (engine().photo_rotated && (engine().preview.width() != engine().photo_rotated.width() || engine().preview.height() != engine().photo_rotated.height()))
+        engine().update_images();
     image_photo output;
-    const compose_result composed = compose_for_save(output, path);
+    const compose_result composed = engine().compose_for_save(output, path);
     timer.lap("B");
     if (!composed.ok) {
         report.error = composed.error;
@@ -190,7 +190,7 @@ save_report MainWindow::save(QString path)
 
 void MainWindow::save_single(bool ask)
 {
-    if (!photo || photo_path.isEmpty()) {
+    if (!engine().photo || photo_path.isEmpty()) {
         refuse_save(tr(no_photo_text));
         return;
     }
@@ -224,7 +224,7 @@ void MainWindow::save_single(bool ask)
 
         // A copy of a drawn brush beside the chosen name; never in place of
         // the photo's own brush file, and never outside the chosen folder.
-        const auto& layer = brush_layer;
+        const auto& layer = engine().brush_layer;
         if (brush_modified && layer.width > 0 && layer.height > 0) {
             const size_t count = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
             const unsigned char* bytes = layer.data;
@@ -264,11 +264,11 @@ void MainWindow::save_single(bool ask)
 
     save_report report;
     {
-        identity_icc_scope identity(*this);
-        update_images();
+        identity_icc_scope identity(engine());
+        engine().update_images();
         report = save(ask ? name : QString());
     }
-    update_images();
+    engine().update_images();
     dialog_saving->hide();
     is_busy_saving = false;
 
@@ -290,9 +290,9 @@ void MainWindow::auto_save()
     QCoreApplication::processEvents();
     save_report report;
     {
-        identity_icc_scope identity(*this);
+        identity_icc_scope identity(engine());
         QCoreApplication::processEvents();
-        if (photo && !photo_path.isEmpty())
+        if (engine().photo && !photo_path.isEmpty())
             report = save(QString());
         QCoreApplication::processEvents();
     }

@@ -19,7 +19,7 @@ const char* const no_photo_text = "There's no output image which could be saved.
 
 void MainWindow::start_save_folder()
 {
-    if (!photo || photo_path.isEmpty()) {
+    if (!engine().photo || photo_path.isEmpty()) {
         dialog_saving->hide();
         report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         return;
@@ -72,7 +72,7 @@ void MainWindow::slot_save_folder()
     // the batch goes on or ends without waiting for an answer.
     unattended_scope unattended(*this);
 
-    if (!photo || photo_path.isEmpty()) {
+    if (!engine().photo || photo_path.isEmpty()) {
         dialog_saving->hide();
         report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         end_save_folder();
@@ -118,7 +118,7 @@ void MainWindow::slot_save_folder()
     set_output_filename();
     save_report report;
     {
-        identity_icc_scope identity(*this);
+        identity_icc_scope identity(engine());
         report = save(QString());
     }
     if (batch_use_current_settings)

@@ -7,7 +7,7 @@
 decoded_photo recall_or_decode_photo(const MainWindow& window, const QString& path, bool ignore_orientation)
 {
     decoded_photo result;
-    result.image = window.get_buffered_image(path, result.stamp, buffered_image::photo_kind);
+    result.image = window.recent.image(path, result.stamp, buffered_image::photo_kind);
     if (result.image) {
         result.from_buffer = true;
         return result;

@@ -89,3 +89,58 @@ const buffered_image* find_buffered(const std::vector<buffered_image>& entries, 
         *stamp = now;
     return &*at;
 }
+
+void recent_image_buffer::add_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind)
+{
+    if (path.isEmpty() || budget <= 0 || !photo)
+        return;
+    add_image(image_photo(photo), path, stamp, kind);
+}
+
+void recent_image_buffer::add_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind)
+{
+    if (path.isEmpty() || budget <= 0 || !photo)
+        return;
+    buffered_image entry;
+    entry.image = std::move(photo);
+    entry.path = path;
+    entry.stamp = stamp;
+    entry.kind = kind;
+    store_buffered(entries, budget, std::move(entry));
+}
+
+recent_image_buffer::image_photo recent_image_buffer::image(const QString& path, file_stamp& stamp, int kind) const
+{
+    const buffered_image* entry = find_buffered(entries, budget, path, kind, &stamp);
+    if (!entry || !entry->image)
+        return image_photo();
+    return entry->image;
+}
+
+void recent_image_buffer::add_brush(const image_w8& layer, const QString& path, const QDateTime& modified)
+{
+    if (path.isEmpty() || budget <= 0 || !layer.data)
+        return;
+    buffered_image entry;
+    entry.layer = layer;
+    entry.path = path;
+    entry.stamp = file_stamp::of(path);
+    entry.stamp.modified = modified;
+    entry.kind = buffered_image::brush_kind;
+    store_buffered(entries, budget, std::move(entry));
+}
+
+recent_image_buffer::image_w8 recent_image_buffer::brush(const QString& path, QDateTime& modified) const
+{
+    file_stamp stamp;
+    const buffered_image* entry = find_buffered(entries, budget, path, buffered_image::brush_kind, &stamp);
+    if (!entry || !entry->layer.data)
+        return image_w8();
+    modified = stamp.modified;
+    return entry->layer;
+}
+
+bool recent_image_buffer::holds_photo(const QString& path) const
+{
+    return find_buffered(entries, budget, path, buffered_image::photo_kind) != nullptr;
+}

@@ -63,3 +63,24 @@ void store_buffered(std::vector<buffered_image>& entries, int64_t budget, buffer
 // of the file is written to *stamp on a hit.
 const buffered_image* find_buffered(const std::vector<buffered_image>& entries, int64_t budget, const QString& path,
                                     int kind, file_stamp* stamp = nullptr);
+
+// The workflow's recent images: deep copies in, deep copies out, while the
+// budget allows.
+class recent_image_buffer {
+public:
+    using image_photo = kiv::image_unified<kiv::image_freeimage>;
+    using image_w8 = kiv::image_unified<kiv::image_simple<1, unsigned char>>;
+
+    std::vector<buffered_image> entries;
+    int64_t budget = 0; // bytes; 0 or less: off
+
+    // Photos (kind 0) and brush layers (kind 2) by path.
+    void add_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);
+    // The same for a photo that is being replaced: its pixels move into the buffer.
+    void add_image(image_photo&& photo, const QString& path, const file_stamp& stamp, int kind);
+    image_photo image(const QString& path, file_stamp& stamp, int kind) const;
+    void add_brush(const image_w8& layer, const QString& path, const QDateTime& modified);
+    image_w8 brush(const QString& path, QDateTime& modified) const;
+    // Whether the buffer holds the photo of this path.
+    bool holds_photo(const QString& path) const;
+};

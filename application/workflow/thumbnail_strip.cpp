@@ -45,7 +45,7 @@ widget_thumbnail::widget_thumbnail(MainWindow* window, const QString& photo, con
 
     const QString name = QFileInfo(photo_path).baseName();
     auto* label = new kiv::label(name, this);
-    if (window_ && window_->is_photo_buffered(photo_path)) {
+    if (window_ && window_->recent.holds_photo(photo_path)) {
         QFont font = label->font();
         font.setWeight(75);
         label->setFont(font);

@@ -21,9 +21,9 @@ inline MainWindow* window_with_backdrop_photo(int width, int height)
             row[x] = subject ? 0xff000000u | (rng() & 0xffffffu) : 0xff10f020u;
         }
     }
-    win->photo = photo;
-    win->photo_rotated = std::move(photo);
-    win->preview = keying_members::image_qt(width, height, false);
+    win->engine().photo = photo;
+    win->engine().photo_rotated = std::move(photo);
+    win->engine().preview = keying_members::image_qt(width, height, false);
     win->photo_path = "/bench/photo.jpg";
     return win;
 }

@@ -48,15 +48,15 @@ inline keying_members::image_photo noisy_photo(int w, int h, uint32_t seed)
 // Makes the photo the window's photo and working photo.
 inline void load_photo(MainWindow& window, const keying_members::image_photo& photo)
 {
-    window.photo = photo;
-    window.photo_rotated = photo;
-    window.preview = keying_members::image_qt(photo.width(), photo.height(), false);
+    window.engine().photo = photo;
+    window.engine().photo_rotated = photo;
+    window.engine().preview = keying_members::image_qt(photo.width(), photo.height(), false);
     window.photo_path = "/photos/subject.jpg";
 }
 
 inline unsigned char key_at(const MainWindow& window, int x, int y)
 {
-    return window.key_mask.data[static_cast<size_t>(y) * window.key_mask.width + x];
+    return window.engine().key_mask.data[static_cast<size_t>(y) * window.engine().key_mask.width + x];
 }
 
 // The bytes of a mask or layer, row after row.

@@ -10,6 +10,7 @@
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
 #include "engine/pixel_passes.h"
+#include "engine/refresh_records.h"
 #include "engine/update_images.h"
 #include "kiv/base/global_storage.h"
 #include "kiv/parallel/image_threaded_process.h"
@@ -50,7 +51,7 @@ MainWindow& window()
 {
     static MainWindow* w = [] {
         MainWindow* win = bench_support::window_with_backdrop_photo(width, height);
-        win->view_mode = 3;
+        win->engine().view_mode = 3;
         controls& c = bench_controls();
         win->mask_enlarge_edit = &c.enlarge;
         win->mask_blur_edit = &c.blur;
@@ -62,19 +63,19 @@ MainWindow& window()
         win->lut_intensity_dial = &c.intensity;
         win->recover_colors_dial = &c.recover;
         win->desaturate_key_dial = &c.desaturate;
-        win->update_images(); // every buffer made, the desaturation table built
+        win->engine().update_images(); // every buffer made, the desaturation table built
         // A look and a desaturation table whose words differ per colour, as real ones do.
-        win->lut_full.resize(table_size);
+        win->engine().lut_full.resize(table_size);
         for (uint32_t i = 0; i < table_size; ++i)
-            win->lut_full[i] = 0xff000000u | (~i & 0xffffffu);
-        win->desaturation_table.resize(table_size);
+            win->engine().lut_full[i] = 0xff000000u | (~i & 0xffffffu);
+        win->engine().desaturation_table.resize(table_size);
         for (uint32_t i = 0; i < table_size; ++i) {
             const uint32_t g = (((i >> 16) & 255u) + ((i >> 8) & 255u) + (i & 255u)) / 3;
-            win->desaturation_table[i] = static_cast<int>(0xff000000u | g * 0x010101u);
+            win->engine().desaturation_table[i] = static_cast<int>(0xff000000u | g * 0x010101u);
         }
-        if (!win->icc_lut.data) {
-            win->icc_lut = keying_members::image_argb(4096, 4097, false);
-            MainWindow::neutral_icc_lut(win->icc_lut);
+        if (!win->engine().icc_lut.data) {
+            win->engine().icc_lut = keying_members::image_argb(4096, 4097, false);
+            keying_engine::neutral_icc_lut(win->engine().icc_lut);
         }
         return win;
     }();
@@ -106,20 +107,20 @@ void refresh(MainWindow& w, std::unique_ptr<update_images_parameters> request, b
         update_images_avx2(*request);
     else
         update_images_sse2(*request);
-    if (w.view_mode == 4)
-        w.compose_output_view();
+    if (w.engine().view_mode == 4)
+        w.engine().compose_output_view();
 }
 
 void full_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
-    w.view_mode = static_cast<int>(state.range(0));
+    w.engine().view_mode = static_cast<int>(state.range(0));
     set_options(state.range(1) != 0);
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
-    refresh(w, w.default_update_request(), avx2); // the mask and the plane of these options
+    refresh(w, w.engine().default_update_request(), avx2); // the mask and the plane of these options
     for (auto _ : state) {
-        refresh(w, w.default_update_request(), avx2);
+        refresh(w, w.engine().default_update_request(), avx2);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
@@ -149,14 +150,14 @@ void new_shadow_refresh(benchmark::State& state)
 void stroke_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
-    w.view_mode = 3;
+    w.engine().view_mode = 3;
     set_options(state.range(1) != 0);
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
-    refresh(w, w.default_update_request(), avx2);
+    refresh(w, w.engine().default_update_request(), avx2);
     int step = 0;
     for (auto _ : state) {
-        auto request = w.default_update_request();
+        auto request = w.engine().default_update_request();
         const int x = 2000 + (step * 37) % 1500, y = 1000 + (step * 53) % 2000;
         request->area = QRect(x, y, 100, 100);
         refresh(w, std::move(request), avx2);
@@ -170,12 +171,12 @@ void stroke_refresh(benchmark::State& state)
 void pass_alone(benchmark::State& state)
 {
     MainWindow& w = window();
-    w.view_mode = 3;
+    w.engine().view_mode = 3;
     set_options(state.range(1) != 0);
     set_workers(state.range(3) != 0);
     const keying_build build = state.range(2) ? keying_build::avx2 : keying_build::sse2;
-    auto request = w.default_update_request();
-    const pass_inputs in = gather_pass_inputs(w, *request);
+    auto request = w.engine().default_update_request();
+    const pass_inputs in = gather_pass_inputs(w.engine(), *request);
     const QRect whole(0, 0, width, height);
     for (auto _ : state) {
         kiv::image_threaded_process(whole, [&in, build, &state](QRect band) {

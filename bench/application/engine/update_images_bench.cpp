@@ -22,8 +22,8 @@ MainWindow& window()
 {
     static MainWindow* w = [] {
         MainWindow* win = bench_support::window_with_backdrop_photo(width, height);
-        win->view_mode = 1;
-        win->update_images(); // every buffer made and the tables built
+        win->engine().view_mode = 1;
+        win->engine().update_images(); // every buffer made and the tables built
         return win;
     }();
     return *w;
@@ -48,7 +48,7 @@ void whole_refresh(benchmark::State& state)
     MainWindow& w = window();
     set_workers(state);
     for (auto _ : state) {
-        auto request = w.default_update_request();
+        auto request = w.engine().default_update_request();
         run(*request, state);
         benchmark::ClobberMemory();
     }
@@ -63,10 +63,10 @@ void stroke_refresh(benchmark::State& state)
     w.mask_enlarge_edit = &enlarge;
     w.mask_blur_edit = &blur;
     set_workers(state);
-    w.update_images(); // the mask of these settings, which the strokes renew
+    w.engine().update_images(); // the mask of these settings, which the strokes renew
     int step = 0;
     for (auto _ : state) {
-        auto request = w.default_update_request();
+        auto request = w.engine().default_update_request();
         const int x = 2000 + (step * 37) % 1500, y = 1000 + (step * 53) % 2000;
         request->area = QRect(x, y, 100, 100);
         run(*request, state);

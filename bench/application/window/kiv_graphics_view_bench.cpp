@@ -25,18 +25,18 @@ MainWindow& window()
 {
     static MainWindow* w = [] {
         auto* win = new MainWindow;
-        win->photo = keying_members::image_photo(width, height, false);
-        win->photo_rotated = win->photo;
-        win->preview = keying_members::image_qt(width, height, kiv::pixel_argb(0));
+        win->engine().photo = keying_members::image_photo(width, height, false);
+        win->engine().photo_rotated = win->engine().photo;
+        win->engine().preview = keying_members::image_qt(width, height, kiv::pixel_argb(0));
         std::mt19937 rng(5);
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<kiv::pixel_argb*>(win->preview.scanLine(y));
+            auto* row = reinterpret_cast<kiv::pixel_argb*>(win->engine().preview.scanLine(y));
             for (int x = 1000; x < 5000; ++x) {
                 const unsigned alpha = (x < 1100 || x >= 4900) ? (rng() & 255u) : 255u;
                 row[x] = alpha << 24 | (rng() & 0xFFFFFFu);
             }
         }
-        win->view_mode = 3;
+        win->engine().view_mode = 3;
         win->main_view->resize(view_width, view_height);
         win->main_view->show();
         win->main_item->geometry_changed();

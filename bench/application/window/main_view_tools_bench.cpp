@@ -35,16 +35,16 @@ struct bench_window {
         group.addButton(&white_brush, 1);
         window.tool_group = &group;
         window.brush_smoothness_edit = &smoothness;
-        window.photo = keying_members::image_photo(width, height, false);
+        window.engine().photo = keying_members::image_photo(width, height, false);
         std::mt19937 rng(7);
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<kiv::pixel_argb*>(window.photo.data_row(y));
+            auto* row = reinterpret_cast<kiv::pixel_argb*>(window.engine().photo.data_row(y));
             for (int x = 0; x < width; ++x)
                 row[x] = (x > 1500 && x < 4500) ? (0xFF000000u | (rng() & 0xFFFFFFu)) : 0xFF00FF00u;
         }
-        window.photo_rotated = window.photo;
-        window.view_mode = 1;
-        window.update_images(); // the whole mask once, so strokes renew only their boxes
+        window.engine().photo_rotated = window.engine().photo;
+        window.engine().view_mode = 1;
+        window.engine().update_images(); // the whole mask once, so strokes renew only their boxes
         window.main_view->resize(1920, 1080);
         window.main_view->show();
         window.fit(false);

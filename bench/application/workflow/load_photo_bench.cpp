@@ -79,8 +79,8 @@ void BM_load_photo(benchmark::State& state)
 {
     const bool warm = state.range(0) != 0;
     MainWindow& w = window();
-    w.recent_images.clear();
-    w.recent_images_budget = warm ? int64_t(1) << 30 : 0;
+    w.recent.entries.clear();
+    w.recent.budget = warm ? int64_t(1) << 30 : 0;
     w.load_photo(data().a, true, false, false);
     w.load_photo(data().b, true, false, false);
     bool to_a = true;
@@ -96,8 +96,8 @@ void BM_photo_next(benchmark::State& state)
 {
     const bool warm = state.range(0) != 0;
     MainWindow& w = window();
-    w.recent_images.clear();
-    w.recent_images_budget = warm ? int64_t(1) << 30 : 0;
+    w.recent.entries.clear();
+    w.recent.budget = warm ? int64_t(1) << 30 : 0;
     w.load_photo(data().a, true, false, false);
     w.photo_next(true, true, false, true);
     for (auto _ : state)

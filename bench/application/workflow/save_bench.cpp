@@ -117,7 +117,7 @@ void batch_of_10(benchmark::State& state)
         state.PauseTiming();
         window.save_folder = folder.root.path() + "/out/";
         window.load_photo(folder.photos[0], false, false, false);
-        window.update_images();
+        window.engine().update_images();
         state.ResumeTiming();
         window.start_save_folder();
         QElapsedTimer limit;

@@ -102,11 +102,11 @@ TEST(key_mask, crop_keeps_the_truncated_column_and_compares_rows_as_doubles)
 {
     MainWindow window;
     load_photo(window, make_photo(30, 30, [](int, int) { return subject_grey; }));
-    window.key_mask = keying_members::image_w8(30, 30, false);
-    window.crop_rect = {10.7, 10.7, 5.0, 5.0};
-    const auto key = window.key_mask;
-    window.update_mask(QRect(), window.photo_rotated.to_image_access_argb32(), {},
-                       {window.key_mask.data, 30, 30, 0}, false);
+    window.engine().key_mask = keying_members::image_w8(30, 30, false);
+    window.engine().crop_rect = {10.7, 10.7, 5.0, 5.0};
+    const auto key = window.engine().key_mask;
+    window.engine().update_mask(QRect(), window.engine().photo_rotated.to_image_access_argb32(), {},
+                       {window.engine().key_mask.data, 30, 30, 0}, false);
     // Columns trunc(10.7) = 10 .. trunc(15.7) = 15; rows 11 .. 15 (10 < 10.7, 16 > 15.7).
     EXPECT_EQ(key_at(window, 10, 12), 255);
     EXPECT_EQ(key_at(window, 15, 12), 255);
@@ -124,11 +124,11 @@ TEST(key_mask, empty_crop_is_the_whole_photo_also_with_shrink_mask_checked)
         MainWindow window;
         window.shrink_mask_box->setChecked(true);
         load_photo(window, make_photo(24, 16, [](int, int) { return subject_grey; }));
-        window.crop_rect = {5, 5, width, 8};
-        window.update_images();
-        EXPECT_EQ(window.crop_rect.x, 0);
-        EXPECT_EQ(window.crop_rect.width, 24);
-        EXPECT_EQ(window.crop_rect.height, 16);
+        window.engine().crop_rect = {5, 5, width, 8};
+        window.engine().update_images();
+        EXPECT_EQ(window.engine().crop_rect.x, 0);
+        EXPECT_EQ(window.engine().crop_rect.width, 24);
+        EXPECT_EQ(window.engine().crop_rect.height, 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 24; ++x)
                 ASSERT_EQ(key_at(window, x, y), 255) << x << "," << y;
@@ -138,14 +138,14 @@ TEST(key_mask, empty_crop_is_the_whole_photo_also_with_shrink_mask_checked)
 TEST(key_mask, tone_curve_comes_from_the_black_white_point_widget)
 {
     MainWindow window;
-    EXPECT_EQ(window.tone_curve().white, 1.0f); // a fresh window: the identity curve
+    EXPECT_EQ(window.engine().tone_curve().white, 1.0f); // a fresh window: the identity curve
     kiv::black_white_point_optimizer& widget = *window.bw_point_widget;
     widget.set_value_black(0.2f);
     widget.set_value_white(0.8f);
     widget.set_value_midrange(0.25f);
     auto photo = noisy_photo(23, 9, 4);
     load_photo(window, photo);
-    window.update_images();
+    window.engine().update_images();
     const key_mask_tone tone = make_key_mask_tone({0.2f, 0.8f, 0.25f});
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 23; ++x)

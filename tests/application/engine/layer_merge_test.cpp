@@ -101,13 +101,13 @@ TEST(layer_merge, polygon_merge_skips_thin_areas_and_layers_of_another_size)
     MainWindow window;
     auto mask = filled(10, 10, 200);
     auto layer = filled(10, 10, 255);
-    window.merge_polygon_mask(QRect(2, 0, 1, 10), layer, mask); // one pixel wide
-    window.merge_polygon_mask(QRect(-1, 0, 5, 5), layer, mask); // left of the image
+    window.engine().merge_polygon_mask(QRect(2, 0, 1, 10), layer, mask); // one pixel wide
+    window.engine().merge_polygon_mask(QRect(-1, 0, 5, 5), layer, mask); // left of the image
     EXPECT_EQ(mask.data[2], 200);
     auto other = filled(12, 10, 255);
-    window.merge_polygon_mask(QRect(0, 0, 10, 10), other, mask);
+    window.engine().merge_polygon_mask(QRect(0, 0, 10, 10), other, mask);
     EXPECT_EQ(mask.data[0], 200);
-    window.merge_polygon_mask(QRect(2, 3, 4, 2), layer, mask);
+    window.engine().merge_polygon_mask(QRect(2, 3, 4, 2), layer, mask);
     EXPECT_EQ(mask.data[3 * 10 + 2], 255);
     EXPECT_EQ(mask.data[3 * 10 + 6], 200);
     EXPECT_EQ(mask.data[5 * 10 + 2], 200);
@@ -116,15 +116,15 @@ TEST(layer_merge, polygon_merge_skips_thin_areas_and_layers_of_another_size)
 TEST(layer_merge, stain_merge_needs_both_layers_of_one_size_and_three_pixels)
 {
     MainWindow window;
-    window.key_mask = filled(10, 10, 200);
-    window.stain_mask = filled(9, 10, 0);
-    window.merge_stain_mask(QRect(0, 0, 10, 10));
-    EXPECT_EQ(window.key_mask.data[0], 200);
-    window.stain_mask = filled(10, 10, 0);
-    window.merge_stain_mask(QRect(0, 0, 10, 10));
-    EXPECT_EQ(window.key_mask.data[0], 0);
-    window.key_mask = filled(2, 2, 200);
-    window.stain_mask = filled(2, 2, 0);
-    window.merge_stain_mask(QRect(0, 0, 2, 2));
-    EXPECT_EQ(window.key_mask.data[0], 200);
+    window.engine().key_mask = filled(10, 10, 200);
+    window.engine().stain_mask = filled(9, 10, 0);
+    window.engine().merge_stain_mask(QRect(0, 0, 10, 10));
+    EXPECT_EQ(window.engine().key_mask.data[0], 200);
+    window.engine().stain_mask = filled(10, 10, 0);
+    window.engine().merge_stain_mask(QRect(0, 0, 10, 10));
+    EXPECT_EQ(window.engine().key_mask.data[0], 0);
+    window.engine().key_mask = filled(2, 2, 200);
+    window.engine().stain_mask = filled(2, 2, 0);
+    window.engine().merge_stain_mask(QRect(0, 0, 2, 2));
+    EXPECT_EQ(window.engine().key_mask.data[0], 200);
 }

@@ -8,7 +8,7 @@ namespace {
 
 unsigned char layer_at(const MainWindow& window, int x, int y)
 {
-    return window.polygon_layer.data[static_cast<size_t>(y) * window.polygon_layer.width + x];
+    return window.engine().polygon_layer.data[static_cast<size_t>(y) * window.engine().polygon_layer.width + x];
 }
 
 polygon_item item(std::vector<polygon_point> points, bool add)
@@ -27,10 +27,10 @@ TEST(polygons, region_fill_of_255_fills_exactly_the_hole)
     // Grey subject 40 x 30 with a green hole at columns 10..17, rows 8..13.
     const QRect hole(10, 8, 8, 6);
     load_photo(window, make_photo(40, 30, [hole](int x, int y) { return hole.contains(x, y) ? backdrop_green : subject_grey; }));
-    window.update_images();
+    window.engine().update_images();
     ASSERT_EQ(key_at(window, 12, 10), 0);
-    window.polygons = {item({{14.5f / 40, 11.5f / 30}}, true)};
-    window.update_images();
+    window.engine().polygons = {item({{14.5f / 40, 11.5f / 30}}, true)};
+    window.engine().update_images();
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
             ASSERT_EQ(key_at(window, x, y), 255) << x << "," << y;
@@ -59,9 +59,9 @@ TEST(polygons, rectangles_and_polygons_force_their_value_in_list_order)
     MainWindow window;
     load_photo(window, subject_photo(40, 40, QRect(0, 0, 40, 40)));
     // A transparent rectangle, then an opaque triangle over part of it.
-    window.polygons = {item({{0.25f, 0.25f}, {0.75f, 0.75f}}, false),
+    window.engine().polygons = {item({{0.25f, 0.25f}, {0.75f, 0.75f}}, false),
                        item({{0.5f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}, true)};
-    window.update_images();
+    window.engine().update_images();
     EXPECT_EQ(key_at(window, 5, 5), 255);   // outside both
     EXPECT_EQ(key_at(window, 12, 20), 0);   // rectangle
     EXPECT_EQ(layer_at(window, 12, 20), 0);
@@ -73,31 +73,31 @@ TEST(polygons, an_unchanged_list_is_not_drawn_again)
 {
     MainWindow window;
     load_photo(window, subject_photo(20, 20, QRect(0, 0, 20, 20)));
-    window.polygons = {item({{0.1f, 0.1f}, {0.5f, 0.5f}}, false)};
-    window.update_images();
-    EXPECT_FALSE(window.polygons_need_drawing());
+    window.engine().polygons = {item({{0.1f, 0.1f}, {0.5f, 0.5f}}, false)};
+    window.engine().update_images();
+    EXPECT_FALSE(window.engine().polygons_need_drawing());
     // A mark of the layer survives the next refresh and is merged again.
-    window.polygon_layer.data[19 * 20 + 19] = 0;
-    window.update_images();
+    window.engine().polygon_layer.data[19 * 20 + 19] = 0;
+    window.engine().update_images();
     EXPECT_EQ(layer_at(window, 19, 19), 0);
     EXPECT_EQ(key_at(window, 19, 19), 0);
     // NaN never compares equal: such a list is drawn on every refresh.
-    window.polygons = {item({{std::nanf(""), 0.1f}, {0.5f, 0.5f}}, true)};
-    window.update_images();
-    EXPECT_TRUE(window.polygons_need_drawing());
+    window.engine().polygons = {item({{std::nanf(""), 0.1f}, {0.5f, 0.5f}}, true)};
+    window.engine().update_images();
+    EXPECT_TRUE(window.engine().polygons_need_drawing());
 }
 
 TEST(polygons, a_new_photo_size_draws_the_unchanged_list_into_the_new_layer)
 {
     MainWindow window;
     load_photo(window, subject_photo(40, 30, QRect(0, 0, 40, 30)));
-    window.polygons = {item({{0.25f, 0.25f}, {0.75f, 0.75f}}, false)};
-    window.update_images();
+    window.engine().polygons = {item({{0.25f, 0.25f}, {0.75f, 0.75f}}, false)};
+    window.engine().update_images();
     ASSERT_EQ(key_at(window, 20, 15), 0);
     // Another photo of another size, the same polygon list.
     load_photo(window, subject_photo(60, 50, QRect(0, 0, 60, 50)));
-    window.update_images();
-    ASSERT_EQ(window.polygon_layer.width, 60);
+    window.engine().update_images();
+    ASSERT_EQ(window.engine().polygon_layer.width, 60);
     EXPECT_EQ(layer_at(window, 30, 25), 0);
     EXPECT_EQ(key_at(window, 30, 25), 0);
     EXPECT_EQ(key_at(window, 5, 5), 255);

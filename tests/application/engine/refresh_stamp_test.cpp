@@ -47,16 +47,16 @@ void prepare(MainWindow& w, const QString& look)
 {
     load_photo(w, noisy_photo(photo_w, photo_h, 21));
     w.shrink_mask_box->setChecked(true);
-    w.crop_rect = {3.5, 2.5, 80, 50};
+    w.engine().crop_rect = {3.5, 2.5, 80, 50};
     set_quietly(w.mask_enlarge_edit, "2");
     set_quietly(w.mask_blur_edit, "3");
-    w.polygons = {polygon_item{{{0.6f, 0.1f}, {0.9f, 0.4f}}, false}};
-    w.polygon_layer_stale = true;
-    w.load_lut(look);
+    w.engine().polygons = {polygon_item{{{0.6f, 0.1f}, {0.9f, 0.4f}}, false}};
+    w.engine().polygon_layer_stale = true;
+    w.engine().load_lut(look);
     set_quietly(w.lut_intensity_dial, 50000);
     set_quietly(w.recover_colors_dial, 5000);
     set_quietly(w.desaturate_key_dial, 30000);
-    w.view_mode = 3;
+    w.engine().view_mode = 3;
     const QSignalBlocker block(w.auto_correct_box); // checked without its own refresh
     w.auto_correct_box->setChecked(true);
 }
@@ -64,7 +64,7 @@ void prepare(MainWindow& w, const QString& look)
 void paint(MainWindow& w, int turn)
 {
     for (int y = stroke_area.top(); y <= stroke_area.bottom(); ++y)
-        std::memset(w.brush_layer.row(y) + stroke_area.left(), (y + turn) % 2 ? 40 : 230,
+        std::memset(w.engine().brush_layer.row(y) + stroke_area.left(), (y + turn) % 2 ? 40 : 230,
                     static_cast<size_t>(stroke_area.width()));
 }
 
@@ -85,7 +85,7 @@ struct change {
 const std::vector<change>& changes()
 {
     static const std::vector<change> c = {
-        {"key colour", [](MainWindow& w, int, const QTemporaryDir&) { w.key_color = w.key_color == 2 ? 1 : 2; }},
+        {"key colour", [](MainWindow& w, int, const QTemporaryDir&) { w.engine().key_color = w.engine().key_color == 2 ? 1 : 2; }},
         {"black point", [](MainWindow& w, int round, const QTemporaryDir&) {
              w.bw_point_widget->disable_notifier();
              w.bw_point_widget->set_value_black(pick(round, 0.15f, 0.25f, 0.1f));
@@ -103,30 +103,30 @@ const std::vector<change>& changes()
          }},
         {"crop rectangle", [](MainWindow& w, int round, const QTemporaryDir&) {
              // Through the subject (columns 19 .. 71, rows 11 .. 49).
-             w.crop_rect = {pick(round, 30.0, 24.5, 27.0), 16, pick(round, 30.0, 40.0, 35.0), 20};
+             w.engine().crop_rect = {pick(round, 30.0, 24.5, 27.0), 16, pick(round, 30.0, 40.0, 35.0), 20};
          }},
         {"working photo turned by the border shrink", [](MainWindow& w, int round, const QTemporaryDir&) {
              // What "auto correct" measured; the exact border shrink 200 ms
              // after a refresh turns the working photo by it.
-             w.rotation_correction = pick(round, 4.0f, -3.0f, 2.0f);
-             w.border_shrink(false, true);
+             w.engine().rotation_correction = pick(round, 4.0f, -3.0f, 2.0f);
+             w.engine().border_shrink(false, true);
          }},
         {"mask shift", [](MainWindow& w, int round, const QTemporaryDir&) {
              // As a brush file's record does; moves the crop through the subject.
-             w.mask_shift_x = pick(round, 15, 18, 21);
-             w.mask_shift_y = -12;
+             w.engine().mask_shift_x = pick(round, 15, 18, 21);
+             w.engine().mask_shift_y = -12;
          }},
         {"polygons drawn outside a refresh", [](MainWindow& w, int round, const QTemporaryDir&) {
              // As a brush file's loader does.
-             w.polygons.push_back(polygon_item{{{0.05f + 0.01f * round, 0.5f}, {0.3f, 0.9f}}, round % 2 == 0});
-             w.polygon_layer_stale = true;
-             w.update_polygons();
+             w.engine().polygons.push_back(polygon_item{{{0.05f + 0.01f * round, 0.5f}, {0.3f, 0.9f}}, round % 2 == 0});
+             w.engine().polygon_layer_stale = true;
+             w.engine().update_polygons();
          }},
         {"polygons", [](MainWindow& w, int round, const QTemporaryDir&) {
              // As pasting markings does. (The drawn list is kept per process,
              // so the other window must be told to draw.)
-             w.polygons.push_back(polygon_item{{{0.4f, 0.05f + 0.01f * round}, {0.8f, 0.3f}, {0.5f, 0.45f}}, true});
-             w.polygon_layer_stale = true;
+             w.engine().polygons.push_back(polygon_item{{{0.4f, 0.05f + 0.01f * round}, {0.8f, 0.3f}, {0.5f, 0.45f}}, true});
+             w.engine().polygon_layer_stale = true;
          }},
         {"look strength", [](MainWindow& w, int round, const QTemporaryDir&) {
              set_quietly(w.lut_intensity_dial, pick(round, 80000, 20000, 65000));
@@ -135,7 +135,7 @@ const std::vector<change>& changes()
              const QString path = dir.filePath(QString("look%1.cube").arg(round));
              write_text_file(path, flat_cube(0.2 + 0.05 * round));
              const QSignalBlocker block(w.lut_path_edit);
-             w.load_lut(path);
+             w.engine().load_lut(path);
          }},
         {"recover colours", [](MainWindow& w, int round, const QTemporaryDir&) {
              set_quietly(w.recover_colors_dial, pick(round, 9000, 3000, 6000));
@@ -150,7 +150,7 @@ const std::vector<change>& changes()
         {"a new photo of the same size", [](MainWindow& w, int round, const QTemporaryDir&) {
              load_photo(w, noisy_photo(photo_w, photo_h, static_cast<uint32_t>(50 + round)));
          }},
-        {"view mode", [](MainWindow& w, int, const QTemporaryDir&) { w.view_mode = w.view_mode == 3 ? 1 : 3; }},
+        {"view mode", [](MainWindow& w, int, const QTemporaryDir&) { w.engine().view_mode = w.engine().view_mode == 3 ? 1 : 3; }},
     };
     return c;
 }
@@ -183,19 +183,19 @@ TEST(refresh_stamp, a_stroke_after_any_whole_image_change_equals_a_whole_refresh
         for (const change& c : changes()) {
             ++turn;
             for (MainWindow* w : {&by_stroke, &whole}) {
-                w->update_images(); // both current
+                w->engine().update_images(); // both current
                 c.apply(*w, static_cast<int>(round), dir);
                 paint(*w, turn);
             }
-            auto request = by_stroke.default_update_request();
+            auto request = by_stroke.engine().default_update_request();
             request->area = stroke_area;
-            by_stroke.update_images(std::move(request));
-            whole.update_images();
+            by_stroke.engine().update_images(std::move(request));
+            whole.engine().update_images();
             const std::string what = std::string(c.input) + (s.sse2 ? ", SSE2, " : ", AVX2, ") +
                                      std::to_string(s.workers) + " workers, view mode " +
-                                     std::to_string(whole.view_mode);
-            EXPECT_EQ(bytes_of(by_stroke.key_mask), bytes_of(whole.key_mask)) << what;
-            EXPECT_EQ(pixels_of(by_stroke.preview), pixels_of(whole.preview)) << what;
+                                     std::to_string(whole.engine().view_mode);
+            EXPECT_EQ(bytes_of(by_stroke.engine().key_mask), bytes_of(whole.engine().key_mask)) << what;
+            EXPECT_EQ(pixels_of(by_stroke.engine().preview), pixels_of(whole.engine().preview)) << what;
         }
     }
     kiv::global_storage<std::string, bool>::erase("simd_force_sse2");
@@ -210,21 +210,21 @@ TEST(refresh_stamp, a_stroke_keeps_the_rest_only_while_its_inputs_hold)
     MainWindow w;
     prepare(w, look);
     for (int view_mode : {1, 3}) {
-        w.view_mode = view_mode;
-        w.update_images();
+        w.engine().view_mode = view_mode;
+        w.engine().update_images();
         // Marks far from the stroke, which only a whole refresh overwrites.
         auto mark = [&w] {
-            w.key_mask.data[0] = 77;
-            reinterpret_cast<uint32_t*>(w.preview.bits())[0] = 0x12345678u;
+            w.engine().key_mask.data[0] = 77;
+            reinterpret_cast<uint32_t*>(w.engine().preview.bits())[0] = 0x12345678u;
         };
         auto marked = [&w] {
-            return w.key_mask.data[0] == 77 && reinterpret_cast<const uint32_t*>(w.preview.constBits())[0] == 0x12345678u;
+            return w.engine().key_mask.data[0] == 77 && reinterpret_cast<const uint32_t*>(w.engine().preview.constBits())[0] == 0x12345678u;
         };
         auto stroke = [&w](int turn) {
             paint(w, turn);
-            auto request = w.default_update_request();
+            auto request = w.engine().default_update_request();
             request->area = stroke_area;
-            w.update_images(std::move(request));
+            w.engine().update_images(std::move(request));
         };
         mark();
         stroke(1);
@@ -232,14 +232,14 @@ TEST(refresh_stamp, a_stroke_keeps_the_rest_only_while_its_inputs_hold)
         stroke(2);
         EXPECT_TRUE(marked()) << "view mode " << view_mode;
 
-        w.key_color = w.key_color == 2 ? 3 : 2; // the mask's input
+        w.engine().key_color = w.engine().key_color == 2 ? 3 : 2; // the mask's input
         stroke(3);
         EXPECT_FALSE(marked()) << "view mode " << view_mode;
         mark();
         set_quietly(w.recover_colors_dial, slider_value(w.recover_colors_dial) + 1000); // the picture's input
         stroke(4);
-        EXPECT_EQ(w.key_mask.data[0], 77) << "view mode " << view_mode; // the mask's rest was kept
-        EXPECT_NE(reinterpret_cast<const uint32_t*>(w.preview.constBits())[0], 0x12345678u) << "view mode " << view_mode;
+        EXPECT_EQ(w.engine().key_mask.data[0], 77) << "view mode " << view_mode; // the mask's rest was kept
+        EXPECT_NE(reinterpret_cast<const uint32_t*>(w.engine().preview.constBits())[0], 0x12345678u) << "view mode " << view_mode;
     }
 }
 

@@ -144,8 +144,8 @@ TEST(stain_removal, window_fills_the_stain_layer_and_the_merge_applies_it)
     load_photo(window, make_photo(12, 10, [](int x, int y) {
                    return QRect(2, 2, 8, 6).contains(x, y) && !(x == 5 && y == 4) ? subject_grey : backdrop_green;
                }));
-    window.update_images();
-    EXPECT_EQ(window.stain_mask.data[4 * 12 + 5], 255);
+    window.engine().update_images();
+    EXPECT_EQ(window.engine().stain_mask.data[4 * 12 + 5], 255);
     EXPECT_EQ(key_at(window, 5, 4), 255); // opaque after the merge
     EXPECT_EQ(key_at(window, 0, 0), 0);
 
@@ -153,14 +153,14 @@ TEST(stain_removal, window_fills_the_stain_layer_and_the_merge_applies_it)
     for (const char* holes : {"2.5", "abc", ""}) {
         f.holes.setText(holes);
         f.dust.setText("5");
-        window.update_images();
-        for (size_t i = 0; i < window.stain_mask.byte_count(); ++i)
-            ASSERT_EQ(window.stain_mask.data[i], 127) << holes;
+        window.engine().update_images();
+        for (size_t i = 0; i < window.engine().stain_mask.byte_count(); ++i)
+            ASSERT_EQ(window.engine().stain_mask.data[i], 127) << holes;
         EXPECT_EQ(key_at(window, 5, 4), 0) << holes;
     }
     f.holes.setText("0");
     f.dust.setText("0");
-    window.update_images();
-    for (size_t i = 0; i < window.stain_mask.byte_count(); ++i)
-        ASSERT_EQ(window.stain_mask.data[i], 127);
+    window.engine().update_images();
+    for (size_t i = 0; i < window.engine().stain_mask.byte_count(); ++i)
+        ASSERT_EQ(window.engine().stain_mask.data[i], 127);
 }

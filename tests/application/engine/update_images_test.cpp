@@ -106,10 +106,10 @@ TEST(update_images, aspect_fields_that_are_not_positive_leave_the_crop)
         c.numerator.setText(numerator);
         c.denominator.setText(std::strcmp(numerator, "4") == 0 ? "0" : "3");
         load_photo(window, subject_photo(30, 20, QRect(0, 0, 30, 20)));
-        window.crop_rect = {2, 3, 10, 6};
-        window.update_images();
-        EXPECT_EQ(window.crop_rect.width, 10) << numerator;
-        EXPECT_EQ(window.crop_rect.height, 6) << numerator;
+        window.engine().crop_rect = {2, 3, 10, 6};
+        window.engine().update_images();
+        EXPECT_EQ(window.engine().crop_rect.width, 10) << numerator;
+        EXPECT_EQ(window.engine().crop_rect.height, 6) << numerator;
     }
 }
 
@@ -117,12 +117,12 @@ TEST(update_images, crop_is_the_whole_photo_while_shrink_mask_is_off)
 {
     MainWindow window;
     load_photo(window, subject_photo(30, 20, QRect(5, 5, 10, 10)));
-    window.crop_rect = {2, 3, 10, 6};
-    window.update_images();
-    EXPECT_EQ(window.crop_rect.x, 0);
-    EXPECT_EQ(window.crop_rect.y, 0);
-    EXPECT_EQ(window.crop_rect.width, 30);
-    EXPECT_EQ(window.crop_rect.height, 20);
+    window.engine().crop_rect = {2, 3, 10, 6};
+    window.engine().update_images();
+    EXPECT_EQ(window.engine().crop_rect.x, 0);
+    EXPECT_EQ(window.engine().crop_rect.y, 0);
+    EXPECT_EQ(window.engine().crop_rect.width, 30);
+    EXPECT_EQ(window.engine().crop_rect.height, 20);
     EXPECT_EQ(key_at(window, 0, 0), 0);
     EXPECT_EQ(key_at(window, 7, 7), 255);
 }
@@ -136,14 +136,14 @@ TEST(update_images, thumbnail_sizes_follow_the_preview_shape)
     MainWindow window;
     load_photo(window, subject_photo(80, 40, QRect(10, 10, 20, 20)));
     window.photo_path = "/photos/day.1/subject.tif";
-    window.update_images();
+    window.engine().update_images();
     ASSERT_EQ(window.thumbnails.count("/photos/day.1/subject"), 1u);
     EXPECT_EQ(window.thumbnails["/photos/day.1/subject"].size(), QSize(75, 37));
 
     // The key the brush record used last gets no entry from a refresh.
     window.photo_path = "/photos/other.jpg";
     window.last_brush_thumbnail = "/photos/other";
-    window.update_images();
+    window.engine().update_images();
     EXPECT_EQ(window.thumbnails.count("/photos/other"), 0u);
 }
 
@@ -168,28 +168,28 @@ TEST(update_images, mask_shrink_places_the_fixed_inset)
     }
     MainWindow window;
     load_photo(window, subject_photo(500, 500, QRect(0, 0, 10, 10)));
-    window.crop_placed = true;
-    window.mask_shrink();
-    EXPECT_FALSE(window.crop_placed);
-    EXPECT_EQ(window.crop_rect.x, 46);
-    EXPECT_EQ(window.crop_rect.width, 407);
+    window.engine().crop_placed = true;
+    window.engine().mask_shrink();
+    EXPECT_FALSE(window.engine().crop_placed);
+    EXPECT_EQ(window.engine().crop_rect.x, 46);
+    EXPECT_EQ(window.engine().crop_rect.width, 407);
 }
 
 TEST(update_images, layers_restart_neutral_when_the_photo_size_changes)
 {
     MainWindow window;
     load_photo(window, subject_photo(20, 10, QRect(0, 0, 20, 10)));
-    window.update_images();
-    std::memset(window.brush_layer.data, 0, window.brush_layer.byte_count());
+    window.engine().update_images();
+    std::memset(window.engine().brush_layer.data, 0, window.engine().brush_layer.byte_count());
     load_photo(window, subject_photo(25, 12, QRect(0, 0, 5, 5)));
-    window.update_images();
-    for (auto* layer : {&window.brush_layer, &window.polygon_layer, &window.stain_mask}) {
+    window.engine().update_images();
+    for (auto* layer : {&window.engine().brush_layer, &window.engine().polygon_layer, &window.engine().stain_mask}) {
         ASSERT_EQ(layer->width, 25);
         ASSERT_EQ(layer->height, 12);
         for (unsigned char v : bytes_of(*layer))
             ASSERT_EQ(v, 127);
     }
-    EXPECT_EQ(window.preview.width(), 25);
+    EXPECT_EQ(window.engine().preview.width(), 25);
     EXPECT_EQ(key_at(window, 2, 2), 255);
     EXPECT_EQ(key_at(window, 20, 10), 0);
 }
@@ -204,15 +204,15 @@ TEST(update_images, enlarge_and_blur_of_the_key_mask)
         MainWindow window;
         mask_controls c(window);
         load_photo(window, noisy_photo(41, 33, 5));
-        window.update_images();
-        auto expected = window.key_mask;
+        window.engine().update_images();
+        auto expected = window.engine().key_mask;
         expected.shrink_from_transparent(r.shrink);
         expected.blur_box(2, true, true);
         c.enlarge.setText("3");
         c.blur.setText("2");
         c.blur_in.setChecked(r.in);
-        window.update_images();
-        EXPECT_EQ(bytes_of(window.key_mask), bytes_of(expected)) << "In " << r.in;
+        window.engine().update_images();
+        EXPECT_EQ(bytes_of(window.engine().key_mask), bytes_of(expected)) << "In " << r.in;
     }
 }
 
@@ -228,11 +228,11 @@ TEST(update_images, both_builds_give_the_same_mask)
         c.blur.setText("2");
         c.shrink.setChecked(true);
         load_photo(window, noisy_photo(77, 45, 11));
-        window.crop_rect = {3.5, 2.5, 60, 38};
-        window.polygons = {polygon_item{{{0.1f, 0.1f}, {0.3f, 0.4f}}, false}};
-        auto request = window.default_update_request();
+        window.engine().crop_rect = {3.5, 2.5, 60, 38};
+        window.engine().polygons = {polygon_item{{{0.1f, 0.1f}, {0.3f, 0.4f}}, false}};
+        auto request = window.engine().default_update_request();
         kernel(*request);
-        masks.push_back(bytes_of(window.key_mask));
+        masks.push_back(bytes_of(window.engine().key_mask));
     }
     EXPECT_EQ(masks[0], masks[1]);
 }
@@ -250,15 +250,15 @@ TEST(update_images, a_stroke_renews_the_mask_as_a_whole_refresh_would)
         c.blur.setText("3");
         c.blur_in.setChecked(true);
         load_photo(window, noisy_photo(90, 60, 21));
-        window.polygons = {polygon_item{{{0.5f, 0.1f}, {0.9f, 0.5f}}, false}};
-        window.update_images();
+        window.engine().polygons = {polygon_item{{{0.5f, 0.1f}, {0.9f, 0.5f}}, false}};
+        window.engine().update_images();
         for (int y = stroke.top(); y <= stroke.bottom(); ++y)
-            std::memset(window.stain_mask.row(y) + stroke.left(), y % 2 ? 0 : 255, static_cast<size_t>(stroke.width()));
-        auto request = window.default_update_request();
+            std::memset(window.engine().stain_mask.row(y) + stroke.left(), y % 2 ? 0 : 255, static_cast<size_t>(stroke.width()));
+        auto request = window.engine().default_update_request();
         if (by_stroke)
             request->area = stroke;
-        window.update_images(std::move(request));
-        masks.push_back(bytes_of(window.key_mask));
+        window.engine().update_images(std::move(request));
+        masks.push_back(bytes_of(window.engine().key_mask));
     }
     EXPECT_EQ(masks[0], masks[1]);
 }
@@ -271,9 +271,9 @@ TEST(update_images, the_timer_reports_the_steps_in_order)
     c.blur.setText("1");
     c.auto_correct.setChecked(true);
     load_photo(window, subject_photo(30, 20, QRect(5, 5, 10, 10)));
-    window.background = subject_photo(16, 16, QRect(0, 0, 4, 4));
+    window.engine().background = subject_photo(16, 16, QRect(0, 0, 4, 4));
     std_stream_capture capture;
-    window.update_images();
+    window.engine().update_images();
     const QByteArray out = capture.take().out;
     const std::vector<int> p =
         positions(out, {"update_images", "init", "correct_rotation", "update_mask", "update_polygons",
@@ -285,23 +285,23 @@ TEST(update_images, the_timer_reports_the_steps_in_order)
             EXPECT_GT(p[i], p[i - 1]) << i;
         }
     }
-    EXPECT_FALSE(window.background_changed);
-    EXPECT_EQ(window.background_view.width(), 16);
-    EXPECT_EQ(window.desaturation_table.size(), size_t(1) << 24);
+    EXPECT_FALSE(window.engine().background_changed);
+    EXPECT_EQ(window.engine().background_view.width(), 16);
+    EXPECT_EQ(window.engine().desaturation_table.size(), size_t(1) << 24);
 }
 
 TEST(update_images, a_smaller_target_runs_only_the_pixel_pass_on_the_masks_it_brings)
 {
     MainWindow window;
     load_photo(window, subject_photo(40, 30, QRect(5, 5, 10, 10)));
-    window.update_images();
-    const auto window_mask = bytes_of(window.key_mask);
+    window.engine().update_images();
+    const auto window_mask = bytes_of(window.engine().key_mask);
 
     auto small_photo = subject_photo(20, 15, QRect(0, 0, 20, 15));
     keying_members::image_w8 key(20, 15, false), brush(20, 15, false), polygon(20, 15, false), stain(20, 15, false);
     std::memset(key.data, 7, key.byte_count());
     keying_members::image_qt target(20, 15, false);
-    auto request = window.default_update_request();
+    auto request = window.engine().default_update_request();
     request->photo = small_photo.to_image_access_argb32();
     request->key_mask = &key;
     request->brush_layer = &brush;
@@ -310,24 +310,24 @@ TEST(update_images, a_smaller_target_runs_only_the_pixel_pass_on_the_masks_it_br
     request->target = &target;
     request->view_mode = 3;
     std_stream_capture capture;
-    window.update_images(std::move(request));
+    window.engine().update_images(std::move(request));
     const QByteArray out = capture.take().out;
     EXPECT_EQ(out.indexOf("update_mask"), -1);
     EXPECT_EQ(out.indexOf("border shrink"), -1);
     EXPECT_GE(out.indexOf("image calculation"), 0);
     EXPECT_EQ(key.data[0], 7);
-    EXPECT_EQ(bytes_of(window.key_mask), window_mask);
+    EXPECT_EQ(bytes_of(window.engine().key_mask), window_mask);
 }
 
 TEST(update_images, background_view_mode_empties_the_target)
 {
     MainWindow window;
     load_photo(window, subject_photo(20, 10, QRect(0, 0, 5, 5)));
-    window.view_mode = 2;
-    window.external_image = keying_members::image_qt(4, 4, false);
-    window.update_images();
-    EXPECT_TRUE(window.preview.isNull());
-    EXPECT_TRUE(window.external_image.isNull());
+    window.engine().view_mode = 2;
+    window.engine().external_image = keying_members::image_qt(4, 4, false);
+    window.engine().update_images();
+    EXPECT_TRUE(window.engine().preview.isNull());
+    EXPECT_TRUE(window.engine().external_image.isNull());
 }
 
 namespace {
@@ -360,9 +360,9 @@ TEST(update_images, strokes_over_a_shadowed_composite_leave_the_rest_alone)
     MainWindow window;
     shadow_controls s(window);
     load_photo(window, subject_photo(90, 70, QRect(25, 10, 30, 40)));
-    window.view_mode = 3;
-    window.update_images();
-    const std::vector<uint32_t> before = pixels_of(window.preview);
+    window.engine().view_mode = 3;
+    window.engine().update_images();
+    const std::vector<uint32_t> before = pixels_of(window.engine().preview);
     // The shadow is there: pixels below the subject gained alpha.
     EXPECT_TRUE(shadow_outside(before, 90, QRect(25, 10, 30, 40)));
 
@@ -370,13 +370,13 @@ TEST(update_images, strokes_over_a_shadowed_composite_leave_the_rest_alone)
     for (int i = 0; i < 20; ++i) {
         const QRect stroke(20 + (i * 7) % 45, 30 + (i * 5) % 30, 5, 4);
         for (int y = stroke.top(); y <= stroke.bottom(); ++y)
-            std::memset(window.brush_layer.row(y) + stroke.left(), i % 2 ? 0 : 255, static_cast<size_t>(stroke.width()));
-        auto request = window.default_update_request();
+            std::memset(window.engine().brush_layer.row(y) + stroke.left(), i % 2 ? 0 : 255, static_cast<size_t>(stroke.width()));
+        auto request = window.engine().default_update_request();
         request->area = stroke;
-        window.update_images(std::move(request));
+        window.engine().update_images(std::move(request));
         painted += stroke;
     }
-    const std::vector<uint32_t> after = pixels_of(window.preview);
+    const std::vector<uint32_t> after = pixels_of(window.engine().preview);
     int changed_inside = 0;
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 90; ++x) {
@@ -389,14 +389,14 @@ TEST(update_images, strokes_over_a_shadowed_composite_leave_the_rest_alone)
     EXPECT_GT(changed_inside, 0);
 
     // The end of the strokes (a whole refresh) gives what a fresh window gives.
-    window.update_images();
+    window.engine().update_images();
     MainWindow fresh;
     shadow_controls fresh_shadow(fresh);
     load_photo(fresh, subject_photo(90, 70, QRect(25, 10, 30, 40)));
-    fresh.brush_layer = window.brush_layer;
-    fresh.view_mode = 3;
-    fresh.update_images();
-    EXPECT_EQ(pixels_of(window.preview), pixels_of(fresh.preview));
+    fresh.engine().brush_layer = window.engine().brush_layer;
+    fresh.engine().view_mode = 3;
+    fresh.engine().update_images();
+    EXPECT_EQ(pixels_of(window.engine().preview), pixels_of(fresh.engine().preview));
 }
 
 TEST(update_images, a_save_from_the_background_view_keeps_the_shadow)
@@ -406,17 +406,17 @@ TEST(update_images, a_save_from_the_background_view_keeps_the_shadow)
         MainWindow window;
         shadow_controls s(window);
         load_photo(window, subject_photo(60, 50, QRect(20, 5, 20, 30)));
-        window.view_mode = mode;
-        window.update_images();
-        EXPECT_EQ(window.preview.isNull(), mode == 2);
+        window.engine().view_mode = mode;
+        window.engine().update_images();
+        EXPECT_EQ(window.engine().preview.isNull(), mode == 2);
         // What a save asks for: its own target of the photo's size, composite mode.
         keying_members::image_qt target(60, 50, true);
-        auto request = window.default_update_request();
+        auto request = window.engine().default_update_request();
         request->area = QRect(0, 0, 60, 50);
         request->target = &target;
         request->overlays = false;
         request->view_mode = 3;
-        window.update_images(std::move(request));
+        window.engine().update_images(std::move(request));
         saved.push_back(pixels_of(target));
     }
     EXPECT_EQ(saved[0], saved[1]);

@@ -46,8 +46,8 @@ bool golden_window::open_photo(const QString& path)
     w.load_photo(path, true, true, true);
     return kiv_test::wait_for(
         [&] {
-            return w.loaded_photo_path == path && w.key_mask.width > 0 && w.key_mask.width == w.photo_rotated.width() &&
-                   w.key_mask.height == w.photo_rotated.height();
+            return w.loaded_photo_path == path && w.engine().key_mask.width > 0 && w.engine().key_mask.width == w.engine().photo_rotated.width() &&
+                   w.engine().key_mask.height == w.engine().photo_rotated.height();
         },
         long_wait_ms);
 }
@@ -76,7 +76,7 @@ void golden_window::background_type(int type)
 bool golden_window::load_background(const QString& path)
 {
     window_->load_background(path, true, false);
-    return window_->background.width() > 0;
+    return window_->engine().background.width() > 0;
 }
 
 bool golden_window::apply_theme(const QString& background, const QString& look)
@@ -88,7 +88,7 @@ bool golden_window::apply_theme(const QString& background, const QString& look)
     widget_theme* tile = tiles.back();
     tile->init();
     emit tile->apply_clicked();
-    return window_->lut_file.path == look && window_->background.width() > 0;
+    return window_->engine().lut_file.path == look && window_->engine().background.width() > 0;
 }
 
 void golden_window::view_mode(int mode)
@@ -132,7 +132,7 @@ bool golden_window::save_folder()
 void golden_window::brush_stroke(const QRectF& area, unsigned char value)
 {
     MainWindow& w = *window_;
-    auto& layer = w.brush_layer;
+    auto& layer = w.engine().brush_layer;
     const QRect px = QRectF(area.x() * layer.width, area.y() * layer.height, area.width() * layer.width,
                             area.height() * layer.height)
                          .toRect()
@@ -141,7 +141,7 @@ void golden_window::brush_stroke(const QRectF& area, unsigned char value)
         std::memset(layer.data + static_cast<size_t>(y) * layer.width + px.left(), value,
                     static_cast<size_t>(px.width()));
     w.brush_modified = true;
-    w.update_images();
+    w.engine().update_images();
 }
 
 void golden_window::polygon(const QPolygonF& points, bool add)
@@ -151,10 +151,10 @@ void golden_window::polygon(const QPolygonF& points, bool add)
     item.add = add;
     for (const QPointF& p : points)
         item.points.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
-    w.polygons.push_back(item);
-    w.polygon_layer_stale = true;
+    w.engine().polygons.push_back(item);
+    w.engine().polygon_layer_stale = true;
     w.brush_modified = true;
-    w.update_images();
+    w.engine().update_images();
 }
 
 void golden_window::stain_removal(int dust, int holes)
@@ -166,11 +166,11 @@ void golden_window::stain_removal(int dust, int holes)
 void golden_window::crop(const QRectF& area)
 {
     MainWindow& w = *window_;
-    const double pw = w.photo_rotated.width(), ph = w.photo_rotated.height();
-    w.crop_rect = {area.x() * pw, area.y() * ph, area.width() * pw, area.height() * ph};
-    w.crop_placed = true;
+    const double pw = w.engine().photo_rotated.width(), ph = w.engine().photo_rotated.height();
+    w.engine().crop_rect = {area.x() * pw, area.y() * ph, area.width() * pw, area.height() * ph};
+    w.engine().crop_placed = true;
     w.brush_modified = true;
-    w.update_images();
+    w.engine().update_images();
 }
 
 void golden_window::rotation(int thousandths_of_degree)
@@ -181,10 +181,10 @@ void golden_window::rotation(int thousandths_of_degree)
 bool golden_window::look(const QString& cube_path, int strength_thousandths)
 {
     MainWindow& w = *window_;
-    w.load_lut(cube_path);
+    w.engine().load_lut(cube_path);
     w.lut_intensity_dial->setValue(strength_thousandths);
-    w.update_images();
-    return w.lut_file.path == cube_path;
+    w.engine().update_images();
+    return w.engine().lut_file.path == cube_path;
 }
 
 void golden_window::shadow(bool on, const QString& intensity, const QString& blur, const QString& offset)
@@ -215,14 +215,14 @@ void golden_window::desaturate_key(int value)
 
 void golden_window::refresh()
 {
-    window_->update_images();
+    window_->engine().update_images();
 }
 
 void golden_window::settle()
 {
     QCoreApplication::processEvents();
-    window_->border_shrink(false, true);
-    window_->update_images();
+    window_->engine().border_shrink(false, true);
+    window_->engine().update_images();
     QCoreApplication::processEvents();
 }
 
@@ -235,6 +235,6 @@ bool golden_window::load_brush(const QString& path)
 {
     MainWindow& w = *window_;
     w.load_brush(false, path);
-    w.update_images();
+    w.engine().update_images();
     return w.brush_path == path;
 }

@@ -65,12 +65,12 @@ TEST(lut_export, start_folder_prefers_the_last_export_then_the_look_save_and_pho
 TEST(lut_export, exports_the_key_without_a_photo_and_reads_back)
 {
     kiv_test::panel_window w(false);
-    ASSERT_FALSE(w->photo);
+    ASSERT_FALSE(w->engine().photo);
     QTemporaryDir dir;
     const QString path = dir.filePath("green screen.look.kivlut");
     ASSERT_TRUE(w->export_lut_to(path));
-    EXPECT_FALSE(w->photo);
-    EXPECT_TRUE(w->preview.isNull());
+    EXPECT_FALSE(w->engine().photo);
+    EXPECT_TRUE(w->engine().preview.isNull());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -119,7 +119,7 @@ TEST(lut_export, button_asks_for_the_file_and_keeps_the_look_path)
     EXPECT_EQ(w->settings.value("path_lut_export").toString(), path);
     EXPECT_EQ(lut_export_start_path(w->settings), path);
     // The photo and its preview are as they were.
-    EXPECT_EQ(w->photo_rotated.width(), 30);
+    EXPECT_EQ(w->engine().photo_rotated.width(), 30);
 }
 
 TEST(lut_export, unwritable_target_says_so)

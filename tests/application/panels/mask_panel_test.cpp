@@ -17,7 +17,7 @@ TEST(mask_panel, key_buttons_set_the_key_colour_and_store_it)
 {
     panel_window w;
     kiv_test::load_photo(*w, kiv_test::subject_photo(40, 30, QRect(10, 10, 20, 10)));
-    EXPECT_EQ(w->key_color, 2);
+    EXPECT_EQ(w->engine().key_color, 2);
     EXPECT_TRUE(w->key_colour_group->button(0)->isChecked());
     const struct {
         int id;
@@ -25,11 +25,11 @@ TEST(mask_panel, key_buttons_set_the_key_colour_and_store_it)
     } cases[] = {{1, 3}, {2, 1}, {0, 2}, {0, 2}};
     for (const auto& c : cases) {
         w->key_colour_group->button(c.id)->click();
-        EXPECT_EQ(w->key_color, c.key) << "button " << c.id;
+        EXPECT_EQ(w->engine().key_color, c.key) << "button " << c.id;
         EXPECT_TRUE(w->key_colour_group->button(c.id)->isChecked());
         EXPECT_EQ(w->settings.value("chromakey_color").toInt(), c.key);
         // The refresh ran with the new key: green backdrop is transparent only for green.
-        ASSERT_EQ(w->key_mask.width, 40);
+        ASSERT_EQ(w->engine().key_mask.width, 40);
         EXPECT_EQ(kiv_test::key_at(*w, 0, 0), c.key == 2 ? 0 : 255) << "button " << c.id;
     }
 }
@@ -37,11 +37,11 @@ TEST(mask_panel, key_buttons_set_the_key_colour_and_store_it)
 TEST(mask_panel, desaturation_lattices_come_from_the_resources)
 {
     panel_window w(false);
-    for (const auto* lattice : {&w->lut_desaturate_red, &w->lut_desaturate_green, &w->lut_desaturate_blue}) {
+    for (const auto* lattice : {&w->engine().lut_desaturate_red, &w->engine().lut_desaturate_green, &w->engine().lut_desaturate_blue}) {
         ASSERT_EQ(lattice->size(), kiv::lut_lattice_17_size);
         EXPECT_TRUE(std::any_of(lattice->begin(), lattice->end(), [](uint32_t v) { return v != 0; }));
     }
-    EXPECT_NE(w->lut_desaturate_red, w->lut_desaturate_green);
+    EXPECT_NE(w->engine().lut_desaturate_red, w->engine().lut_desaturate_green);
 }
 
 TEST(mask_panel, folding_hides_the_dial_captions)
@@ -182,33 +182,33 @@ TEST(mask_panel, markings_copy_paste_and_clear)
 {
     panel_window w(false);
     kiv_test::load_photo(*w, kiv_test::subject_photo(40, 20, QRect(10, 5, 20, 10)));
-    w->update_images();
-    ASSERT_EQ(w->brush_layer.width, 40);
-    w->brush_layer.data[0] = 0;
-    w->polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.5f}}, true}};
+    w->engine().update_images();
+    ASSERT_EQ(w->engine().brush_layer.width, 40);
+    w->engine().brush_layer.data[0] = 0;
+    w->engine().polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.5f}}, true}};
     w->copy_markings();
 
     // Paste onto a photo of another size: the layer is scaled, the polygons copied.
     kiv_test::load_photo(*w, kiv_test::subject_photo(80, 40, QRect(20, 10, 40, 20)));
-    w->update_images();
-    w->polygons.clear();
+    w->engine().update_images();
+    w->engine().polygons.clear();
     w->brush_modified = false;
     w->paste_markings();
     EXPECT_TRUE(w->brush_modified);
-    ASSERT_EQ(w->brush_layer.width, 80);
-    ASSERT_EQ(w->brush_layer.height, 40);
-    EXPECT_LT(w->brush_layer.data[0], 127);
-    EXPECT_EQ(w->brush_layer.data[80 * 20 + 40], 127);
-    ASSERT_EQ(w->polygons.size(), 1u);
-    EXPECT_FLOAT_EQ(w->polygons[0].points[1].x, 0.5f);
+    ASSERT_EQ(w->engine().brush_layer.width, 80);
+    ASSERT_EQ(w->engine().brush_layer.height, 40);
+    EXPECT_LT(w->engine().brush_layer.data[0], 127);
+    EXPECT_EQ(w->engine().brush_layer.data[80 * 20 + 40], 127);
+    ASSERT_EQ(w->engine().polygons.size(), 1u);
+    EXPECT_FLOAT_EQ(w->engine().polygons[0].points[1].x, 0.5f);
 
     // Clear: a neutral layer of the photo's size and no polygons.
     w->brush_modified = false;
     w->clear_markings();
     EXPECT_TRUE(w->brush_modified);
-    EXPECT_TRUE(w->polygons.empty());
-    ASSERT_EQ(w->brush_layer.width, 80);
-    EXPECT_TRUE(std::all_of(w->brush_layer.data, w->brush_layer.data + 80 * 40, [](unsigned char v) { return v == 127; }));
+    EXPECT_TRUE(w->engine().polygons.empty());
+    ASSERT_EQ(w->engine().brush_layer.width, 80);
+    EXPECT_TRUE(std::all_of(w->engine().brush_layer.data, w->engine().brush_layer.data + 80 * 40, [](unsigned char v) { return v == 127; }));
 }
 
 TEST(mask_panel, markings_with_empty_clipboard_or_without_photo)
@@ -216,20 +216,20 @@ TEST(mask_panel, markings_with_empty_clipboard_or_without_photo)
     panel_window w(false);
     // An empty clipboard replaces the polygons and keeps the layer.
     kiv_test::load_photo(*w, kiv_test::subject_photo(10, 10, QRect(2, 2, 5, 5)));
-    w->update_images();
-    w->brush_layer.data[3] = 200;
-    w->polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
+    w->engine().update_images();
+    w->engine().brush_layer.data[3] = 200;
+    w->engine().polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
     w->paste_markings();
-    EXPECT_TRUE(w->polygons.empty());
-    EXPECT_EQ(w->brush_layer.data[3], 200);
+    EXPECT_TRUE(w->engine().polygons.empty());
+    EXPECT_EQ(w->engine().brush_layer.data[3], 200);
     EXPECT_TRUE(w->brush_modified);
 
     // No photo: clearing leaves an empty layer.
     panel_window empty(false);
-    empty->polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
+    empty->engine().polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
     empty->clear_markings();
-    EXPECT_EQ(empty->brush_layer.data, nullptr);
-    EXPECT_TRUE(empty->polygons.empty());
+    EXPECT_EQ(empty->engine().brush_layer.data, nullptr);
+    EXPECT_TRUE(empty->engine().polygons.empty());
 }
 
 TEST(mask_panel, shrink_mask_places_the_crop_unless_it_was_set_by_hand)
@@ -238,7 +238,7 @@ TEST(mask_panel, shrink_mask_places_the_crop_unless_it_was_set_by_hand)
     kiv_test::load_photo(*w, kiv_test::subject_photo(1000, 500, QRect(300, 100, 400, 300)));
     w->shrink_mask_box->click();
     EXPECT_TRUE(w->settings.value("shrink_mask").toBool());
-    const crop_rectangle& c = w->crop_rect;
+    const crop_rectangle& c = w->engine().crop_rect;
     EXPECT_EQ(c.x, 97);
     EXPECT_EQ(c.y, 46);
     EXPECT_EQ(c.width, 804);
@@ -250,7 +250,7 @@ TEST(mask_panel, shrink_mask_places_the_crop_unless_it_was_set_by_hand)
     EXPECT_EQ(c.width, 1000);
     EXPECT_EQ(c.height, 500);
 
-    w->crop_placed = true; // dragged by hand
+    w->engine().crop_placed = true; // dragged by hand
     w->shrink_mask_box->click();
     EXPECT_EQ(c.x, 0);
     EXPECT_EQ(c.y, 0);

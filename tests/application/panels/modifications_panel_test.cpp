@@ -51,26 +51,26 @@ TEST(modifications_panel, rotation_turns_the_working_photo)
 {
     panel_window w;
     kiv_test::load_photo(*w, kiv_test::subject_photo(60, 40, QRect(4, 4, 10, 10)));
-    w->update_images();
+    w->engine().update_images();
     // Dial at 0, auto correct off: interpolation leaves an unrotated copy.
     w->interpolated_pixels_box->click();
-    EXPECT_EQ(w->working_rotation, 0.0f);
-    EXPECT_EQ(w->photo_rotated.get(8, 8), w->photo.get(8, 8));
+    EXPECT_EQ(w->engine().working_rotation, 0.0f);
+    EXPECT_EQ(w->engine().photo_rotated.get(8, 8), w->engine().photo.get(8, 8));
 
     // A dial change turns the photo after its delay.
     w->rotation_edit->setText("90");
     w->rotation_edit->text_changed("90");
     EXPECT_EQ(w->rotation_dial->value(), 90000);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return w->working_rotation == 90.0f; }));
-    EXPECT_NE(w->photo_rotated.get(8, 8), w->photo.get(8, 8));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return w->engine().working_rotation == 90.0f; }));
+    EXPECT_NE(w->engine().photo_rotated.get(8, 8), w->engine().photo.get(8, 8));
 
     // Unchecking auto correct drops the correction and turns by the dial alone.
-    w->rotation_correction = 3.0f;
+    w->engine().rotation_correction = 3.0f;
     w->auto_correct_box->setChecked(true);
-    w->rotation_correction = 3.0f;
+    w->engine().rotation_correction = 3.0f;
     w->auto_correct_box->setChecked(false);
-    EXPECT_EQ(w->rotation_correction, 0.0f);
-    EXPECT_EQ(w->working_rotation, 90.0f);
+    EXPECT_EQ(w->engine().rotation_correction, 0.0f);
+    EXPECT_EQ(w->engine().working_rotation, 90.0f);
 }
 
 TEST(modifications_panel, mode_buttons_follow_the_tool_rule)

@@ -77,7 +77,7 @@ TEST(photo_panel, set_photo_scale_keeps_the_centre_and_its_range)
 {
     photo_panels p;
     kiv_test::load_photo(*p.window, kiv_test::subject_photo(100, 50, QRect(20, 10, 50, 30)));
-    p->background_work = keying_members::image_photo(400, 300, true);
+    p->engine().background_work = keying_members::image_photo(400, 300, true);
     p->set_photo_shift(QPoint(10, 20));
     // At scale 1 the photo is 400 x 200 on the background: centre (210, 120).
     const struct {
@@ -125,12 +125,12 @@ TEST(photo_panel, toggles_are_stored_at_each_change_except_in_remote_mode)
     first->toggle_auto_save->click();
     first->toggle_ignore_orientation->click();
     first->lut_enabled_toggle->click();
-    EXPECT_TRUE(first->lut_disabled);
+    EXPECT_TRUE(first->engine().lut_disabled);
     photo_panels second(false);
     EXPECT_TRUE(second->toggle_auto_save->isChecked());
     EXPECT_TRUE(second->toggle_ignore_orientation->isChecked());
     EXPECT_FALSE(second->lut_enabled_toggle->isChecked());
-    EXPECT_TRUE(second->lut_disabled);
+    EXPECT_TRUE(second->engine().lut_disabled);
     // Turning the strength switches the look on again.
     second->lut_intensity_dial->setValue(50000);
     EXPECT_TRUE(second->lut_enabled_toggle->isChecked());

@@ -41,13 +41,13 @@ TEST(save_panel, first_start_and_the_controls_the_engine_reads)
                  {window.keep_original_size_radio, size_mode::keep_original}};
     for (const auto& c : cases) {
         c.mode->click();
-        EXPECT_EQ(window.save_size_state().mode, c.expected);
+        EXPECT_EQ(window.engine().save_size_state().mode, c.expected);
         EXPECT_EQ(window.size_mode_buttons->checkedButton(), c.mode);
     }
     window.margin_percent_button->click();
     window.padding_percent_button->click();
-    EXPECT_TRUE(window.save_size_state().margin_percent);
-    EXPECT_TRUE(window.save_size_state().padding_percent);
+    EXPECT_TRUE(window.engine().save_size_state().margin_percent);
+    EXPECT_TRUE(window.engine().save_size_state().padding_percent);
     EXPECT_TRUE(window.keep_original_size_radio->isChecked());
 
     column_widget.setStyleSheet("background-color:rgb(47,47,47);color:rgb(184,196,191);border-color:rgb(99,99,99);"
@@ -64,17 +64,17 @@ TEST(save_panel, size_fields_refresh_only_the_output_view)
     QVBoxLayout column;
     window.add_save_cell(&column);
     kiv_test::load_photo(window, kiv_test::subject_photo(40, 30, QRect(10, 10, 20, 10)));
-    for (auto* layer : {&window.brush_layer, &window.stain_mask, &window.polygon_layer}) {
+    for (auto* layer : {&window.engine().brush_layer, &window.engine().stain_mask, &window.engine().polygon_layer}) {
         *layer = keying_members::image_w8(40, 30, false);
         std::memset(layer->data, 127, 40 * 30);
     }
     window.fixed_size_radio->click();
     window.size_x_edit->setText("100");
     window.size_y_edit->setText("50");
-    EXPECT_TRUE(window.view_image.isNull() || window.view_image.width() != 100);
-    window.view_mode = 4;
+    EXPECT_TRUE(window.engine().view_image.isNull() || window.engine().view_image.width() != 100);
+    window.engine().view_mode = 4;
     window.size_y_edit->setText("60");
-    ASSERT_FALSE(window.view_image.isNull());
-    EXPECT_EQ(window.view_image.width(), 100);
-    EXPECT_EQ(window.view_image.height(), 60);
+    ASSERT_FALSE(window.engine().view_image.isNull());
+    EXPECT_EQ(window.engine().view_image.width(), 100);
+    EXPECT_EQ(window.engine().view_image.height(), 60);
 }

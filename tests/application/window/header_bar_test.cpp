@@ -53,14 +53,14 @@ TEST_F(window_fixture, ViewModeButtonsAreExclusiveAndFollowTheMode)
     EXPECT_TRUE(window.view_mode_buttons->exclusive());
     ASSERT_EQ(window.view_mode_buttons->buttons().size(), 5);
     EXPECT_TRUE(window.view_mode_buttons->button(0)->isChecked());
-    EXPECT_EQ(window.view_mode, 0);
+    EXPECT_EQ(window.engine().view_mode, 0);
     for (int mode : {3, 1, 4, 2, 0}) {
         window.view_mode_buttons->button(mode)->click();
-        EXPECT_EQ(window.view_mode, mode);
+        EXPECT_EQ(window.engine().view_mode, mode);
         EXPECT_EQ(window.view_mode_buttons->checkedId(), mode);
     }
     // The hook alone checks the button of a mode set elsewhere.
-    window.view_mode = 3;
+    window.engine().view_mode = 3;
     window.on_view_mode_changed(3);
     EXPECT_EQ(window.view_mode_buttons->checkedId(), 3);
     window.on_view_mode_changed(9); // no button with that id: nothing changes
@@ -71,8 +71,8 @@ TEST_F(window_fixture, ViewModeButtonsAreExclusiveAndFollowTheMode)
 
 TEST_F(window_fixture, ZoomSurvivesSwitchesWithinOnePixelSpace)
 {
-    window.photo_rotated = MainWindow::image_photo(40, 30, true);
-    window.preview = MainWindow::image_qt(40, 30, true);
+    window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+    window.engine().preview = MainWindow::image_qt(40, 30, true);
     window.resize(1200, 800);
     window.zoom(250.0f);
     ASSERT_NEAR(window.main_view->transform().m11(), 2.5, 1e-6);
@@ -188,26 +188,26 @@ TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
 
 TEST_F(window_fixture, DeletingNodesOfThePolygon)
 {
-    window.polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}}, true}};
+    window.engine().polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}}, true}};
     // Last node: the selection moves to the new last; a middle node: it stays.
     window.current_polygon = 0;
     window.selected_node = 2;
     window.delete_selected_node();
-    EXPECT_EQ(window.polygons[0].points.size(), 2u);
+    EXPECT_EQ(window.engine().polygons[0].points.size(), 2u);
     EXPECT_EQ(window.selected_node, 1);
     window.selected_node = 0;
     window.delete_selected_node();
-    EXPECT_EQ(window.polygons[0].points.size(), 1u);
+    EXPECT_EQ(window.engine().polygons[0].points.size(), 1u);
     EXPECT_EQ(window.selected_node, 0);
     // The only node: no polygon stays selected, the empty one stays in the list.
     window.delete_selected_node();
-    EXPECT_TRUE(window.polygons[0].points.empty());
+    EXPECT_TRUE(window.engine().polygons[0].points.empty());
     EXPECT_EQ(window.selected_node, -1);
     EXPECT_EQ(window.current_polygon, -1);
-    EXPECT_EQ(window.polygons.size(), 1u);
+    EXPECT_EQ(window.engine().polygons.size(), 1u);
     // Nothing selected: nothing happens.
     window.delete_selected_node();
-    EXPECT_EQ(window.polygons.size(), 1u);
+    EXPECT_EQ(window.engine().polygons.size(), 1u);
 }
 
 TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
@@ -230,8 +230,8 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         QFile::link(outside.path() + "/target.brush", folder + "link.brush");
 
         window.photo_folder = folder;
-        window.photo_rotated = MainWindow::image_photo(40, 30, true);
-        window.view_mode = 3;
+        window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+        window.engine().view_mode = 3;
         message_box_recorder boxes(r.answer);
         window.reset_all_values();
 
@@ -246,8 +246,8 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         EXPECT_TRUE(QFileInfo(folder + "link.brush").isSymLink());
         EXPECT_TRUE(QFileInfo::exists(outside.path() + "/target.brush"));
         // The photo is unloaded and the window is back in the photo view.
-        EXPECT_EQ(window.photo_rotated.width(), 0);
-        EXPECT_EQ(window.view_mode, 0);
+        EXPECT_EQ(window.engine().photo_rotated.width(), 0);
+        EXPECT_EQ(window.engine().view_mode, 0);
         EXPECT_EQ(window.view_mode_buttons->checkedId(), 0);
     }
 }
@@ -350,7 +350,7 @@ TEST_F(window_fixture, EachViewModeShowsItsPictureOfALoadedPhoto)
     show_active();
     QFileOpenEvent open(photo);
     QCoreApplication::sendEvent(&window, &open);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return window.view_mode == 3; }));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window.engine().view_mode == 3; }));
     QAbstractButton* open_background = button_with_tooltip(window, "Load background image");
     ASSERT_NE(open_background, nullptr);
     kiv_test::answer_modal<QFileDialog>([background](QFileDialog* d) {

@@ -32,7 +32,7 @@ struct tools_window : kiv_test::views_window {
         EXPECT_EQ(smoothness.text(), "5");
         EXPECT_EQ(numerator.text() + ":" + denominator.text(), "4:3");
         photo(120, 100, red, red);
-        window.update_images();
+        window.engine().update_images();
         window.fit(false);
         window.zoom(100);
         window.main_view->centerOn(60, 50);
@@ -80,11 +80,11 @@ struct tools_window : kiv_test::views_window {
 
     unsigned char brush(int x, int y) const
     {
-        return window.brush_layer.data[static_cast<size_t>(y) * window.brush_layer.width + x];
+        return window.engine().brush_layer.data[static_cast<size_t>(y) * window.engine().brush_layer.width + x];
     }
     void fill_brush(unsigned char v)
     {
-        std::memset(window.brush_layer.data, v, static_cast<size_t>(window.brush_layer.width) * window.brush_layer.height);
+        std::memset(window.engine().brush_layer.data, v, static_cast<size_t>(window.engine().brush_layer.width) * window.engine().brush_layer.height);
     }
 };
 
@@ -192,11 +192,11 @@ TEST(main_view_polygons, insertion_drag_and_right_click_delete)
     t.click({20, 20});
     t.click({100, 20});
     t.click({100, 80});
-    ASSERT_EQ(t.window.polygons.size(), 1u);
-    EXPECT_FALSE(t.window.polygons[0].add);
+    ASSERT_EQ(t.window.engine().polygons.size(), 1u);
+    EXPECT_FALSE(t.window.engine().polygons[0].add);
     EXPECT_TRUE(t.window.brush_modified);
     EXPECT_EQ(t.window.selected_node, 2);
-    const auto& points = t.window.polygons[0].points;
+    const auto& points = t.window.engine().polygons[0].points;
     ASSERT_EQ(points.size(), 3u);
     EXPECT_FLOAT_EQ(points[1].x, 100.0f / 120);
     EXPECT_FLOAT_EQ(points[1].y, 20.0f / 100);
@@ -204,22 +204,22 @@ TEST(main_view_polygons, insertion_drag_and_right_click_delete)
     // A click near a node selects it; the next point goes right after it.
     t.click({22, 21});
     EXPECT_EQ(t.window.selected_node, 0);
-    EXPECT_EQ(t.window.polygons[0].points.size(), 3u);
+    EXPECT_EQ(t.window.engine().polygons[0].points.size(), 3u);
     t.click({60, 10});
-    ASSERT_EQ(t.window.polygons[0].points.size(), 4u);
-    EXPECT_FLOAT_EQ(t.window.polygons[0].points[1].x, 60.0f / 120);
+    ASSERT_EQ(t.window.engine().polygons[0].points.size(), 4u);
+    EXPECT_FLOAT_EQ(t.window.engine().polygons[0].points[1].x, 60.0f / 120);
     EXPECT_EQ(t.window.selected_node, 1);
 
     // Dragging the selected node.
     t.press({60, 10});
     t.drag_to({64, 30});
     t.release({64, 30});
-    EXPECT_FLOAT_EQ(t.window.polygons[0].points[1].x, 64.0f / 120);
-    EXPECT_FLOAT_EQ(t.window.polygons[0].points[1].y, 30.0f / 100);
+    EXPECT_FLOAT_EQ(t.window.engine().polygons[0].points[1].x, 64.0f / 120);
+    EXPECT_FLOAT_EQ(t.window.engine().polygons[0].points[1].y, 30.0f / 100);
 
     // Right click on the first node removes it and selects the last.
     t.click({20, 20}, Qt::RightButton);
-    ASSERT_EQ(t.window.polygons[0].points.size(), 3u);
+    ASSERT_EQ(t.window.engine().polygons[0].points.size(), 3u);
     EXPECT_EQ(t.window.selected_node, 2);
 
     const QImage shot = t.window.main_view->viewport()->grab().toImage();
@@ -231,20 +231,20 @@ TEST(main_view_polygons, last_node_removal_points_clamped_and_brush_clicks_not_s
     tools_window t;
     t.tool(4);
     t.click({30, 30});
-    ASSERT_EQ(t.window.polygons.size(), 1u);
-    EXPECT_TRUE(t.window.polygons[0].add);
+    ASSERT_EQ(t.window.engine().polygons.size(), 1u);
+    EXPECT_TRUE(t.window.engine().polygons[0].add);
     t.click({30, 30}, Qt::RightButton);
-    EXPECT_TRUE(t.window.polygons.empty());
+    EXPECT_TRUE(t.window.engine().polygons.empty());
     EXPECT_EQ(t.window.current_polygon, -1);
     EXPECT_EQ(t.window.selected_node, -1);
     t.click({40, 40});
-    ASSERT_EQ(t.window.polygons.size(), 1u);
+    ASSERT_EQ(t.window.engine().polygons.size(), 1u);
 
     // Far outside the photo: half a photo beyond its edges.
     t.window.zoom(20);
     t.window.main_view->centerOn(60, 50);
     t.click({-300, 400});
-    const polygon_point p = t.window.polygons[0].points.back();
+    const polygon_point p = t.window.engine().polygons[0].points.back();
     EXPECT_FLOAT_EQ(p.x, -0.5f);
     EXPECT_FLOAT_EQ(p.y, 1.5f);
 
@@ -255,7 +255,7 @@ TEST(main_view_polygons, last_node_removal_points_clamped_and_brush_clicks_not_s
     t.fill_brush(127);
     t.click({40, 40});
     EXPECT_EQ(t.brush(40, 40), 255);
-    EXPECT_EQ(t.window.polygons[0].points.size(), 2u);
+    EXPECT_EQ(t.window.engine().polygons[0].points.size(), 2u);
 }
 
 TEST(main_view_polygons, composite_over_an_image_background_honours_the_photo_scale_and_shift)
@@ -273,11 +273,11 @@ TEST(main_view_polygons, composite_over_an_image_background_honours_the_photo_sc
     // Background pixel (100, 70) is photo pixel ((100 - 40) / 2 / 0.5, (70 - 20) / 2 / 0.5) = (60, 50).
     t.tool(3);
     t.click({100, 70});
-    ASSERT_EQ(t.window.polygons.size(), 1u);
-    EXPECT_FLOAT_EQ(t.window.polygons[0].points[0].x, 60.0f / 120);
-    EXPECT_FLOAT_EQ(t.window.polygons[0].points[0].y, 50.0f / 100);
+    ASSERT_EQ(t.window.engine().polygons.size(), 1u);
+    EXPECT_FLOAT_EQ(t.window.engine().polygons[0].points[0].x, 60.0f / 120);
+    EXPECT_FLOAT_EQ(t.window.engine().polygons[0].points[0].y, 50.0f / 100);
     t.click({101, 71}); // on the node: selects it
-    EXPECT_EQ(t.window.polygons[0].points.size(), 1u);
+    EXPECT_EQ(t.window.engine().polygons[0].points.size(), 1u);
     t.tool(1);
     t.fill_brush(127);
     t.click({100, 70});
@@ -288,44 +288,44 @@ TEST(main_view_crop, edge_drag_with_minimum_and_aspect_lock_only_when_no_tool_is
 {
     tools_window t;
     t.shrink.setChecked(true);
-    t.window.crop_rect = {20, 20, 60, 40};
+    t.window.engine().crop_rect = {20, 20, 60, 40};
     // Grab the left edge and drag it past the right edge: it stops 5 pixels before.
     t.press({20, 40});
     EXPECT_TRUE(t.window.main_view->crop_grabbed.left);
     t.drag_to({100, 40});
     t.release({100, 40});
-    EXPECT_NEAR(t.window.crop_rect.x, 75, 1e-9);
-    EXPECT_NEAR(t.window.crop_rect.width, 5, 1e-9);
-    EXPECT_TRUE(t.window.crop_placed);
+    EXPECT_NEAR(t.window.engine().crop_rect.x, 75, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.width, 5, 1e-9);
+    EXPECT_TRUE(t.window.engine().crop_placed);
     EXPECT_TRUE(t.window.brush_modified);
     EXPECT_NEAR(t.window.saved_crop_rect.x, 75, 1e-9);
     EXPECT_FALSE(t.window.main_view->crop_grabbed.left);
 
     // Bottom-right corner with the 4:3 lock.
-    t.window.crop_rect = {0, 0, 40, 40};
+    t.window.engine().crop_rect = {0, 0, 40, 40};
     t.aspect.setChecked(true);
     t.press({40, 40});
     t.drag_to({80, 90});
     t.release({80, 90});
-    EXPECT_NEAR(t.window.crop_rect.width, 80, 1e-9);
-    EXPECT_NEAR(t.window.crop_rect.height, 60, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.width, 80, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.height, 60, 1e-9);
 
     // A ratio field reading 0 leaves the lock off, never a NaN.
     t.numerator.setText("0");
-    t.window.crop_rect = {20, 20, 60, 40};
+    t.window.engine().crop_rect = {20, 20, 60, 40};
     t.press({80, 40});
     t.drag_to({100, 40});
     t.release({100, 40});
-    EXPECT_NEAR(t.window.crop_rect.width, 80, 1e-9);
-    EXPECT_NEAR(t.window.crop_rect.height, 40, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.width, 80, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.height, 40, 1e-9);
 
     // A brush tool paints instead.
     t.tool(1);
-    t.window.crop_rect = {20, 20, 60, 40};
+    t.window.engine().crop_rect = {20, 20, 60, 40};
     t.press({20, 40});
     t.drag_to({50, 40});
     t.release({50, 40});
-    EXPECT_NEAR(t.window.crop_rect.x, 20, 1e-9);
+    EXPECT_NEAR(t.window.engine().crop_rect.x, 20, 1e-9);
 }
 
 TEST(main_view_rotation, quarter_turn_drag_adds_90_degrees_and_alignment_clicks_set_the_dial)

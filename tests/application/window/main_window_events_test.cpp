@@ -131,7 +131,7 @@ TEST(window_events, a_desktop_file_is_a_new_photo_only_more_than_a_second_after_
         fake_now = start + std::chrono::microseconds(static_cast<int64_t>(c.at * 1e6 + 0.5));
         if (std::string(c.file) == "e.png") {
             // Unsaved corrections of the photo being left reach its brush file first.
-            std::memset(w.brush_layer.data, 60, static_cast<size_t>(w.brush_layer.size));
+            std::memset(w.engine().brush_layer.data, 60, static_cast<size_t>(w.engine().brush_layer.size));
             w.brush_modified = true;
         }
         QFileOpenEvent event(files.path(c.file));

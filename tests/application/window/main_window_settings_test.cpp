@@ -105,10 +105,10 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
              w.fit(false);
          },
          photo,
-         [&](MainWindow& w) { return w.photo_path == photo && w.photo_rotated.width() == 60; }},
+         [&](MainWindow& w) { return w.photo_path == photo && w.engine().photo_rotated.width() == 60; }},
         {"settings_file_last_background", [&](MainWindow& w) { w.load_background(background, true, true); },
          background,
-         [&](MainWindow& w) { return w.background_path_edit->text() == background && w.background_work.width() == 90; }},
+         [&](MainWindow& w) { return w.background_path_edit->text() == background && w.engine().background_work.width() == 90; }},
         {"settings_file_last_scale", [](MainWindow& w) { w.scale_dial->setValue_float(150.0f); }, 1500000,
          [](MainWindow& w) {
              return near(w.main_item->photo_scale, 1.5f, 1e-4f) && near(w.external_item->photo_scale, 1.5f, 1e-4f);
@@ -129,13 +129,13 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
         {"settings_file_last_offset_y", nullptr, -7, [](MainWindow& w) { return w.shift_y_readout->text() == "-7"; }},
         // Written by the look chooser and the output folder button themselves.
         {"path_lut", [&](MainWindow& w) { w.settings.setValue("path_lut", look); }, look,
-         [&](MainWindow& w) { return w.lut_file.path == look && w.lut.edge_length == 5; }},
+         [&](MainWindow& w) { return w.engine().lut_file.path == look && w.engine().lut.edge_length == 5; }},
         {"path_save", [&](MainWindow& w) { w.settings.setValue("path_save", output); }, output,
          [&](MainWindow& w) { return w.save_folder == output; }},
         {"settings_images_buffer", [](MainWindow& w) { w.settings.setValue("settings_images_buffer", 64); }, 64,
-         [](MainWindow& w) { return w.recent_images_budget == (int64_t(64) << 20); }},
+         [](MainWindow& w) { return w.recent.budget == (int64_t(64) << 20); }},
         {"chromakey_color", [](MainWindow& w) { w.key_colour_group->button(2)->click(); }, 1,
-         [](MainWindow& w) { return w.key_color == 1 && w.key_colour_group->button(2)->isChecked(); }},
+         [](MainWindow& w) { return w.engine().key_color == 1 && w.key_colour_group->button(2)->isChecked(); }},
         {"rb_output_size", [](MainWindow& w) { w.fixed_size_radio->setChecked(true); }, true,
          [](MainWindow& w) { return w.fixed_size_radio->isChecked(); }},
         {"rb_output_keep_motive", nullptr, false, [](MainWindow& w) { return !w.keep_subject_radio->isChecked(); }},
@@ -341,7 +341,7 @@ TEST(settings_store, first_start_keeps_the_green_key_and_fits_the_view)
     MainWindow w;
     w.show();
     let_restore_finish(w);
-    EXPECT_EQ(w.key_color, 2);
+    EXPECT_EQ(w.engine().key_color, 2);
     EXPECT_TRUE(w.key_colour_group->button(0)->isChecked());
     EXPECT_TRUE(w.photo_path.isEmpty());
     EXPECT_TRUE(w.keep_subject_radio->isChecked());
@@ -398,7 +398,7 @@ TEST(settings_store, without_reopening_no_file_comes_back_but_the_panel_values_d
     MainWindow w;
     w.show();
     let_restore_finish(w);
-    EXPECT_EQ(w.key_color, 2);
+    EXPECT_EQ(w.engine().key_color, 2);
     EXPECT_TRUE(w.photo_path.isEmpty());
     EXPECT_EQ(w.main_item->photo_shift, QPoint(0, 0));
     EXPECT_FLOAT_EQ(w.main_item->photo_scale, 1.0f);
@@ -433,7 +433,7 @@ TEST(settings_store, the_last_photo_comes_back_with_its_brush_and_the_brush_file
         w.show();
         let_restore_finish(w);
         EXPECT_EQ(w.photo_path, photo);
-        EXPECT_TRUE(all_forty(w.brush_layer));
+        EXPECT_TRUE(all_forty(w.engine().brush_layer));
     }
     keying_members::image_w8 kept;
     kept.load(brush, true, false, true);

@@ -9,16 +9,16 @@ TEST(main_window, one_instance_reached_through_the_static_pointer_while_it_lives
         EXPECT_EQ(MainWindow::instance, &window);
         EXPECT_FALSE(window.isVisible());
         // The display table: 2^24 colours and one spare row.
-        EXPECT_EQ(window.icc_lut.width, 4096);
-        EXPECT_EQ(window.icc_lut.height, 4097);
-        EXPECT_EQ(window.lut_desaturate_green.size(), 4913u);
-        EXPECT_EQ(window.key_color, 2);
-        EXPECT_TRUE(window.key_color_mode);
-        EXPECT_TRUE(window.background_changed);
+        EXPECT_EQ(window.engine().icc_lut.width, 4096);
+        EXPECT_EQ(window.engine().icc_lut.height, 4097);
+        EXPECT_EQ(window.engine().lut_desaturate_green.size(), 4913u);
+        EXPECT_EQ(window.engine().key_color, 2);
+        EXPECT_TRUE(window.engine().key_color_mode);
+        EXPECT_TRUE(window.engine().background_changed);
         // The panels and views are built with the window.
         EXPECT_NE(window.shrink_mask_box, nullptr);
         EXPECT_NE(window.main_view, nullptr);
-        EXPECT_EQ(window.subject_points[3].x, -1);
+        EXPECT_EQ(window.engine().subject_points[3].x, -1);
     }
     EXPECT_EQ(MainWindow::instance, nullptr);
 }
@@ -26,12 +26,12 @@ TEST(main_window, one_instance_reached_through_the_static_pointer_while_it_lives
 TEST(main_window, refresh_without_photo_empties_the_preview_and_makes_the_black_view_image)
 {
     MainWindow window;
-    window.preview = keying_members::image_qt(20, 10, false);
+    window.engine().preview = keying_members::image_qt(20, 10, false);
     window.photo_path = "/photos/a.jpg";
-    window.update_images();
-    EXPECT_TRUE(window.preview.isNull());
-    ASSERT_EQ(window.view_image.width(), 100);
-    ASSERT_EQ(window.view_image.height(), 100);
-    EXPECT_EQ(window.view_image.pixel(50, 50), 0xff000000u);
+    window.engine().update_images();
+    EXPECT_TRUE(window.engine().preview.isNull());
+    ASSERT_EQ(window.engine().view_image.width(), 100);
+    ASSERT_EQ(window.engine().view_image.height(), 100);
+    EXPECT_EQ(window.engine().view_image.pixel(50, 50), 0xff000000u);
     EXPECT_TRUE(window.thumbnails.empty());
 }

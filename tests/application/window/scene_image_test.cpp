@@ -36,9 +36,9 @@ TEST(scene_image, bounding_rectangle_follows_the_view_mode_and_the_images)
         if (r.background)
             v.background(80, 60, blue);
         if (r.output)
-            v.window.view_image = keying_members::image_qt(50, 20, kiv::pixel_argb(red));
+            v.window.engine().view_image = keying_members::image_qt(50, 20, kiv::pixel_argb(red));
         else
-            v.window.view_image = keying_members::image_qt();
+            v.window.engine().view_image = keying_members::image_qt();
         v.window.main_view->background_type = r.background_type;
         v.view_mode(r.mode);
         EXPECT_EQ(v.window.main_item->boundingRect(), r.expected)
@@ -52,7 +52,7 @@ TEST(scene_image, each_view_mode_paints_its_image)
     views_window v;
     v.photo(20, 10, 0xff00ff00u, red);
     v.background(30, 16, blue);
-    v.window.view_image = keying_members::image_qt(12, 8, kiv::pixel_argb(grey));
+    v.window.engine().view_image = keying_members::image_qt(12, 8, kiv::pixel_argb(grey));
     struct row {
         int mode;
         kiv::pixel_argb preview;
@@ -68,7 +68,7 @@ TEST(scene_image, each_view_mode_paints_its_image)
         {4, red, {12, 8}, black},       // nothing beyond it
     };
     for (const row& r : rows) {
-        v.window.preview = keying_members::image_qt(20, 10, r.preview);
+        v.window.engine().preview = keying_members::image_qt(20, 10, r.preview);
         v.view_mode(r.mode);
         const QImage shot = kiv_test::render_item(v.window.main_item, QRectF(0, 0, 40, 20));
         EXPECT_EQ(shot.pixel(r.at), r.expected) << "mode " << r.mode;
@@ -129,8 +129,8 @@ TEST(scene_image, crop_frame_and_subject_box_only_in_the_main_view)
     v.window.shrink_mask_box->setChecked(true);
     v.window.show_subject_box_button->setChecked(true);
     v.photo(60, 40, black, black);
-    v.window.crop_rect = {10, 10, 30, 20};
-    v.window.subject_box = QRect(20, 15, 10, 10);
+    v.window.engine().crop_rect = {10, 10, 30, 20};
+    v.window.engine().subject_box = QRect(20, 15, 10, 10);
     v.window.main_view->resize(200, 200);
     v.window.zoom(100);
     v.window.fit(false);
@@ -144,7 +144,7 @@ TEST(scene_image, crop_frame_and_subject_box_only_in_the_main_view)
     const row rows[] = {{0, -1, true}, {1, -1, false}, {1, 30, true}, {3, -1, false}, {3, 30, true}};
     for (const row& r : rows) {
         v.view_mode(r.mode);
-        v.window.subject_points[3] = {r.bottom_x, 24};
+        v.window.engine().subject_points[3] = {r.bottom_x, 24};
         const QImage main = v.window.main_view->viewport()->grab().toImage();
         const QPoint crop_corner = v.window.main_view->mapFromScene(QPointF(10, 25));
         const QPoint box_edge = v.window.main_view->mapFromScene(QPointF(20, 20));

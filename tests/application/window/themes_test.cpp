@@ -330,14 +330,14 @@ TEST(themes, applying_a_theme_without_its_table_drops_the_look_and_switches_it_o
     theme_window w(themes_to_json({{"", "/no/such/look.cube"}}));
     ASSERT_EQ(w.tiles().size(), 1u);
     w.lut_edit().setText("/looks/old.cube");
-    w->lut_file.path = "/looks/old.cube";
-    w->lut = kiv::lut_rgba_variable::identity(5);
-    w->lut_disabled = true;
+    w->engine().lut_file.path = "/looks/old.cube";
+    w->engine().lut = kiv::lut_rgba_variable::identity(5);
+    w->engine().lut_disabled = true;
     ASSERT_TRUE(w.show_tiles(1));
     w.tiles()[0]->apply_button->click();
     EXPECT_TRUE(w.lut_edit().text().isEmpty());
-    EXPECT_TRUE(w->lut_file.path.isEmpty());
-    EXPECT_EQ(w->lut.edge_length, 17);
-    EXPECT_FALSE(w->lut_disabled);
+    EXPECT_TRUE(w->engine().lut_file.path.isEmpty());
+    EXPECT_EQ(w->engine().lut.edge_length, 17);
+    EXPECT_FALSE(w->engine().lut_disabled);
     EXPECT_EQ(w->settings.value("lut_disabled", true).toBool(), false);
 }

@@ -43,19 +43,19 @@ struct views_window {
     void photo(int w, int h, kiv::pixel_argb photo_colour, kiv::pixel_argb preview_colour)
     {
         load_photo(window, make_photo(w, h, [=](int, int) { return photo_colour; }));
-        window.preview = keying_members::image_qt(w, h, preview_colour);
+        window.engine().preview = keying_members::image_qt(w, h, preview_colour);
     }
 
     void background(int w, int h, kiv::pixel_argb colour)
     {
-        window.background = make_photo(w, h, [=](int, int) { return colour; });
-        window.background_work = window.background;
-        window.background_view = keying_members::image_qt(w, h, colour);
+        window.engine().background = make_photo(w, h, [=](int, int) { return colour; });
+        window.engine().background_work = window.engine().background;
+        window.engine().background_view = keying_members::image_qt(w, h, colour);
     }
 
     void view_mode(int mode)
     {
-        window.view_mode = mode;
+        window.engine().view_mode = mode;
         window.main_item->geometry_changed();
         window.external_item->geometry_changed();
     }

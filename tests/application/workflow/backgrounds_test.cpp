@@ -57,17 +57,17 @@ TEST(backgrounds, load_fits_the_photo_and_reuses_the_same_path)
     MainWindow& w = b.window;
     QTemporaryDir dir;
     kiv_test::load_photo(w, kiv_test::subject_photo(200, 100, QRect(50, 20, 100, 60)));
-    w.update_images();
+    w.engine().update_images();
     const QString path = write_picture(dir, "square.png", 400, 400, Qt::blue);
-    w.view_mode = 1;
+    w.engine().view_mode = 1;
     w.load_background(path, true, true);
-    EXPECT_EQ(w.view_mode, 3);
+    EXPECT_EQ(w.engine().view_mode, 3);
     // The header shows the composite view's button checked.
     ASSERT_TRUE(w.view_mode_button[3]);
     EXPECT_TRUE(w.view_mode_button[3]->isChecked());
     EXPECT_EQ(b.path_edit.text(), path);
-    EXPECT_EQ(w.background.width(), 400);
-    EXPECT_TRUE(w.background_changed);
+    EXPECT_EQ(w.engine().background.width(), 400);
+    EXPECT_TRUE(w.engine().background_changed);
     EXPECT_EQ(w.main_item->photo_shift, QPoint(0, 100));
     EXPECT_EQ(w.main_item->painted_shift, QPoint(0, 100));
     EXPECT_EQ(w.settings.value("settings_file_last_background").toString(), path);
@@ -75,10 +75,10 @@ TEST(backgrounds, load_fits_the_photo_and_reuses_the_same_path)
 
     // The same path again: not decoded again (the file may even be gone).
     QFile::remove(path);
-    w.background_changed = false;
+    w.engine().background_changed = false;
     w.load_background(path, true, false);
-    EXPECT_EQ(w.background.width(), 400);
-    EXPECT_TRUE(w.background_changed);
+    EXPECT_EQ(w.engine().background.width(), 400);
+    EXPECT_TRUE(w.engine().background_changed);
 }
 
 TEST(backgrounds, a_picture_that_cannot_be_read_keeps_the_current_one_and_says_so)
@@ -95,9 +95,9 @@ TEST(backgrounds, a_picture_that_cannot_be_read_keeps_the_current_one_and_says_s
         f.write("not a picture at all");
     }
     w.load_background(good, false, false);
-    ASSERT_EQ(w.background.width(), 30);
+    ASSERT_EQ(w.engine().background.width(), 30);
     w.load_background(bad, false, false);
-    EXPECT_EQ(w.background.width(), 30);
+    EXPECT_EQ(w.engine().background.width(), 30);
     EXPECT_EQ(b.path_edit.text(), good);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains("b.png"));
@@ -119,12 +119,12 @@ TEST(backgrounds, stepping_through_a_folder_with_a_corrupt_picture)
     w.load_background(a, false, false);
     w.background_next(); // b.png cannot be read: a stays
     EXPECT_EQ(b.path_edit.text(), a);
-    EXPECT_EQ(w.background.width(), 30);
+    EXPECT_EQ(w.engine().background.width(), 30);
     EXPECT_EQ(boxes.boxes.size(), 1u);
 
     w.background_previous(); // from a, wrapping to the last: c
     EXPECT_EQ(b.path_edit.text(), c);
-    EXPECT_EQ(w.background.width(), 40);
+    EXPECT_EQ(w.engine().background.width(), 40);
     EXPECT_EQ(w.main_view->background_type, 3);
     w.background_next(); // from c, wrapping to the first: a
     EXPECT_EQ(b.path_edit.text(), a);

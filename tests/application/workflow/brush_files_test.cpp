@@ -44,10 +44,10 @@ struct photo_window {
         // The window's deferred start-up steps refresh and measure; they run
         // before the test sets up its photo.
         EXPECT_TRUE(kiv_test::wait_for([this] { return window.restore_finished; }));
-        window.photo = keying_members::image_photo(W, H, true);
-        window.photo_rotated = keying_members::image_photo(W, H, true);
+        window.engine().photo = keying_members::image_photo(W, H, true);
+        window.engine().photo_rotated = keying_members::image_photo(W, H, true);
         window.photo_path = path;
-        window.subject_box = QRect(0, 0, W, H);
+        window.engine().subject_box = QRect(0, 0, W, H);
         EXPECT_FALSE(shrink.isChecked() || window.auto_optimize_box->isChecked());
     }
     MainWindow window;
@@ -107,10 +107,10 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
     {
         photo_window p(file("IMG_1.jpg"));
         MainWindow& w = p.window;
-        w.brush_layer = layer_of(W, H, 127);
-        w.brush_layer.data[5 * W + 7] = 255;
-        w.crop_rect = {4.7, 3.2, 40.5, 30.9};
-        w.polygons = {{{{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.9f}}, false}};
+        w.engine().brush_layer = layer_of(W, H, 127);
+        w.engine().brush_layer.data[5 * W + 7] = 255;
+        w.engine().crop_rect = {4.7, 3.2, 40.5, 30.9};
+        w.engine().polygons = {{{{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.9f}}, false}};
         p.shrink.setChecked(true);
         w.brush_modified = true;
         ASSERT_TRUE(w.save_brush(false));
@@ -133,23 +133,23 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
 
     photo_window p(file("IMG_1.jpg"));
     MainWindow& w = p.window;
-    w.polygons = {{{{0.1f, 0.1f}}, true}, {{{0.2f, 0.2f}}, true}};
+    w.engine().polygons = {{{{0.1f, 0.1f}}, true}, {{{0.2f, 0.2f}}, true}};
     w.load_brush(true, QString());
     EXPECT_FALSE(w.brush_modified);
     EXPECT_EQ(w.brush_path, brush);
     EXPECT_EQ(w.last_brush_path, brush);
     EXPECT_EQ(w.last_brush_description, text);
-    ASSERT_EQ(w.brush_layer.width, W);
-    EXPECT_EQ(w.brush_layer.data[5 * W + 7], 255);
+    ASSERT_EQ(w.engine().brush_layer.width, W);
+    EXPECT_EQ(w.engine().brush_layer.data[5 * W + 7], 255);
     EXPECT_TRUE(p.shrink.isChecked());
-    EXPECT_TRUE(w.crop_placed);
-    EXPECT_EQ(w.crop_rect.x, 4);
-    EXPECT_EQ(w.crop_rect.y, 3);
-    EXPECT_EQ(w.crop_rect.width, 41); // right 45 - left 4
-    EXPECT_EQ(w.crop_rect.height, 31); // bottom 34 - top 3
-    ASSERT_EQ(w.polygons.size(), 1u);
-    EXPECT_FALSE(w.polygons[0].add);
-    EXPECT_EQ(w.polygons[0].points.size(), 3u);
+    EXPECT_TRUE(w.engine().crop_placed);
+    EXPECT_EQ(w.engine().crop_rect.x, 4);
+    EXPECT_EQ(w.engine().crop_rect.y, 3);
+    EXPECT_EQ(w.engine().crop_rect.width, 41); // right 45 - left 4
+    EXPECT_EQ(w.engine().crop_rect.height, 31); // bottom 34 - top 3
+    ASSERT_EQ(w.engine().polygons.size(), 1u);
+    EXPECT_FALSE(w.engine().polygons[0].add);
+    EXPECT_EQ(w.engine().polygons[0].points.size(), 3u);
     ASSERT_TRUE(w.thumbnails.count(file("IMG_1")));
     EXPECT_FALSE(w.thumbnails[file("IMG_1")].isNull());
     EXPECT_TRUE(boxes.boxes.empty());
@@ -180,7 +180,7 @@ TEST_F(brush_files, save_conditions)
         QFile::remove(brush);
         photo_window p(file("a.png"));
         MainWindow& w = p.window;
-        w.brush_layer = layer_of(W, H, 200);
+        w.engine().brush_layer = layer_of(W, H, 200);
         if (r.file_present) {
             // The file holds a layer of 90 and the record of the state below.
             const std::string text = hex_encode(w.make_brush_settings(true).serialize(false));
@@ -227,7 +227,7 @@ TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_
 
     // A photo that could not be decoded keeps no brush file.
     photo_window broken(file("broken.jpg"));
-    broken.window.photo_rotated = keying_members::image_photo();
+    broken.window.engine().photo_rotated = keying_members::image_photo();
     broken.window.brush_modified = true;
     EXPECT_TRUE(broken.window.save_brush(false));
     EXPECT_FALSE(QFileInfo::exists(file("broken.brush")));
@@ -268,17 +268,17 @@ TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
         w.remote_brush_path = r.remote;
         w.settings.setValue("settings_fallback_brush", r.fallback);
         w.settings.setValue("settings_keep_brush", r.keep);
-        w.brush_layer = layer_of(30, 20, 77); // the previous photo's, half the size
-        w.polygons = {{{{0.1f, 0.1f}}, true}};
+        w.engine().brush_layer = layer_of(30, 20, 77); // the previous photo's, half the size
+        w.engine().polygons = {{{{0.1f, 0.1f}}, true}};
         w.load_brush(true, QString());
-        ASSERT_EQ(w.brush_layer.width, W) << r.what;
-        ASSERT_EQ(w.brush_layer.height, H) << r.what;
-        EXPECT_EQ(w.brush_layer.data[W * H / 2 + 3], r.expected < 0 ? 77 : r.expected) << r.what;
+        ASSERT_EQ(w.engine().brush_layer.width, W) << r.what;
+        ASSERT_EQ(w.engine().brush_layer.height, H) << r.what;
+        EXPECT_EQ(w.engine().brush_layer.data[W * H / 2 + 3], r.expected < 0 ? 77 : r.expected) << r.what;
         // Without any brush file leaving writes one (an absent own file is written anyway).
         EXPECT_EQ(w.brush_modified, r.expected_path.isEmpty()) << r.what;
         EXPECT_EQ(w.last_brush_path, r.expected_path.isEmpty() ? QString() : r.expected_path) << r.what;
         // Without a record the polygons go; without any file they stay.
-        EXPECT_EQ(w.polygons.size(), r.expected_path.isEmpty() ? 1u : 0u) << r.what;
+        EXPECT_EQ(w.engine().polygons.size(), r.expected_path.isEmpty() ? 1u : 0u) << r.what;
         EXPECT_FALSE(w.force_keep_brush);
     }
     EXPECT_TRUE(boxes.boxes.empty());
@@ -305,9 +305,9 @@ TEST_F(brush_files, a_brush_file_of_another_size_is_refused_with_a_message)
     w.load_brush(true, QString());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains("10 × 10")) << boxes.boxes[0].text.toStdString();
-    ASSERT_EQ(w.brush_layer.width, W);
-    ASSERT_EQ(w.brush_layer.height, H);
-    EXPECT_EQ(w.brush_layer.data[0], 127);
+    ASSERT_EQ(w.engine().brush_layer.width, W);
+    ASSERT_EQ(w.engine().brush_layer.height, H);
+    EXPECT_EQ(w.engine().brush_layer.data[0], 127);
     EXPECT_FALSE(w.brush_modified);
     // Leaving the photo keeps the user's file (only its record may be renewed).
     w.save_brush(false);
@@ -333,13 +333,13 @@ TEST_F(brush_files, a_damaged_record_loads_as_no_record)
         photo_window p(file("e.jpg"));
         MainWindow& w = p.window;
         kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
-        w.crop_rect = {2, 2, 20, 20};
-        w.crop_placed = true;
-        w.polygons = {{{{0.1f, 0.1f}}, true}};
+        w.engine().crop_rect = {2, 2, 20, 20};
+        w.engine().crop_placed = true;
+        w.engine().polygons = {{{{0.1f, 0.1f}}, true}};
         w.load_brush(true, QString());
         EXPECT_EQ(bw.value_black_manual, 0.0f) << r.first;
-        EXPECT_EQ(w.crop_rect.width, 20) << r.first;
-        EXPECT_TRUE(w.polygons.empty()) << r.first;
+        EXPECT_EQ(w.engine().crop_rect.width, 20) << r.first;
+        EXPECT_TRUE(w.engine().polygons.empty()) << r.first;
         EXPECT_FALSE(w.brush_modified) << r.first;
     }
 }
@@ -348,7 +348,7 @@ TEST_F(brush_files, a_failed_write_is_reported_and_the_brush_stays_modified)
 {
     photo_window p(file("f.jpg"));
     MainWindow& w = p.window;
-    w.brush_layer = layer_of(W, H, 255);
+    w.engine().brush_layer = layer_of(W, H, 255);
     w.brush_modified = false;
     EXPECT_FALSE(w.save_brush(false, d + "/no such folder/f.brush"));
     EXPECT_TRUE(w.brush_modified);
@@ -364,7 +364,7 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     photo_window p(file("g.jpg"));
     MainWindow& w = p.window;
     w.load_brush(true, QString()); // no brush file yet: neutral, marked
-    w.brush_layer.data[0] = 255;   // a stroke
+    w.engine().brush_layer.data[0] = 255;   // a stroke
     w.brush_modified = true;
     w.photo_path = file("h.jpg");
     w.load_brush(true, QString());
@@ -372,7 +372,7 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     ASSERT_EQ(stored.width, W);
     EXPECT_EQ(stored.data[0], 255);
     EXPECT_TRUE(extract_brush_record(description_of(file("g.brush"))));
-    EXPECT_EQ(w.brush_layer.data[0], 127) << "h.jpg starts neutral";
+    EXPECT_EQ(w.engine().brush_layer.data[0], 127) << "h.jpg starts neutral";
 
     // A photo only looked at (nothing changed since its load) gets no file that way.
     w.photo_path = file("i.jpg");
@@ -380,7 +380,7 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     EXPECT_FALSE(QFileInfo::exists(file("h.brush")));
 
     // Stepping stores the brush before the load: the load does not write it again.
-    w.brush_layer.data[1] = 0;
+    w.engine().brush_layer.data[1] = 0;
     w.brush_modified = true;
     ASSERT_TRUE(w.save_brush(false));
     const ino_t stored_once = inode(file("i.brush"));
@@ -404,18 +404,18 @@ TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
     s.shrink_mask = true;
     write_brush("j.brush", layer_of(W, H, 127), hex_encode(make_brush_record(s).serialize(false)));
     w.load_brush(false, QString());
-    ASSERT_EQ(w.polygons.size(), 1u);
+    ASSERT_EQ(w.engine().polygons.size(), 1u);
     // The next photo is twice as large and has no brush file.
-    w.photo_rotated = keying_members::image_photo(2 * W, 2 * H, true);
+    w.engine().photo_rotated = keying_members::image_photo(2 * W, 2 * H, true);
     w.photo_path = file("k.jpg");
     w.load_brush(false, QString());
     EXPECT_TRUE(p.shrink.isChecked());
-    EXPECT_EQ(w.polygons.size(), 1u);
-    EXPECT_EQ(w.crop_rect.x, 12);
-    EXPECT_EQ(w.crop_rect.y, 8);
-    EXPECT_EQ(w.crop_rect.width, 48);
-    EXPECT_EQ(w.crop_rect.height, 32);
-    EXPECT_EQ(w.brush_layer.width, 2 * W);
+    EXPECT_EQ(w.engine().polygons.size(), 1u);
+    EXPECT_EQ(w.engine().crop_rect.x, 12);
+    EXPECT_EQ(w.engine().crop_rect.y, 8);
+    EXPECT_EQ(w.engine().crop_rect.width, 48);
+    EXPECT_EQ(w.engine().crop_rect.height, 32);
+    EXPECT_EQ(w.engine().brush_layer.width, 2 * W);
     EXPECT_TRUE(w.brush_modified);
     EXPECT_TRUE(w.last_brush_path.isEmpty());
 }
@@ -444,18 +444,18 @@ TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window
         std_stream_capture streams;
         w.load_photo(photo, true, true, true);
         const QByteArray err = streams.take().err;
-        ASSERT_EQ(w.photo_rotated.width(), r.w);
+        ASSERT_EQ(w.engine().photo_rotated.width(), r.w);
         // Crop inside the photo, tone curve finite: the refresh runs on them.
-        EXPECT_GE(w.crop_rect.x, 0);
-        EXPECT_GE(w.crop_rect.y, 0);
-        EXPECT_LE(w.crop_rect.x + w.crop_rect.width, r.w);
-        EXPECT_LE(w.crop_rect.y + w.crop_rect.height, r.h);
+        EXPECT_GE(w.engine().crop_rect.x, 0);
+        EXPECT_GE(w.engine().crop_rect.y, 0);
+        EXPECT_LE(w.engine().crop_rect.x + w.engine().crop_rect.width, r.w);
+        EXPECT_LE(w.engine().crop_rect.y + w.engine().crop_rect.height, r.h);
         const kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
         for (float v : {bw.value_black, bw.value_white, bw.value_black_manual, bw.value_white_manual, bw.value_midrange})
             EXPECT_TRUE(std::isfinite(v) && v >= 0 && v <= 1) << v;
-        w.update_images();
+        w.engine().update_images();
         // A device named as background is never read.
-        EXPECT_FALSE(w.background);
+        EXPECT_FALSE(w.engine().background);
         if (QByteArray(r.fixture).contains("dev_zero")) {
             EXPECT_TRUE(err.contains("Can't load /dev/zero. It is not a regular file")) << err.toStdString();
         }
@@ -520,7 +520,7 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
 {
     photo_window p(file("a.png"));
     MainWindow& w = p.window;
-    w.brush_layer = layer_of(W, H, 200);
+    w.engine().brush_layer = layer_of(W, H, 200);
     w.brush_modified = true;
     const QString brush = file("a.brush");
     ASSERT_TRUE(w.save_brush(false));
@@ -530,9 +530,9 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
         bool written;
     } rows[] = {
         {"nothing changed", [] {}, false},
-        {"a brush stroke", [&] { w.brush_layer.data[3] = 10; }, true},
+        {"a brush stroke", [&] { w.engine().brush_layer.data[3] = 10; }, true},
         {"nothing changed again", [] {}, false},
-        {"another crop", [&] { w.crop_rect = {2, 2, 30, 20}; }, true},
+        {"another crop", [&] { w.engine().crop_rect = {2, 2, 30, 20}; }, true},
         {"the file replaced by someone else",
          [&] {
              QFile::remove(brush);
@@ -545,7 +545,7 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
         const ino_t before = inode(brush);
         ASSERT_TRUE(w.save_brush(false)) << r.what;
         EXPECT_EQ(inode(brush) != before, r.written) << r.what;
-        EXPECT_EQ(read_layer(brush).data[3], w.brush_layer.data[3]) << r.what;
+        EXPECT_EQ(read_layer(brush).data[3], w.engine().brush_layer.data[3]) << r.what;
         EXPECT_EQ(description_of(brush), hex_encode(w.make_brush_settings(true).serialize(false))) << r.what;
     }
 }

@@ -95,7 +95,7 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
 
     // Open the photo as the window opens any file.
     window->load_photo(photo, true, true, true);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return window->key_mask.width == photo_w; }, 30000));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window->engine().key_mask.width == photo_w; }, 30000));
     ASSERT_EQ(window->photo_path, photo);
 
     // Key on green.
@@ -104,7 +104,7 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     ASSERT_NE(green, nullptr);
     green->click();
     EXPECT_TRUE(green->isChecked());
-    EXPECT_EQ(window->key_color, 2);
+    EXPECT_EQ(window->engine().key_color, 2);
 
     // Choose the output folder with the save panel's button: go into the
     // folder and press Choose without typing a name. What the dialog would

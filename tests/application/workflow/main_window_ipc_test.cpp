@@ -108,7 +108,7 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
         {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
          [&] { return QFile::exists(r.brushes.filePath("new.brush")); },
          // A brush is kept only for a photo that was decoded.
-         [&] { w.photo_rotated = keying_members::image_photo(6, 4, true); }},
+         [&] { w.engine().photo_rotated = keying_members::image_photo(6, 4, true); }},
         {"version", "Query", {{"Value", "Version"}}, QString("2.6.1"), nullptr},
         {"idle", "Query", {{"Value", "IsBusy"}}, false, nullptr},
         {"no photo: no save needed", "Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}, false, nullptr},
@@ -135,7 +135,7 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
 
     // With a photo and auto save on, the companion is told to wait for a
     // save, unless saving happens right after loading.
-    w.photo = keying_members::image_photo(4, 3, true);
+    w.engine().photo = keying_members::image_photo(4, 3, true);
     r.auto_save.setChecked(true);
     EXPECT_EQ(r.call("Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}), QVariant(true));
     EXPECT_EQ(r.call("SaveBeforeFolderChange", {}), QVariant(true));
@@ -232,7 +232,7 @@ TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
     remote_window r;
     MainWindow& w = r.window;
     // A photo is open, so there is a brush to save.
-    w.photo_rotated = keying_members::image_photo(6, 4, true);
+    w.engine().photo_rotated = keying_members::image_photo(6, 4, true);
     w.photo_path = r.brushes.filePath("IMG_1.jpg");
     w.brush_modified = true;
     const QDir dir(r.brushes.path());
@@ -285,7 +285,7 @@ TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
     EXPECT_TRUE(is_written_brush_file(own));
     QFile::remove(own + ".before");
     ASSERT_TRUE(QFile::copy(own, own + ".before"));
-    w.mask_shift_x = 3; // a changed record
+    w.engine().mask_shift_x = 3; // a changed record
     w.brush_modified = true;
     log_capture log;
     r.call("SaveBrush", {{"FileName", own}});
@@ -342,11 +342,11 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     r.call("LoadFiles", {{"Photo", photo}});
     MainWindow& w = r.window;
     ASSERT_EQ(w.photo_path, photo);
-    ASSERT_EQ(w.brush_layer.width, 30);
+    ASSERT_EQ(w.engine().brush_layer.width, 30);
 
     // What a stroke of the white brush leaves behind.
-    w.brush_layer.data[0] = 255;
-    w.brush_layer.data[31] = 255;
+    w.engine().brush_layer.data[0] = 255;
+    w.engine().brush_layer.data[31] = 255;
     w.brush_modified = true;
     r.call("LoadFiles", {{"Photo", photo}});
 
@@ -354,8 +354,8 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     ASSERT_TRUE(stored.load(dir.filePath("p.brush"), true, false, true));
     EXPECT_EQ(stored.data[0], 255);
     EXPECT_EQ(stored.data[31], 255);
-    EXPECT_EQ(w.brush_layer.data[0], 255);
-    EXPECT_EQ(w.brush_layer.data[31], 255);
-    EXPECT_EQ(w.brush_layer.data[1], 127);
+    EXPECT_EQ(w.engine().brush_layer.data[0], 255);
+    EXPECT_EQ(w.engine().brush_layer.data[31], 255);
+    EXPECT_EQ(w.engine().brush_layer.data[1], 127);
     EXPECT_FALSE(w.brush_modified);
 }

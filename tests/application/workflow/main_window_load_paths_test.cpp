@@ -82,8 +82,8 @@ std::string describe(QRgb c)
 // in the composite view.
 std::string view_problem(MainWindow& w, int mode, QRgb shown)
 {
-    if (w.view_mode != mode || w.view_mode_buttons->checkedId() != mode)
-        return "view mode " + std::to_string(w.view_mode) + ", checked button " +
+    if (w.engine().view_mode != mode || w.view_mode_buttons->checkedId() != mode)
+        return "view mode " + std::to_string(w.engine().view_mode) + ", checked button " +
                std::to_string(w.view_mode_buttons->checkedId());
     const QImage shot = w.main_view->viewport()->grab().toImage();
     const QPoint top_left = w.main_view->mapFromScene(QPointF(0, 0));
@@ -294,9 +294,9 @@ TEST_F(load_paths, a_photo_with_a_profile_after_one_without_shows_its_own_colour
         SCOPED_TRACE(s.what);
         s.load();
         // The load's own refresh, before the posted view switch.
-        ASSERT_EQ(w.view_mode, photo_view);
+        ASSERT_EQ(w.engine().view_mode, photo_view);
         EXPECT_EQ(view_problem(w, photo_view, s.shown), "");
-        ASSERT_TRUE(wait_for([&] { return w.view_mode == composite_view; }));
+        ASSERT_TRUE(wait_for([&] { return w.engine().view_mode == composite_view; }));
         w.view_mode_buttons->button(photo_view)->click();
         EXPECT_TRUE(shows(w, photo_view, s.shown, s.what));
     }

@@ -42,22 +42,22 @@ TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_n
     window.load_photo(QString(), true, true, true);
     EXPECT_TRUE(window.photo_path.isEmpty());
     EXPECT_TRUE(path_field.text().isEmpty());
-    EXPECT_FALSE(window.photo);
+    EXPECT_FALSE(window.engine().photo);
 
     std_stream_capture capture;
     window.load_photo(a, true, true, true);
     const QByteArray out = capture.take().out;
     EXPECT_EQ(count_sources(out).drive, 1);
     EXPECT_TRUE(out.contains("<- void MainWindow::load_photo(QString, bool, bool, bool, bool)"));
-    ASSERT_TRUE(window.photo);
-    EXPECT_EQ(window.photo.bits_per_pixel(), 32);
-    EXPECT_EQ(window.photo.width(), 16);
-    EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+    ASSERT_TRUE(window.engine().photo);
+    EXPECT_EQ(window.engine().photo.bits_per_pixel(), 32);
+    EXPECT_EQ(window.engine().photo.width(), 16);
+    EXPECT_EQ(window.engine().photo.get(5, 5), 0xff00c800u);
     // No rotation: an exact copy.
-    ASSERT_EQ(window.photo_rotated.width(), 16);
-    EXPECT_EQ(window.photo_rotated.get(0, 0), 0xffffffffu);
-    EXPECT_EQ(window.photo_rotated.get(5, 5), 0xff00c800u);
-    EXPECT_NE(window.photo_rotated.get_icc_profile_transform(), nullptr);
+    ASSERT_EQ(window.engine().photo_rotated.width(), 16);
+    EXPECT_EQ(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
+    EXPECT_EQ(window.engine().photo_rotated.get(5, 5), 0xff00c800u);
+    EXPECT_NE(window.engine().photo_rotated.get_icc_profile_transform(), nullptr);
     EXPECT_EQ(window.photo_path, a);
     EXPECT_EQ(path_field.text(), a);
     EXPECT_EQ(window.photo_folder, files.folder());
@@ -68,9 +68,9 @@ TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_n
     EXPECT_EQ(window.loaded_photo_stamp.modified, QFileInfo(a).lastModified());
     EXPECT_EQ(stem_field.text(), "/out/a_mv");
     // Refreshed: the preview has the photo's size.
-    EXPECT_EQ(window.preview.width(), 16);
+    EXPECT_EQ(window.engine().preview.width(), 16);
     EXPECT_TRUE(kiv_test::wait_for([&] { return composite_clicks == 1; }));
-    EXPECT_EQ(window.view_mode, 3);
+    EXPECT_EQ(window.engine().view_mode, 3);
     EXPECT_TRUE(window.composite_view_button->isChecked());
 
     // Another folder: the previous one is no longer watched.
@@ -87,24 +87,24 @@ TEST_F(load_photo, missing_and_undecodable_files_leave_no_photo)
     const QString broken = files.broken("broken.jpg");
     const QString good = files.picture("good.png", 8, 6, qRgb(10, 20, 30));
     window.load_photo(good, false, false, false);
-    ASSERT_TRUE(window.photo);
+    ASSERT_TRUE(window.engine().photo);
 
     log_capture log;
     window.load_photo(broken, true, true, true);
-    EXPECT_FALSE(window.photo);
-    EXPECT_FALSE(window.photo_rotated);
+    EXPECT_FALSE(window.engine().photo);
+    EXPECT_FALSE(window.engine().photo_rotated);
     EXPECT_EQ(window.photo_path, broken);
     EXPECT_EQ(log.matching("cannot be decoded").size(), 1);
 
     window.load_photo(files.path("gone.jpg"), true, true, true);
-    EXPECT_FALSE(window.photo);
+    EXPECT_FALSE(window.engine().photo);
     EXPECT_EQ(window.photo_path, files.folder()); // its folder, with "/"
     EXPECT_EQ(window.photo_folder, files.folder());
 
     // A folder as path: "/" appended, no photo, no wait.
     window.load_photo(files.dir.path(), false, false, false);
     EXPECT_EQ(window.photo_path, files.folder());
-    EXPECT_FALSE(window.photo);
+    EXPECT_FALSE(window.engine().photo);
 }
 
 TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
@@ -114,14 +114,14 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     const QString other = files.picture("other.png", 8, 8, qRgb(0, 0, 200));
     QAbstractButton& ignore = *window.toggle_ignore_orientation; // the photo panel's
     ASSERT_FALSE(ignore.isChecked());
-    window.recent_images_budget = 64 << 20;
+    window.recent.budget = 64 << 20;
 
     window.load_photo(turned, false, false, false);
-    ASSERT_TRUE(window.photo);
-    EXPECT_EQ(window.photo.width(), 12);
-    EXPECT_EQ(window.photo.height(), 16);
-    EXPECT_TRUE(window.photo.is_jpeg);
-    EXPECT_FALSE(window.photo.tags.empty());
+    ASSERT_TRUE(window.engine().photo);
+    EXPECT_EQ(window.engine().photo.width(), 12);
+    EXPECT_EQ(window.engine().photo.height(), 16);
+    EXPECT_TRUE(window.engine().photo.is_jpeg);
+    EXPECT_FALSE(window.engine().photo.tags.empty());
 
     // The buffered copy keeps the orientation it was decoded with.
     window.load_photo(other, false, false, false);
@@ -129,13 +129,13 @@ TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)
     std_stream_capture capture;
     window.load_photo(turned, false, false, false);
     EXPECT_EQ(count_sources(capture.take().out).buffer, 1);
-    EXPECT_EQ(window.photo.width(), 12);
+    EXPECT_EQ(window.engine().photo.width(), 12);
 
     // Decoded anew (buffer off), the choice counts.
-    window.recent_images_budget = 0;
+    window.recent.budget = 0;
     window.load_photo(turned, false, false, false);
-    EXPECT_EQ(window.photo.width(), 16);
-    EXPECT_EQ(window.photo.height(), 12);
+    EXPECT_EQ(window.engine().photo.width(), 16);
+    EXPECT_EQ(window.engine().photo.height(), 12);
 }
 
 TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
@@ -149,18 +149,18 @@ TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
     } table[] = {{0, 0.0f, 0.0f}, {90000, 0.0f, 90.0f}, {0, 1.5f, 1.5f}, {45000, -45.0f, 0.0f}, {1, 0.0f, 0.001f}};
     for (const auto& row : table) {
         dial.setValue(row.dial);
-        window.rotation_correction = row.correction;
+        window.engine().rotation_correction = row.correction;
         window.load_photo(a, false, false, false);
-        EXPECT_FLOAT_EQ(window.working_rotation, row.angle) << row.dial << " " << row.correction;
-        ASSERT_TRUE(window.photo_rotated);
+        EXPECT_FLOAT_EQ(window.engine().working_rotation, row.angle) << row.dial << " " << row.correction;
+        ASSERT_TRUE(window.engine().photo_rotated);
         if (row.angle == 0.0f) {
-            EXPECT_EQ(window.photo_rotated.width(), 40);
-            EXPECT_EQ(window.photo_rotated.get(0, 0), 0xffffffffu);
+            EXPECT_EQ(window.engine().photo_rotated.width(), 40);
+            EXPECT_EQ(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
         }
         if (row.angle == 90.0f) {
-            EXPECT_NE(window.photo_rotated.get(0, 0), 0xffffffffu);
+            EXPECT_NE(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
         }
-        EXPECT_EQ(window.photo.width(), 40); // the loaded photo stays as decoded
+        EXPECT_EQ(window.engine().photo.width(), 40); // the loaded photo stays as decoded
     }
 }
 
@@ -177,16 +177,16 @@ TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)
         const auto n = count_sources(capture.take().out);
         EXPECT_EQ(n.drive, 4);
         EXPECT_EQ(n.buffer, 0);
-        EXPECT_TRUE(window.recent_images.empty());
+        EXPECT_TRUE(window.recent.entries.empty());
     }
-    window.recent_images_budget = 64 << 20;
+    window.recent.budget = 64 << 20;
     {
         std_stream_capture capture;
         window.load_photo(b, false, false, false); // stores a
         window.load_photo(a, false, false, false); // a from the buffer, stores b
-        EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+        EXPECT_EQ(window.engine().photo.get(5, 5), 0xff00c800u);
         window.load_photo(a, false, false, false); // the current photo again
-        EXPECT_EQ(window.photo.get(5, 5), 0xff00c800u);
+        EXPECT_EQ(window.engine().photo.get(5, 5), 0xff00c800u);
         const auto n = count_sources(capture.take().out);
         EXPECT_EQ(n.drive, 1);
         EXPECT_EQ(n.buffer, 2);
@@ -204,7 +204,7 @@ TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)
         const auto n = count_sources(capture.take().out);
         EXPECT_EQ(n.buffer, 1); // b
         EXPECT_EQ(n.drive, 1);  // a
-        EXPECT_EQ(window.photo.get(5, 5), 0xffc80000u);
+        EXPECT_EQ(window.engine().photo.get(5, 5), 0xffc80000u);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(load_photo, load_mask_changes_nothing)
 {
     const QString a = files.picture("a.png", 8, 8, qRgb(0, 200, 0));
     window.load_mask(a, true, true, true, true);
-    EXPECT_FALSE(window.photo);
-    EXPECT_FALSE(window.mask_photo);
+    EXPECT_FALSE(window.engine().photo);
+    EXPECT_FALSE(window.engine().mask_photo);
     EXPECT_TRUE(window.photo_path.isEmpty());
 }

@@ -52,10 +52,10 @@ TEST_F(photo_stepping, steps_in_order_and_wraps_at_both_ends)
         EXPECT_EQ(window.loaded_photo_path, window.photo_path);
         EXPECT_EQ(window.photo_folder, files.folder());
         EXPECT_EQ(stem.text(), "/out/" + QString(step.expected).section('.', 0, 0) + "_mv");
-        EXPECT_EQ(window.preview.width(), 8); // refreshed
+        EXPECT_EQ(window.engine().preview.width(), 8); // refreshed
     }
     EXPECT_EQ(window.photo_listing.size(), 4u);
-    EXPECT_EQ(window.photo.get(4, 4), 0xff020000u); // B.png's pixels
+    EXPECT_EQ(window.engine().photo.get(4, 4), 0xff020000u); // B.png's pixels
 }
 
 TEST_F(photo_stepping, files_that_cannot_be_decoded_are_passed_over)
@@ -69,7 +69,7 @@ TEST_F(photo_stepping, files_that_cannot_be_decoded_are_passed_over)
     log_capture log;
     ASSERT_TRUE(window.photo_next(true, true, true, true));
     EXPECT_EQ(shown(), "d.png");
-    EXPECT_EQ(window.photo.get(4, 4), 0xff040000u);
+    EXPECT_EQ(window.engine().photo.get(4, 4), 0xff040000u);
     EXPECT_EQ(log.matching("cannot be decoded").size(), 2);
     ASSERT_TRUE(window.photo_previous(true, true, true, true));
     EXPECT_EQ(shown(), "a.png");
@@ -91,8 +91,8 @@ TEST_F(photo_stepping, a_folder_where_nothing_decodes_ends_the_step_and_keeps_th
     EXPECT_FALSE(window.photo_previous(true, true, true, true));
     EXPECT_EQ(window.photo_path, a);
     EXPECT_EQ(window.loaded_photo_path, a);
-    ASSERT_TRUE(window.photo);
-    EXPECT_EQ(window.photo.get(4, 4), 0xff010000u);
+    ASSERT_TRUE(window.engine().photo);
+    EXPECT_EQ(window.engine().photo.get(4, 4), 0xff010000u);
     EXPECT_EQ(log.matching("no photo in").size(), 2);
 
     // Nothing listed at all, or no photo: nothing happens.
@@ -124,7 +124,7 @@ TEST_F(photo_stepping, the_buffer_serves_photos_stepped_back_to)
     files.picture("a.png", 8, 6, qRgb(1, 0, 0));
     files.picture("b.png", 8, 6, qRgb(2, 0, 0));
     files.picture("c.png", 8, 6, qRgb(3, 0, 0));
-    window.recent_images_budget = 16 << 20;
+    window.recent.budget = 16 << 20;
     window.load_photo(files.path("a.png"), false, true, false);
     std_stream_capture capture;
     for (int i = 0; i < 3; ++i)
@@ -133,7 +133,7 @@ TEST_F(photo_stepping, the_buffer_serves_photos_stepped_back_to)
     const auto n = count_sources(capture.take().out);
     EXPECT_EQ(n.drive, 2);  // b and c once
     EXPECT_EQ(n.buffer, 2); // a and c again
-    EXPECT_EQ(window.photo.get(4, 4), 0xff030000u);
+    EXPECT_EQ(window.engine().photo.get(4, 4), 0xff030000u);
 
     // A folder whose only listed photo is the current one reloads it.
     kiv_test::photo_folder single;

@@ -130,7 +130,7 @@ TEST(saving, keep_size_of_subject_without_a_subject_keeps_the_whole_photo_or_its
     }
     // The crop counts while the mask panel's "Shrink Mask" is on.
     f.window->shrink_mask_box->setChecked(true);
-    f.window->crop_rect = {4, 3, 20, 10};
+    f.window->engine().crop_rect = {4, 3, 20, 10};
     EXPECT_EQ(saved_size(), QSize(21, 11)); // the crop's columns 4 to 24 and rows 3 to 13
 }
 
@@ -250,17 +250,17 @@ TEST(saving, identity_icc_table_during_the_save_and_the_old_one_after)
     save_fixture f;
     enable_formats(*f.window, true, true, false, false);
     // A table that is plainly not the identity: every colour shown as red.
-    auto* table = reinterpret_cast<uint32_t*>(f.window->icc_lut.data);
+    auto* table = reinterpret_cast<uint32_t*>(f.window->engine().icc_lut.data);
     for (size_t i = 0; i < (size_t(1) << 24); ++i)
         table[i] = 0xFFFF0000u;
     // The counted dialog lets events run between the formats; sample the table there.
     f.window->dialog_saving->show(true);
     uint32_t during = 0;
     QTimer::singleShot(0, f.window.get(),
-                       [&] { during = reinterpret_cast<uint32_t*>(f.window->icc_lut.data)[0x123456]; });
+                       [&] { during = reinterpret_cast<uint32_t*>(f.window->engine().icc_lut.data)[0x123456]; });
     f.window->save_single(false);
     EXPECT_EQ(during, 0xFF123456u);
-    EXPECT_EQ(reinterpret_cast<uint32_t*>(f.window->icc_lut.data)[0x123456], 0xFFFF0000u);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(f.window->engine().icc_lut.data)[0x123456], 0xFFFF0000u);
     EXPECT_EQ(names_in(f.out()).toStdString(),
               "IMG_1_mv_transparent_background.png IMG_1_mv_transparent_background.tif");
     EXPECT_FALSE(f.window->dialog_saving->isVisible()); // a single save ends a running batch

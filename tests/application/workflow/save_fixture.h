@@ -26,8 +26,8 @@ inline void write_photo(const QString& path, int w = 40, int h = 30)
 
 inline void neutral_layers(MainWindow& window)
 {
-    const int w = window.photo_rotated.width(), h = window.photo_rotated.height();
-    for (auto* layer : {&window.brush_layer, &window.stain_mask, &window.polygon_layer}) {
+    const int w = window.engine().photo_rotated.width(), h = window.engine().photo_rotated.height();
+    for (auto* layer : {&window.engine().brush_layer, &window.engine().stain_mask, &window.engine().polygon_layer}) {
         *layer = keying_members::image_w8(w, h, false);
         std::memset(layer->data, 127, static_cast<size_t>(w) * h);
     }

@@ -145,11 +145,11 @@ TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_c
     ASSERT_TRUE(picture.save(d + "/b.png"));
     strip_window s;
     MainWindow& w = s.window;
-    w.photo = keying_members::image_photo(60, 40, true);
-    w.photo_rotated = keying_members::image_photo(60, 40, true);
+    w.engine().photo = keying_members::image_photo(60, 40, true);
+    w.engine().photo_rotated = keying_members::image_photo(60, 40, true);
     w.photo_path = d + "/a.png";
     w.load_brush(true, QString());
-    w.brush_layer.data[0] = 255;
+    w.engine().brush_layer.data[0] = 255;
     w.brush_modified = true;
     w.update_thumbnails();
     auto thumbnails = s.thumbnails();

@@ -1,18 +1,18 @@
 // The refresh entry: completes the request, keeps the crop's aspect ratio,
-// runs the kernel of the machine's build, and brings the output view and the
-// strip thumbnail up to date.
+// runs the kernel of the machine's build, and tells the output view and the
+// strip thumbnail to follow.
 #include "engine/update_images.h"
 #include "kiv/ops/geometry/image_geometry.h"
 #include "kiv/simd/cpu_features.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <QSize>
 #include <algorithm>
 
-std::unique_ptr<update_images_parameters> MainWindow::default_update_request()
+std::unique_ptr<update_images_parameters> keying_engine::default_update_request()
 {
     auto r = std::make_unique<update_images_parameters>();
     r->area = QRect();
-    r->window = this;
+    r->engine = this;
     r->photo = photo_rotated.to_image_access_argb32();
     r->mask_file = &mask_file;
     r->stain_mask = &stain_mask;
@@ -67,8 +67,9 @@ QSize strip_thumbnail_size(int width, int height)
     return QSize(static_cast<int>(r * 50), 50);
 }
 
-void MainWindow::update_images(std::unique_ptr<update_images_parameters> request)
+void keying_engine::update_images(std::unique_ptr<update_images_parameters> request)
 {
+    take_inputs();
     if (!request)
         request = default_update_request();
     if (view_mode == 4)
@@ -83,13 +84,13 @@ void MainWindow::update_images(std::unique_ptr<update_images_parameters> request
 
     const int W = photo_rotated.width();
     const int H = photo_rotated.height();
-    if (is_checked(shrink_mask_box) && is_checked(aspect_ratio_box)) {
-        const float a = float_value(aspect_numerator_edit);
-        const float b = float_value(aspect_denominator_edit);
+    if (inputs_.crop_on && inputs_.aspect_lock) {
+        const float a = inputs_.aspect_numerator;
+        const float b = inputs_.aspect_denominator;
         if (a > 0 && b > 0)
             apply_aspect_lock(crop_rect, *request, a, b, W, H);
     }
-    if (!is_checked(shrink_mask_box))
+    if (!inputs_.crop_on)
         crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
 
     if (kiv::use_avx2())
@@ -99,24 +100,7 @@ void MainWindow::update_images(std::unique_ptr<update_images_parameters> request
 
     if (view_mode == 4) {
         compose_output_view();
-        show_output_view();
+        emit output_view_composed();
     }
-
-    // The strip thumbnail of the photo, from the preview.
-    const QString& path = photo_path;
-    const int dot = path.lastIndexOf('.');
-    const QString key = dot < 0 ? path : path.left(dot);
-    auto entry = thumbnails.find(key);
-    if (entry == thumbnails.end()) {
-        if (key == last_brush_thumbnail)
-            return;
-        QImage blank(75, 50, QImage::Format_ARGB32);
-        blank.fill(Qt::transparent);
-        entry = thumbnails.emplace(key, blank).first;
-    }
-    if (preview.isNull() || preview.width() <= 0 || preview.height() <= 0)
-        return;
-    const QSize size = strip_thumbnail_size(preview.width(), preview.height());
-    entry->second = static_cast<const QImage&>(preview.scaled_fast(size.width(), size.height()));
-    repaint_thumbnails();
+    emit preview_refreshed();
 }

@@ -4,22 +4,12 @@
 #include "kiv/base/profiling_timer.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "kiv/parallel/thread.h"
-#include "window/kiv_graphics_view.h"
-#include "window/main_window.h"
-#include <QCursor>
-#include <QGuiApplication>
+#include "engine/keying_engine.h"
 #include <climits>
 
 namespace {
 
 using image_w8 = keying_members::image_w8;
-
-bool dragging_over(const QWidget* view)
-{
-    if (!view || QGuiApplication::mouseButtons() == Qt::NoButton)
-        return false;
-    return view->rect().contains(view->mapFromGlobal(QCursor::pos()));
-}
 
 void fill_neutral(image_w8& layer)
 {
@@ -29,19 +19,20 @@ void fill_neutral(image_w8& layer)
 
 } // namespace
 
-void MainWindow::remove_stains(QRect area)
+void keying_engine::remove_stains(QRect area)
 {
     // While the user drags over the view the verdicts stay as they were.
-    if (dragging_over(main_view))
+    if (pointer_dragging && pointer_dragging())
         return;
+    take_inputs();
     const int W = photo_rotated.width(), H = photo_rotated.height();
     if (stain_mask.width != W || stain_mask.height != H) {
         stain_mask = image_w8(W, H, false);
         fill_neutral(stain_mask);
     }
-    const int dust_size = int_value(remove_dust_edit);
+    const int dust_size = inputs_.dust_text.toInt();
     bool whole_number = false;
-    const int hole_size = remove_holes_edit ? remove_holes_edit->text().toInt(&whole_number) : 0;
+    const int hole_size = inputs_.holes_text.toInt(&whole_number);
     const bool layers_fit = key_mask.data && key_mask.width == W && key_mask.height == H && brush_layer.data &&
                             brush_layer.width == W && brush_layer.height == H;
     if (!whole_number || (dust_size < 1 && hole_size < 1) || !layers_fit || W <= 0 || H <= 0) {

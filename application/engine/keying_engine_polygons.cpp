@@ -2,7 +2,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ops/draw/image_draw.h"
 #include "kiv/ops/geometry/image_geometry.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <cmath>
 
 namespace {
@@ -47,14 +47,14 @@ int to_pixel(float fraction, int size)
 
 } // namespace
 
-bool MainWindow::polygons_need_drawing() const
+bool keying_engine::polygons_need_drawing() const
 {
     const polygon_cache& c = cache();
     return polygon_layer_stale || c.width != polygon_layer.width || c.height != polygon_layer.height ||
            !same_items(polygons, c.drawn);
 }
 
-void MainWindow::update_polygons()
+void keying_engine::update_polygons()
 {
     if (!polygons_need_drawing())
         return;
@@ -65,7 +65,7 @@ void MainWindow::update_polygons()
     }();
     polygon_cache& c = cache();
     polygon_layer.fill(kiv::pixel<1, unsigned char>{{127}});
-    kiv::profiling_timer timer("void MainWindow::update_polygons()", false,
+    kiv::profiling_timer timer("void keying_engine::update_polygons()", false,
                                2 * static_cast<uint64_t>(polygon_layer.byte_count()));
     const int w = polygon_layer.width;
     const int h = polygon_layer.height;

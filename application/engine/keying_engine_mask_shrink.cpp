@@ -1,6 +1,6 @@
 #include "engine/mask_shrink.h"
 #include "kiv/base/profiling_timer.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <algorithm>
 
 crop_rectangle mask_shrink_rectangle(int width, int height)
@@ -17,7 +17,7 @@ crop_rectangle mask_shrink_rectangle(int width, int height)
             static_cast<double>(std::min(h + 10, height))};
 }
 
-void MainWindow::mask_shrink()
+void keying_engine::mask_shrink()
 {
     crop_placed = false;
     kiv::profiling_timer timer("mask_shrink", false);

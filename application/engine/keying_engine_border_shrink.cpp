@@ -2,7 +2,7 @@
 // after every refresh (coarse at once, exact 200 ms later) and turns the
 // working images by the rotation dial plus the measured correction.
 #include "engine/subject_box.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -19,17 +19,18 @@ struct gate_run {
 
 } // namespace
 
-void MainWindow::rotate_working_photo()
+void keying_engine::rotate_working_photo()
 {
-    const float angle = working_rotation_angle(slider_value(rotation_dial), rotation_correction);
-    const bool bilinear = is_checked(interpolated_pixels_box);
+    take_inputs();
+    const float angle = working_rotation_angle(inputs_.rotation, rotation_correction);
+    const bool bilinear = inputs_.interpolated_pixels;
     ::rotate_working_images(photo, mask_photo, angle, bilinear, photo_rotated, mask_file);
     working_rotation = angle;
     working_bilinear = bilinear;
     working_serial = photo_rotated.serial();
 }
 
-void MainWindow::border_shrink(bool fast, bool force)
+void keying_engine::border_shrink(bool fast, bool force)
 {
     if (!subject_layers_usable(key_mask, brush_layer, stain_mask))
         return;
@@ -64,11 +65,11 @@ void MainWindow::border_shrink(bool fast, bool force)
         if (fast)
             QTimer::singleShot(200, this, [this] {
                 border_shrink(false, false);
-                repaint_views();
+                emit images_changed();
             });
     } catch (const std::exception& e) {
         // Called from timers and handlers: nothing may escape into the event loop.
         std::cerr << "border_shrink: " << e.what() << std::endl;
     }
-    repaint_views();
+    emit images_changed();
 }

@@ -1,6 +1,6 @@
 #include "engine/layer_merge.h"
 #include "kiv/base/profiling_timer.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 
 namespace {
 
@@ -27,20 +27,20 @@ uint64_t area_bytes(QRect area)
 
 } // namespace
 
-void MainWindow::merge_polygon_mask(QRect area, image_w8& layer, image_w8& mask)
+void keying_engine::merge_polygon_mask(QRect area, image_w8& layer, image_w8& mask)
 {
     if (area.left() < 0 || area.top() < 0 || area.width() < 2 || area.height() < 2)
         return;
-    kiv::profiling_timer timer("void MainWindow::merge_polygon_mask(QRect, kiv::image_unified<kiv::image_simple<1>> &, "
+    kiv::profiling_timer timer("void keying_engine::merge_polygon_mask(QRect, kiv::image_unified<kiv::image_simple<1>> &, "
                                "kiv::image_unified<kiv::image_simple<1>> &)",
                                false, area_bytes(area));
     // A layer of another size than the mask (a photo of another size) is not merged.
     merge(layer, mask, merge_area(layer, mask, area));
 }
 
-void MainWindow::merge_stain_mask(QRect area)
+void keying_engine::merge_stain_mask(QRect area)
 {
-    kiv::profiling_timer timer("void MainWindow::merge_stain_mask(QRect)", false, area_bytes(area));
+    kiv::profiling_timer timer("void keying_engine::merge_stain_mask(QRect)", false, area_bytes(area));
     if (key_mask.width < 3 || key_mask.height < 3)
         return;
     merge(stain_mask, key_mask, merge_area(stain_mask, key_mask, area));

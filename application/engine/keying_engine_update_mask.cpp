@@ -1,12 +1,11 @@
 #include "engine/key_mask.h"
-#include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/base/profiling_timer.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 
-void MainWindow::update_mask(QRect, kiv::image_access_argb32 photo, kiv::image_access_w8,
+void keying_engine::update_mask(QRect, kiv::image_access_argb32 photo, kiv::image_access_w8,
                              kiv::image_access_w8 key_mask_view, bool)
 {
-    // An empty crop means no crop: the whole photo, kept by the window.
+    // An empty crop means no crop: the whole photo, kept by the engine.
     if (crop_rect.width <= 0 || crop_rect.height <= 0)
         crop_rect = {0, 0, static_cast<double>(photo.width), static_cast<double>(photo.height)};
     kiv::profiling_timer timer("update_mask", false,
@@ -18,15 +17,10 @@ void MainWindow::update_mask(QRect, kiv::image_access_argb32 photo, kiv::image_a
     compute_key_mask(job, QRect(0, 0, key_mask_view.width, key_mask_view.height));
 }
 
-tone_curve_points MainWindow::tone_curve() const
+tone_curve_points keying_engine::tone_curve() const
 {
-    // The black/white point widget belongs to the mask panel; without it the
+    // The mask panel's black/white point widget sets it; without it the
     // curve is the identity (black 0, white 1, midrange 0.5).
-    tone_curve_points points;
-    if (bw_point_widget) {
-        points.black = bw_point_widget->value_black;
-        points.white = bw_point_widget->value_white;
-        points.midrange = bw_point_widget->value_midrange;
-    }
-    return points;
+    take_inputs();
+    return inputs_.tone;
 }

@@ -1,10 +1,10 @@
 // "auto correct": measures the subject's tilt on the loaded photo and keeps
 // it as the rotation correction that every turn of the working images adds.
 #include "engine/rotation_correction.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
 #include <iostream>
 
-void MainWindow::correct_rotation()
+void keying_engine::correct_rotation()
 {
     if (!photo)
         return;
@@ -34,7 +34,7 @@ void MainWindow::correct_rotation()
     std::cout << "rotation_correction" << ": " << rotation_correction << " " << std::endl;
 }
 
-void MainWindow::auto_correct_toggled(bool checked)
+void keying_engine::auto_correct_toggled(bool checked)
 {
     if (checked)
         correct_rotation();
