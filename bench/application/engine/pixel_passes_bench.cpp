@@ -132,7 +132,7 @@ void full_refresh(benchmark::State& state)
 void new_shadow_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
-    w.view_mode = 3;
+    w.engine().view_mode = 3;
     set_options(true);
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
@@ -140,7 +140,7 @@ void new_shadow_refresh(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         c.shadow_offset.setText(step++ % 2 ? "31" : "30");
-        refresh(w, w.default_update_request(), avx2);
+        refresh(w, w.engine().default_update_request(), avx2);
         benchmark::ClobberMemory();
     }
     c.shadow_offset.setText("30");
