@@ -6,6 +6,7 @@
 #include "workflow/photo_decode.h"
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -50,11 +51,12 @@ bool MainWindow::mask_next_or_prev(bool, bool, bool, bool, bool)
 bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush)
 {
     kiv::profiling_timer timer("photo_next_or_prev", true);
+    const bool brush_just_saved = std::exchange(step_brush_just_saved, false);
     photo_listing.clear();
     const QString start = photo_path;
     if (start.isEmpty())
         return false;
-    if (save_old_brush || !read_brush)
+    if ((save_old_brush || !read_brush) && !brush_just_saved)
         save_brush(false, QString());
     if (load && !settings.value("auto_save_only_when_loading", false).toBool())
         auto_save();

@@ -121,8 +121,7 @@ void MainWindow::slot_save_folder()
         identity_icc_scope identity(engine());
         report = save(QString());
     }
-    if (batch_use_current_settings)
-        save_brush(false, QString());
+    const bool brush_saved = batch_use_current_settings && save_brush(false, QString());
     for (const QString& line : report.failed)
         batch_failures << line;
     if (!report.error.isEmpty())
@@ -141,6 +140,9 @@ void MainWindow::slot_save_folder()
     bool reached = false;
     for (size_t tries = 0; tries <= batch_photo_files.size() + 1; ++tries) {
         const QString before = photo_path;
+        // Nothing ran since the brush write above: leaving the saved photo
+        // would only find its file as just written. A failed write is tried again.
+        step_brush_just_saved = tries == 0 && brush_saved;
         if (!photo_next_or_prev(true, false, false, false, !batch_use_current_settings))
             break;
         if (batch_photo_files.count(photo_path) > 0) {

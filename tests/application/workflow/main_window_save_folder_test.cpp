@@ -1,4 +1,5 @@
 #include "save_fixture.h"
+#include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include <QDateTime>
 #include <QLabel>
@@ -117,3 +118,21 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
     EXPECT_EQ(QDir(f.out()).entryList(QDir::Files).size(), 5);
 }
 
+// A brush file that cannot be written after its photo's save is tried again
+// when the batch leaves the photo; the others are written once each.
+TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_photo)
+{
+    save_fixture f(false);
+    five_photos(f, "b");
+    // The writer's temporary name taken by a folder: every write of c's brush fails.
+    ASSERT_TRUE(QDir().mkpath(f.shoot() + "/.c.brush.writing.png"));
+    message_box_recorder boxes(QMessageBox::Yes);
+    log_capture log;
+    f.window->start_save_folder();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(log.matching("Brush not saved").size(), 2) << log.messages().join("\n").toStdString();
+    EXPECT_EQ(log.matching("c.brush").size(), 2);
+    EXPECT_TRUE(log.matching("b.brush").isEmpty());
+    EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.png d.brush d.png e.brush e.png");
+}
