@@ -1,16 +1,17 @@
 #include "window/kiv_graphics_view.h"
-#include "window/main_window.h"
-#include "window/scene_image.h"
+#include "engine/keying_engine.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
-kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene, MainWindow* owner)
+kiv_graphics_view::kiv_graphics_view(QGraphicsScene* scene, view_host* owner)
     : QGraphicsView(scene), owner(owner)
 {
     // The checker tile comes from the settings alone, so the view starts with it.
@@ -27,7 +28,7 @@ kiv_graphics_view::~kiv_graphics_view() = default;
 void kiv_graphics_view::init_background()
 {
     QSettings defaults;
-    const QSettings& settings = owner ? owner->settings : defaults;
+    const QSettings& settings = owner ? owner->view_settings() : defaults;
     const QRgb colour_1 = settings.value("settings_grid_color_1", 0xFF808080u).toUInt();
     const QRgb colour_2 = settings.value("settings_grid_color_2", 0xFFFFFFFFu).toUInt();
     const int s = settings.value("settings_grid_size", 20).toInt();
@@ -80,19 +81,74 @@ void kiv_graphics_view::paintEvent(QPaintEvent* event)
     QGraphicsView::paintEvent(event);
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing, true);
-    draw_tool_overlay(painter);
+    if (owner)
+        owner->draw_main_view_tools(*this, painter);
+}
+
+void kiv_graphics_view::mousePressEvent(QMouseEvent* event)
+{
+    setFocus();
+    last_mouse = event->pos();
+    if (owner)
+        owner->main_view_pressed(*this, event);
+    else
+        pass_press(event);
+}
+
+void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
+{
+    viewport()->update();
+    stroke_active = false;
+    if (owner) {
+        owner->main_view_moved(*this, event);
+        return;
+    }
+    pan_unless(false, event);
+    set_hand_cursor(event);
+    pass_move(event);
+    viewport()->update();
+    last_mouse = event->pos();
+}
+
+void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (owner)
+        owner->main_view_released(*this, event);
+    else
+        pass_release(event);
+    viewport()->update();
+    crop_grabbed = {};
+}
+
+void kiv_graphics_view::pan_unless(bool tool_takes_it, QMouseEvent* event)
+{
+    const bool left = event->buttons() & Qt::LeftButton;
+    // A grabbed crop edge follows the mouse: the view stays put under it.
+    const bool cropping = crop_grabbed.any();
+    if ((!tool_takes_it && !cropping && left) || (event->buttons() & Qt::MiddleButton) || (space_held && left)) {
+        const QPoint d = last_mouse - event->pos();
+        view_zoom::centre_from(this, d.x(), d.y());
+    }
+}
+
+void kiv_graphics_view::set_hand_cursor(QMouseEvent* event)
+{
+    if (space_held)
+        viewport()->setCursor(event->buttons() & Qt::LeftButton ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
 }
 
 void kiv_graphics_view::wheelEvent(QWheelEvent* event)
 {
     setFocus();
-    MainWindow* w = owner;
+    view_host* w = owner;
     const float f = view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed(w));
     const bool scale_gesture = (event->buttons() & Qt::RightButton) || (event->modifiers() & Qt::ControlModifier);
     if (w && scale_gesture && w->engine().view_mode == 3 && background_type == 3) {
         const bool fine = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
         const float step = fine ? (f - 1) / 40 : (f - 1) * 0.5f;
-        const float current = w->main_item ? w->main_item->photo_scale : 1.0f;
+        const float current = w->main_photo_scale();
         w->set_photo_scale(std::min(1000.0f, std::max(0.001f, (step + 1) * current)));
         return;
     }
@@ -113,12 +169,12 @@ float wheel_factor(int dy, int speed)
     return f;
 }
 
-int wheel_speed(const MainWindow* w)
+int wheel_speed(const view_host* w)
 {
-    return w ? w->settings.value("settings_mouse_wheel_speed", 100).toInt() : 100;
+    return w ? w->view_settings().value("settings_mouse_wheel_speed", 100).toInt() : 100;
 }
 
-double lower_limit(const MainWindow* w)
+double lower_limit(const view_host* w)
 {
     if (!w || !w->engine().photo_rotated)
         return 0.001;
@@ -142,7 +198,7 @@ void centre_from(QGraphicsView* view, int dx, int dy)
     view->centerOn(view->mapToScene(QPoint(view->width() / 2 + dx - c, view->height() / 2 + dy - c2)));
 }
 
-void zoom_about(QGraphicsView* view, const MainWindow* window, const QPoint& mouse, float factor)
+void zoom_about(QGraphicsView* view, const view_host* window, const QPoint& mouse, float factor)
 {
     const QPointF anchor = view->mapToScene(mouse);
     view->scale(factor, factor);

@@ -2,6 +2,7 @@
 // The large zoomable view of the main scene: the background under the image
 // (checkerboard, white or black), wheel zoom, panning, and the mouse tools and
 // their overlays (brush, polygons, crop frame, rotation, alignment).
+#include "window/view_host.h"
 #include "window/view_tools.h"
 #include <QGraphicsView>
 #include <QImage>
@@ -9,13 +10,11 @@
 #include <QRect>
 #include <functional>
 
-class MainWindow;
-
 class kiv_graphics_view : public QGraphicsView {
     Q_OBJECT
 public:
-    // Shows the scene of the owner window (null: no window's state).
-    kiv_graphics_view(QGraphicsScene* scene, MainWindow* owner);
+    // Shows the scene of the owner's images (null: no window's state).
+    kiv_graphics_view(QGraphicsScene* scene, view_host* owner);
     ~kiv_graphics_view() override;
 
     // Rebuilds the checker tile from "settings_grid_color_1", "settings_grid_color_2"
@@ -33,7 +32,7 @@ public:
     bool stroke_active = false;
     // The window whose images and tools the view serves; the window clears it
     // when it closes.
-    MainWindow* owner = nullptr;
+    view_host* owner = nullptr;
     // Called after every wheel zoom and by the window's fit.
     std::function<void()> zoom_hook;
     // 0 transparent, 1 white, 2 black, 3 image.
@@ -50,6 +49,17 @@ public:
     bool refresh_pending = false;
     QRect dirty_rect;
 
+    // The plain view's handling of a mouse event, for the owner's tools.
+    void pass_press(QMouseEvent* event) { QGraphicsView::mousePressEvent(event); }
+    void pass_move(QMouseEvent* event) { QGraphicsView::mouseMoveEvent(event); }
+    void pass_release(QMouseEvent* event) { QGraphicsView::mouseReleaseEvent(event); }
+    // Pans by the mouse's move since last_mouse: a left drag when no tool
+    // takes it and no crop edge is grabbed, a middle drag, or a left drag
+    // with space held.
+    void pan_unless(bool tool_takes_it, QMouseEvent* event);
+    // The open or closed hand while space is held, else the arrow.
+    void set_hand_cursor(QMouseEvent* event);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -60,8 +70,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void draw_tool_overlay(QPainter& painter);
-
     QImage checker;
 };
 
@@ -71,12 +79,12 @@ namespace view_zoom {
 // caps of "settings_mouse_wheel_speed" (above 10 gives 1.2, below 0.1 0.8).
 float wheel_factor(int dy, int speed);
 // "settings_mouse_wheel_speed" of the window's settings; 100 without a window.
-int wheel_speed(const MainWindow* window);
+int wheel_speed(const view_host* window);
 // The least zoom: the image shown in the window's current view mode is 100
 // view pixels on its longer side; 0.001 without a window or a photo.
-double lower_limit(const MainWindow* window);
+double lower_limit(const view_host* window);
 // Scales the view about the mouse and clamps the zoom to [lower_limit, 100].
-void zoom_about(QGraphicsView* view, const MainWindow* window, const QPoint& mouse, float factor);
+void zoom_about(QGraphicsView* view, const view_host* window, const QPoint& mouse, float factor);
 // Centres the view on the scene point under the view point (x, y) seen from
 // the middle of the view (scroll bars taken off).
 void centre_from(QGraphicsView* view, int dx, int dy);

@@ -43,7 +43,7 @@ void kiv_graphics_view_external::paintEvent(QPaintEvent* event)
 void kiv_graphics_view_external::wheelEvent(QWheelEvent* event)
 {
     setFocus();
-    const MainWindow* window = main ? main->owner : nullptr;
+    const view_host* window = main ? main->owner : nullptr;
     view_zoom::zoom_about(this, window, event->position().toPoint(),
                           view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed(window)));
 }

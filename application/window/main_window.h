@@ -15,6 +15,7 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
 #include "panels/panel_controls.h"
+#include "window/view_host.h"
 #include "window/view_members.h"
 #include "workflow/brush_record.h"
 #include "workflow/newcomer_tracker.h"
@@ -59,6 +60,7 @@ class colorpicker;
 
 class MainWindow : public kiv::main_window,
                    public view_members,
+                   public view_host,
                    public workflow_members,
                    public panel_controls {
     Q_OBJECT
@@ -82,8 +84,8 @@ public:
     bool construction_complete = false;
 
     // ---- Keying engine (engine/) ----
-    keying_engine& engine() { return keying; }
-    const keying_engine& engine() const { return keying; }
+    keying_engine& engine() final { return keying; }
+    const keying_engine& engine() const final { return keying; }
     // The panels', the main view's and the settings' values the engine reads.
     keying_inputs panel_inputs() const;
     // The engine's questions and notices, answered by the views and panels.
@@ -100,10 +102,16 @@ public:
     void update_external_image(const image_qt& source, image_qt& destination);
     void set_main_scene_rect(QRectF rect);
     // 0 transparent, 1 white, 2 black, 3 image.
-    int main_view_background_type() const;
+    int main_view_background_type() const final;
+    // What the views and scene items are given (view_host).
+    view_members& views() final { return *this; }
+    const view_members& views() const final { return *this; }
+    const QSettings& view_settings() const final { return settings; }
+    bool crop_frame_shown() const final { return is_checked(shrink_mask_box); }
+    bool subject_box_shown() const final { return is_checked(show_subject_box_button); }
     // The photo's scale (1 = it spans the background's width) and place on the
     // background image, from the main scene's photo item.
-    float main_photo_scale() const;
+    float main_photo_scale() const final;
     QPoint main_photo_shift() const;
     // Scene rectangles, navigation fit and repaints after the output view changed.
     void show_output_view();
@@ -339,6 +347,11 @@ public:
     // Node hit test of a press with a polygon tool: selects the node under
     // the mouse, or removes it on a right click. True when the press was used.
     bool select_nodes(QMouseEvent* event);
+    // The main view's mouse and tool overlay (window/main_window_view_mouse.cpp).
+    void main_view_pressed(kiv_graphics_view& view, QMouseEvent* event) final;
+    void main_view_moved(kiv_graphics_view& view, QMouseEvent* event) final;
+    void main_view_released(kiv_graphics_view& view, QMouseEvent* event) final;
+    void draw_main_view_tools(kiv_graphics_view& view, QPainter& painter) final;
     // (end of section)
 
     // ---- Loading a photo, recent-images buffer, folder stepping, output naming (workflow/) ----
@@ -398,7 +411,7 @@ public:
     void background_next_or_prev(bool previous);
     // The photo's scale over an image background, for both scene items,
     // keeping the photo's centre; held within 0.001 .. 1000.
-    void set_photo_scale(float scale);
+    void set_photo_scale(float scale) final;
     void add_navigation_cell(QVBoxLayout* column);
     void add_background_cell(QVBoxLayout* column);
     void add_photo_cell(QVBoxLayout* column);

@@ -1,7 +1,8 @@
 #include "window/scene_image.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_navigation.h"
-#include "window/main_window.h"
+#include "engine/keying_engine.h"
+#include "window/view_members.h"
 #include <QPainter>
 #include <QRadialGradient>
 #include <cmath>
@@ -18,7 +19,7 @@ bool has_size(const keying_members::image_photo& image)
     return image && image.width() >= 1 && image.height() >= 1;
 }
 
-QRectF photo_rect(const MainWindow& w)
+QRectF photo_rect(const view_host& w)
 {
     if (has_size(w.engine().photo_rotated))
         return QRectF(0, 0, w.engine().photo_rotated.width(), w.engine().photo_rotated.height());
@@ -42,16 +43,16 @@ void draw_whole(QPainter* painter, const QImage& image)
                        QRectF(0, 0, image.width(), image.height()));
 }
 
-void draw_crop_frame(QPainter* painter, const MainWindow& w, double s)
+void draw_crop_frame(QPainter* painter, const view_host& w, double s)
 {
-    if (!is_checked(w.shrink_mask_box))
+    if (!w.crop_frame_shown())
         return;
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(QColor(255, 0, 0, 128), static_cast<int>(2 / s)));
     painter->drawRect(QRectF(w.engine().crop_rect.x, w.engine().crop_rect.y, w.engine().crop_rect.width, w.engine().crop_rect.height));
 }
 
-void draw_markers(QPainter* painter, const MainWindow& w, double s)
+void draw_markers(QPainter* painter, const view_host& w, double s)
 {
     const double d = 1 / s;
     const auto arrow = [painter](QPointF tip, QPointF shaft, QPointF barb1, QPointF barb2) {
@@ -72,10 +73,10 @@ void draw_markers(QPainter* painter, const MainWindow& w, double s)
 }
 
 // Crop frame, subject box and markers of the photo, mask and composite views.
-void draw_overlays(QPainter* painter, const MainWindow& w, double s, int mode)
+void draw_overlays(QPainter* painter, const view_host& w, double s, int mode)
 {
     draw_crop_frame(painter, w, s);
-    if (!is_checked(w.show_subject_box_button))
+    if (!w.subject_box_shown())
         return;
     const bool found = w.engine().subject_points[3].x != -1 && w.engine().photo_rotated;
     if (mode != 0 && !found)
@@ -132,7 +133,7 @@ QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint s
                  static_cast<int>(w / scale), static_cast<int>(h / scale * aspect));
 }
 
-scene_image::scene_image(MainWindow* owner) : owner(owner) {}
+scene_image::scene_image(view_host* owner) : owner(owner) {}
 scene_image::~scene_image() = default;
 
 void scene_image::geometry_changed()
@@ -143,7 +144,7 @@ void scene_image::geometry_changed()
 
 bool scene_image::shows_image() const
 {
-    const MainWindow* w = owner;
+    const view_host* w = owner;
     if (!w)
         return false;
     const bool image_background = w->engine().background_work && w->main_view_background_type() == 3;
@@ -161,7 +162,7 @@ bool scene_image::shows_image() const
 
 QRectF scene_image::boundingRect() const
 {
-    const MainWindow* w = owner;
+    const view_host* w = owner;
     if (!w)
         return QRectF(0, 0, 1, 1);
     switch (w->engine().view_mode) {
@@ -184,23 +185,24 @@ QRectF scene_image::boundingRect() const
 
 void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
-    MainWindow* w = owner;
+    view_host* w = owner;
     if (!w)
         return;
+    const view_members& views = w->views();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    kiv_graphics_view* main = w->main_view;
+    kiv_graphics_view* main = views.main_view;
 
     // Keep the navigation view's frame in step with zooming and scrolling.
     static QTransform last_main_transform;
     if (main) {
         const QTransform now = main->viewportTransform();
-        if (now != last_main_transform && w->navigation_view)
-            w->navigation_view->viewport()->update();
+        if (now != last_main_transform && views.navigation_view)
+            views.navigation_view->viewport()->update();
         last_main_transform = now;
     }
 
     const bool in_main = main && widget && widget->parent() == main;
-    const bool external = scene() && w->external_item && scene() == w->external_item->scene();
+    const bool external = scene() && views.external_item && scene() == views.external_item->scene();
     const double s = main ? main->transform().m11() : 1.0;
     const QImage& view = shown(w->engine().preview, w->engine().external_image, external);
     const QImage& background = shown(w->engine().background_view, w->engine().external_background, external);
@@ -219,8 +221,8 @@ void scene_image::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
                 t.setMatrix(1, t.m12(), t.m13(), t.m21(), 1, t.m23(), t.m31(), t.m32(), t.m33());
                 if (t != main->transform())
                     main->setTransform(t);
-                if (w->zoom_readout_hook)
-                    w->zoom_readout_hook();
+                if (views.zoom_readout_hook)
+                    views.zoom_readout_hook();
             }
             draw_placeholder(painter);
         } else {

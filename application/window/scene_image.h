@@ -3,16 +3,16 @@
 // the current view mode, places the photo on an image background with the
 // photo's own scale and shift, and adds the crop frame, the subject box and
 // its markers when it paints inside the main view. Input is the views' job.
+#include "window/view_host.h"
 #include <QGraphicsItem>
 #include <QPoint>
 
-class MainWindow;
 class QImage;
 
 class scene_image : public QGraphicsItem {
 public:
     // Shows the images of the owner window (none while it is null).
-    explicit scene_image(MainWindow* owner = nullptr);
+    explicit scene_image(view_host* owner = nullptr);
     ~scene_image() override;
 
     QRectF boundingRect() const override;
@@ -27,13 +27,13 @@ public:
     // Photo over an image background (composite view): at 1 the photo is as
     // wide as the background; the shift is its top-left corner in background
     // pixels. The item paints with painted_shift, which follows photo_shift
-    // only through MainWindow::update_photo_offset, so a new shift and the
+    // only through the window's update_photo_offset, so a new shift and the
     // image it belongs to appear together.
     float photo_scale = 1.0f;
     QPoint photo_shift;
     QPoint painted_shift;
     // The window whose images the item shows; the window clears it when it closes.
-    MainWindow* owner = nullptr;
+    view_host* owner = nullptr;
 };
 
 // Source rectangle of the photo drawn over the whole background (bw x bh)

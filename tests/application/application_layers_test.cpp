@@ -133,13 +133,12 @@ TEST(application_layers, folders_use_only_the_folders_below_them)
     }
 }
 
-TEST(application_layers, the_engine_uses_no_unit_in_a_circle)
+TEST(application_layers, no_units_use_each_other_in_a_circle)
 {
-    for (const std::vector<std::string>& group : circles(read_units())) {
-        EXPECT_TRUE(std::none_of(group.begin(), group.end(),
-                                 [](const std::string& u) { return folder_of(u) == "engine"; }))
-            << "circle: " << joined(group);
-    }
+    const graph units = read_units();
+    ASSERT_TRUE(units.count("window/main_window")) << "sources not found under " << application_dir().toStdString();
+    for (const std::vector<std::string>& group : circles(units))
+        ADD_FAILURE() << "circle: " << joined(group);
 }
 
 TEST(application_layers, only_the_window_itself_reaches_the_global_window)
