@@ -5,6 +5,7 @@
 #include "kiv/widgets/dialog_about.h"
 #include "kiv/widgets/label.h"
 #include "window/main_window.h"
+#include "window/about_changelog.h"
 #include "kiv/ui/scrollbars.h"
 #include <QApplication>
 #include <QDesktopWidget>
@@ -114,12 +115,12 @@ void MainWindow::show_help()
     kiv::open_help(QStringLiteral(":/help/index_%1.html"));
 }
 
-QWidget* MainWindow::about_dialog()
+QWidget* about_dialog()
 {
     return about_window;
 }
 
-QWidget* MainWindow::changelog_view()
+QWidget* changelog_view()
 {
     return changelog_window;
 }

@@ -15,6 +15,11 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
 #include "panels/panel_controls.h"
+#include "panels/panel_widgets.h"
+#include "window/header_bar_buttons.h"
+#include "window/main_view_tools.h"
+#include "window/problem_reporter.h"
+#include "window/theme_strip.h"
 #include "window/view_host.h"
 #include "window/view_members.h"
 #include "workflow/brush_record.h"
@@ -59,6 +64,10 @@ class colorpicker;
 } // namespace kiv
 
 class MainWindow : public kiv::main_window,
+                   public placement_panel_widgets,
+                   public mask_panel_widgets,
+                   public header_bar_buttons,
+                   public main_view_tool_state,
                    public view_members,
                    public view_host,
                    public workflow_members,
@@ -74,8 +83,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The one window (null while none exists); views, items and kernels reach it here.
-    static MainWindow* instance;
+    // The one window (null while none exists; it clears itself when the
+    // window goes). Set at construction; every part is given what it works on.
+    static QPointer<MainWindow> instance;
 
     QSettings settings;
     // Made before everything that may ask it for its images.
@@ -97,9 +107,6 @@ public:
     void save_settings();
     void set_output_text();
     void update_photo_offset();
-    // Converts the source for the external display into the destination while
-    // the external preview window is shown; otherwise nothing.
-    void update_external_image(const image_qt& source, image_qt& destination);
     void set_main_scene_rect(QRectF rect);
     // 0 transparent, 1 white, 2 black, 3 image.
     int main_view_background_type() const final;
@@ -120,56 +127,26 @@ public:
     // Repaints the external view (when open) and fits it to its scene again.
     void refit_external_view();
 
-    // ---- Problems met on the way (window/) ----
-    // While one lives, the window works unattended: a peer's command and the
-    // work it posts, the watched folder's queue, a folder batch, the reopening
-    // of the last files at start-up, the start of remote mode. What a person
-    // does at the window, also in remote mode, is attended.
-    class unattended_scope {
-    public:
-        explicit unattended_scope(MainWindow& window) : window_(window) { ++window_.unattended_depth; }
-        ~unattended_scope() { --window_.unattended_depth; }
-        unattended_scope(const unattended_scope&) = delete;
-        unattended_scope& operator=(const unattended_scope&) = delete;
-
-    private:
-        MainWindow& window_;
+    // ---- Problems met on the way (window/problem_reporter.h) ----
+    problem_reporter problems{this};
+    struct unattended_scope : problem_reporter::unattended_scope {
+        explicit unattended_scope(MainWindow& window) : problem_reporter::unattended_scope(window.problems) {}
     };
-    int unattended_depth = 0;
-    // Inside an unattended_scope: nobody need be at the screen.
-    bool works_unattended() const;
-    // Every problem goes to the log; then, attended, into a modal box (a
-    // warning or a critical one by the icon); unattended, into the notice
-    // strip, which stops nothing.
-    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text);
-    class problem_notice* notice = nullptr;
-    // The toolkit's critical boxes (kiv::critical_box) follow the same rule
-    // while the window works unattended.
-    static void take_over_critical_boxes();
+    bool works_unattended() const { return problems.works_unattended(); }
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
+    {
+        problems.report(icon, title, text);
+    }
+    class problem_notice* notice = nullptr; // the reporter's strip, placed above the views
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
-    // Ctrl+Shift+L and Ctrl+Shift+R open the application log (or raise it when open).
-    static void add_log_shortcuts(kiv::application_log* log, QWidget* widget);
     // The log command "multithreading": all cores <-> one core for the pixel work.
     void toggle_multithreading();
     bool multithreading_enabled = true;
 
-    // The window's size for the available area of its screen (the minimum
-    // size may still widen it).
-    static QSize window_size_for(const QRect& available);
-    // The available area of the screen that holds a widget; tests put their
-    // own screen here.
-    static std::function<QRect(QWidget*)> available_screen_area;
-
-    // Remote mode is asked for by "--enable-remote" as the first argument,
-    // exactly so.
-    static bool remote_mode_requested(const QStringList& arguments);
     // Starts the command server; a port that cannot be opened ends the
     // process (after a box) with a failure exit code.
     void start_remote_mode();
-    // The photo and the other file named on the command line (photo first),
-    // or nothing when the arguments do not name existing files.
-    static QStringList startup_files(const QStringList& arguments);
     void open_startup_files(const QStringList& arguments);
 
     void build_thumbnail_strip(QVBoxLayout* column);
@@ -178,9 +155,6 @@ public:
     // A colour picked on screen goes to the companion as "SetMetadata" when
     // remote mode, the setting and a chosen variable allow it.
     void colour_picked(const QColor& colour);
-    void colour_pick_answered(kiv::ipc_v2_response* response);
-    // The message for a reply code of "SetMetadata" (0 is success: empty).
-    static QString colour_pick_message(int code);
 
     // While a save runs (it lets events through), closing the window hides
     // it but its deletion waits until the save has returned.
@@ -240,29 +214,14 @@ public:
     // A file opened more than a second after the previous one is handled
     // becomes the photo; one that follows sooner is not loaded.
     void desktop_file_opened(const QString& path);
-    // The theme strip: tiles in the order of the stored list.
-    class QHBoxLayout* theme_row = nullptr;
-    kiv::widget_fold* theme_fold = nullptr;
-    // Builds the theme panel and appends it to the panel column.
+    // The theme strip (window/theme_strip.h): its panel with this window's
+    // path fields and apply_theme, and applying a background and look.
+    theme_strip themes{settings, this};
     void add_theme_cell(QVBoxLayout* column);
-    // Appends a tile for the two paths and wires its buttons; stores nothing.
-    void add_theme(const QString& background, const QString& lut);
-    // Writes the whole strip to "themes".
-    void save_themes();
-    // Builds the tiles of the stored list; a damaged value is logged and left alone.
-    void restore_themes();
-    // The tile's buttons: apply its paths, take the current ones, delete it (asks first).
-    void apply_theme(class widget_theme* tile);
-    void update_theme(class widget_theme* tile);
-    void delete_theme(class widget_theme* tile);
-    // Takes the tile out of the strip (destroyed from the event loop) and stores the list.
-    void remove_theme(class widget_theme* tile);
+    void apply_theme(const QString& background, const QString& look);
     // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
-    // "Switch to the composite view" (the header bar fills it); a loaded
-    // photo clicks it on the next turn of the event loop.
-    QAbstractButton* composite_view_button = nullptr;
     // The settings dialog's action (its owner replaces the stand-in).
     void open_settings_dialog();
     // The top strip and the header row, as the central layout's first two rows.
@@ -287,19 +246,9 @@ public:
     void reset_all_values();
     // Centres the photo on the background image, or returns it to the origin.
     void reset_photo_alignment();
-    // Removes the folder's regular, visible ".brush" files (never a symbolic
-    // link's target); returns the names that could not be removed.
-    static QStringList remove_brush_files(const QString& folder);
     void show_about();
     void show_changelog();
     void show_help();
-    // The about and changelog windows (null before their first use).
-    static QWidget* about_dialog();
-    static QWidget* changelog_view();
-    // The step of one shift-arrow click: Alt 500, Ctrl 100, Shift 10, else 1.
-    static int shift_value();
-    // The zoom list's entry one step in or out from the scale in percent (0: none).
-    static float zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in);
     void zoom_step(bool in);
     void delete_selected_node();
     void finish_polygon();
@@ -309,15 +258,6 @@ public:
     void keyReleaseEvent(QKeyEvent* event) override;
 
     std::function<void(int)> on_view_mode_changed = [this](int mode) { check_view_mode_button(mode); };
-    QButtonGroup* view_mode_buttons = nullptr; // exclusive, ids 0-4 in mode order
-    QAbstractButton* view_mode_button[5] = {};
-    QAbstractButton* reset_button = nullptr;
-    QAbstractButton* settings_button = nullptr;
-    QAbstractButton* about_button = nullptr;
-    QAbstractButton* help_button = nullptr;
-    QAbstractButton* delete_button = nullptr;
-    QAbstractButton* save_button = nullptr;
-    QAbstractButton* process_folder_button = nullptr;
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
@@ -340,10 +280,6 @@ public:
     // (end of section)
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
-    int current_polygon = -1; // the polygon being edited, -1 none
-    int selected_node = -1;   // its selected point, -1 none
-    // The alignment tool's first click in scene coordinates; (0, 0) is none.
-    QPointF alignment_start;
     // Node hit test of a press with a polygon tool: selects the node under
     // the mouse, or removes it on a right click. True when the press was used.
     bool select_nodes(QMouseEvent* event);
@@ -426,25 +362,6 @@ public:
 
     // Paths met while stepping; cleared by load_background.
     std::set<QString> background_listing;
-    kiv::widget_fold* navigation_fold = nullptr;
-    kiv::widget_fold* background_fold = nullptr;
-    kiv::widget_fold* photo_fold = nullptr;
-    QAbstractSlider* brightness_dial = nullptr; // thousandths of the grey level
-    kiv::fader* zoom_fader = nullptr;
-    QAbstractButton* pipette_button = nullptr;
-    // Type buttons in the order transparent, white, black, image.
-    QAbstractButton* background_type_buttons[4] = {nullptr, nullptr, nullptr, nullptr};
-    QLineEdit* background_blur_edit = nullptr;
-    // Shown only for an image background.
-    std::vector<QWidget*> image_only_widgets;
-    QAbstractButton* lut_enabled_toggle = nullptr;
-    // "Ignore orientation" of the photo panel; the loaders read it.
-    QAbstractButton* toggle_ignore_orientation = nullptr;
-    // The navigation panel's "Fit"; stepping onto a photo of another size clicks it.
-    QAbstractButton* navigation_fit_button = nullptr;
-    // Controls shown for a plain background and hidden for a background image
-    // (the save panel adds its own).
-    std::vector<QWidget*> plain_background_widgets;
     // (end of section)
 
     // ---- Brush record and brush files, thumbnails, thumbnail strip (workflow/) ----
@@ -621,33 +538,5 @@ public:
     void write_modifications_panel_values(QSettings& store) const;
     void read_modifications_panel_values(QSettings& store);
 
-    kiv::widget_fold* mask_fold = nullptr;
-    QButtonGroup* key_colour_group = nullptr; // exclusive; ids 0 green, 1 blue, 2 red
-    kiv_dial_text* recover_colors_edit = nullptr;
-    kiv_dial_text* desaturate_key_edit = nullptr;
-    QLabel* recover_colors_label = nullptr;
-    QLabel* desaturate_key_label = nullptr;
-    QAbstractButton* export_lut_button = nullptr;
-    bool optimizer_busy = false;
-    // Not exclusive: ids 0 black brush, 1 white brush, 2 eraser, 3 black
-    // polygon, 4 white polygon, 5 rotation mode, 6 alignment mode.
-    QButtonGroup* tool_group = nullptr;
-    image_w8 brush_clipboard;
-    std::vector<polygon_item> polygon_clipboard;
-    kiv::fader* brush_smoothness_fader = nullptr;
-    QLineEdit* brush_smoothness_edit = nullptr; // soft edge width in pixels
-    QLabel* brush_smoothness_label = nullptr;
-    kiv::fader* dust_fader = nullptr;
-    kiv::fader* hole_fader = nullptr;
-    kiv::fader* enlarge_fader = nullptr;
-    kiv::fader* blur_fader = nullptr;
-
-    kiv::widget_fold* manipulations_fold = nullptr;
-    kiv_dial_text* rotation_edit = nullptr;
-    QAbstractButton* rotation_mode_button = nullptr;
-    QAbstractButton* alignment_mode_button = nullptr;
-    kiv::fader* shadow_intensity_fader = nullptr;
-    kiv::fader* shadow_blur_fader = nullptr;
-    kiv::fader* shadow_offset_fader = nullptr;
     // (end of section)
 };

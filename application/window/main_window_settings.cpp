@@ -78,8 +78,8 @@ void MainWindow::restore_settings()
     QTimer::singleShot(5, this, [this] { read_background_panel_values(settings); });
     read_navigation_panel_values(s);
     read_photo_panel_values(s);
-    if (theme_fold)
-        theme_fold->set_folded(s.value("fold_theme", false).toBool());
+    if (themes.fold())
+        themes.fold()->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
     recent.budget = stored_images_budget(s);
 
@@ -184,7 +184,7 @@ void MainWindow::save_settings()
         const QWidget* port = main_view->viewport();
         s.setValue("view_center", main_view->mapToScene(port->width() / 2, port->height() / 2));
     }
-    if (theme_fold)
-        s.setValue("fold_theme", theme_fold->is_folded());
+    if (themes.fold())
+        s.setValue("fold_theme", themes.fold()->is_folded());
     write_modifications_panel_values(s);
 }

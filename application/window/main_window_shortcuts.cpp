@@ -4,6 +4,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
+#include "window/window_shortcuts.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ void MainWindow::add_remaining_shortcuts()
     });
 }
 
-int MainWindow::shift_value()
+int shift_value()
 {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     if (held & Qt::AltModifier)
@@ -113,7 +114,7 @@ int MainWindow::shift_value()
     return 1;
 }
 
-float MainWindow::zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in)
+float zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in)
 {
     if (steps.empty())
         return 0.0f;
