@@ -30,10 +30,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QKeySequence>
-#include <QMap>
 #include <QMessageBox>
-#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSettings>
@@ -44,14 +41,10 @@
 #include <functional>
 #include <memory>
 #include <set>
-#include <utility>
 #include <vector>
 
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
-class QButtonGroup;
-class QLabel;
 class QMouseEvent;
 namespace kiv {
 class ipc_v2;
@@ -59,7 +52,6 @@ class ipc_v2;
 
 class sv_dialog_saving;
 namespace kiv {
-class application_log;
 class colorpicker;
 } // namespace kiv
 
@@ -188,12 +180,6 @@ public:
     void reopen_last_files();
     // The stored photo scale, then the shift (exactly as stored) with its read-outs.
     void restore_photo_placement(float scale, QPoint shift);
-    // The stored zoom (1: fit) and view centre ((0, 0): left as it is), only
-    // while a photo is loaded (else fit); the last of the restore's deferred steps.
-    void restore_view(float zoom, QPointF centre);
-    // The restore's deferred steps once the constructor has ended: border
-    // shrink, 50 ms later the refresh, 50 ms later restore_view.
-    void restore_view_steps(float zoom, QPointF centre);
     // Set once the restore's deferred steps have run.
     bool restore_finished = false;
     // save_settings writes only after construction and while the last files
@@ -226,14 +212,10 @@ public:
     void open_settings_dialog();
     // The top strip and the header row, as the central layout's first two rows.
     void add_header_bar();
-    // The button shortcuts (each clicks its button), Backspace/Delete,
-    // Enter/Return, Quit, Ctrl+S and Ctrl+Shift+S; then the rest after the
-    // information box.
+    // The keys (window/window_shortcuts.h): the button shortcuts, Quit and
+    // the save keys; then the rest after the information box.
     void add_button_shortcuts();
     void add_remaining_shortcuts();
-    // Each button shortcut's key and the button it clicks (null while the
-    // panel that owns the button is not built).
-    std::vector<std::pair<QKeySequence, QAbstractButton*>> button_shortcut_table() const;
     // The view-mode slot of the header buttons: keeps the zoom across a change
     // of pixel space, sets the scene rectangle, refreshes and fits.
     void switch_view_mode(int mode);
@@ -246,14 +228,6 @@ public:
     void reset_all_values();
     // Centres the photo on the background image, or returns it to the origin.
     void reset_photo_alignment();
-    void show_about();
-    void show_changelog();
-    void show_help();
-    void zoom_step(bool in);
-    void delete_selected_node();
-    void finish_polygon();
-    // Escape: no tool, no polygon selected, no full screen.
-    void leave_tools();
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -514,24 +488,9 @@ public:
     // The two panels, each built once into the control column.
     void add_mask_cell(QVBoxLayout* column);
     void add_modifications_cell(QVBoxLayout* column);
-    // Key colour buttons: id 0 green, 1 blue, 2 red.
-    void key_colour_clicked(int id);
-    // The black/white point widget's notifications and "Auto Optimize".
-    void optimizer_points_moved();
-    void optimizer_points_released();
-    void optimizer_midrange_moved();
-    void auto_optimize_clicked();
-    // A click on a view tool of tool_group: at most one stays checked.
-    void tool_clicked(int id);
     void copy_markings();
     void paste_markings();
     void clear_markings();
-    void shrink_mask_clicked();
-    // Asks for a file and exports the current key and look there.
-    void export_lut();
-    // Writes the ".kivlut" file of the current key and look; works with or
-    // without a photo. False when it could not be written.
-    bool export_lut_to(const QString& path);
     // The values of the two panels that the window keeps between runs.
     void write_mask_panel_values(QSettings& store) const;
     void read_mask_panel_values(QSettings& store);

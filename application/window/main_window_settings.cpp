@@ -36,6 +36,38 @@ int key_colour_button_id(int stored)
     return stored == 2 ? 0 : stored == 1 ? 2 : 1;
 }
 
+// The stored zoom (1: fit) and view centre ((0, 0): left as it is), only
+// while a photo is loaded (else fit); the last of the restore's deferred steps.
+void restore_view(MainWindow& w, float z, QPointF c)
+{
+    // A stored zoom and centre belong to a photo; an empty window is fitted.
+    if (z != 1.0f && w.engine().photo_rotated)
+        w.zoom(z * 100);
+    else
+        w.fit(true);
+    if (w.main_view && w.engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
+        w.main_view->centerOn(c);
+    w.restore_finished = true;
+}
+
+// The restore's deferred steps once the constructor has ended: border
+// shrink, 50 ms later the refresh, 50 ms later restore_view.
+void restore_view_steps(MainWindow& w, float stored_zoom, QPointF stored_centre)
+{
+    // The photo loads of the constructor wait for the metadata tool in a
+    // local event loop, where this step may come due: it belongs to the
+    // finished window with its photo in, so it waits for the end.
+    if (!w.construction_complete) {
+        QTimer::singleShot(100, &w, [&w, stored_zoom, stored_centre] { restore_view_steps(w, stored_zoom, stored_centre); });
+        return;
+    }
+    w.engine().border_shrink(false, false);
+    QTimer::singleShot(50, &w, [&w, stored_zoom, stored_centre] {
+        w.engine().update_images();
+        QTimer::singleShot(50, &w, [&w, stored_zoom, stored_centre] { restore_view(w, stored_zoom, stored_centre); });
+    });
+}
+
 } // namespace
 
 bool MainWindow::settings_writes_allowed() const
@@ -87,23 +119,7 @@ void MainWindow::restore_settings()
     // is then, before the stored one is put back.
     const float stored_zoom = stored_float(s, "view_zoom", 1.0f);
     const QPointF stored_centre = stored_point(s, "view_center", QPointF(0, 0));
-    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
-}
-
-void MainWindow::restore_view_steps(float stored_zoom, QPointF stored_centre)
-{
-    // The photo loads of the constructor wait for the metadata tool in a
-    // local event loop, where this step may come due: it belongs to the
-    // finished window with its photo in, so it waits for the end.
-    if (!construction_complete) {
-        QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
-        return;
-    }
-    engine().border_shrink(false, false);
-    QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] {
-        engine().update_images();
-        QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] { restore_view(stored_zoom, stored_centre); });
-    });
+    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(*this, stored_zoom, stored_centre); });
 }
 
 void MainWindow::reopen_last_files()
@@ -148,18 +164,6 @@ void MainWindow::restore_photo_placement(float scale, QPoint shift)
         shift_y_readout->setText(QString::number(shift.y()));
     if (photo_shift_readout_hook)
         photo_shift_readout_hook(shift);
-}
-
-void MainWindow::restore_view(float z, QPointF c)
-{
-    // A stored zoom and centre belong to a photo; an empty window is fitted.
-    if (z != 1.0f && engine().photo_rotated)
-        zoom(z * 100);
-    else
-        fit(true);
-    if (main_view && engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
-        main_view->centerOn(c);
-    restore_finished = true;
 }
 
 void MainWindow::save_settings()

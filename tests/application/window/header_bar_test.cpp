@@ -194,21 +194,21 @@ TEST_F(window_fixture, DeletingNodesOfThePolygon)
     // Last node: the selection moves to the new last; a middle node: it stays.
     window.current_polygon = 0;
     window.selected_node = 2;
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons[0].points.size(), 2u);
     EXPECT_EQ(window.selected_node, 1);
     window.selected_node = 0;
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons[0].points.size(), 1u);
     EXPECT_EQ(window.selected_node, 0);
     // The only node: no polygon stays selected, the empty one stays in the list.
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_TRUE(window.engine().polygons[0].points.empty());
     EXPECT_EQ(window.selected_node, -1);
     EXPECT_EQ(window.current_polygon, -1);
     EXPECT_EQ(window.engine().polygons.size(), 1u);
     // Nothing selected: nothing happens.
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons.size(), 1u);
 }
 
@@ -284,7 +284,7 @@ TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
     // The dark body under the logo band.
     EXPECT_EQ(shot.pixel(5, shot.height() - 5), qRgb(47, 47, 47));
 
-    window.show_changelog();
+    show_changelog();
     QWidget* changelog = changelog_view();
     ASSERT_NE(changelog, nullptr);
     EXPECT_EQ(changelog->size(), QSize(700, 700));
