@@ -75,15 +75,12 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The one window (null while none exists; it clears itself when the
-    // window goes). Set at construction; every part is given what it works on.
+    // The window while it lives, set by its construction; parts are given what they use.
     static QPointer<MainWindow> instance;
 
     QSettings settings;
-    // Made before everything that may ask it for its images.
-    keying_engine keying;
-    // From here on save_settings writes.
-    bool construction_complete = false;
+    keying_engine keying;               // made before everything that may ask it for its images
+    bool construction_complete = false; // from here on save_settings writes
 
     // ---- Keying engine (engine/) ----
     keying_engine& engine() final { return keying; }
@@ -136,22 +133,17 @@ public:
     void toggle_multithreading();
     bool multithreading_enabled = true;
 
-    // Starts the command server; a port that cannot be opened ends the
-    // process (after a box) with a failure exit code.
+    // Starts the command server; a port that cannot be opened ends the process.
     void start_remote_mode();
     void open_startup_files(const QStringList& arguments);
-
     void build_thumbnail_strip(QVBoxLayout* column);
     void build_panel_column();
-
-    // A colour picked on screen goes to the companion as "SetMetadata" when
-    // remote mode, the setting and a chosen variable allow it.
+    // A picked colour goes to the companion as "SetMetadata" where remote mode and the settings allow.
     void colour_picked(const QColor& colour);
-
-    // While a save runs (it lets events through), closing the window hides
-    // it but its deletion waits until the save has returned.
+    // A close while a save runs hides the window; its deletion waits for the save's end.
     void install_deletion_guard();
 
+    // The frame: the central layout's rows, the view column, the strip and the panel column.
     kiv::qt::layout* central_layout = nullptr;
     kiv::qt::layout* body_layout = nullptr;
     QVBoxLayout* view_column = nullptr;
@@ -165,25 +157,20 @@ public:
     kiv::app_nap_manager app_nap;
     kiv::monitor_profile_helper profile_monitor;
     cmsHPROFILE display_profile = nullptr;
-    // Started at construction; its start time is the time of the last
-    // desktop open-file event (100 s in the past until one comes).
+    // Its start is the last desktop open-file event (100 s back until one comes).
     kiv::profiling_timer file_open_timer{"", true};
     // (end of section)
 
     // ---- Settings store, window events, themes (window/) ----
-    // The output folder from the settings.
-    void restore_save_folder();
+    void restore_save_folder(); // the output folder
     // The last photo, background, look and panel values, with the deferred steps.
     void restore_settings();
-    // The last photo (with its brush), background, look, scale and shift,
-    // loaded while "sv_dont_save_settings" keeps the store as it is.
+    // The last photo (with its brush), background, look, scale and shift; the store stays as it is.
     void reopen_last_files();
     // The stored photo scale, then the shift (exactly as stored) with its read-outs.
     void restore_photo_placement(float scale, QPoint shift);
-    // Set once the restore's deferred steps have run.
-    bool restore_finished = false;
-    // save_settings writes only after construction and while the last files
-    // are not being reloaded.
+    bool restore_finished = false; // set once the restore's deferred steps have run
+    // After construction and while the last files are not being reloaded.
     bool settings_writes_allowed() const;
     // The Save panel's values (its fold is found by its object name).
     void write_save_panel_values(QSettings& store) const;
@@ -197,65 +184,50 @@ public:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    // A file opened more than a second after the previous one is handled
-    // becomes the photo; one that follows sooner is not loaded.
+    // A file opened over a second after the previous one becomes the photo; a sooner one is not loaded.
     void desktop_file_opened(const QString& path);
-    // The theme strip (window/theme_strip.h): its panel with this window's
-    // path fields and apply_theme, and applying a background and look.
+    // The theme strip (window/theme_strip.h), given the path fields and apply_theme.
     theme_strip themes{settings, this};
     void add_theme_cell(QVBoxLayout* column);
     void apply_theme(const QString& background, const QString& look);
     // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
-    // The settings dialog's action (its owner replaces the stand-in).
-    void open_settings_dialog();
+    void open_settings_dialog(); // its owner replaces the stand-in
     // The top strip and the header row, as the central layout's first two rows.
     void add_header_bar();
-    // The keys (window/window_shortcuts.h): the button shortcuts, Quit and
-    // the save keys; then the rest after the information box.
+    // The keys (window/window_shortcuts.h); the rest after the information box.
     void add_button_shortcuts();
     void add_remaining_shortcuts();
-    // The view-mode slot of the header buttons: keeps the zoom across a change
-    // of pixel space, sets the scene rectangle, refreshes and fits.
+    // The view-mode buttons' slot: the zoom kept across pixel spaces, the scene rectangle, refresh, fit.
     void switch_view_mode(int mode);
-    // Checks the header button of a view mode (nothing without one).
-    void check_view_mode_button(int mode);
+    void check_view_mode_button(int mode); // nothing without its button
+    std::function<void(int)> on_view_mode_changed = [this](int mode) { check_view_mode_button(mode); };
     // Clicks the button on the next turn of the event loop (nothing when null).
     static void post_click(QAbstractButton* button);
-    // "Reset all values": unloads photo, background and look, asks about the
-    // folder's brush files and returns the window to its starting state.
+    // "Reset all values": no photo, background or look, the folder's brush files (asked), the starting state.
     void reset_all_values();
     // Centres the photo on the background image, or returns it to the origin.
     void reset_photo_alignment();
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-
-    std::function<void(int)> on_view_mode_changed = [this](int mode) { check_view_mode_button(mode); };
     // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
-    // The photo's place on the background in both scenes (photo_shift of
-    // main_item and external_item); painted from the next update_photo_offset.
+    // The photo's place on the background in both scenes, painted from the next update_photo_offset.
     void set_photo_shift(QPoint shift);
-    // The main scene with main_item and main_view (added to the column with
-    // stretch 1 when one is given), and the hidden external window on its own
-    // scene with external_item. The navigation panel makes navigation_view.
+    // The main scene, item and view (into the column) and the hidden external window.
     void build_views(QVBoxLayout* column);
-    // Sets the main view's zoom in percent; NaN, infinite, at most 0.01 or
-    // above 10000 gives 100.
+    // The main view's zoom in percent; NaN, infinite, at most 0.01 or above 10000 gives 100.
     void zoom(float percent);
-    // Gives the views the scene item's rectangle; with fit_main the main view
-    // is fitted too (held between 10 and 10000 %).
+    // The views take the item's rectangle; fit_main fits the main view too (10 .. 10000 %).
     void fit(bool fit_main);
-    // Shows the photo panel's "Shift" and "Scale" header labels while show is
-    // true and the background type is image.
+    // The photo panel's "Shift" and "Scale" labels, while show and over an image background.
     Q_SLOT void display_shift_scale(bool show = true);
     // (end of section)
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
-    // Node hit test of a press with a polygon tool: selects the node under
-    // the mouse, or removes it on a right click. True when the press was used.
+    // A polygon tool's press on a node selects it (right click: removes it); true when used.
     bool select_nodes(QMouseEvent* event);
     // The main view's mouse and tool overlay (window/main_window_view_mouse.cpp).
     void main_view_pressed(kiv_graphics_view& view, QMouseEvent* event) final;
@@ -327,12 +299,6 @@ public:
     void add_photo_cell(QVBoxLayout* column);
     // Background type buttons: 0 transparent, 1 white, 2 black, 3 image.
     void background_type_clicked(int type);
-    void write_navigation_panel_values(QSettings& store) const;
-    void read_navigation_panel_values(QSettings& store);
-    void write_background_panel_values(QSettings& store) const;
-    void read_background_panel_values(QSettings& store);
-    void write_photo_panel_values(QSettings& store) const;
-    void read_photo_panel_values(QSettings& store);
 
     // Paths met while stepping; cleared by load_background.
     std::set<QString> background_listing;
@@ -491,9 +457,8 @@ public:
     void copy_markings();
     void paste_markings();
     void clear_markings();
-    // The values of the two panels that the window keeps between runs.
-    void write_mask_panel_values(QSettings& store) const;
-    void read_mask_panel_values(QSettings& store);
+    // The image manipulations panel's values the window keeps between runs
+    // (the other panels': panels/panel_values.h).
     void write_modifications_panel_values(QSettings& store) const;
     void read_modifications_panel_values(QSettings& store);
 

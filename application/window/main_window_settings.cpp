@@ -5,6 +5,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/kiv_graphics_view.h"
+#include "panels/panel_values.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include "window/settings_numbers.h"
@@ -104,12 +105,12 @@ void MainWindow::restore_settings()
     }
 
     read_save_panel_values(s);
-    read_mask_panel_values(s);
+    read_mask_panel_values(*this, s);
     // The stored background type is clicked once the window runs, after the
     // key colour.
-    QTimer::singleShot(5, this, [this] { read_background_panel_values(settings); });
-    read_navigation_panel_values(s);
-    read_photo_panel_values(s);
+    QTimer::singleShot(5, this, [this] { read_background_panel_values(*this, settings); });
+    read_navigation_panel_values(*this, s);
+    read_photo_panel_values(*this, s);
     if (themes.fold())
         themes.fold()->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
@@ -176,11 +177,11 @@ void MainWindow::save_settings()
         s.setValue("settings_file_last_photo", photo_text);
     if (background_path_edit && !background_path_edit->text().isEmpty())
         s.setValue("settings_file_last_background", background_path_edit->text());
-    write_photo_panel_values(s);
+    write_photo_panel_values(*this, s);
     write_save_panel_values(s);
-    write_background_panel_values(s);
-    write_navigation_panel_values(s);
-    write_mask_panel_values(s);
+    write_background_panel_values(*this, s);
+    write_navigation_panel_values(*this, s);
+    write_mask_panel_values(*this, s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it
     // would open the next photo on one corner.
     if (main_view && engine().photo_rotated) {

@@ -6,6 +6,9 @@
 #include <QGraphicsScene>
 #include <QVBoxLayout>
 
+// The main scene with main_item and main_view (added to the column with
+// stretch 1 when one is given), and the hidden external window on its own
+// scene with external_item. The navigation panel makes navigation_view.
 void MainWindow::build_views(QVBoxLayout* column)
 {
     // One item whose rectangle follows the view mode: no index to keep.
