@@ -17,8 +17,8 @@ class fader;
 class widget_fold;
 } // namespace kiv
 
-// Navigation, background and photo panels.
-struct placement_panel_widgets {
+struct panel_widgets {
+    // Navigation, background and photo panels.
     kiv::widget_fold* navigation_fold = nullptr;
     kiv::widget_fold* background_fold = nullptr;
     kiv::widget_fold* photo_fold = nullptr;
@@ -38,10 +38,8 @@ struct placement_panel_widgets {
     // Controls shown for a plain background and hidden for a background image
     // (the save panel adds its own).
     std::vector<QWidget*> plain_background_widgets;
-};
 
-// Mask and image manipulations panels, and the markings' clipboard.
-struct mask_panel_widgets {
+    // Mask and image manipulations panels, and the markings' clipboard.
     kiv::widget_fold* mask_fold = nullptr;
     QButtonGroup* key_colour_group = nullptr; // exclusive; ids 0 green, 1 blue, 2 red
     kiv_dial_text* recover_colors_edit = nullptr;

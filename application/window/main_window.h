@@ -21,6 +21,7 @@
 #include "window/problem_reporter.h"
 #include "window/theme_strip.h"
 #include "window/view_host.h"
+#include "window/window_frame.h"
 #include "window/view_members.h"
 #include "workflow/brush_record.h"
 #include "workflow/newcomer_tracker.h"
@@ -43,7 +44,6 @@
 #include <set>
 #include <vector>
 
-class QScrollArea;
 class QVBoxLayout;
 class QMouseEvent;
 namespace kiv {
@@ -56,8 +56,8 @@ class colorpicker;
 } // namespace kiv
 
 class MainWindow : public kiv::main_window,
-                   public placement_panel_widgets,
-                   public mask_panel_widgets,
+                   public window_frame,
+                   public panel_widgets,
                    public header_bar_buttons,
                    public main_view_tool_state,
                    public view_members,
@@ -85,12 +85,9 @@ public:
     // ---- Keying engine (engine/) ----
     keying_engine& engine() final { return keying; }
     const keying_engine& engine() const final { return keying; }
-    // The panels', the main view's and the settings' values the engine reads.
-    keying_inputs panel_inputs() const;
-    // The engine's questions and notices, answered by the views and panels.
-    void connect_engine();
-    // The strip thumbnail of the current photo from the refreshed preview.
-    void follow_preview();
+    keying_inputs panel_inputs() const; // what the engine reads of the panels, the view and the settings
+    void connect_engine();              // its questions and notices, answered by the views and panels
+    void follow_preview();              // the current photo's strip thumbnail from the refreshed preview
 
     // ---- Window and views (window/) ----
     void save_settings();
@@ -105,22 +102,17 @@ public:
     const QSettings& view_settings() const final { return settings; }
     bool crop_frame_shown() const final { return is_checked(shrink_mask_box); }
     bool subject_box_shown() const final { return is_checked(show_subject_box_button); }
-    // The photo's scale (1 = it spans the background's width) and place on the
-    // background image, from the main scene's photo item.
+    // The photo's scale (1: the background's width) and place on the background, from the photo item.
     float main_photo_scale() const final;
     QPoint main_photo_shift() const;
-    // Scene rectangles, navigation fit and repaints after the output view changed.
-    void show_output_view();
+    void show_output_view(); // scene rectangles, navigation fit and repaints after the output view changed
     void repaint_views();
     void repaint_thumbnails();
-    // Repaints the external view (when open) and fits it to its scene again.
-    void refit_external_view();
+    void refit_external_view(); // the external view (when open) repainted and fitted again
 
     // ---- Problems met on the way (window/problem_reporter.h) ----
     problem_reporter problems{this};
-    struct unattended_scope : problem_reporter::unattended_scope {
-        explicit unattended_scope(MainWindow& window) : problem_reporter::unattended_scope(window.problems) {}
-    };
+    using unattended_scope = problem_reporter::unattended_scope;
     bool works_unattended() const { return problems.works_unattended(); }
     void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
     {
@@ -129,10 +121,8 @@ public:
     class problem_notice* notice = nullptr; // the reporter's strip, placed above the views
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
-    // The log command "multithreading": all cores <-> one core for the pixel work.
-    void toggle_multithreading();
+    void toggle_multithreading(); // the log command: all cores <-> one core for the pixel work
     bool multithreading_enabled = true;
-
     // Starts the command server; a port that cannot be opened ends the process.
     void start_remote_mode();
     void open_startup_files(const QStringList& arguments);
@@ -143,14 +133,6 @@ public:
     // A close while a save runs hides the window; its deletion waits for the save's end.
     void install_deletion_guard();
 
-    // The frame: the central layout's rows, the view column, the strip and the panel column.
-    kiv::qt::layout* central_layout = nullptr;
-    kiv::qt::layout* body_layout = nullptr;
-    QVBoxLayout* view_column = nullptr;
-    QScrollArea* thumbnail_scroll_area = nullptr;
-    kiv::panel* thumbnail_panel = nullptr;
-    QScrollArea* panel_scroll_area = nullptr;
-    QVBoxLayout* panel_column = nullptr;
     QTimer* half_second_timer = nullptr;
     std::unique_ptr<kiv::ipc_v2_server> remote_server;
     kiv::colorpicker* colour_picker = nullptr;
@@ -170,8 +152,6 @@ public:
     // The stored photo scale, then the shift (exactly as stored) with its read-outs.
     void restore_photo_placement(float scale, QPoint shift);
     bool restore_finished = false; // set once the restore's deferred steps have run
-    // After construction and while the last files are not being reloaded.
-    bool settings_writes_allowed() const;
     // The Save panel's values (its fold is found by its object name).
     void write_save_panel_values(QSettings& store) const;
     void read_save_panel_values(QSettings& store);

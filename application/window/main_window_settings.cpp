@@ -69,12 +69,14 @@ void restore_view_steps(MainWindow& w, float stored_zoom, QPointF stored_centre)
     });
 }
 
-} // namespace
-
-bool MainWindow::settings_writes_allowed() const
+// save_settings writes only after construction and while the last files are
+// not being reloaded.
+bool settings_writes_allowed(const MainWindow& w)
 {
-    return construction_complete && !flags::get(dont_save_flag, false);
+    return w.construction_complete && !flags::get(dont_save_flag, false);
 }
+
+} // namespace
 
 void MainWindow::restore_save_folder()
 {
@@ -169,7 +171,7 @@ void MainWindow::restore_photo_placement(float scale, QPoint shift)
 
 void MainWindow::save_settings()
 {
-    if (!settings_writes_allowed())
+    if (!settings_writes_allowed(*this))
         return;
     QSettings& s = settings;
     const QString photo_text = photo_path_edit ? photo_path_edit->text() : photo_path;

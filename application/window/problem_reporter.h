@@ -24,8 +24,13 @@ public:
     // does at the window, also in remote mode, is attended.
     class unattended_scope {
     public:
-        explicit unattended_scope(problem_reporter& problems) : problems_(problems) { ++problems_.depth_; }
-        ~unattended_scope() { --problems_.depth_; }
+        explicit unattended_scope(problem_reporter& problems) : problems_(problems) { problems_.begin_unattended(); }
+        // From whatever holds its reporter as `problems` (the window).
+        template <class Holder, class = decltype(&Holder::problems)>
+        explicit unattended_scope(Holder& holder) : unattended_scope(holder.problems)
+        {
+        }
+        ~unattended_scope() { problems_.end_unattended(); }
         unattended_scope(const unattended_scope&) = delete;
         unattended_scope& operator=(const unattended_scope&) = delete;
 
@@ -33,6 +38,9 @@ public:
         problem_reporter& problems_;
     };
     bool works_unattended() const { return depth_ > 0; }
+    // The same stretch marked by hand (nested stretches count).
+    void begin_unattended() { ++depth_; }
+    void end_unattended() { --depth_; }
 
     // To the log; then, attended, into a modal box (a warning or a critical
     // one by the icon); unattended, into the notice strip, which stops nothing.
