@@ -30,6 +30,11 @@
 
 QPointer<MainWindow> MainWindow::instance;
 
+void MainWindow::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    problems.report(icon, title, text);
+}
+
 std::function<QRect(QWidget*)> available_screen_area = [](QWidget* widget) {
     QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);

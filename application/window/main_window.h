@@ -45,7 +45,6 @@
 #include <vector>
 
 class QVBoxLayout;
-class QMouseEvent;
 namespace kiv {
 class ipc_v2;
 }
@@ -66,10 +65,8 @@ class MainWindow : public kiv::main_window,
                    public panel_controls {
     Q_OBJECT
 public:
-    using update_images_parameters = ::update_images_parameters;
     using image_photo = keying_members::image_photo;
     using image_w8 = keying_members::image_w8;
-    using image_argb = keying_members::image_argb;
     using image_qt = keying_members::image_qt;
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -94,8 +91,7 @@ public:
     void set_output_text();
     void update_photo_offset();
     void set_main_scene_rect(QRectF rect);
-    // 0 transparent, 1 white, 2 black, 3 image.
-    int main_view_background_type() const final;
+    int main_view_background_type() const final; // 0 transparent, 1 white, 2 black, 3 image
     // What the views and scene items are given (view_host).
     view_members& views() final { return *this; }
     const view_members& views() const final { return *this; }
@@ -114,24 +110,18 @@ public:
     problem_reporter problems{this};
     using unattended_scope = problem_reporter::unattended_scope;
     bool works_unattended() const { return problems.works_unattended(); }
-    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
-    {
-        problems.report(icon, title, text);
-    }
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text);
     class problem_notice* notice = nullptr; // the reporter's strip, placed above the views
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
     void toggle_multithreading(); // the log command: all cores <-> one core for the pixel work
     bool multithreading_enabled = true;
-    // Starts the command server; a port that cannot be opened ends the process.
-    void start_remote_mode();
+    void start_remote_mode(); // the command server; a port that cannot be opened ends the process
     void open_startup_files(const QStringList& arguments);
     void build_thumbnail_strip(QVBoxLayout* column);
     void build_panel_column();
-    // A picked colour goes to the companion as "SetMetadata" where remote mode and the settings allow.
-    void colour_picked(const QColor& colour);
-    // A close while a save runs hides the window; its deletion waits for the save's end.
-    void install_deletion_guard();
+    void colour_picked(const QColor& colour); // to the companion as "SetMetadata" where the settings allow
+    void install_deletion_guard(); // a close while a save runs hides the window; deletion waits for the save
 
     QTimer* half_second_timer = nullptr;
     std::unique_ptr<kiv::ipc_v2_server> remote_server;
@@ -139,76 +129,53 @@ public:
     kiv::app_nap_manager app_nap;
     kiv::monitor_profile_helper profile_monitor;
     cmsHPROFILE display_profile = nullptr;
-    // Its start is the last desktop open-file event (100 s back until one comes).
-    kiv::profiling_timer file_open_timer{"", true};
-    // (end of section)
+    kiv::profiling_timer file_open_timer{"", true}; // started at the last desktop open-file event (or 100 s back)
 
     // ---- Settings store, window events, themes (window/) ----
     void restore_save_folder(); // the output folder
-    // The last photo, background, look and panel values, with the deferred steps.
-    void restore_settings();
-    // The last photo (with its brush), background, look, scale and shift; the store stays as it is.
-    void reopen_last_files();
-    // The stored photo scale, then the shift (exactly as stored) with its read-outs.
-    void restore_photo_placement(float scale, QPoint shift);
+    void restore_settings(); // the last photo, background, look and panel values, with the deferred steps
+    void reopen_last_files(); // the last photo (with its brush), background, look, scale and shift
+    void restore_photo_placement(float scale, QPoint shift); // the stored scale, shift and read-outs
     bool restore_finished = false; // set once the restore's deferred steps have run
     // The Save panel's values (its fold is found by its object name).
     void write_save_panel_values(QSettings& store) const;
     void read_save_panel_values(QSettings& store);
     kiv::widget_fold* save_fold() const;
 
-    // Window events: the close question (auto save on, not in on-load mode),
-    // the desktop's open-file events, resizing and moving.
+    // Window events: the close question (auto save on, not on load), desktop open-file events, resize, move.
     bool close_question_needed() const;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    // A file opened over a second after the previous one becomes the photo; a sooner one is not loaded.
-    void desktop_file_opened(const QString& path);
-    // The theme strip (window/theme_strip.h), given the path fields and apply_theme.
-    theme_strip themes{settings, this};
+    void desktop_file_opened(const QString& path); // a second after the previous one: the photo
+    theme_strip themes{settings, this}; // given the path fields and apply_theme by add_theme_cell
     void add_theme_cell(QVBoxLayout* column);
     void apply_theme(const QString& background, const QString& look);
-    // (end of section)
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
     void open_settings_dialog(); // its owner replaces the stand-in
-    // The top strip and the header row, as the central layout's first two rows.
-    void add_header_bar();
-    // The keys (window/window_shortcuts.h); the rest after the information box.
-    void add_button_shortcuts();
+    void add_header_bar(); // the top strip and the header row: the central layout's first two rows
+    void add_button_shortcuts(); // the keys (window/window_shortcuts.h); the rest after the information box
     void add_remaining_shortcuts();
-    // The view-mode buttons' slot: the zoom kept across pixel spaces, the scene rectangle, refresh, fit.
-    void switch_view_mode(int mode);
+    void switch_view_mode(int mode); // zoom kept across pixel spaces, scene rectangle, refresh, fit
     void check_view_mode_button(int mode); // nothing without its button
     std::function<void(int)> on_view_mode_changed = [this](int mode) { check_view_mode_button(mode); };
-    // Clicks the button on the next turn of the event loop (nothing when null).
-    static void post_click(QAbstractButton* button);
-    // "Reset all values": no photo, background or look, the folder's brush files (asked), the starting state.
-    void reset_all_values();
-    // Centres the photo on the background image, or returns it to the origin.
-    void reset_photo_alignment();
+    static void post_click(QAbstractButton* button); // on the next turn of the event loop (null: nothing)
+    void reset_all_values(); // no photo, background or look, the brush files (asked), the starting state
+    void reset_photo_alignment(); // centred on the background image, or back to the origin
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    // (end of section)
 
     // ---- Scene item, main/navigation/external views, fit and zoom (window/) ----
-    // The photo's place on the background in both scenes, painted from the next update_photo_offset.
-    void set_photo_shift(QPoint shift);
-    // The main scene, item and view (into the column) and the hidden external window.
-    void build_views(QVBoxLayout* column);
-    // The main view's zoom in percent; NaN, infinite, at most 0.01 or above 10000 gives 100.
-    void zoom(float percent);
-    // The views take the item's rectangle; fit_main fits the main view too (10 .. 10000 %).
-    void fit(bool fit_main);
-    // The photo panel's "Shift" and "Scale" labels, while show and over an image background.
-    Q_SLOT void display_shift_scale(bool show = true);
-    // (end of section)
+    void set_photo_shift(QPoint shift); // in both scenes, painted from the next update_photo_offset
+    void build_views(QVBoxLayout* column); // the main scene, item and view, and the external window
+    void zoom(float percent); // the main view's; NaN, infinite, at most 0.01 or above 10000 gives 100
+    void fit(bool fit_main); // the views take the item's rectangle; fit_main: the main view (10 .. 10000 %)
+    Q_SLOT void display_shift_scale(bool show = true); // the photo panel's "Shift" and "Scale" labels
 
     // ---- Brush strokes, polygons, crop frame, rotation and alignment tools (window/) ----
-    // A polygon tool's press on a node selects it (right click: removes it); true when used.
-    bool select_nodes(QMouseEvent* event);
+    bool select_nodes(QMouseEvent* event); // a polygon tool's press on a node (right: removes it); true when used
     // The main view's mouse and tool overlay (window/main_window_view_mouse.cpp).
     void main_view_pressed(kiv_graphics_view& view, QMouseEvent* event) final;
     void main_view_moved(kiv_graphics_view& view, QMouseEvent* event) final;

@@ -35,6 +35,8 @@ void MainWindow::build_views(QVBoxLayout* column)
     };
 }
 
+// The photo panel's "Shift" and "Scale" header labels show while show is true
+// and the background type is image.
 void MainWindow::display_shift_scale(bool show)
 {
     const bool visible = show && main_view && main_view->background_type == 3;
