@@ -4,6 +4,9 @@
 // panels' own slots write at each change are not repeated here.
 class MainWindow;
 class QSettings;
+namespace kiv {
+class widget_fold;
+}
 
 void write_navigation_panel_values(const MainWindow& w, QSettings& store);
 void read_navigation_panel_values(MainWindow& w, QSettings& store);
@@ -13,5 +16,9 @@ void read_background_panel_values(MainWindow& w, QSettings& store);
 void write_photo_panel_values(const MainWindow& w, QSettings& store);
 // The scale and shift come back only with the last files (restore_photo_placement).
 void read_photo_panel_values(MainWindow& w, QSettings& store);
+// The Save panel's (its fold is found by its object name).
+void write_save_panel_values(const MainWindow& w, QSettings& store);
+void read_save_panel_values(MainWindow& w, QSettings& store);
+kiv::widget_fold* save_fold(const MainWindow& w);
 void write_mask_panel_values(const MainWindow& w, QSettings& store);
 void read_mask_panel_values(MainWindow& w, QSettings& store);

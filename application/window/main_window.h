@@ -137,10 +137,6 @@ public:
     void reopen_last_files(); // the last photo (with its brush), background, look, scale and shift
     void restore_photo_placement(float scale, QPoint shift); // the stored scale, shift and read-outs
     bool restore_finished = false; // set once the restore's deferred steps have run
-    // The Save panel's values (its fold is found by its object name).
-    void write_save_panel_values(QSettings& store) const;
-    void read_save_panel_values(QSettings& store);
-    kiv::widget_fold* save_fold() const;
 
     // Window events: the close question (auto save on, not on load), desktop open-file events, resize, move.
     bool close_question_needed() const;

@@ -106,7 +106,7 @@ void MainWindow::restore_settings()
         });
     }
 
-    read_save_panel_values(s);
+    read_save_panel_values(*this, s);
     read_mask_panel_values(*this, s);
     // The stored background type is clicked once the window runs, after the
     // key colour.
@@ -180,7 +180,7 @@ void MainWindow::save_settings()
     if (background_path_edit && !background_path_edit->text().isEmpty())
         s.setValue("settings_file_last_background", background_path_edit->text());
     write_photo_panel_values(*this, s);
-    write_save_panel_values(s);
+    write_save_panel_values(*this, s);
     write_background_panel_values(*this, s);
     write_navigation_panel_values(*this, s);
     write_mask_panel_values(*this, s);
