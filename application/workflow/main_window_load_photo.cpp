@@ -89,7 +89,7 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
         kiv::profiling_timer load_timer("load photo", true);
         const bool ignore_orientation = is_checked(toggle_ignore_orientation);
         loaded_photo_path = path;
-        decoded_photo decoded = recall_or_decode_photo(*this, path, ignore_orientation);
+        decoded_photo decoded = recall_or_decode_photo(recent, path, ignore_orientation);
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (!decoded.image && info.isFile())
             qWarning("load_photo: '%s' cannot be decoded.", qUtf8Printable(path));

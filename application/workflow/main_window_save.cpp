@@ -4,7 +4,7 @@
 #include "kiv/io/image_save.h"
 #include "kiv/widgets/button_dark.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/output_naming.h"
 #include "workflow/save_formats.h"

@@ -2,7 +2,7 @@
 // event loop, with the counted saving dialog.
 #include "kiv/ui/message_box.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "workflow/save_formats.h"
 #include <QApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "support/modal_answer.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorSpace>

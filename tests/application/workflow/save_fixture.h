@@ -4,7 +4,7 @@
 #include "support/event_wait.h"
 #include "support/keying_photo.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "kiv/widgets/button_dark.h"
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>

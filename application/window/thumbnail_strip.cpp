@@ -1,4 +1,4 @@
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include "kiv/widgets/label.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
