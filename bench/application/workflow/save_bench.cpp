@@ -124,7 +124,8 @@ void batch_of_10(benchmark::State& state)
         limit.start();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        while ((window.workflow().batch_posted_steps > 0 || !window.workflow().batch_start_photo.isEmpty()) && limit.elapsed() < 600000);
+        while ((window.workflow().batch_posted_steps > 0 || !window.workflow().batch_start_photo.isEmpty()) &&
+               limit.elapsed() < 600000);
     }
     state.counters["s per photo"] = benchmark::Counter(10.0 * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -125,7 +125,10 @@ bool golden_window::save_folder()
     message_box_recorder answer(QMessageBox::No);
     w.workflow().start_save_folder();
     return kiv_test::wait_for(
-        [&] { return w.workflow().batch_posted_steps == 0 && w.workflow().batch_start_photo.isEmpty() && !w.workflow().is_busy_saving; },
+        [&] {
+            const photo_workflow& flow = w.workflow();
+            return flow.batch_posted_steps == 0 && flow.batch_start_photo.isEmpty() && !flow.is_busy_saving;
+        },
         long_wait_ms);
 }
 

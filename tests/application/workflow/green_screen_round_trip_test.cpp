@@ -131,7 +131,8 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     window->keep_original_size_radio->click();
     window->workflow().slot_save_single();
     const QString saved = out + "/IMG_0042_mv_transparent_background.png";
-    ASSERT_TRUE(kiv_test::wait_for([&] { return QFileInfo::exists(saved) && !window->workflow().is_busy_saving; }, 30000))
+    ASSERT_TRUE(
+        kiv_test::wait_for([&] { return QFileInfo::exists(saved) && !window->workflow().is_busy_saving; }, 30000))
         << file_names(out);
     EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
     EXPECT_EQ(file_names(out), "IMG_0042_mv_transparent_background.png");

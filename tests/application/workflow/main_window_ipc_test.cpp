@@ -101,9 +101,15 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
          [&] { return w.workflow().save_folder == "/out/two/"; }},
         {"load files", "LoadFiles", {{"Photo", photo_path}}, none, nullptr},
         {"load brush", "LoadBrush", {{"Filename", r.brushes.filePath("studio.brush")}, {"ForceKeepBrush", true}}, none,
-         [&] { return w.workflow().remote_brush_path == r.brushes.filePath("studio.brush") && w.workflow().force_keep_brush; }},
+         [&] {
+             return w.workflow().remote_brush_path == r.brushes.filePath("studio.brush") &&
+                    w.workflow().force_keep_brush;
+         }},
         {"load brush without keep", "LoadBrush", {{"Filename", r.brushes.filePath("other.brush")}}, none,
-         [&] { return w.workflow().remote_brush_path == r.brushes.filePath("other.brush") && !w.workflow().force_keep_brush; }},
+         [&] {
+             return w.workflow().remote_brush_path == r.brushes.filePath("other.brush") &&
+                    !w.workflow().force_keep_brush;
+         }},
         {"save brush to the photo's file", "SaveBrush", {}, none, nullptr},
         {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
          [&] { return QFile::exists(r.brushes.filePath("new.brush")); },

@@ -116,8 +116,11 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
     }
     const QStringList outputs{"a_mv_transparent_background.png", "b_mv_transparent_background.png",
                               "c_mv_transparent_background.png", "d_stalled_mv_transparent_background.png"};
-    ASSERT_TRUE(wait_for([&] { return QDir(out.path()).entryList(QDir::Files) == outputs && !w.window.workflow().is_busy_newcomer_queue; },
-                         60000))
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return QDir(out.path()).entryList(QDir::Files) == outputs && !w.window.workflow().is_busy_newcomer_queue;
+        },
+        60000))
         << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
 
     EXPECT_EQ(w.loaded().join('\n').toStdString(),

@@ -14,7 +14,11 @@ namespace {
 class photo_stepping : public ::testing::Test {
 protected:
     // The name of the file the window shows.
-    QString shown() const { return window.workflow().photo_path.mid(window.workflow().photo_path.lastIndexOf('/') + 1); }
+    QString shown() const
+    {
+        const QString& path = window.workflow().photo_path;
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
 
     // Boxes (a brush file that does not fit, say) are answered, never waited for.
     message_box_recorder boxes;

@@ -21,7 +21,8 @@ void five_photos(save_fixture& f, const QString& start)
 
 bool batch_over(MainWindow& w)
 {
-    return w.workflow().batch_posted_steps == 0 && w.workflow().batch_start_photo.isEmpty() && !w.workflow().is_busy_saving;
+    const photo_workflow& flow = w.workflow();
+    return flow.batch_posted_steps == 0 && flow.batch_start_photo.isEmpty() && !flow.is_busy_saving;
 }
 
 } // namespace
