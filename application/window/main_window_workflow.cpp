@@ -35,6 +35,16 @@ void MainWindow::connect_workflow()
                 navigation_fit_button->click();
         });
     });
+    connect(&flow, &photo_workflow::working_photo_changed, this, [this] {
+        if (bw_point_widget) {
+            bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
+            bw_point_widget->update();
+        }
+    });
+    connect(&flow, &photo_workflow::photo_stepped, this, [this] {
+        if (bw_point_widget)
+            bw_point_widget->update_value_midrange_by_value();
+    });
     connect(&flow, &photo_workflow::navigation_refit, this, &MainWindow::fit_navigation_view);
     connect(&flow, &photo_workflow::thumbnails_changed, this, &MainWindow::update_thumbnails);
     connect(&flow, &photo_workflow::action_done, this, [this](const QString& name, const QStringList& failed) {

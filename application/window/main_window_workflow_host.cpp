@@ -65,14 +65,6 @@ void window_workflow_host::set_ignore_orientation(bool on)
         window_.toggle_ignore_orientation->setChecked(on);
 }
 
-void window_workflow_host::working_photo_changed()
-{
-    if (kiv::black_white_point_optimizer* bw = window_.bw_point_widget) {
-        bw->histogram.calculate_chroma(window_.engine().photo_rotated, window_.engine().key_color);
-        bw->update();
-    }
-}
-
 void window_workflow_host::prepare_points()
 {
     kiv::black_white_point_optimizer* widget = window_.bw_point_widget;
@@ -146,12 +138,6 @@ void window_workflow_host::brush_read()
         bw.enable_notifier();
         bw.repaint();
     }
-}
-
-void window_workflow_host::photo_stepped()
-{
-    if (window_.bw_point_widget)
-        window_.bw_point_widget->update_value_midrange_by_value();
 }
 
 void window_workflow_host::raise_window()

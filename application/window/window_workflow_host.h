@@ -25,13 +25,11 @@ public:
     workflow_options options() const override;
     void set_auto_save(bool on) override;
     void set_ignore_orientation(bool on) override;
-    void working_photo_changed() override;
     void prepare_points() override;
     void apply_record_controls(const brush_settings& record, bool apply_auto_optimize) override;
     void apply_record_placement(const brush_settings& record) override;
     void load_background(const QString& path) override;
     void brush_read() override;
-    void photo_stepped() override;
     void raise_window() override;
     void close_window() override;
 

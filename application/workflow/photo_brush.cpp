@@ -1,6 +1,6 @@
-// The brush file of a photo: its settings record built from the window and
-// applied back, and the writing and reading of the file (layer PNG plus the
-// record in its "Description" tag).
+// The brush file of a photo: its settings record built from the engine and
+// the panels' values and applied back (through the host), and the writing and
+// reading of the file (layer PNG plus the record in its "Description" tag).
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/io/image_load.h"

@@ -42,7 +42,7 @@ void photo_workflow::make_working_photo()
     // before the first one (a fresh table is blank, an old one another
     // photo's colours).
     engine().update_icc_lut();
-    host_.working_photo_changed();
+    emit working_photo_changed();
 }
 
 void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save)

@@ -107,6 +107,6 @@ bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_b
     if (engine().photo_rotated.width() != old_width || engine().photo_rotated.height() != old_height)
         emit photo_size_changed();
     emit navigation_refit();
-    host_.photo_stepped();
+    emit photo_stepped();
     return true;
 }

@@ -232,6 +232,10 @@ signals:
     void photo_loaded(bool first);
     // Stepping reached a photo of another size: the main view is fitted anew.
     void photo_size_changed();
+    // A new working photo (the key histogram follows it).
+    void working_photo_changed();
+    // Stepping ended on another photo (the midrange read-out follows its points).
+    void photo_stepped();
     // The navigation view fits the current photo again.
     void navigation_refit();
     // The folder's photos or their thumbnails changed: the strip is rebuilt.

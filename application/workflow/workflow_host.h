@@ -65,8 +65,6 @@ public:
     virtual workflow_options options() const = 0;
     virtual void set_auto_save(bool on) = 0;
     virtual void set_ignore_orientation(bool on) = 0;
-    // A new working photo: the key histogram of the black/white point control.
-    virtual void working_photo_changed() = 0;
     // Before a brush file is read: points not yet set start from the
     // photo's (with auto optimize) or from 0 and 1.
     virtual void prepare_points() = 0;
@@ -80,8 +78,6 @@ public:
     // After a brush file was read: the photo's place painted, the suggested
     // points taken with auto optimize.
     virtual void brush_read() = 0;
-    // After stepping to another photo: the midrange follows its points.
-    virtual void photo_stepped() = 0;
     virtual void raise_window() = 0;
     // Closes the window (its close handling runs).
     virtual void close_window() = 0;

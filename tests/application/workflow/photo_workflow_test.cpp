@@ -54,7 +54,6 @@ struct plain_host final : workflow_host, saving_display {
     workflow_options options() const override { return values; }
     void set_auto_save(bool on) override { values.auto_save = on; }
     void set_ignore_orientation(bool on) override { values.ignore_orientation = on; }
-    void working_photo_changed() override {}
     void prepare_points() override {}
     void apply_record_controls(const brush_settings& record, bool) override
     {
@@ -66,7 +65,6 @@ struct plain_host final : workflow_host, saving_display {
     }
     void load_background(const QString&) override {}
     void brush_read() override {}
-    void photo_stepped() override {}
     void raise_window() override {}
     void close_window() override {}
 
