@@ -9,6 +9,7 @@
 // workers (0 one, 1 all).
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
+#include "engine/lut_desaturate.h"
 #include "engine/pixel_passes.h"
 #include "engine/refresh_records.h"
 #include "engine/update_images.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr int width = 6000, height = 4000;
-constexpr size_t table_size = size_t(1) << 24;
 
 // The controls of the expensive options, owned here.
 struct controls {
@@ -63,16 +64,22 @@ MainWindow& window()
         win->lut_intensity_dial = &c.intensity;
         win->recover_colors_dial = &c.recover;
         win->desaturate_key_dial = &c.desaturate;
-        win->engine().update_images(); // every buffer made, the desaturation table built
-        // A look and a desaturation table whose words differ per colour, as real ones do.
-        win->engine().lut_full.resize(table_size);
-        for (uint32_t i = 0; i < table_size; ++i)
-            win->engine().lut_full[i] = 0xff000000u | (~i & 0xffffffu);
-        win->engine().desaturation_table.resize(table_size);
-        for (uint32_t i = 0; i < table_size; ++i) {
-            const uint32_t g = (((i >> 16) & 255u) + ((i >> 8) & 255u) + (i & 255u)) / 3;
-            win->engine().desaturation_table[i] = static_cast<int>(0xff000000u | g * 0x010101u);
+        // A look of edge 33 that moves every colour (a warm tone curve), expanded
+        // as a loaded look is, and the key colours' desaturation lattices read
+        // as the mask panel reads them; the refresh below builds the green one's table.
+        keying_engine& e = win->engine();
+        e.lut = kiv::lut_rgba_variable::identity(33);
+        for (kiv::lut_entry& v : e.lut.values) {
+            v.red = std::pow(v.red, 0.8f);
+            v.green = 0.05f + 0.9f * v.green;
+            v.blue = v.blue * v.blue;
         }
+        e.calc_lut_full();
+        kiv::load_3dl_lut_17(e.lut_desaturate_red, kiv::desaturate_red_path);
+        kiv::load_3dl_lut_17(e.lut_desaturate_green, kiv::desaturate_green_path);
+        kiv::load_3dl_lut_17(e.lut_desaturate_blue, kiv::desaturate_blue_path);
+        e.desaturation_key = -999;
+        e.update_images(); // every buffer made, the desaturation table built
         if (!win->engine().icc_lut.data) {
             win->engine().icc_lut = keying_members::image_argb(4096, 4097, false);
             keying_engine::neutral_icc_lut(win->engine().icc_lut);
@@ -175,6 +182,8 @@ void pass_alone(benchmark::State& state)
     set_options(state.range(1) != 0);
     set_workers(state.range(3) != 0);
     const keying_build build = state.range(2) ? keying_build::avx2 : keying_build::sse2;
+    if (w.engine().input_source) // a refresh would take the options' values first
+        w.engine().inputs() = w.engine().input_source();
     auto request = w.engine().default_update_request();
     const pass_inputs in = gather_pass_inputs(w.engine(), *request);
     const QRect whole(0, 0, width, height);
