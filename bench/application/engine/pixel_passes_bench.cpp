@@ -4,7 +4,11 @@
 // Desaturate Key), in both builds with one and all workers; the expensive
 // options with a shadow made anew each time; a stroke's refresh
 // of a 100 x 100 area in the composite view; the composite and photo passes
-// alone; beside a memcpy of the photo's bytes (the floor).
+// alone; beside a memcpy of the photo's bytes (the floor). The subject's
+// colours are random, so that nearly every read of the look's and the
+// desaturation's 2^24-word tables misses the caches; the "photographic" rows
+// give it the shading and grain of a photo instead, whose colours lie close
+// together as a photographer's do.
 // Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
 // workers (0 one, 1 all).
 #include "support/backdrop_window.h"
@@ -20,8 +24,10 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -118,6 +124,40 @@ void refresh(MainWindow& w, std::unique_ptr<update_images_parameters> request, b
         w.engine().compose_output_view();
 }
 
+// Gives the subject random colours (the photo the window was made with) or
+// those of a photo: smooth shading over the subject with a grain of about
+// 3 levels per channel. The backdrop stays as it is.
+void use_photographic_subject(MainWindow& w, bool photographic)
+{
+    static std::vector<uint32_t> random_pixels, photo_pixels; // row after row
+    keying_members::image_photo& img = w.engine().photo_rotated;
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    if (random_pixels.empty()) {
+        random_pixels.resize(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(random_pixels.data() + size_t(y) * width, img.data_row(y), row_bytes);
+        photo_pixels = random_pixels;
+        const uint32_t backdrop = random_pixels[0];
+        std::mt19937 rng(5);
+        std::normal_distribution<float> grain(0.f, 3.f);
+        const auto byte = [&](float v) {
+            return static_cast<uint32_t>(std::min(std::max(v + grain(rng), 0.f), 255.f));
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t& c = photo_pixels[size_t(y) * width + x];
+                if (c == backdrop)
+                    continue;
+                const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+                c = 0xff000000u | byte(70.f + 150.f * u * v) << 16 | byte(100.f + 90.f * std::sin(4.f * u + 2.f * v)) << 8 |
+                    byte(50.f + 130.f * v * v);
+            }
+    }
+    const std::vector<uint32_t>& from = photographic ? photo_pixels : random_pixels;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(img.data_row(y), from.data() + size_t(y) * width, row_bytes);
+}
+
 void full_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
@@ -201,6 +241,23 @@ void pass_alone(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
 }
 
+void photographic_refresh(benchmark::State& state)
+{
+    use_photographic_subject(window(), true);
+    full_refresh(state);
+    use_photographic_subject(window(), false);
+}
+
+void photographic_pass_alone(benchmark::State& state)
+{
+    MainWindow& w = window();
+    use_photographic_subject(w, true);
+    set_options(state.range(1) != 0);
+    refresh(w, w.engine().default_update_request(), true); // the mask of these colours
+    pass_alone(state);
+    use_photographic_subject(w, false);
+}
+
 void modes(benchmark::internal::Benchmark* b)
 {
     for (int mode : {0, 1, 3, 4})
@@ -233,6 +290,8 @@ BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(new_shadow_refresh)->Args({3, 1, 1, 1})->Args({3, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photographic_refresh)->Args({3, 0, 1, 1})->Args({3, 1, 1, 1})->Args({4, 0, 1, 1})->Args({4, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photographic_pass_alone)->Args({1, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
