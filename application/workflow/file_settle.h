@@ -2,6 +2,9 @@
 // Waiting for a file that is still being written into place: its size is read
 // every interval until a reading is not larger than the one before, or the
 // readings run out (a file that keeps growing must not hold the window).
+// A file last changed at least an interval ago by this machine's clock has
+// not grown for an interval and is taken without a reading; a younger one is
+// first read once the rest of that interval has passed.
 #include <QString>
 #include <functional>
 
@@ -10,11 +13,12 @@ struct file_settle_result {
     bool settled = true;  // false when the readings ran out while it still grew
 };
 
-// A directory ends after the first reading without waiting; a missing file
-// reads as 0 and ends after one wait. sleep_ms is called between readings
-// (tests pass their own).
+// A directory ends at once; a missing file reads as 0 and ends after one
+// wait. sleep_ms is called between readings, now_ms gives the clock in ms
+// since the epoch (empty: the system's; tests pass their own).
 file_settle_result wait_until_file_settles(const QString& path, int interval_ms, int max_readings,
-                                           const std::function<void(int)>& sleep_ms);
+                                           const std::function<void(int)>& sleep_ms,
+                                           const std::function<qint64()>& now_ms = {});
 
 // The window's wait: 100 ms apart, at most 100 readings (10 s).
 constexpr int file_settle_interval_ms = 100;
