@@ -249,9 +249,10 @@ TEST_F(file_settle, waits_while_the_file_grows_and_not_for_ever)
         {"missing", "missing.jpg", 0, 0, 100, 100, 1, true},
         {"folder", "", 0, 0, 100, 0, 0, true},
         {"changed an hour ago", "growing.jpg", 3600000, 0, 100, 0, 0, true},
-        {"changed one interval ago", "growing.jpg", 100, 0, 100, 0, 0, true},
-        {"changed 30 ms ago, still", "growing.jpg", 30, 0, 100, 70, 1, true},
-        {"changed 99 ms ago, grows twice", "growing.jpg", 99, 2, 100, 1, 3, true},
+        {"changed 3 s ago", "growing.jpg", 3000, 0, 100, 0, 0, true},
+        {"changed 2.9 s ago", "growing.jpg", 2900, 0, 100, 100, 1, true},
+        {"changed 30 ms ago, still", "growing.jpg", 30, 0, 100, 100, 1, true},
+        {"changed 1 s ago, grows twice", "growing.jpg", 1000, 2, 100, 100, 3, true},
         {"dated five seconds ahead", "growing.jpg", -5000, 0, 100, 100, 1, true},
         {"dated ahead, keeps growing", "growing.jpg", -5000, 1000, 5, 100, 5, false},
     };
