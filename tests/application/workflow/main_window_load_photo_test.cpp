@@ -6,11 +6,14 @@
 #include "window/main_window.h"
 #include "workflow/file_settle.h"
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QLineEdit>
 #include <QAbstractSlider>
 #include <QButtonGroup>
 #include <gtest/gtest.h>
+#include <vector>
 
 using kiv_test::count_sources;
 
@@ -208,41 +211,101 @@ TEST_F(load_photo, buffer_spares_the_decode_until_the_file_changes)
     }
 }
 
-TEST(file_settle, waits_while_the_file_grows_and_not_for_ever)
-{
+// A file being written: grow() appends to it.
+class file_settle : public ::testing::Test {
+protected:
     kiv_test::photo_folder files;
-    const QString growing = files.path("growing.jpg");
-    QFile file(growing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("start");
-    file.flush();
+    QFile file{files.path("growing.jpg")};
+    void SetUp() override
+    {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("start");
+        file.flush();
+    }
+    void grow()
+    {
+        file.write("more");
+        file.flush();
+    }
+};
+
+TEST_F(file_settle, waits_while_the_file_grows_and_not_for_ever)
+{
+    // age: how long before the call the file was last changed, by the clock
+    // the function is given; first_wait: its first wait (0: none).
     const struct {
         const char* what;
         const char* path;
+        qint64 age;
         int grows; // how many waits see the file grow
         int max_readings;
+        int first_wait;
         int readings;
         bool settled;
     } table[] = {
-        {"still", "growing.jpg", 0, 100, 1, true},
-        {"grows three times", "growing.jpg", 3, 100, 4, true},
-        {"keeps growing", "growing.jpg", 1000, 20, 20, false},
-        {"missing", "missing.jpg", 0, 100, 1, true},
-        {"folder", "", 0, 100, 0, true},
+        {"still", "growing.jpg", 0, 0, 100, 100, 1, true},
+        {"grows three times", "growing.jpg", 0, 3, 100, 100, 4, true},
+        {"keeps growing", "growing.jpg", 0, 1000, 20, 100, 20, false},
+        {"missing", "missing.jpg", 0, 0, 100, 100, 1, true},
+        {"folder", "", 0, 0, 100, 0, 0, true},
+        {"changed an hour ago", "growing.jpg", 3600000, 0, 100, 0, 0, true},
+        {"changed 3 s ago", "growing.jpg", 3000, 0, 100, 0, 0, true},
+        {"changed 2.9 s ago", "growing.jpg", 2900, 0, 100, 100, 1, true},
+        {"changed 30 ms ago, still", "growing.jpg", 30, 0, 100, 100, 1, true},
+        {"changed 1 s ago, grows twice", "growing.jpg", 1000, 2, 100, 100, 3, true},
+        {"dated five seconds ahead", "growing.jpg", -5000, 0, 100, 100, 1, true},
+        {"dated ahead, keeps growing", "growing.jpg", -5000, 1000, 5, 100, 5, false},
     };
     for (const auto& row : table) {
-        int waits = 0;
-        const file_settle_result r = wait_until_file_settles(files.path(row.path), 100, row.max_readings, [&](int ms) {
-            EXPECT_EQ(ms, 100);
-            if (waits++ < row.grows) {
-                file.write("more");
-                file.flush();
-            }
-        });
+        const QString path = files.path(row.path);
+        const qint64 changed = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        std::vector<int> waits;
+        const file_settle_result r = wait_until_file_settles(
+            path, 100, row.max_readings,
+            [&](int ms) {
+                if (int(waits.size()) < row.grows)
+                    grow();
+                waits.push_back(ms);
+            },
+            [&] { return changed + row.age; });
         EXPECT_EQ(r.readings, row.readings) << row.what;
         EXPECT_EQ(r.settled, row.settled) << row.what;
+        EXPECT_EQ(int(waits.size()), r.readings) << row.what;
+        for (size_t i = 0; i < waits.size(); ++i)
+            EXPECT_EQ(waits[i], i == 0 ? row.first_wait : 100) << row.what << " wait " << i;
     }
     EXPECT_EQ(file_settle_max_readings * file_settle_interval_ms, 10000);
+}
+
+TEST_F(file_settle, by_the_system_clock_an_old_file_is_taken_at_once_and_a_growing_one_waited_for)
+{
+    const QString path = file.fileName();
+    const QDateTime now = QDateTime::currentDateTime();
+    struct row {
+        const char* what;
+        QDateTime changed;
+        int grows;
+        int readings;
+    };
+    // An hour ahead stands for a file written just now: younger than an
+    // interval however long this machine takes between the lines.
+    const row table[] = {
+        {"written an hour ago", now.addSecs(-3600), 0, 0},
+        {"dated just now, still", now.addSecs(3600), 0, 1},
+        {"dated just now, grows while read", now.addSecs(3600), 2, 3},
+    };
+    for (const row& r : table) {
+        ASSERT_TRUE(file.setFileTime(r.changed, QFileDevice::FileModificationTime)) << r.what;
+        int waits = 0;
+        const file_settle_result result = wait_until_file_settles(path, 100, 100, [&](int) {
+            // Appending makes the file's time now, which is only a moment old.
+            if (waits++ < r.grows)
+                grow();
+        });
+        EXPECT_EQ(result.readings, r.readings) << r.what;
+        EXPECT_EQ(waits, r.readings) << r.what;
+        EXPECT_TRUE(result.settled) << r.what;
+    }
 }
 
 TEST_F(load_photo, load_mask_changes_nothing)
