@@ -1,5 +1,10 @@
 // Composite pass, AVX2 body: eight pixels at a time with gathered table reads.
-// The rest of a row goes to the reference.
+// The rest of a row goes to the reference. The float mixes round each product
+// before the sum, as the reference does: the compiler may not fuse them into
+// multiply-adds here (-mfma would), which change a channel now and then.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("fp-contract=off")
+#endif
 #include "engine/pass_composite_lanes.h"
 #include <immintrin.h>
 

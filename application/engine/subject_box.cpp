@@ -75,11 +75,14 @@ subject_search_result search_subject(const image_w8& key_mask, const image_w8& b
         if (e.minx > e.maxx || e.miny > e.maxy)
             return;
         std::lock_guard<std::mutex> lock(merge_mutex);
-        if (e.minx < shared.minx) {
+        // Bands merge in the order they finish; on a tie the upper band's
+        // point (the first in scan order) wins, so the result is the same
+        // whatever the order.
+        if (e.minx < shared.minx || (e.minx == shared.minx && e.points[0].y < shared.points[0].y)) {
             shared.minx = e.minx;
             shared.points[0] = e.points[0];
         }
-        if (e.maxx > shared.maxx) {
+        if (e.maxx > shared.maxx || (e.maxx == shared.maxx && e.points[1].y < shared.points[1].y)) {
             shared.maxx = e.maxx;
             shared.points[1] = e.points[1];
         }

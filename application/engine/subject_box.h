@@ -28,7 +28,7 @@ bool subject_layers_usable(const image_w8& key_mask, const image_w8& brush_layer
 // rows. A pixel is subject when key + o(brush) + o(stain) > 0, o(v) = 0 for
 // 127, else 2v - 255. The coarse search looks at every tenth row and column of
 // each band (and not at the crop's right edge), the exact one at every pixel.
-// The first pixel in scan order wins a tie within a band.
+// The first pixel in scan order wins a tie.
 subject_search_result search_subject(const image_w8& key_mask, const image_w8& brush_layer,
                                      const image_w8& stain_mask, const QRectF& crop, bool coarse);
 

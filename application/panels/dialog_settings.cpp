@@ -392,8 +392,9 @@ void sv_dialog_settings::update_memory_stats()
     const kiv::system_memory memory;
     if (!memory_stats_label || (memory.physical == 0 && memory.available == 0 && memory.process_resident == 0))
         return;
+    const uint64_t buffered = buffered_bytes(window->workflow().recent.entries);
     memory_stats_label->setText(memory_stats_text(memory.physical, memory.available, memory.process_resident,
-                                                  buffer_edit->text(), uint64_t(buffered_bytes(window->recent.entries))));
+                                                  buffer_edit->text(), buffered));
 }
 
 bool sv_dialog_settings::accept_settings()

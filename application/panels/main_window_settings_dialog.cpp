@@ -45,7 +45,7 @@ void MainWindow::open_settings_dialog()
     if (kiv::ask_for_application_restart_if_language_changed(this, language))
         return;
 
-    set_output_filename();
+    workflow().set_output_filename();
     engine().update_images();
-    recent.budget = stored_images_budget(settings);
+    workflow().recent.budget = stored_images_budget(settings);
 }

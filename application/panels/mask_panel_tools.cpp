@@ -159,7 +159,7 @@ void MainWindow::paste_markings()
             engine().brush_layer = brush_clipboard.scaled_bilinear(W, H);
     }
     engine().update_images();
-    brush_modified = true;
+    workflow().brush_modified = true;
 }
 
 void MainWindow::clear_markings()
@@ -172,7 +172,7 @@ void MainWindow::clear_markings()
     }
     current_polygon = -1;
     selected_node = -1;
-    brush_modified = true;
+    workflow().brush_modified = true;
     engine().polygons.clear();
     engine().polygon_layer_stale = true;
     engine().update_images();

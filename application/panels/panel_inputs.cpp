@@ -109,6 +109,6 @@ keying_inputs MainWindow::panel_inputs() const
     in.append_background_name = store.value("settings_append_background_name", true).toBool();
     in.fill_transparent_with_white = store.value("fill_transparent_with_white", false).toBool();
 
-    in.photo_path = photo_path;
+    in.photo_path = workflow().photo_path;
     return in;
 }

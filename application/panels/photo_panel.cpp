@@ -139,7 +139,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     grid->addWidget(next, 0, 3);
     connect(open, &QPushButton::clicked, this, [this] {
         if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
-            auto_save();
+            workflow().auto_save();
         const QSize photo_size(engine().photo_rotated.width(), engine().photo_rotated.height());
         const QSize mask_size(engine().mask_file.width, engine().mask_file.height);
         QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
@@ -148,23 +148,23 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         const QString file = ask_image_file(this, tr("Open Photo"), start);
         if (file.isEmpty())
             return;
-        save_brush(false, QString());
+        workflow().save_brush(false, QString());
         const QString folder = QFileInfo(file).absolutePath() + "/";
-        add_newcomer_path_with_retry(folder, 10);
+        workflow().add_newcomer_path_with_retry(folder, 10);
         settings.setValue(QStringLiteral("path_photo"), folder);
-        load_photo(file, true, true, true);
+        workflow().load_photo(file, true, true, true);
         if (QSize(engine().photo_rotated.width(), engine().photo_rotated.height()) != photo_size ||
             QSize(engine().mask_file.width, engine().mask_file.height) != mask_size)
             QTimer::singleShot(0, this, [this] {
                 if (navigation_fit_button)
                     navigation_fit_button->click();
             });
-        refresh_detect_newcomer_list();
+        workflow().refresh_detect_newcomer_list();
     });
     previous_photo_button = previous;
     next_photo_button = next;
-    connect(previous, &QPushButton::clicked, this, [this] { photo_previous(true, true, true, true); });
-    connect(next, &QPushButton::clicked, this, [this] { photo_next(true, true, true, true); });
+    connect(previous, &QPushButton::clicked, this, [this] { workflow().photo_previous(true, true, true, true); });
+    connect(next, &QPushButton::clicked, this, [this] { workflow().photo_next(true, true, true, true); });
 
     const QString shift_tip = tr("Shift foreground image relative to the background image");
     const struct {
@@ -230,7 +230,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         "detect_newcomer", remote || settings.value(QStringLiteral("detect_newcomer"), false).toBool());
     connect(newcomer, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
-            refresh_detect_newcomer_list();
+            workflow().refresh_detect_newcomer_list();
     });
     kiv::checkbox* save = stored_toggle(*this, tr("Auto Save"),
                                         tr("Automatically save the composite image before loading a new photo"),

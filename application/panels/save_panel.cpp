@@ -8,6 +8,7 @@
 #include "panels/panel_rows.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
+#include "workflow/output_naming.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +87,7 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         tr("Select image output directory. All processed images will be saved into this folder."));
     grid->addWidget(folder_button, 0, 0);
     auto* stem = new kiv::lineedit(panel);
-    stem->setText(save_folder);
+    stem->setText(workflow().save_folder);
     stem->setReadOnly(true);
     stem->setFixedHeight(22);
     output_name_edit = stem;
@@ -183,7 +184,7 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                                          margin.edit,  padding.edit, padding.label,  margin.label, fit_fill};
     plain_background_widgets.insert(plain_background_widgets.begin(), plain.begin(), plain.end());
 
-    set_output_filename();
+    workflow().set_output_filename();
     grid->setRowStretch(10, 1);
     fold->set_content_layout(grid);
 
@@ -201,9 +202,9 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         QCoreApplication::processEvents();
         if (chosen.isEmpty())
             return;
-        save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
-        settings.setValue("path_save", save_folder);
-        set_output_filename();
+        workflow().save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
+        settings.setValue("path_save", workflow().save_folder);
+        workflow().set_output_filename();
     });
     for (kiv::radio* button :
          {keep_original, fixed, keep_subject, center, padding.px, padding.percent, margin.px, margin.percent})
@@ -216,4 +217,26 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         settings.setValue("cb_output_shrink_rect_as_subject_size", checked);
         refresh_output_view();
     });
+}
+
+// The caption of "Keep original size" with the size a save keeps.
+void MainWindow::set_output_text()
+{
+    if (!size_mode_buttons)
+        return;
+    const QString plain = tr("Keep original size");
+    QAbstractButton* target = nullptr;
+    for (QAbstractButton* button : size_mode_buttons->buttons())
+        if (button->text().startsWith(plain))
+            target = button;
+    if (!target)
+        return;
+    if (!engine().photo) {
+        target->setText(plain);
+        return;
+    }
+    const bool background_image = main_view_background_type() == 3 && engine().background;
+    const int width = background_image ? engine().background.width() : engine().photo_rotated.width();
+    const int height = background_image ? engine().background.height() : engine().photo_rotated.height();
+    target->setText(keep_original_size_caption(width, height));
 }

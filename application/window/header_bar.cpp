@@ -114,14 +114,14 @@ void MainWindow::add_header_bar()
 
     delete_button = icon_button(QStringLiteral(":/images/icon_trash_big.png"), false, true,
                                 tr("Delete the current photo and saved image."));
-    header->add(delete_button, [this] { slot_remove_single(); }, p::size(46, 46), p::margin_left(50),
+    header->add(delete_button, [this] { workflow().slot_remove_single(); }, p::size(46, 46), p::margin_left(50),
                 p::background_disable(), p::column_width(96));
     save_button = icon_button(QStringLiteral(":/images/icon_save_picture.png"), true, true, tr("Save this photo"));
-    header->add(save_button, [this] { slot_save_single(); }, p::size(90, 46), p::margin_left(10),
+    header->add(save_button, [this] { workflow().slot_save_single(); }, p::size(90, 46), p::margin_left(10),
                 p::background_disable(), p::column_width(100));
     process_folder_button = icon_button(QStringLiteral(":/images/icon_save_folder.png"), false, true,
                                         tr("Process all photos from this folder"));
-    header->add(process_folder_button, [this] { slot_save_folder(); }, p::size(90, 46), p::margin_left(10),
+    header->add(process_folder_button, [this] { workflow().slot_save_folder(); }, p::size(90, 46), p::margin_left(10),
                 p::background_disable(), p::column_width(100));
     auto* logo = new QWidget;
     logo->setStyleSheet(QStringLiteral(

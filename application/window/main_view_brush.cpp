@@ -82,7 +82,7 @@ void paint_segment(kiv_graphics_view& view, MainWindow& w, QPointF S, QPointF E,
     view.last_stroke_point = E;
     view.stroke_active = true;
     view.refresh_pending = true;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     view.dirty_rect = box_around(E, b.half).united(box_around(S, b.half));
 }
 

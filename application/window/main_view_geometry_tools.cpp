@@ -111,8 +111,8 @@ bool crop_move(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
     if (w.engine().crop_rect.x == before.x && w.engine().crop_rect.y == before.y && w.engine().crop_rect.width == before.width &&
         w.engine().crop_rect.height == before.height)
         return true;
-    w.saved_crop_rect = w.engine().crop_rect;
-    w.brush_modified = true;
+    w.workflow().saved_crop_rect = w.engine().crop_rect;
+    w.workflow().brush_modified = true;
     w.engine().crop_placed = true;
     w.engine().update_images();
     return true;

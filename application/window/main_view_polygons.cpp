@@ -68,7 +68,7 @@ bool place_point(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
         w.selected_node = static_cast<int>(points.size()) - 1;
     }
     view.refresh_pending = true;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     const QSize s = photo_size(w);
     view.dirty_rect = QRect(QPoint(0, 0), s);
     return true;
@@ -86,7 +86,7 @@ bool drag_node(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
         w.engine().polygons[static_cast<size_t>(w.current_polygon)].points[static_cast<size_t>(w.selected_node)] =
             normalised(view, w, event->pos());
         // A moved node changes what the brush file must hold.
-        w.brush_modified = true;
+        w.workflow().brush_modified = true;
         w.engine().update_images();
     }
     return true;
@@ -166,7 +166,7 @@ bool MainWindow::select_nodes(QMouseEvent* event)
                 } else {
                     selected_node = j == 0 ? static_cast<int>(points.size()) - 1 : static_cast<int>(j) - 1;
                 }
-                brush_modified = true;
+                workflow().brush_modified = true;
                 engine().update_images();
                 return true;
             }

@@ -69,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
     , remote_server(std::make_unique<kiv::ipc_v2_server>())
 {
     connect_engine();
+    connect_workflow();
     engine().icc_lut = kiv::make_icc_lut();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
@@ -108,10 +109,6 @@ MainWindow::MainWindow(QWidget* parent)
 
     restore_save_folder();
 
-    connect(&folder_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString&) {
-        newcomer_detector();
-    });
-
     display_profile = kiv::monitor_profile_helper::get_primary_display_profile();
 
     add_header_bar();
@@ -142,7 +139,7 @@ MainWindow::MainWindow(QWidget* parent)
     open_startup_files(QCoreApplication::arguments());
     if (bw_point_widget)
         bw_point_widget->update_value_midrange_by_value();
-    refresh_detect_newcomer_list();
+    workflow().refresh_detect_newcomer_list();
     app_nap.start_user(QStringLiteral("Moravel"));
 
     if (settings.contains(QStringLiteral("window_geometry")))
@@ -156,7 +153,7 @@ MainWindow::MainWindow(QWidget* parent)
     construction_complete = true;
 
     half_second_timer = new QTimer(this);
-    connect(half_second_timer, &QTimer::timeout, this, &MainWindow::qtimer_every_half_second);
+    connect(half_second_timer, &QTimer::timeout, &flow, &photo_workflow::qtimer_every_half_second);
     half_second_timer->start(500);
 
     QTimer::singleShot(1, this, [this] { scroll_to_current_thumbnail(); });

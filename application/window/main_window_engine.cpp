@@ -40,16 +40,16 @@ void MainWindow::connect_engine()
 void MainWindow::follow_preview()
 {
     const image_qt& preview = keying.preview;
-    const QString& path = photo_path;
+    const QString& path = workflow().photo_path;
     const int dot = path.lastIndexOf('.');
     const QString key = dot < 0 ? path : path.left(dot);
-    auto entry = thumbnails.find(key);
-    if (entry == thumbnails.end()) {
-        if (key == last_brush_thumbnail)
+    auto entry = workflow().thumbnails.find(key);
+    if (entry == workflow().thumbnails.end()) {
+        if (key == workflow().last_brush_thumbnail)
             return;
         QImage blank(75, 50, QImage::Format_ARGB32);
         blank.fill(Qt::transparent);
-        entry = thumbnails.emplace(key, blank).first;
+        entry = workflow().thumbnails.emplace(key, blank).first;
     }
     if (preview.isNull() || preview.width() <= 0 || preview.height() <= 0)
         return;

@@ -19,7 +19,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (close_question_needed() && works_unattended()) {
         // Nobody is there to answer: the question's default, save, is taken.
         qInfo("Closing unattended: the current image is saved without asking.");
-        auto_save();
+        workflow().auto_save();
     } else if (close_question_needed()) {
         const QMessageBox::StandardButton answer = kiv::message_box::question(
             this, tr("Save current image?"),
@@ -34,7 +34,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         // The setting may have changed while the question was open.
         if (answer == QMessageBox::Yes && !settings.value("auto_save_only_when_loading", false).toBool())
-            auto_save();
+            workflow().auto_save();
     }
     settings.setValue("window_geometry", saveGeometry());
     if (external_view && external_view->isVisible())
@@ -54,12 +54,12 @@ void MainWindow::desktop_file_opened(const QString& path)
     const auto since_last = kiv::profiling_timer::now() - file_open_timer.start;
     const double elapsed = static_cast<double>(duration_cast<microseconds>(since_last).count()) / 1000000.0;
     if (elapsed > 1.0) {
-        save_brush(false, QString());
-        load_photo(path, true, true, true);
+        workflow().save_brush(false, QString());
+        workflow().load_photo(path, true, true, true);
     } else {
         // A file that follows within a second would be the photo's mask;
         // key-colour work loads none.
-        load_mask(path, true, true, true, true);
+        workflow().load_mask(path, true, true, true, true);
     }
     // The second runs from the end of this load.
     file_open_timer.start = kiv::profiling_timer::now();

@@ -23,7 +23,7 @@ void MainWindow::start_remote_mode()
                                                QStringLiteral(" [Remote Mode]"));
     kiv::global_storage<std::string, bool>::set("in_remote_mode", true);
 
-    register_ipc_commands(*remote_server);
+    workflow().register_ipc_commands(*remote_server);
 
     // Paused: what the companion sends while the window is still being built
     // (the restore lets events through) waits until construction is complete.
@@ -68,7 +68,7 @@ void MainWindow::open_startup_files(const QStringList& arguments)
     const QStringList files = startup_files(arguments);
     if (files.isEmpty())
         return;
-    load_photo(files.at(0), true, true, true);
+    workflow().load_photo(files.at(0), true, true, true);
     if (files.size() > 1)
-        load_mask(files.at(1), true, true, true, true);
+        workflow().load_mask(files.at(1), true, true, true, true);
 }

@@ -109,17 +109,17 @@ void MainWindow::reset_all_values()
         if (control)
             control->hide();
 
-    if (!photo_folder.isEmpty()) {
+    if (!workflow().photo_folder.isEmpty()) {
         // Deleting is the one step that cannot be undone: No is the default.
         const auto answer = kiv::message_box::question(
             nullptr, tr("Delete all brush files?"),
             tr("Moravel saves drawn brushes and some other information in files ending with .brush.\n"
                "Do you want to remove all .brush files in \"%1\"?")
-                .arg(photo_folder),
+                .arg(workflow().photo_folder),
             kiv::message_box::StandardButtons(kiv::message_box::Yes | kiv::message_box::No),
             kiv::message_box::No);
         if (answer == kiv::message_box::Yes) {
-            const QStringList kept = remove_brush_files(photo_folder);
+            const QStringList kept = remove_brush_files(workflow().photo_folder);
             if (!kept.isEmpty())
                 kiv::message_box::warning(nullptr, tr("Delete all brush files?"),
                                           tr("These brush files could not be removed:\n%1")
@@ -143,7 +143,7 @@ void MainWindow::reset_all_values()
     }
 
     engine().crop_rect = crop_rectangle{0, 0, double(engine().photo_rotated.width()), double(engine().photo_rotated.height())};
-    saved_crop_rect = engine().crop_rect;
+    workflow().saved_crop_rect = engine().crop_rect;
     engine().subject_box = QRect(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height());
 
     if (tool_group)

@@ -81,7 +81,7 @@ bool settings_writes_allowed(const MainWindow& w)
 void MainWindow::restore_save_folder()
 {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    save_folder = settings.value("path_save", settings.value("photo_path", pictures)).toString();
+    workflow().save_folder = settings.value("path_save", settings.value("photo_path", pictures)).toString();
 }
 
 void MainWindow::restore_settings()
@@ -116,7 +116,7 @@ void MainWindow::restore_settings()
     if (themes.fold())
         themes.fold()->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
-    recent.budget = stored_images_budget(s);
+    workflow().recent.budget = stored_images_budget(s);
 
     // Zoom and centre are read now: the refresh below stores the view as it
     // is then, before the stored one is put back.
@@ -135,7 +135,7 @@ void MainWindow::reopen_last_files()
         unattended_scope unattended(*this);
         // The photo comes back with the brush its file holds: nothing replaces
         // the layer, so the next brush save keeps the user's corrections.
-        load_photo(s.value("settings_file_last_photo", QString()).toString(), false, true, true);
+        workflow().load_photo(s.value("settings_file_last_photo", QString()).toString(), false, true, true);
         load_background(s.value("settings_file_last_background", QString()).toString(), false, false);
         engine().load_lut(s.value("path_lut", QString()).toString());
         restore_photo_placement(s.value("settings_file_last_scale", 1000000).toFloat() / 1000000.0f,
@@ -174,7 +174,7 @@ void MainWindow::save_settings()
     if (!settings_writes_allowed(*this))
         return;
     QSettings& s = settings;
-    const QString photo_text = photo_path_edit ? photo_path_edit->text() : photo_path;
+    const QString photo_text = photo_path_edit ? photo_path_edit->text() : workflow().photo_path;
     if (!photo_text.isEmpty())
         s.setValue("settings_file_last_photo", photo_text);
     if (background_path_edit && !background_path_edit->text().isEmpty())

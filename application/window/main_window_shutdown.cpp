@@ -24,7 +24,7 @@ public:
     {
         retry_.setInterval(50);
         connect(&retry_, &QTimer::timeout, this, [this] {
-            if (window_->is_busy_saving)
+            if (window_->workflow().is_busy_saving)
                 return;
             retry_.stop();
             window_->deleteLater();
@@ -33,7 +33,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != window_ || event->type() != QEvent::DeferredDelete || !window_->is_busy_saving)
+        if (watched != window_ || event->type() != QEvent::DeferredDelete || !window_->workflow().is_busy_saving)
             return false;
         retry_.start();
         return true;
@@ -66,15 +66,15 @@ MainWindow::~MainWindow()
     // In remote mode the companion decides about brushes. The window is
     // going: a write that fails is logged, not asked about.
     if (!kiv::global_storage<std::string, bool>::get("in_remote_mode", false))
-        save_brush(true, QString());
+        workflow().save_brush(true, QString());
     save_settings();
 
     // The server's handlers use the window: it stops listening and drops its
     // peer before any member goes.
     remote_server.reset();
-    const QStringList watched = folder_watcher.directories() + folder_watcher.files();
+    const QStringList watched = workflow().folder_watcher.directories() + workflow().folder_watcher.files();
     if (!watched.isEmpty())
-        folder_watcher.removePaths(watched);
+        workflow().folder_watcher.removePaths(watched);
 
     // The external window and its scene have no parent; they show the main
     // view's scene state and must not outlive the window.

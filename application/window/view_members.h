@@ -1,6 +1,7 @@
 #pragma once
-// The window's views, scene items and thumbnail strip. They are null until the
-// window builds them; everything that calls into them does nothing while they are.
+// The window's views, scene items and thumbnail strip (its pictures are the
+// photo workflow's). They are null until the window builds them; everything
+// that calls into them does nothing while they are.
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -31,7 +32,5 @@ struct view_members {
     QWidget* photo_shift_header = nullptr;
     QWidget* photo_scale_header = nullptr;
 
-    // Photo path without its extension -> its strip thumbnail.
-    std::map<QString, QImage> thumbnails;
     QHBoxLayout* thumbnail_layout = nullptr;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The brush settings record kept in a brush file's "Description" tag, its
 // hexadecimal text, and the names of brush files and strip thumbnails. Pure
-// functions over bytes and values; the window gathers and applies the values
-// (workflow/main_window_brush.cpp).
+// functions over bytes and values; the photo workflow gathers and applies the
+// values (workflow/photo_brush.cpp).
 #include "engine/keying_members.h"
 #include "kiv/base/packet.h"
 #include <QImage>

@@ -2,6 +2,7 @@
 #include "kiv/base/regular_file.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
+#include "kiv/metadata/png_tag_splice.h"
 #include "workflow/brush_record.h"
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ brush_write_result write_brush_description(const QString& path, const std::strin
     if (!QFile::copy(path, temporary))
         return {false, QStringLiteral("the brush file cannot be copied for writing")};
     const kiv::exif_tag_map tags{{QStringLiteral("Description"), QString::fromStdString(description)}};
-    if (!kiv::exiftool::write_tags(temporary, tags)) {
+    if (!kiv::write_file_tags(temporary, tags)) {
         QFile::remove(temporary);
         return {false, QStringLiteral("the metadata tool could not write the settings")};
     }

@@ -1,13 +1,12 @@
 #include "workflow/photo_decode.h"
 #include "kiv/io/image_load.h"
 #include "kiv/ui/display_profile.h"
-#include "window/main_window.h"
 #include <QFileInfo>
 
-decoded_photo recall_or_decode_photo(const MainWindow& window, const QString& path, bool ignore_orientation)
+decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QString& path, bool ignore_orientation)
 {
     decoded_photo result;
-    result.image = window.recent.image(path, result.stamp, buffered_image::photo_kind);
+    result.image = recent.image(path, result.stamp, buffered_image::photo_kind);
     if (result.image) {
         result.from_buffer = true;
         return result;

@@ -1,5 +1,5 @@
 #pragma once
-// The neighbour in a folder listing (workflow/thumbnail_strip.h lists folders).
+// The neighbour in a folder listing (workflow/folder_listing.h lists folders).
 #include "workflow/folder_listing.h"
 #include <QString>
 #include <QStringList>

@@ -119,9 +119,11 @@ TEST(application_layers, folders_use_only_the_folders_below_them)
     };
     const rule rules[] = {
         {"engine", {"window", "workflow", "panels"}},
+        {"workflow", {"window", "panels"}},
     };
     const graph units = read_units();
     ASSERT_TRUE(units.count("engine/keying_engine")) << "sources not found under " << application_dir().toStdString();
+    ASSERT_TRUE(units.count("workflow/photo_workflow")) << "sources not found under " << application_dir().toStdString();
     for (const rule& r : rules) {
         for (const auto& [unit, used] : units) {
             if (folder_of(unit) != r.folder)

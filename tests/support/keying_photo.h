@@ -51,7 +51,7 @@ inline void load_photo(MainWindow& window, const keying_members::image_photo& ph
     window.engine().photo = photo;
     window.engine().photo_rotated = photo;
     window.engine().preview = keying_members::image_qt(photo.width(), photo.height(), false);
-    window.photo_path = "/photos/subject.jpg";
+    window.workflow().photo_path = "/photos/subject.jpg";
 }
 
 inline unsigned char key_at(const MainWindow& window, int x, int y)

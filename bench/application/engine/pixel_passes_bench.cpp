@@ -4,11 +4,16 @@
 // Desaturate Key), in both builds with one and all workers; the expensive
 // options with a shadow made anew each time; a stroke's refresh
 // of a 100 x 100 area in the composite view; the composite and photo passes
-// alone; beside a memcpy of the photo's bytes (the floor).
+// alone; beside a memcpy of the photo's bytes (the floor). The subject's
+// colours are random, so that nearly every read of the look's and the
+// desaturation's 2^24-word tables misses the caches; the "photographic" rows
+// give it the shading and grain of a photo instead, whose colours lie close
+// together as a photographer's do.
 // Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
 // workers (0 one, 1 all).
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
+#include "engine/lut_desaturate.h"
 #include "engine/pixel_passes.h"
 #include "engine/refresh_records.h"
 #include "engine/update_images.h"
@@ -19,14 +24,16 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int width = 6000, height = 4000;
-constexpr size_t table_size = size_t(1) << 24;
 
 // The controls of the expensive options, owned here.
 struct controls {
@@ -63,16 +70,22 @@ MainWindow& window()
         win->lut_intensity_dial = &c.intensity;
         win->recover_colors_dial = &c.recover;
         win->desaturate_key_dial = &c.desaturate;
-        win->engine().update_images(); // every buffer made, the desaturation table built
-        // A look and a desaturation table whose words differ per colour, as real ones do.
-        win->engine().lut_full.resize(table_size);
-        for (uint32_t i = 0; i < table_size; ++i)
-            win->engine().lut_full[i] = 0xff000000u | (~i & 0xffffffu);
-        win->engine().desaturation_table.resize(table_size);
-        for (uint32_t i = 0; i < table_size; ++i) {
-            const uint32_t g = (((i >> 16) & 255u) + ((i >> 8) & 255u) + (i & 255u)) / 3;
-            win->engine().desaturation_table[i] = static_cast<int>(0xff000000u | g * 0x010101u);
+        // A look of edge 33 that moves every colour (a warm tone curve), expanded
+        // as a loaded look is, and the key colours' desaturation lattices read
+        // as the mask panel reads them; the refresh below builds the green one's table.
+        keying_engine& e = win->engine();
+        e.lut = kiv::lut_rgba_variable::identity(33);
+        for (kiv::lut_entry& v : e.lut.values) {
+            v.red = std::pow(v.red, 0.8f);
+            v.green = 0.05f + 0.9f * v.green;
+            v.blue = v.blue * v.blue;
         }
+        e.calc_lut_full();
+        kiv::load_3dl_lut_17(e.lut_desaturate_red, kiv::desaturate_red_path);
+        kiv::load_3dl_lut_17(e.lut_desaturate_green, kiv::desaturate_green_path);
+        kiv::load_3dl_lut_17(e.lut_desaturate_blue, kiv::desaturate_blue_path);
+        e.desaturation_key = -999;
+        e.update_images(); // every buffer made, the desaturation table built
         if (!win->engine().icc_lut.data) {
             win->engine().icc_lut = keying_members::image_argb(4096, 4097, false);
             keying_engine::neutral_icc_lut(win->engine().icc_lut);
@@ -109,6 +122,40 @@ void refresh(MainWindow& w, std::unique_ptr<update_images_parameters> request, b
         update_images_sse2(*request);
     if (w.engine().view_mode == 4)
         w.engine().compose_output_view();
+}
+
+// Gives the subject random colours (the photo the window was made with) or
+// those of a photo: smooth shading over the subject with a grain of about
+// 3 levels per channel. The backdrop stays as it is.
+void use_photographic_subject(MainWindow& w, bool photographic)
+{
+    static std::vector<uint32_t> random_pixels, photo_pixels; // row after row
+    keying_members::image_photo& img = w.engine().photo_rotated;
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    if (random_pixels.empty()) {
+        random_pixels.resize(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(random_pixels.data() + size_t(y) * width, img.data_row(y), row_bytes);
+        photo_pixels = random_pixels;
+        const uint32_t backdrop = random_pixels[0];
+        std::mt19937 rng(5);
+        std::normal_distribution<float> grain(0.f, 3.f);
+        const auto byte = [&](float v) {
+            return static_cast<uint32_t>(std::min(std::max(v + grain(rng), 0.f), 255.f));
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t& c = photo_pixels[size_t(y) * width + x];
+                if (c == backdrop)
+                    continue;
+                const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+                c = 0xff000000u | byte(70.f + 150.f * u * v) << 16 | byte(100.f + 90.f * std::sin(4.f * u + 2.f * v)) << 8 |
+                    byte(50.f + 130.f * v * v);
+            }
+    }
+    const std::vector<uint32_t>& from = photographic ? photo_pixels : random_pixels;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(img.data_row(y), from.data() + size_t(y) * width, row_bytes);
 }
 
 void full_refresh(benchmark::State& state)
@@ -175,6 +222,8 @@ void pass_alone(benchmark::State& state)
     set_options(state.range(1) != 0);
     set_workers(state.range(3) != 0);
     const keying_build build = state.range(2) ? keying_build::avx2 : keying_build::sse2;
+    if (w.engine().input_source) // a refresh would take the options' values first
+        w.engine().inputs() = w.engine().input_source();
     auto request = w.engine().default_update_request();
     const pass_inputs in = gather_pass_inputs(w.engine(), *request);
     const QRect whole(0, 0, width, height);
@@ -190,6 +239,23 @@ void pass_alone(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+
+void photographic_refresh(benchmark::State& state)
+{
+    use_photographic_subject(window(), true);
+    full_refresh(state);
+    use_photographic_subject(window(), false);
+}
+
+void photographic_pass_alone(benchmark::State& state)
+{
+    MainWindow& w = window();
+    use_photographic_subject(w, true);
+    set_options(state.range(1) != 0);
+    refresh(w, w.engine().default_update_request(), true); // the mask of these colours
+    pass_alone(state);
+    use_photographic_subject(w, false);
 }
 
 void modes(benchmark::internal::Benchmark* b)
@@ -224,6 +290,8 @@ BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(new_shadow_refresh)->Args({3, 1, 1, 1})->Args({3, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photographic_refresh)->Args({3, 0, 1, 1})->Args({3, 1, 1, 1})->Args({4, 0, 1, 1})->Args({4, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photographic_pass_alone)->Args({1, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

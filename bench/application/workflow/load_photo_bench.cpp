@@ -79,13 +79,13 @@ void BM_load_photo(benchmark::State& state)
 {
     const bool warm = state.range(0) != 0;
     MainWindow& w = window();
-    w.recent.entries.clear();
-    w.recent.budget = warm ? int64_t(1) << 30 : 0;
-    w.load_photo(data().a, true, false, false);
-    w.load_photo(data().b, true, false, false);
+    w.workflow().recent.entries.clear();
+    w.workflow().recent.budget = warm ? int64_t(1) << 30 : 0;
+    w.workflow().load_photo(data().a, true, false, false);
+    w.workflow().load_photo(data().b, true, false, false);
     bool to_a = true;
     for (auto _ : state) {
-        w.load_photo(to_a ? data().a : data().b, true, false, false);
+        w.workflow().load_photo(to_a ? data().a : data().b, true, false, false);
         to_a = !to_a;
     }
     state.SetBytesProcessed(state.iterations() * pixel_bytes);
@@ -96,12 +96,12 @@ void BM_photo_next(benchmark::State& state)
 {
     const bool warm = state.range(0) != 0;
     MainWindow& w = window();
-    w.recent.entries.clear();
-    w.recent.budget = warm ? int64_t(1) << 30 : 0;
-    w.load_photo(data().a, true, false, false);
-    w.photo_next(true, true, false, true);
+    w.workflow().recent.entries.clear();
+    w.workflow().recent.budget = warm ? int64_t(1) << 30 : 0;
+    w.workflow().load_photo(data().a, true, false, false);
+    w.workflow().photo_next(true, true, false, true);
     for (auto _ : state)
-        w.photo_next(true, true, false, true);
+        w.workflow().photo_next(true, true, false, true);
     state.SetBytesProcessed(state.iterations() * pixel_bytes);
 }
 

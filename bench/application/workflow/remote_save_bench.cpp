@@ -87,11 +87,11 @@ struct companion {
         window->settings.setValue("settings_format_png_compression", 1);
         window->settings.setValue("settings_format_jpeg", true);
         window->settings.setValue("auto_save_only_when_loading", true);
-        window->save_folder = root.path() + "/out/";
+        window->workflow().save_folder = root.path() + "/out/";
         window->background_type_clicked(1);
         if (window->toggle_auto_save)
             window->toggle_auto_save->setChecked(true);
-        window->register_ipc_commands(*window->remote_server);
+        window->workflow().register_ipc_commands(*window->remote_server);
         peer.clock.start();
         // The port follows from the name: try others while one is taken.
         for (int k = 0; k < 40; ++k) {

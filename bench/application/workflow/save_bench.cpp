@@ -8,7 +8,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "workflow/save_formats.h"
 #include <QApplication>
 #include <QDir>
@@ -115,16 +115,17 @@ void batch_of_10(benchmark::State& state)
     window.add_save_cell(&column);
     for (auto _ : state) {
         state.PauseTiming();
-        window.save_folder = folder.root.path() + "/out/";
-        window.load_photo(folder.photos[0], false, false, false);
+        window.workflow().save_folder = folder.root.path() + "/out/";
+        window.workflow().load_photo(folder.photos[0], false, false, false);
         window.engine().update_images();
         state.ResumeTiming();
-        window.start_save_folder();
+        window.workflow().start_save_folder();
         QElapsedTimer limit;
         limit.start();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        while ((window.batch_posted_steps > 0 || !window.batch_start_photo.isEmpty()) && limit.elapsed() < 600000);
+        while ((window.workflow().batch_posted_steps > 0 || !window.workflow().batch_start_photo.isEmpty()) &&
+               limit.elapsed() < 600000);
     }
     state.counters["s per photo"] = benchmark::Counter(10.0 * double(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -41,7 +41,7 @@ struct strip_fixture {
         area.setWidget(row);
         area.setWidgetResizable(true);
         window.thumbnail_layout = new QHBoxLayout(row);
-        window.photo_path = dir.path() + "/IMG_0000.jpg";
+        window.workflow().photo_path = dir.path() + "/IMG_0000.jpg";
     }
 };
 
@@ -50,13 +50,13 @@ void strip_for_50_photos_cold(benchmark::State& state)
     static strip_fixture fixture;
     MainWindow& w = fixture.window;
     for (auto _ : state) {
-        w.thumbnails.clear();
-        w.thumbnails_folder.clear();
-        w.load_thumbnails(w.photo_path);
+        w.workflow().thumbnails.clear();
+        w.workflow().thumbnails_folder.clear();
+        w.workflow().load_thumbnails(w.workflow().photo_path);
         w.update_thumbnails();
         QCoreApplication::processEvents(); // the strip's old buttons go
     }
-    if (w.thumbnails.size() != photos)
+    if (w.workflow().thumbnails.size() != photos)
         state.SkipWithError("not every thumbnail was read");
     state.counters["per_photo"] =
         benchmark::Counter(static_cast<double>(photos), benchmark::Counter::kIsIterationInvariantRate |

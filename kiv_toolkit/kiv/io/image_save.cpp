@@ -1,6 +1,7 @@
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
+#include "kiv/metadata/png_tag_splice.h"
 #include "kiv/image/shared_qimage.h"
 #include <QColorSpace>
 #include <QFile>
@@ -58,7 +59,7 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
         return true;
     const QString backup = path + QStringLiteral("_original");
     const bool backup_was_there = QFileInfo::exists(backup);
-    const bool written = exiftool::write_tags(path, tags);
+    const bool written = write_file_tags(path, tags);
     // Only the tool's own backup of this save goes; a file of that name that
     // was there before is not ours to delete.
     if (!backup_was_there && QFileInfo::exists(backup))

@@ -142,24 +142,33 @@ exif_tag_map exiftool::read_specific_tags(const QString& path, const std::vector
     return parse_answer(answer);
 }
 
-bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
+bool exiftool::tags_may_be_written(const QString& path, const exif_tag_map& tags)
 {
     QString absolute;
-    if (!tool_path(path, &absolute, Q_FUNC_INFO))
+    if (!tool_path(path, &absolute, "kiv::exiftool::write_tags"))
         return false;
     for (const auto& tag : tags) {
         if (tag.first.isEmpty() || !fits_one_line(tag.first) || !fits_one_line(tag.second)) {
-            qWarning("%s: Refusing to write into '%s': the name or value of tag '%s' is empty or holds a line break.", Q_FUNC_INFO,
-                     qUtf8Printable(absolute), qUtf8Printable(QString(tag.first).replace(QLatin1Char('\n'), ' ')));
+            qWarning("%s: Refusing to write into '%s': the name or value of tag '%s' is empty or holds a line break.",
+                     "kiv::exiftool::write_tags", qUtf8Printable(absolute),
+                     qUtf8Printable(QString(tag.first).replace(QLatin1Char('\n'), ' ')));
             return false;
         }
     }
     const QByteArray suffix = QFileInfo(absolute).suffix().toLower().toUtf8();
     if (!exiftool_data::writable_file_extensions.count(std::string_view(suffix.constData(), size_t(suffix.size())))) {
-        qWarning("%s: exiftool cannot write tags into '%s' files: '%s'.", Q_FUNC_INFO, suffix.constData(),
-                 qUtf8Printable(absolute));
+        qWarning("%s: exiftool cannot write tags into '%s' files: '%s'.", "kiv::exiftool::write_tags",
+                 suffix.constData(), qUtf8Printable(absolute));
         return false;
     }
+    return true;
+}
+
+bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
+{
+    if (!tags_may_be_written(path, tags))
+        return false;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     exiftool_worker_init();
 
     QString request = QLatin1Char('\n') + absolute + QLatin1String("\n-overwrite_original_in_place\n-m\n");

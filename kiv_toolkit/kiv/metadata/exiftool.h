@@ -140,7 +140,11 @@ public:
                                   bool* ok = nullptr);
     static exif_tag_map read_specific_tags(const QString& path, const std::vector<QString>& tags,
                                            bool* ok = nullptr);
+    // The tool reads and writes the whole file (write_file_tags in
+    // png_tag_splice.h gives the same bytes without handing it a PNG's pixels).
     static bool write_tags(const QString& path, const exif_tag_map& tags);
+    // The checks write_tags makes before it asks the tool (logged when refused).
+    static bool tags_may_be_written(const QString& path, const exif_tag_map& tags);
     static bool write_application_info_to_exif(const QString& path);
     static void set_application_info(exif_tag_map& tags);
     static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_name_tags);

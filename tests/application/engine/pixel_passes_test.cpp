@@ -361,6 +361,54 @@ TEST(pixel_passes, vector_bodies_match_the_reference)
     }
 }
 
+// The float mixes of the look and the desaturation round each product before
+// the sum, as the reference does: at these dial values a multiply-add gives
+// the channel one step more or less (look alpha 200, look colour the inverse,
+// desaturation the grey of the three channels).
+TEST(pixel_passes, vector_mixes_round_each_product_like_the_reference)
+{
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    struct row {
+        int look, desaturate;
+        uint32_t pixel;
+    };
+    const row table[] = {
+        {32353, 0, argb(183, 10, 20, 30)},   // alpha 183 towards 200: 188
+        {37963, 0, argb(254, 10, 20, 30)},   // alpha 254 towards 200: 234
+        {66129, 0, argb(231, 10, 20, 30)},   // alpha 231 towards 200: 210
+        {19863, 0, argb(255, 91, 91, 91)},   // 91 towards 164: 106
+        {50813, 0, argb(255, 189, 189, 189)}, // 189 towards 66: 126
+        {0, 19863, argb(255, 91, 200, 201)}, // red 91 towards the grey 164
+        {0, 42233, argb(255, 76, 230, 231)}, // red 76 towards the grey 179
+    };
+    for (int workers : {1, 3, 8}) {
+        kiv_test::worker_count wc(workers);
+        for (const row& r : table) {
+            picture p(19, 3);
+            std::fill(p.photo.begin(), p.photo.end(), r.pixel);
+            if (r.look)
+                p.look(r.look);
+            p.desaturate(r.desaturate);
+            const QRect area(0, 0, p.w, p.h);
+            auto run = [&p, &area](const std::function<void(QRect)>& body) {
+                std::fill(p.target.begin(), p.target.end(), 0u);
+                kiv::image_threaded_process(area, body);
+                return p.target;
+            };
+            const auto reference = run([&p](QRect b) {
+                for (int y = b.top(); y <= b.bottom(); ++y)
+                    composite_span_reference(p.in, y, b.left(), b.right());
+            });
+            EXPECT_EQ(run([&p](QRect b) { composite_pass(p.in, b, keying_build::sse2); }), reference)
+                << r.look << " " << r.desaturate;
+            if (avx2) {
+                EXPECT_EQ(run([&p](QRect b) { composite_pass(p.in, b, keying_build::avx2); }), reference)
+                    << r.look << " " << r.desaturate;
+            }
+        }
+    }
+}
+
 // The highlights pass over blocks with nothing to highlight and gives the
 // per-pixel bytes: sparse partial alphas and marks (some at a block's last or
 // first pixel), every option combination, missing layers, spans that start

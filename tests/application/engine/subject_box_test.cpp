@@ -103,6 +103,25 @@ TEST(subject_search, extremes_match_a_plain_scan_on_any_worker_count)
     }
 }
 
+TEST(subject_search, ties_across_bands_go_to_the_first_in_scan_order_however_the_bands_finish)
+{
+    // A bar whose left and right edges run through every band: each band
+    // finds its own leftmost and rightmost point, and the topmost of them
+    // must win. The bands finish in any order, so the search runs many times.
+    image_w8 key = layer(40, 400, 0), brush = layer(40, 400, 127), stain = layer(40, 400, 127);
+    for (int y = 14; y < 390; ++y)
+        for (int x = 13; x <= 27; ++x)
+            key.row(y)[x] = 255;
+    for (int workers : {3, 8}) {
+        worker_count n(workers);
+        for (int run = 0; run < 200; ++run) {
+            const auto r = search_subject(key, brush, stain, QRectF(0, 0, 40, 400), false);
+            ASSERT_TRUE(same_point(r.points[0], 13, 14)) << workers << " " << r.points[0].x << "," << r.points[0].y;
+            ASSERT_TRUE(same_point(r.points[1], 27, 14)) << workers << " " << r.points[1].x << "," << r.points[1].y;
+        }
+    }
+}
+
 TEST(subject_search, a_subject_in_the_first_row_and_column_has_all_points)
 {
     image_w8 key = layer(8, 8, 0), brush = layer(8, 8, 127), stain = layer(8, 8, 127);

@@ -135,16 +135,16 @@ TEST(update_images, thumbnail_sizes_follow_the_preview_shape)
 
     MainWindow window;
     load_photo(window, subject_photo(80, 40, QRect(10, 10, 20, 20)));
-    window.photo_path = "/photos/day.1/subject.tif";
+    window.workflow().photo_path = "/photos/day.1/subject.tif";
     window.engine().update_images();
-    ASSERT_EQ(window.thumbnails.count("/photos/day.1/subject"), 1u);
-    EXPECT_EQ(window.thumbnails["/photos/day.1/subject"].size(), QSize(75, 37));
+    ASSERT_EQ(window.workflow().thumbnails.count("/photos/day.1/subject"), 1u);
+    EXPECT_EQ(window.workflow().thumbnails["/photos/day.1/subject"].size(), QSize(75, 37));
 
     // The key the brush record used last gets no entry from a refresh.
-    window.photo_path = "/photos/other.jpg";
-    window.last_brush_thumbnail = "/photos/other";
+    window.workflow().photo_path = "/photos/other.jpg";
+    window.workflow().last_brush_thumbnail = "/photos/other";
     window.engine().update_images();
-    EXPECT_EQ(window.thumbnails.count("/photos/other"), 0u);
+    EXPECT_EQ(window.workflow().thumbnails.count("/photos/other"), 0u);
 }
 
 TEST(update_images, mask_shrink_places_the_fixed_inset)

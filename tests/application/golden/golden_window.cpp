@@ -43,10 +43,10 @@ QWidget& golden_window::widget()
 bool golden_window::open_photo(const QString& path)
 {
     MainWindow& w = *window_;
-    w.load_photo(path, true, true, true);
+    w.workflow().load_photo(path, true, true, true);
     return kiv_test::wait_for(
         [&] {
-            return w.loaded_photo_path == path && w.engine().key_mask.width > 0 && w.engine().key_mask.width == w.engine().photo_rotated.width() &&
+            return w.workflow().loaded_photo_path == path && w.engine().key_mask.width > 0 && w.engine().key_mask.width == w.engine().photo_rotated.width() &&
                    w.engine().key_mask.height == w.engine().photo_rotated.height();
         },
         long_wait_ms);
@@ -59,8 +59,8 @@ void golden_window::key_green()
 
 void golden_window::set_output_folder(const QString& folder)
 {
-    window_->save_folder = folder + "/";
-    window_->set_output_filename();
+    window_->workflow().save_folder = folder + "/";
+    window_->workflow().set_output_filename();
 }
 
 void golden_window::keep_original_size()
@@ -114,8 +114,8 @@ QImage golden_window::view_image()
 bool golden_window::save()
 {
     MainWindow& w = *window_;
-    w.slot_save_single();
-    return kiv_test::wait_for([&] { return !w.is_busy_saving; }, long_wait_ms);
+    w.workflow().slot_save_single();
+    return kiv_test::wait_for([&] { return !w.workflow().is_busy_saving; }, long_wait_ms);
 }
 
 bool golden_window::save_folder()
@@ -123,9 +123,12 @@ bool golden_window::save_folder()
     MainWindow& w = *window_;
     // A folder with brush files asks whose settings to use: the brush files'.
     message_box_recorder answer(QMessageBox::No);
-    w.start_save_folder();
+    w.workflow().start_save_folder();
     return kiv_test::wait_for(
-        [&] { return w.batch_posted_steps == 0 && w.batch_start_photo.isEmpty() && !w.is_busy_saving; },
+        [&] {
+            const photo_workflow& flow = w.workflow();
+            return flow.batch_posted_steps == 0 && flow.batch_start_photo.isEmpty() && !flow.is_busy_saving;
+        },
         long_wait_ms);
 }
 
@@ -140,7 +143,7 @@ void golden_window::brush_stroke(const QRectF& area, unsigned char value)
     for (int y = px.top(); y <= px.bottom(); ++y)
         std::memset(layer.data + static_cast<size_t>(y) * layer.width + px.left(), value,
                     static_cast<size_t>(px.width()));
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     w.engine().update_images();
 }
 
@@ -153,7 +156,7 @@ void golden_window::polygon(const QPolygonF& points, bool add)
         item.points.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
     w.engine().polygons.push_back(item);
     w.engine().polygon_layer_stale = true;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     w.engine().update_images();
 }
 
@@ -169,7 +172,7 @@ void golden_window::crop(const QRectF& area)
     const double pw = w.engine().photo_rotated.width(), ph = w.engine().photo_rotated.height();
     w.engine().crop_rect = {area.x() * pw, area.y() * ph, area.width() * pw, area.height() * ph};
     w.engine().crop_placed = true;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     w.engine().update_images();
 }
 
@@ -228,13 +231,13 @@ void golden_window::settle()
 
 bool golden_window::save_brush(const QString& path)
 {
-    return window_->save_brush(false, path);
+    return window_->workflow().save_brush(false, path);
 }
 
 bool golden_window::load_brush(const QString& path)
 {
     MainWindow& w = *window_;
-    w.load_brush(false, path);
+    w.workflow().load_brush(false, path);
     w.engine().update_images();
-    return w.brush_path == path;
+    return w.workflow().brush_path == path;
 }

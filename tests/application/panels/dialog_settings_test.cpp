@@ -223,7 +223,7 @@ TEST(dialog_settings, closing_without_ok_still_applies_the_stored_worker_count_a
     kiv_test::answer_modal<sv_dialog_settings>([](sv_dialog_settings* d) { d->reject(); });
     window.open_settings_dialog();
     EXPECT_EQ((kiv::global_storage<std::string, int>::get("custom_core_count", -1)), hardware_threads());
-    EXPECT_EQ(window.recent.budget, int64_t(64) << 20);
+    EXPECT_EQ(window.workflow().recent.budget, int64_t(64) << 20);
     EXPECT_EQ(window.settings.value("settings_custom_core_count").toInt(), 0); // nothing written
 
     window.settings.setValue("settings_custom_core_count", 3);

@@ -193,9 +193,9 @@ TEST(mask_panel, markings_copy_paste_and_clear)
     kiv_test::load_photo(*w, kiv_test::subject_photo(80, 40, QRect(20, 10, 40, 20)));
     w->engine().update_images();
     w->engine().polygons.clear();
-    w->brush_modified = false;
+    w->workflow().brush_modified = false;
     w->paste_markings();
-    EXPECT_TRUE(w->brush_modified);
+    EXPECT_TRUE(w->workflow().brush_modified);
     ASSERT_EQ(w->engine().brush_layer.width, 80);
     ASSERT_EQ(w->engine().brush_layer.height, 40);
     EXPECT_LT(w->engine().brush_layer.data[0], 127);
@@ -204,9 +204,9 @@ TEST(mask_panel, markings_copy_paste_and_clear)
     EXPECT_FLOAT_EQ(w->engine().polygons[0].points[1].x, 0.5f);
 
     // Clear: a neutral layer of the photo's size and no polygons.
-    w->brush_modified = false;
+    w->workflow().brush_modified = false;
     w->clear_markings();
-    EXPECT_TRUE(w->brush_modified);
+    EXPECT_TRUE(w->workflow().brush_modified);
     EXPECT_TRUE(w->engine().polygons.empty());
     ASSERT_EQ(w->engine().brush_layer.width, 80);
     EXPECT_TRUE(std::all_of(w->engine().brush_layer.data, w->engine().brush_layer.data + 80 * 40, [](unsigned char v) { return v == 127; }));
@@ -223,7 +223,7 @@ TEST(mask_panel, markings_with_empty_clipboard_or_without_photo)
     w->paste_markings();
     EXPECT_TRUE(w->engine().polygons.empty());
     EXPECT_EQ(w->engine().brush_layer.data[3], 200);
-    EXPECT_TRUE(w->brush_modified);
+    EXPECT_TRUE(w->workflow().brush_modified);
 
     // No photo: clearing leaves an empty layer.
     panel_window empty(false);

@@ -13,7 +13,7 @@ TEST(save_panel, first_start_and_the_controls_the_engine_reads)
 {
     QWidget column_widget; // outlives the window, whose destructor still reads its controls
     MainWindow window;
-    window.save_folder = "/out/";
+    window.workflow().save_folder = "/out/";
     // The window built its own save panel; this one is added beside it.
     const size_t plain_before = window.plain_background_widgets.size();
     auto* column = new QVBoxLayout(&column_widget);

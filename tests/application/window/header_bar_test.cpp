@@ -231,7 +231,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         write_file(outside.path() + "/target.brush", png_start);
         QFile::link(outside.path() + "/target.brush", folder + "link.brush");
 
-        window.photo_folder = folder;
+        window.workflow().photo_folder = folder;
         window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
         window.engine().view_mode = 3;
         message_box_recorder boxes(r.answer);
@@ -256,7 +256,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
 
 TEST_F(window_fixture, ResetWithoutAFolderAsksNothing)
 {
-    window.photo_folder.clear();
+    window.workflow().photo_folder.clear();
     message_box_recorder boxes(QMessageBox::Yes);
     window.reset_all_values();
     EXPECT_TRUE(boxes.boxes.empty());

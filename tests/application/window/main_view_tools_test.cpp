@@ -103,9 +103,9 @@ TEST(main_view_brush, radius_follows_the_zoom_and_a_dot_writes_the_tool_value_in
         t.window.zoom(static_cast<float>(r.zoom));
         t.window.main_view->centerOn(60, 50);
         t.fill_brush(200);
-        t.window.brush_modified = false;
+        t.window.workflow().brush_modified = false;
         t.press({60, 50});
-        EXPECT_TRUE(t.window.brush_modified);
+        EXPECT_TRUE(t.window.workflow().brush_modified);
         EXPECT_FALSE(t.window.main_view->refresh_pending); // the partial refresh ran
         EXPECT_EQ(t.window.main_view->dirty_rect, QRect(QPoint(60 - r.radius, 50 - r.radius), QPoint(60 + r.radius, 50 + r.radius)));
         EXPECT_FLOAT_EQ(t.window.main_view->previous_radius, static_cast<float>(r.radius));
@@ -188,13 +188,13 @@ TEST(main_view_polygons, insertion_drag_and_right_click_delete)
 {
     tools_window t;
     t.tool(3);
-    t.window.brush_modified = false;
+    t.window.workflow().brush_modified = false;
     t.click({20, 20});
     t.click({100, 20});
     t.click({100, 80});
     ASSERT_EQ(t.window.engine().polygons.size(), 1u);
     EXPECT_FALSE(t.window.engine().polygons[0].add);
-    EXPECT_TRUE(t.window.brush_modified);
+    EXPECT_TRUE(t.window.workflow().brush_modified);
     EXPECT_EQ(t.window.selected_node, 2);
     const auto& points = t.window.engine().polygons[0].points;
     ASSERT_EQ(points.size(), 3u);
@@ -297,8 +297,8 @@ TEST(main_view_crop, edge_drag_with_minimum_and_aspect_lock_only_when_no_tool_is
     EXPECT_NEAR(t.window.engine().crop_rect.x, 75, 1e-9);
     EXPECT_NEAR(t.window.engine().crop_rect.width, 5, 1e-9);
     EXPECT_TRUE(t.window.engine().crop_placed);
-    EXPECT_TRUE(t.window.brush_modified);
-    EXPECT_NEAR(t.window.saved_crop_rect.x, 75, 1e-9);
+    EXPECT_TRUE(t.window.workflow().brush_modified);
+    EXPECT_NEAR(t.window.workflow().saved_crop_rect.x, 75, 1e-9);
     EXPECT_FALSE(t.window.main_view->crop_grabbed.left);
 
     // Bottom-right corner with the 4:3 lock.

@@ -322,11 +322,11 @@ TEST(main_window_construction, scroll_bars_styled_for_every_kind_of_area)
 TEST(main_window_construction, deletion_waits_for_a_running_save)
 {
     QPointer<MainWindow> window = new MainWindow;
-    window->is_busy_saving = true;
+    window->workflow().is_busy_saving = true;
     window->deleteLater();
     kiv_test::spin(200);
     ASSERT_FALSE(window.isNull()) << "deleted in the middle of a save";
-    window->is_busy_saving = false;
+    window->workflow().is_busy_saving = false;
     EXPECT_TRUE(kiv_test::wait_for([&] { return window.isNull(); }));
 }
 

@@ -74,8 +74,8 @@ TEST(window_events, close_asks_only_with_auto_save_on_and_not_in_on_load_mode)
         QDir().mkpath(output);
         message_box_recorder boxes(c.answer);
         MainWindow w;
-        w.save_folder = output;
-        w.load_photo(photo, true, true, false);
+        w.workflow().save_folder = output;
+        w.workflow().load_photo(photo, true, true, false);
         w.resize(1200, 700);
         w.toggle_auto_save->setChecked(c.auto_save);
         w.settings.setValue("auto_save_only_when_loading", c.on_load_mode);
@@ -132,11 +132,11 @@ TEST(window_events, a_desktop_file_is_a_new_photo_only_more_than_a_second_after_
         if (std::string(c.file) == "e.png") {
             // Unsaved corrections of the photo being left reach its brush file first.
             std::memset(w.engine().brush_layer.data, 60, static_cast<size_t>(w.engine().brush_layer.size));
-            w.brush_modified = true;
+            w.workflow().brush_modified = true;
         }
         QFileOpenEvent event(files.path(c.file));
         QCoreApplication::sendEvent(&w, &event);
-        EXPECT_EQ(QFileInfo(w.photo_path).fileName(), c.photo_after);
+        EXPECT_EQ(QFileInfo(w.workflow().photo_path).fileName(), c.photo_after);
     }
     EXPECT_TRUE(QFileInfo::exists(brush_file_path(files.path("a.png"))));
     EXPECT_FALSE(QFileInfo::exists(brush_file_path(files.path("b.png"))));
@@ -149,7 +149,7 @@ TEST(window_events, resizing_gives_the_views_the_picture_again_and_keeps_the_zoo
     const QString photo = files.picture("p.png", 60, 40, qRgb(20, 200, 30));
     clear_store();
     MainWindow w;
-    w.load_photo(photo, true, true, false);
+    w.workflow().load_photo(photo, true, true, false);
     w.show();
     // The load's view switch and fit, then the restore's last step, have run:
     // the zoom below must come after them.

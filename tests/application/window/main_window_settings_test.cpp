@@ -102,11 +102,11 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
     const std::vector<stored_case> cases = {
         {"settings_file_last_photo",
          [&](MainWindow& w) {
-             w.load_photo(photo, true, true, false);
+             w.workflow().load_photo(photo, true, true, false);
              w.fit(false);
          },
          photo,
-         [&](MainWindow& w) { return w.photo_path == photo && w.engine().photo_rotated.width() == 60; }},
+         [&](MainWindow& w) { return w.workflow().photo_path == photo && w.engine().photo_rotated.width() == 60; }},
         {"settings_file_last_background", [&](MainWindow& w) { w.load_background(background, true, true); },
          background,
          [&](MainWindow& w) { return w.background_path_edit->text() == background && w.engine().background_work.width() == 90; }},
@@ -132,9 +132,9 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
         {"path_lut", [&](MainWindow& w) { w.settings.setValue("path_lut", look); }, look,
          [&](MainWindow& w) { return w.engine().lut_file.path == look && w.engine().lut.edge_length == 5; }},
         {"path_save", [&](MainWindow& w) { w.settings.setValue("path_save", output); }, output,
-         [&](MainWindow& w) { return w.save_folder == output; }},
+         [&](MainWindow& w) { return w.workflow().save_folder == output; }},
         {"settings_images_buffer", [](MainWindow& w) { w.settings.setValue("settings_images_buffer", 64); }, 64,
-         [](MainWindow& w) { return w.recent.budget == (int64_t(64) << 20); }},
+         [](MainWindow& w) { return w.workflow().recent.budget == (int64_t(64) << 20); }},
         {"chromakey_color", [](MainWindow& w) { w.key_colour_group->button(2)->click(); }, 1,
          [](MainWindow& w) { return w.engine().key_color == 1 && w.key_colour_group->button(2)->isChecked(); }},
         {"rb_output_size", [](MainWindow& w) { w.fixed_size_radio->setChecked(true); }, true,
@@ -315,7 +315,7 @@ TEST(settings_store, building_a_window_leaves_every_stored_value_as_it_was)
     clear_store();
     {
         MainWindow first;
-        first.load_photo(photo, true, true, false);
+        first.workflow().load_photo(photo, true, true, false);
         first.zoom(300);
         first.brush_smoothness_fader->set_value(1200, true);
         first.fixed_size_radio->setChecked(true);
@@ -329,7 +329,7 @@ TEST(settings_store, building_a_window_leaves_every_stored_value_as_it_was)
     ASSERT_TRUE(before.count("settings_file_last_photo"));
 
     MainWindow second;
-    EXPECT_EQ(second.photo_path, photo);
+    EXPECT_EQ(second.workflow().photo_path, photo);
     second.settings.sync();
     EXPECT_EQ(second.settings.allKeys(), keys);
     for (const auto& [key, value] : before)
@@ -344,7 +344,7 @@ TEST(settings_store, first_start_keeps_the_green_key_and_fits_the_view)
     let_restore_finish(w);
     EXPECT_EQ(w.engine().key_color, 2);
     EXPECT_TRUE(w.key_colour_group->button(0)->isChecked());
-    EXPECT_TRUE(w.photo_path.isEmpty());
+    EXPECT_TRUE(w.workflow().photo_path.isEmpty());
     EXPECT_TRUE(w.keep_subject_radio->isChecked());
     EXPECT_TRUE(w.margin_px_button->isChecked());
     EXPECT_TRUE(w.padding_px_button->isChecked());
@@ -400,7 +400,7 @@ TEST(settings_store, without_reopening_no_file_comes_back_but_the_panel_values_d
     w.show();
     let_restore_finish(w);
     EXPECT_EQ(w.engine().key_color, 2);
-    EXPECT_TRUE(w.photo_path.isEmpty());
+    EXPECT_TRUE(w.workflow().photo_path.isEmpty());
     EXPECT_EQ(w.main_item->photo_shift, QPoint(0, 0));
     EXPECT_FLOAT_EQ(w.main_item->photo_scale, 1.0f);
     EXPECT_NEAR(w.brush_smoothness_fader->value_float(), 1500, 1);
@@ -433,7 +433,7 @@ TEST(settings_store, the_last_photo_comes_back_with_its_brush_and_the_brush_file
         MainWindow w;
         w.show();
         let_restore_finish(w);
-        EXPECT_EQ(w.photo_path, photo);
+        EXPECT_EQ(w.workflow().photo_path, photo);
         EXPECT_TRUE(all_forty(w.engine().brush_layer));
     }
     keying_members::image_w8 kept;

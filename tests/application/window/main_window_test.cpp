@@ -27,11 +27,11 @@ TEST(main_window, refresh_without_photo_empties_the_preview_and_makes_the_black_
 {
     MainWindow window;
     window.engine().preview = keying_members::image_qt(20, 10, false);
-    window.photo_path = "/photos/a.jpg";
+    window.workflow().photo_path = "/photos/a.jpg";
     window.engine().update_images();
     EXPECT_TRUE(window.engine().preview.isNull());
     ASSERT_EQ(window.engine().view_image.width(), 100);
     ASSERT_EQ(window.engine().view_image.height(), 100);
     EXPECT_EQ(window.engine().view_image.pixel(50, 50), 0xff000000u);
-    EXPECT_TRUE(window.thumbnails.empty());
+    EXPECT_TRUE(window.workflow().thumbnails.empty());
 }

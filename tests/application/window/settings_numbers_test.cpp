@@ -84,7 +84,7 @@ TEST(settings_numbers, a_window_started_on_a_nan_black_point_and_a_huge_buffer_k
     const kiv::black_white_point_optimizer& bw = *window->bw_point_widget;
     EXPECT_EQ(bw.value_black, 0.0f);
     EXPECT_EQ(bw.value_white_manual, 1.0f);
-    EXPECT_EQ(window->recent.budget, (std::numeric_limits<int64_t>::max() >> 20) << 20);
+    EXPECT_EQ(window->workflow().recent.budget, (std::numeric_limits<int64_t>::max() >> 20) << 20);
     using workers = kiv::global_storage<std::string, int>;
     EXPECT_EQ(workers::get("custom_core_count", 0), 100);
     // The restore's deferred steps run (zoom and centre included) and the

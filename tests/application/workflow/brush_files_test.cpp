@@ -46,7 +46,7 @@ struct photo_window {
         EXPECT_TRUE(kiv_test::wait_for([this] { return window.restore_finished; }));
         window.engine().photo = keying_members::image_photo(W, H, true);
         window.engine().photo_rotated = keying_members::image_photo(W, H, true);
-        window.photo_path = path;
+        window.workflow().photo_path = path;
         window.engine().subject_box = QRect(0, 0, W, H);
         EXPECT_FALSE(shrink.isChecked() || window.auto_optimize_box->isChecked());
     }
@@ -112,13 +112,13 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
         w.engine().crop_rect = {4.7, 3.2, 40.5, 30.9};
         w.engine().polygons = {{{{0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.9f}}, false}};
         p.shrink.setChecked(true);
-        w.brush_modified = true;
-        ASSERT_TRUE(w.save_brush(false));
-        EXPECT_TRUE(w.brush_modified) << "a save leaves the flag to the next load";
+        w.workflow().brush_modified = true;
+        ASSERT_TRUE(w.workflow().save_brush(false));
+        EXPECT_TRUE(w.workflow().brush_modified) << "a save leaves the flag to the next load";
         // The composed thumbnail went into the strip's map under the photo's key.
         // (the subject is smaller than the 75 x 50 bound: not enlarged)
-        ASSERT_TRUE(w.thumbnails.count(file("IMG_1")));
-        EXPECT_EQ(w.thumbnails[file("IMG_1")].size(), QSize(W, H));
+        ASSERT_TRUE(w.workflow().thumbnails.count(file("IMG_1")));
+        EXPECT_EQ(w.workflow().thumbnails[file("IMG_1")].size(), QSize(W, H));
     }
     const QString brush = file("IMG_1.brush");
     const image_w8 stored = read_layer(brush);
@@ -134,11 +134,11 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
     photo_window p(file("IMG_1.jpg"));
     MainWindow& w = p.window;
     w.engine().polygons = {{{{0.1f, 0.1f}}, true}, {{{0.2f, 0.2f}}, true}};
-    w.load_brush(true, QString());
-    EXPECT_FALSE(w.brush_modified);
-    EXPECT_EQ(w.brush_path, brush);
-    EXPECT_EQ(w.last_brush_path, brush);
-    EXPECT_EQ(w.last_brush_description, text);
+    w.workflow().load_brush(true, QString());
+    EXPECT_FALSE(w.workflow().brush_modified);
+    EXPECT_EQ(w.workflow().brush_path, brush);
+    EXPECT_EQ(w.workflow().last_brush_path, brush);
+    EXPECT_EQ(w.workflow().last_brush_description, text);
     ASSERT_EQ(w.engine().brush_layer.width, W);
     EXPECT_EQ(w.engine().brush_layer.data[5 * W + 7], 255);
     EXPECT_TRUE(p.shrink.isChecked());
@@ -150,8 +150,8 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
     ASSERT_EQ(w.engine().polygons.size(), 1u);
     EXPECT_FALSE(w.engine().polygons[0].add);
     EXPECT_EQ(w.engine().polygons[0].points.size(), 3u);
-    ASSERT_TRUE(w.thumbnails.count(file("IMG_1")));
-    EXPECT_FALSE(w.thumbnails[file("IMG_1")].isNull());
+    ASSERT_TRUE(w.workflow().thumbnails.count(file("IMG_1")));
+    EXPECT_FALSE(w.workflow().thumbnails[file("IMG_1")].isNull());
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -183,19 +183,19 @@ TEST_F(brush_files, save_conditions)
         w.engine().brush_layer = layer_of(W, H, 200);
         if (r.file_present) {
             // The file holds a layer of 90 and the record of the state below.
-            const std::string text = hex_encode(w.make_brush_settings(true).serialize(false));
+            const std::string text = hex_encode(w.workflow().make_brush_settings(true).serialize(false));
             write_brush("a.brush", layer_of(W, H, 90), r.same_text_as_read ? text : "0142");
-            w.last_brush_path = brush;
-            w.last_brush_description = description_of(brush);
+            w.workflow().last_brush_path = brush;
+            w.workflow().last_brush_description = description_of(brush);
         }
-        w.brush_modified = r.modified;
-        w.brush_write_suppressed = r.suppressed;
+        w.workflow().brush_modified = r.modified;
+        w.workflow().brush_write_suppressed = r.suppressed;
         const QByteArray before = file_hash(brush);
         const std::string before_text = r.file_present ? description_of(brush) : std::string();
-        w.thumbnails.clear();
-        EXPECT_TRUE(w.save_brush(false)) << r.what;
+        w.workflow().thumbnails.clear();
+        EXPECT_TRUE(w.workflow().save_brush(false)) << r.what;
         // The thumbnail is made whatever is written.
-        EXPECT_TRUE(w.thumbnails.count(file("a"))) << r.what;
+        EXPECT_TRUE(w.workflow().thumbnails.count(file("a"))) << r.what;
         if (!r.layer_written && !r.tag_written) {
             EXPECT_EQ(file_hash(brush), before) << r.what;
             continue;
@@ -204,7 +204,7 @@ TEST_F(brush_files, save_conditions)
         ASSERT_EQ(stored.width, W) << r.what;
         EXPECT_EQ(stored.data[0], r.layer_written ? 200 : 90) << r.what;
         const std::string text = description_of(brush);
-        EXPECT_EQ(text, hex_encode(w.make_brush_settings(true).serialize(false))) << r.what;
+        EXPECT_EQ(text, hex_encode(w.workflow().make_brush_settings(true).serialize(false))) << r.what;
         if (!r.same_text_as_read) {
             EXPECT_NE(text, before_text) << r.what;
         }
@@ -216,10 +216,10 @@ TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_
 {
     photo_window p(file("b.jpg"));
     MainWindow& w = p.window;
-    ASSERT_TRUE(w.save_brush(false));
+    ASSERT_TRUE(w.workflow().save_brush(false));
     EXPECT_FALSE(QFileInfo::exists(file("b.brush"))) << "nothing marked, nothing written";
-    w.brush_modified = true;
-    ASSERT_TRUE(w.save_brush(false));
+    w.workflow().brush_modified = true;
+    ASSERT_TRUE(w.workflow().save_brush(false));
     const image_w8 stored = read_layer(file("b.brush"));
     ASSERT_EQ(stored.width, W);
     ASSERT_EQ(stored.height, H);
@@ -228,8 +228,8 @@ TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_
     // A photo that could not be decoded keeps no brush file.
     photo_window broken(file("broken.jpg"));
     broken.window.engine().photo_rotated = keying_members::image_photo();
-    broken.window.brush_modified = true;
-    EXPECT_TRUE(broken.window.save_brush(false));
+    broken.window.workflow().brush_modified = true;
+    EXPECT_TRUE(broken.window.workflow().save_brush(false));
     EXPECT_FALSE(QFileInfo::exists(file("broken.brush")));
 }
 
@@ -265,21 +265,21 @@ TEST_F(brush_files, load_order_own_remote_fallback_keep_neutral)
         kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
         if (!r.untouched)
             bw.set_value_black_manual(0.1f);
-        w.remote_brush_path = r.remote;
+        w.workflow().remote_brush_path = r.remote;
         w.settings.setValue("settings_fallback_brush", r.fallback);
         w.settings.setValue("settings_keep_brush", r.keep);
         w.engine().brush_layer = layer_of(30, 20, 77); // the previous photo's, half the size
         w.engine().polygons = {{{{0.1f, 0.1f}}, true}};
-        w.load_brush(true, QString());
+        w.workflow().load_brush(true, QString());
         ASSERT_EQ(w.engine().brush_layer.width, W) << r.what;
         ASSERT_EQ(w.engine().brush_layer.height, H) << r.what;
         EXPECT_EQ(w.engine().brush_layer.data[W * H / 2 + 3], r.expected < 0 ? 77 : r.expected) << r.what;
         // Without any brush file leaving writes one (an absent own file is written anyway).
-        EXPECT_EQ(w.brush_modified, r.expected_path.isEmpty()) << r.what;
-        EXPECT_EQ(w.last_brush_path, r.expected_path.isEmpty() ? QString() : r.expected_path) << r.what;
+        EXPECT_EQ(w.workflow().brush_modified, r.expected_path.isEmpty()) << r.what;
+        EXPECT_EQ(w.workflow().last_brush_path, r.expected_path.isEmpty() ? QString() : r.expected_path) << r.what;
         // Without a record the polygons go; without any file they stay.
         EXPECT_EQ(w.engine().polygons.size(), r.expected_path.isEmpty() ? 1u : 0u) << r.what;
-        EXPECT_FALSE(w.force_keep_brush);
+        EXPECT_FALSE(w.workflow().force_keep_brush);
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -290,10 +290,10 @@ TEST_F(brush_files, a_remote_brush_thumbnail_is_kept_under_the_remote_key)
     s.thumbnail_png = "not an image";
     write_brush("remote.brush", layer_of(W, H, 20), hex_encode(make_brush_record(s).serialize(false)));
     photo_window p(file("x.jpg"));
-    p.window.remote_brush_path = file("remote.brush");
-    p.window.load_brush(true, QString());
-    ASSERT_TRUE(p.window.thumbnails.count(file("remote")));
-    EXPECT_TRUE(p.window.thumbnails[file("remote")].isNull());
+    p.window.workflow().remote_brush_path = file("remote.brush");
+    p.window.workflow().load_brush(true, QString());
+    ASSERT_TRUE(p.window.workflow().thumbnails.count(file("remote")));
+    EXPECT_TRUE(p.window.workflow().thumbnails[file("remote")].isNull());
 }
 
 TEST_F(brush_files, a_brush_file_of_another_size_is_refused_with_a_message)
@@ -302,15 +302,15 @@ TEST_F(brush_files, a_brush_file_of_another_size_is_refused_with_a_message)
     const QByteArray before = file_hash(file("c.brush"));
     photo_window p(file("c.jpg"));
     MainWindow& w = p.window;
-    w.load_brush(true, QString());
+    w.workflow().load_brush(true, QString());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains("10 × 10")) << boxes.boxes[0].text.toStdString();
     ASSERT_EQ(w.engine().brush_layer.width, W);
     ASSERT_EQ(w.engine().brush_layer.height, H);
     EXPECT_EQ(w.engine().brush_layer.data[0], 127);
-    EXPECT_FALSE(w.brush_modified);
+    EXPECT_FALSE(w.workflow().brush_modified);
     // Leaving the photo keeps the user's file (only its record may be renewed).
-    w.save_brush(false);
+    w.workflow().save_brush(false);
     EXPECT_EQ(read_layer(file("c.brush")).width, 10);
     (void)before;
 }
@@ -336,11 +336,11 @@ TEST_F(brush_files, a_damaged_record_loads_as_no_record)
         w.engine().crop_rect = {2, 2, 20, 20};
         w.engine().crop_placed = true;
         w.engine().polygons = {{{{0.1f, 0.1f}}, true}};
-        w.load_brush(true, QString());
+        w.workflow().load_brush(true, QString());
         EXPECT_EQ(bw.value_black_manual, 0.0f) << r.first;
         EXPECT_EQ(w.engine().crop_rect.width, 20) << r.first;
         EXPECT_TRUE(w.engine().polygons.empty()) << r.first;
-        EXPECT_FALSE(w.brush_modified) << r.first;
+        EXPECT_FALSE(w.workflow().brush_modified) << r.first;
     }
 }
 
@@ -349,12 +349,12 @@ TEST_F(brush_files, a_failed_write_is_reported_and_the_brush_stays_modified)
     photo_window p(file("f.jpg"));
     MainWindow& w = p.window;
     w.engine().brush_layer = layer_of(W, H, 255);
-    w.brush_modified = false;
-    EXPECT_FALSE(w.save_brush(false, d + "/no such folder/f.brush"));
-    EXPECT_TRUE(w.brush_modified);
+    w.workflow().brush_modified = false;
+    EXPECT_FALSE(w.workflow().save_brush(false, d + "/no such folder/f.brush"));
+    EXPECT_TRUE(w.workflow().brush_modified);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Brush not saved");
-    EXPECT_FALSE(w.save_brush(true, d + "/no such folder/f.brush"));
+    EXPECT_FALSE(w.workflow().save_brush(true, d + "/no such folder/f.brush"));
     EXPECT_EQ(boxes.boxes.size(), 1u) << "quiet: only logged";
 }
 
@@ -363,11 +363,11 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     // As the companion's "LoadFiles" does: load the next photo without storing the brush first.
     photo_window p(file("g.jpg"));
     MainWindow& w = p.window;
-    w.load_brush(true, QString()); // no brush file yet: neutral, marked
+    w.workflow().load_brush(true, QString()); // no brush file yet: neutral, marked
     w.engine().brush_layer.data[0] = 255;   // a stroke
-    w.brush_modified = true;
-    w.photo_path = file("h.jpg");
-    w.load_brush(true, QString());
+    w.workflow().brush_modified = true;
+    w.workflow().photo_path = file("h.jpg");
+    w.workflow().load_brush(true, QString());
     const image_w8 stored = read_layer(file("g.brush"));
     ASSERT_EQ(stored.width, W);
     EXPECT_EQ(stored.data[0], 255);
@@ -375,17 +375,17 @@ TEST_F(brush_files, unsaved_edits_reach_the_file_when_another_photo_is_loaded_wi
     EXPECT_EQ(w.engine().brush_layer.data[0], 127) << "h.jpg starts neutral";
 
     // A photo only looked at (nothing changed since its load) gets no file that way.
-    w.photo_path = file("i.jpg");
-    w.load_brush(true, QString());
+    w.workflow().photo_path = file("i.jpg");
+    w.workflow().load_brush(true, QString());
     EXPECT_FALSE(QFileInfo::exists(file("h.brush")));
 
     // Stepping stores the brush before the load: the load does not write it again.
     w.engine().brush_layer.data[1] = 0;
-    w.brush_modified = true;
-    ASSERT_TRUE(w.save_brush(false));
+    w.workflow().brush_modified = true;
+    ASSERT_TRUE(w.workflow().save_brush(false));
     const ino_t stored_once = inode(file("i.brush"));
-    w.photo_path = file("j.jpg");
-    w.load_brush(false, QString());
+    w.workflow().photo_path = file("j.jpg");
+    w.workflow().load_brush(false, QString());
     EXPECT_EQ(inode(file("i.brush")), stored_once);
     EXPECT_EQ(read_layer(file("i.brush")).data[1], 0);
 }
@@ -403,12 +403,12 @@ TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
     p.shrink.setChecked(false);
     s.shrink_mask = true;
     write_brush("j.brush", layer_of(W, H, 127), hex_encode(make_brush_record(s).serialize(false)));
-    w.load_brush(false, QString());
+    w.workflow().load_brush(false, QString());
     ASSERT_EQ(w.engine().polygons.size(), 1u);
     // The next photo is twice as large and has no brush file.
     w.engine().photo_rotated = keying_members::image_photo(2 * W, 2 * H, true);
-    w.photo_path = file("k.jpg");
-    w.load_brush(false, QString());
+    w.workflow().photo_path = file("k.jpg");
+    w.workflow().load_brush(false, QString());
     EXPECT_TRUE(p.shrink.isChecked());
     EXPECT_EQ(w.engine().polygons.size(), 1u);
     EXPECT_EQ(w.engine().crop_rect.x, 12);
@@ -416,8 +416,8 @@ TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
     EXPECT_EQ(w.engine().crop_rect.width, 48);
     EXPECT_EQ(w.engine().crop_rect.height, 32);
     EXPECT_EQ(w.engine().brush_layer.width, 2 * W);
-    EXPECT_TRUE(w.brush_modified);
-    EXPECT_TRUE(w.last_brush_path.isEmpty());
+    EXPECT_TRUE(w.workflow().brush_modified);
+    EXPECT_TRUE(w.workflow().last_brush_path.isEmpty());
 }
 
 // The damaged brush files of tests/fixtures/damaged beside a photo of their
@@ -442,7 +442,7 @@ TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window
         MainWindow w;
         ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
         std_stream_capture streams;
-        w.load_photo(photo, true, true, true);
+        w.workflow().load_photo(photo, true, true, true);
         const QByteArray err = streams.take().err;
         ASSERT_EQ(w.engine().photo_rotated.width(), r.w);
         // Crop inside the photo, tone curve finite: the refresh runs on them.
@@ -461,8 +461,8 @@ TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window
         }
 
         // Written back, the record holds what the window shows.
-        w.brush_modified = true;
-        ASSERT_TRUE(w.save_brush(true, QString()));
+        w.workflow().brush_modified = true;
+        ASSERT_TRUE(w.workflow().save_brush(true, QString()));
         const kiv::exif_tag_map tags = kiv::exiftool::read_tags(folder.filePath("x.brush"), false, false);
         const auto record = extract_brush_record(tags.at(QStringLiteral("Description")).toStdString());
         ASSERT_TRUE(record);
@@ -495,22 +495,22 @@ TEST_F(brush_files, thumbnails_are_read_once_per_folder)
 
     photo_window p(file("A/one.jpg"));
     MainWindow& w = p.window;
-    w.load_thumbnails(file("A/one.jpg"));
-    EXPECT_EQ(w.thumbnails[file("A/one")].size(), QSize(6, 4));
-    ASSERT_TRUE(w.thumbnails.count(file("A/two")));
-    EXPECT_TRUE(w.thumbnails[file("A/two")].isNull());
-    EXPECT_FALSE(w.thumbnails.count(file("A/three")));
-    EXPECT_FALSE(w.thumbnails.count(file("A/four")));
-    EXPECT_FALSE(w.thumbnails.count(file("A/five")));
+    w.workflow().load_thumbnails(file("A/one.jpg"));
+    EXPECT_EQ(w.workflow().thumbnails[file("A/one")].size(), QSize(6, 4));
+    ASSERT_TRUE(w.workflow().thumbnails.count(file("A/two")));
+    EXPECT_TRUE(w.workflow().thumbnails[file("A/two")].isNull());
+    EXPECT_FALSE(w.workflow().thumbnails.count(file("A/three")));
+    EXPECT_FALSE(w.workflow().thumbnails.count(file("A/four")));
+    EXPECT_FALSE(w.workflow().thumbnails.count(file("A/five")));
 
     // The same folder again costs nothing; a new brush file is not seen.
     write_brush("A/six.brush", layer_of(4, 4, 127), hex_encode(make_brush_record(with).serialize(false)));
-    w.load_thumbnails(file("A/two.jpg"));
-    EXPECT_FALSE(w.thumbnails.count(file("A/six")));
+    w.workflow().load_thumbnails(file("A/two.jpg"));
+    EXPECT_FALSE(w.workflow().thumbnails.count(file("A/six")));
     // Via another folder and back, it is.
-    w.load_thumbnails(file("B/x.jpg"));
-    w.load_thumbnails(file("A/one.jpg"));
-    EXPECT_TRUE(w.thumbnails.count(file("A/six")));
+    w.workflow().load_thumbnails(file("B/x.jpg"));
+    w.workflow().load_thumbnails(file("A/one.jpg"));
+    EXPECT_TRUE(w.workflow().thumbnails.count(file("A/six")));
 }
 
 // A save that would write the same layer and text into the file this window
@@ -521,9 +521,9 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
     photo_window p(file("a.png"));
     MainWindow& w = p.window;
     w.engine().brush_layer = layer_of(W, H, 200);
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     const QString brush = file("a.brush");
-    ASSERT_TRUE(w.save_brush(false));
+    ASSERT_TRUE(w.workflow().save_brush(false));
     const struct {
         const char* what;
         std::function<void()> change;
@@ -543,9 +543,9 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
     for (const auto& r : rows) {
         r.change();
         const ino_t before = inode(brush);
-        ASSERT_TRUE(w.save_brush(false)) << r.what;
+        ASSERT_TRUE(w.workflow().save_brush(false)) << r.what;
         EXPECT_EQ(inode(brush) != before, r.written) << r.what;
         EXPECT_EQ(read_layer(brush).data[3], w.engine().brush_layer.data[3]) << r.what;
-        EXPECT_EQ(description_of(brush), hex_encode(w.make_brush_settings(true).serialize(false))) << r.what;
+        EXPECT_EQ(description_of(brush), hex_encode(w.workflow().make_brush_settings(true).serialize(false))) << r.what;
     }
 }

@@ -94,9 +94,9 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     window->show();
 
     // Open the photo as the window opens any file.
-    window->load_photo(photo, true, true, true);
+    window->workflow().load_photo(photo, true, true, true);
     ASSERT_TRUE(kiv_test::wait_for([&] { return window->engine().key_mask.width == photo_w; }, 30000));
-    ASSERT_EQ(window->photo_path, photo);
+    ASSERT_EQ(window->workflow().photo_path, photo);
 
     // Key on green.
     ASSERT_NE(window->key_colour_group, nullptr);
@@ -114,8 +114,8 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     ASSERT_NE(folder, nullptr);
     choose_folder_when_shown(out, nullptr, true);
     folder->click();
-    ASSERT_TRUE(kiv_test::wait_for([&] { return window->save_folder == out + "/"; }, 30000))
-        << window->save_folder.toStdString();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window->workflow().save_folder == out + "/"; }, 30000))
+        << window->workflow().save_folder.toStdString();
     ASSERT_NE(window->output_name_edit, nullptr);
     EXPECT_EQ(window->output_name_edit->text(), out + "/IMG_0042_mv");
 
@@ -124,14 +124,15 @@ TEST(green_screen_round_trip, open_key_green_save_png_gives_a_transparent_backdr
     choose_folder_when_shown(out, &asked);
     folder->click();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(window->save_folder, out + "/");
+    EXPECT_EQ(window->workflow().save_folder, out + "/");
 
     // A first start saves at the subject's size; the checks below look at the whole photo.
     ASSERT_NE(window->keep_original_size_radio, nullptr);
     window->keep_original_size_radio->click();
-    window->slot_save_single();
+    window->workflow().slot_save_single();
     const QString saved = out + "/IMG_0042_mv_transparent_background.png";
-    ASSERT_TRUE(kiv_test::wait_for([&] { return QFileInfo::exists(saved) && !window->is_busy_saving; }, 30000))
+    ASSERT_TRUE(
+        kiv_test::wait_for([&] { return QFileInfo::exists(saved) && !window->workflow().is_busy_saving; }, 30000))
         << file_names(out);
     EXPECT_TRUE(boxes.boxes.empty()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
     EXPECT_EQ(file_names(out), "IMG_0042_mv_transparent_background.png");

@@ -57,7 +57,7 @@ TEST(deleting, photo_brush_and_exactly_its_results)
     shoot_with_results(f);
     companion peer(*f.window);
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->slot_remove_single();
+    f.window->workflow().slot_remove_single();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Delete image?");
     EXPECT_EQ(boxes.boxes[0].text.toStdString(), "Do you really want to delete this photo, brush and saved results?");
@@ -67,7 +67,7 @@ TEST(deleting, photo_brush_and_exactly_its_results)
     EXPECT_TRUE(QFileInfo(f.out() + "/IMG_1_mv_black_background.png").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(f.root.path() + "/elsewhere.png"));
     // The next photo of the folder is shown.
-    EXPECT_EQ(f.window->photo_path.toStdString(), (f.shoot() + "/IMG_10.png").toStdString());
+    EXPECT_EQ(f.window->workflow().photo_path.toStdString(), (f.shoot() + "/IMG_10.png").toStdString());
     EXPECT_TRUE(kiv_test::wait_for([&] { return peer.removed() == 1; }));
 }
 
@@ -78,15 +78,15 @@ TEST(deleting, no_keeps_everything_and_sends_nothing)
     companion peer(*f.window);
     message_box_recorder boxes(QMessageBox::No);
     const QString before = names_in(f.shoot()) + "|" + names_in(f.out());
-    f.window->slot_remove_single();
+    f.window->workflow().slot_remove_single();
     EXPECT_EQ((names_in(f.shoot()) + "|" + names_in(f.out())).toStdString(), before.toStdString());
-    EXPECT_EQ(f.window->photo_path.toStdString(), (f.shoot() + "/IMG_1.png").toStdString());
+    EXPECT_EQ(f.window->workflow().photo_path.toStdString(), (f.shoot() + "/IMG_1.png").toStdString());
     kiv_test::spin(200);
     EXPECT_EQ(peer.removed(), 0);
 
     save_fixture empty(false);
     message_box_recorder more(QMessageBox::Yes);
-    empty.window->slot_remove_single();
+    empty.window->workflow().slot_remove_single();
     ASSERT_EQ(more.boxes.size(), 1u);
     EXPECT_EQ(more.boxes[0].text.toStdString(), "There is no image loaded which could be removed.");
 }
@@ -101,7 +101,7 @@ TEST(deleting, failures_are_listed_and_the_photo_still_changes)
         kiv_test::folder_lock lock(f.out());
         if (!lock.ok)
             GTEST_SKIP() << "the folder cannot be made read-only here";
-        f.window->slot_remove_single();
+        f.window->workflow().slot_remove_single();
     }
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].title.toStdString(), "Error");
@@ -110,7 +110,7 @@ TEST(deleting, failures_are_listed_and_the_photo_still_changes)
     EXPECT_TRUE(text.contains(QRegularExpression("\n- " + QRegularExpression::escape(f.out()) + "/IMG_1_mv.png: (Permission denied|Operation not permitted)\n"))) << text.toStdString();
     EXPECT_EQ(text.count("\n- "), 3);
     EXPECT_EQ(names_in(f.shoot()).toStdString(), "IMG_10.brush IMG_10.png IMG_2.png");
-    EXPECT_EQ(f.window->photo_path.toStdString(), (f.shoot() + "/IMG_10.png").toStdString());
+    EXPECT_EQ(f.window->workflow().photo_path.toStdString(), (f.shoot() + "/IMG_10.png").toStdString());
     EXPECT_TRUE(kiv_test::wait_for([&] { return peer.removed() == 1; }));
 }
 

@@ -40,7 +40,7 @@ struct remote_window {
 
     remote_window()
     {
-        window.register_ipc_commands(server);
+        window.workflow().register_ipc_commands(server);
         const QString name = kiv_test::start_server(server, kiv_test::endpoint::commands);
         EXPECT_FALSE(name.isEmpty());
         EXPECT_TRUE(kiv_test::connect_raw(peer, server, name));
@@ -64,7 +64,7 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
     remote_window r;
     QCoreApplication::setApplicationVersion("2.6.1");
     QTemporaryDir dir;
-    r.window.photo_folder = dir.path() + "/";
+    r.window.workflow().photo_folder = dir.path() + "/";
     const QString photo_path = dir.path() + "/p.png";
     QImage picture(6, 4, QImage::Format_RGB32);
     picture.fill(Qt::green);
@@ -92,18 +92,24 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
         {"ignore orientation without flag", "DoAction", {{"Name", "IgnoreOrientation"}}, none,
          [&] { return !r.ignore_orientation.isChecked(); }},
         {"refresh newcomers", "DoAction", {{"Name", "RefreshNewcomer"}}, none,
-         [&] { return w.known_photo_files == std::set<QString>{photo_path}; }},
+         [&] { return w.workflow().known_photo_files == std::set<QString>{photo_path}; }},
         {"activate", "DoAction", {{"Name", "ActivateWindow"}}, none, nullptr},
         {"export folder", "DoAction", {{"Name", "ExportAllInFolder"}}, none, nullptr},
         {"export location", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out/shoot"}}, none,
-         [&] { return w.save_folder == "/out/shoot/" && r.output_name.text() == "/out/shoot/"; }},
+         [&] { return w.workflow().save_folder == "/out/shoot/" && r.output_name.text() == "/out/shoot/"; }},
         {"export location with slash", "SetPath", {{"Name", "ExportLocation"}, {"Value", "/out/two/"}}, none,
-         [&] { return w.save_folder == "/out/two/"; }},
+         [&] { return w.workflow().save_folder == "/out/two/"; }},
         {"load files", "LoadFiles", {{"Photo", photo_path}}, none, nullptr},
         {"load brush", "LoadBrush", {{"Filename", r.brushes.filePath("studio.brush")}, {"ForceKeepBrush", true}}, none,
-         [&] { return w.remote_brush_path == r.brushes.filePath("studio.brush") && w.force_keep_brush; }},
+         [&] {
+             return w.workflow().remote_brush_path == r.brushes.filePath("studio.brush") &&
+                    w.workflow().force_keep_brush;
+         }},
         {"load brush without keep", "LoadBrush", {{"Filename", r.brushes.filePath("other.brush")}}, none,
-         [&] { return w.remote_brush_path == r.brushes.filePath("other.brush") && !w.force_keep_brush; }},
+         [&] {
+             return w.workflow().remote_brush_path == r.brushes.filePath("other.brush") &&
+                    !w.workflow().force_keep_brush;
+         }},
         {"save brush to the photo's file", "SaveBrush", {}, none, nullptr},
         {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
          [&] { return QFile::exists(r.brushes.filePath("new.brush")); },
@@ -127,10 +133,10 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
     }
 
     // Busy while a save or the newcomer queue runs.
-    for (auto busy : {&MainWindow::is_busy_saving, &MainWindow::is_busy_newcomer_queue}) {
-        w.*busy = true;
+    for (auto busy : {&photo_workflow::is_busy_saving, &photo_workflow::is_busy_newcomer_queue}) {
+        w.workflow().*busy = true;
         EXPECT_EQ(r.call("Query", {{"Value", "IsBusy"}}), QVariant(true));
-        w.*busy = false;
+        w.workflow().*busy = false;
     }
 
     // With a photo and auto save on, the companion is told to wait for a
@@ -154,8 +160,8 @@ TEST(main_window_ipc, malformed_and_hostile_arguments_are_refused)
 {
     remote_window r;
     MainWindow& w = r.window;
-    w.save_folder = "/kept/";
-    w.remote_brush_path = "/kept.brush";
+    w.workflow().save_folder = "/kept/";
+    w.workflow().remote_brush_path = "/kept.brush";
 
     struct case_t {
         const char* what;
@@ -211,15 +217,15 @@ TEST(main_window_ipc, malformed_and_hostile_arguments_are_refused)
         if (!c.error.isEmpty()) {
             EXPECT_TRUE(error.contains(c.error.toUtf8())) << c.what << ": " << error.toStdString();
         }
-        EXPECT_EQ(w.save_folder, "/kept/") << c.what;
-        EXPECT_EQ(w.remote_brush_path, "/kept.brush") << c.what;
+        EXPECT_EQ(w.workflow().save_folder, "/kept/") << c.what;
+        EXPECT_EQ(w.workflow().remote_brush_path, "/kept.brush") << c.what;
         EXPECT_FALSE(r.ignore_orientation.isChecked()) << c.what;
     }
 
     // An empty brush name is the peer's way to drop its brush.
     log_capture log;
     r.call("LoadBrush", {{"Filename", ""}});
-    EXPECT_TRUE(w.remote_brush_path.isEmpty());
+    EXPECT_TRUE(w.workflow().remote_brush_path.isEmpty());
     EXPECT_EQ(log.matching("Filename is empty or can't be converted to string").size(), 1);
     EXPECT_TRUE(r.server.is_connected());
 }
@@ -233,8 +239,8 @@ TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
     MainWindow& w = r.window;
     // A photo is open, so there is a brush to save.
     w.engine().photo_rotated = keying_members::image_photo(6, 4, true);
-    w.photo_path = r.brushes.filePath("IMG_1.jpg");
-    w.brush_modified = true;
+    w.workflow().photo_path = r.brushes.filePath("IMG_1.jpg");
+    w.workflow().brush_modified = true;
     const QDir dir(r.brushes.path());
     dir.mkpath("shoot");
     dir.mkpath("other");
@@ -286,7 +292,7 @@ TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
     QFile::remove(own + ".before");
     ASSERT_TRUE(QFile::copy(own, own + ".before"));
     w.engine().mask_shift_x = 3; // a changed record
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     log_capture log;
     r.call("SaveBrush", {{"FileName", own}});
     EXPECT_TRUE(log.matching("is not a brush file written by this program").isEmpty());
@@ -341,13 +347,13 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     ASSERT_TRUE(picture.save(photo));
     r.call("LoadFiles", {{"Photo", photo}});
     MainWindow& w = r.window;
-    ASSERT_EQ(w.photo_path, photo);
+    ASSERT_EQ(w.workflow().photo_path, photo);
     ASSERT_EQ(w.engine().brush_layer.width, 30);
 
     // What a stroke of the white brush leaves behind.
     w.engine().brush_layer.data[0] = 255;
     w.engine().brush_layer.data[31] = 255;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     r.call("LoadFiles", {{"Photo", photo}});
 
     keying_members::image_w8 stored;
@@ -357,5 +363,5 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     EXPECT_EQ(w.engine().brush_layer.data[0], 255);
     EXPECT_EQ(w.engine().brush_layer.data[31], 255);
     EXPECT_EQ(w.engine().brush_layer.data[1], 127);
-    EXPECT_FALSE(w.brush_modified);
+    EXPECT_FALSE(w.workflow().brush_modified);
 }

@@ -11,7 +11,7 @@
 #include "support/modal_answer.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorSpace>
@@ -221,7 +221,7 @@ TEST_F(load_paths, load_files_from_a_companion_over_tcp)
     MainWindow& w = open_window();
     ASSERT_TRUE(wait_for([&] { return w.restore_finished; }));
     kiv::ipc_v2_server server;
-    w.register_ipc_commands(server);
+    w.workflow().register_ipc_commands(server);
     const QString name = kiv_test::start_server(server, kiv_test::endpoint::load_paths);
     ASSERT_FALSE(name.isEmpty());
     kiv_test::raw_peer peer;
@@ -245,7 +245,7 @@ TEST_F(load_paths, a_newcomer_in_the_watched_folder)
     const QString staged = write_photo(root.path() + "/c.png", orange);
     ASSERT_TRUE(QFile::rename(staged, shoot + "/c.png"));
     EXPECT_TRUE(shows(w, composite_view, orange, "newcomer"));
-    EXPECT_EQ(w.photo_path, shoot + "/c.png");
+    EXPECT_EQ(w.workflow().photo_path, shoot + "/c.png");
 }
 
 TEST_F(load_paths, a_desktop_open_file_event)
@@ -328,7 +328,7 @@ TEST(load_paths_child, DISABLED_command_line_photo)
     MainWindow w;
     w.resize(1200, 800);
     w.show();
-    EXPECT_EQ(w.photo_path, arguments[1]);
+    EXPECT_EQ(w.workflow().photo_path, arguments[1]);
     EXPECT_TRUE(shows(w, composite_view, red, "command_line"));
     EXPECT_TRUE(wait_for([&] { return w.restore_finished; }));
     EXPECT_TRUE(shows(w, composite_view, red, "command_line"));

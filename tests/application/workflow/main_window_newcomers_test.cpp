@@ -19,8 +19,8 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     // The application's own outputs, recorded under other spellings of their
     // paths (through a linked folder, with a "." step) before they are written.
     ASSERT_TRUE(QFile::link(w.folder, w.root.path() + "/linked"));
-    w.window.known_photo_files.insert(w.root.path() + "/linked/b_mv.png");
-    w.window.known_photo_files.insert(w.folder + "/./c_mv.png");
+    w.window.workflow().known_photo_files.insert(w.root.path() + "/linked/b_mv.png");
+    w.window.workflow().known_photo_files.insert(w.folder + "/./c_mv.png");
 
     // The slow one sorts last: it is written in chunks over about a second
     // and a half, the others arrive at once while it is being written.
@@ -37,7 +37,7 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     writer.setInterval(100);
     QObject::connect(&writer, &QTimer::timeout, [&] {
         slow_loaded_early = slow_loaded_early || w.loaded().contains(slow);
-        busy_while_writing = busy_while_writing || w.window.is_busy_newcomer_queue;
+        busy_while_writing = busy_while_writing || w.window.workflow().is_busy_newcomer_queue;
         slow_file.write(slow_bytes.mid(written, chunk_size));
         slow_file.flush();
         written += chunk_size;
@@ -63,8 +63,8 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     EXPECT_EQ(w.loaded(), (QStringList{w.path("a.png"), w.path("b.png"), w.path("c.png"), slow}));
     EXPECT_FALSE(slow_loaded_early);
     EXPECT_TRUE(busy_while_writing);
-    EXPECT_FALSE(w.window.is_busy_newcomer_queue);
-    EXPECT_TRUE(w.window.known_photo_files.count(slow));
+    EXPECT_FALSE(w.window.workflow().is_busy_newcomer_queue);
+    EXPECT_TRUE(w.window.workflow().known_photo_files.count(slow));
     // "a.brush" is no brush file, so a.png's settings could not be written
     // into it when b.png arrived: the user is told in the window's notice
     // strip, no box waits for an answer, and the queue went on.
@@ -84,7 +84,7 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
     watched_window w;
     message_box_recorder boxes(QMessageBox::Ok);
     QTemporaryDir out;
-    w.window.save_folder = out.path() + "/";
+    w.window.workflow().save_folder = out.path() + "/";
     w.window.settings.setValue("auto_save_only_when_loading", true);
     w.window.toggle_auto_save->setChecked(true);
 
@@ -99,9 +99,9 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
         ASSERT_TRUE(picture.save(&buffer, "JPEG", 95));
     }
     // The others land once c has been seen by a few polls, so c settles first.
-    QSignalSpy polls(&w.window.newcomer_settle_timer, &QTimer::timeout);
+    QSignalSpy polls(&w.window.workflow().newcomer_settle_timer, &QTimer::timeout);
     w.arrive("c.png", 3);
-    ASSERT_TRUE(wait_for([&] { return w.window.is_busy_newcomer_queue && polls.count() >= 2; }));
+    ASSERT_TRUE(wait_for([&] { return w.window.workflow().is_busy_newcomer_queue && polls.count() >= 2; }));
     const QString stalled = w.path("d_stalled.jpg");
     write_file(stalled, jpeg.left(jpeg.size() / 2));
     w.arrive("b.png", 2);
@@ -116,8 +116,11 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
     }
     const QStringList outputs{"a_mv_transparent_background.png", "b_mv_transparent_background.png",
                               "c_mv_transparent_background.png", "d_stalled_mv_transparent_background.png"};
-    ASSERT_TRUE(wait_for([&] { return QDir(out.path()).entryList(QDir::Files) == outputs && !w.window.is_busy_newcomer_queue; },
-                         60000))
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return QDir(out.path()).entryList(QDir::Files) == outputs && !w.window.workflow().is_busy_newcomer_queue;
+        },
+        60000))
         << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
 
     EXPECT_EQ(w.loaded().join('\n').toStdString(),
@@ -130,7 +133,7 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
     EXPECT_EQ(w.log.matching("Photo not loaded: ").size(), 1);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(w.window.notice->title(), "Photo not loaded");
-    EXPECT_TRUE(w.window.known_photo_files.count(stalled));
+    EXPECT_TRUE(w.window.workflow().known_photo_files.count(stalled));
 }
 
 // A file that never becomes readable is tried once and reported once; only a
@@ -141,7 +144,7 @@ TEST(main_window_newcomers, an_unreadable_newcomer_is_reported_once_and_tried_ag
     message_box_recorder boxes(QMessageBox::Ok);
     const QString broken = w.path("a_broken.jpg");
     write_file(broken, QByteArray("\xff\xd8\xff\xe0 not a picture"));
-    ASSERT_TRUE(wait_for([&] { return w.loaded().size() == 1 && !w.window.is_busy_newcomer_queue; }, 30000));
+    ASSERT_TRUE(wait_for([&] { return w.loaded().size() == 1 && !w.window.workflow().is_busy_newcomer_queue; }, 30000));
     // Later photos are loaded; the broken one is not tried again meanwhile.
     w.arrive("b.png");
     ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }, 30000));
@@ -167,7 +170,7 @@ TEST(main_window_newcomers, a_deleted_photo_whose_name_comes_back_is_new_again)
     w.arrive("take.png", 1);
     ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }, 30000));
     QFile::remove(w.path("take.png"));
-    ASSERT_TRUE(wait_for([&] { return !w.window.known_photo_files.count(w.path("take.png")); }, 30000));
+    ASSERT_TRUE(wait_for([&] { return !w.window.workflow().known_photo_files.count(w.path("take.png")); }, 30000));
     w.arrive("take.png", 2);
     ASSERT_TRUE(wait_for([&] { return w.settled_with(2); }, 30000));
     EXPECT_EQ(w.loaded(), (QStringList{w.path("take.png"), w.path("take.png")}));
@@ -180,11 +183,11 @@ TEST(main_window_newcomers, detection_off_loads_nothing_and_switching_it_on_keep
     w.arrive("while_off.png");
     spin(1500);
     EXPECT_TRUE(w.loaded().isEmpty());
-    EXPECT_FALSE(w.window.is_busy_newcomer_queue);
+    EXPECT_FALSE(w.window.workflow().is_busy_newcomer_queue);
 
     // Switching on through the photo panel's toggle rebuilds the known files first.
     w.window.toggle_detect_newcomer->setChecked(true);
-    w.window.newcomer_detector();
+    w.window.workflow().newcomer_detector();
     spin(1500);
     EXPECT_TRUE(w.loaded().isEmpty());
 
@@ -197,17 +200,17 @@ TEST(main_window_newcomers, a_vanished_folder_is_parked_and_watched_again_when_i
 {
     watched_window w;
     ASSERT_TRUE(QDir(w.folder).removeRecursively());
-    w.window.qtimer_every_half_second();
-    EXPECT_EQ(w.window.parked_folders, std::vector<QString>{w.folder});
-    EXPECT_TRUE(w.window.folder_watcher.directories().isEmpty());
+    w.window.workflow().qtimer_every_half_second();
+    EXPECT_EQ(w.window.workflow().parked_folders, std::vector<QString>{w.folder});
+    EXPECT_TRUE(w.window.workflow().folder_watcher.directories().isEmpty());
 
     // Back with a photo in it: that one is known, not new.
     QDir().mkpath(w.folder);
     w.arrive("already_there.png");
-    w.window.qtimer_every_half_second();
-    EXPECT_TRUE(w.window.parked_folders.empty());
-    EXPECT_EQ(w.window.folder_watcher.directories(), QStringList{w.folder});
-    EXPECT_TRUE(w.window.known_photo_files.count(w.path("already_there.png")));
+    w.window.workflow().qtimer_every_half_second();
+    EXPECT_TRUE(w.window.workflow().parked_folders.empty());
+    EXPECT_EQ(w.window.workflow().folder_watcher.directories(), QStringList{w.folder});
+    EXPECT_TRUE(w.window.workflow().known_photo_files.count(w.path("already_there.png")));
 
     w.arrive("later.png");
     ASSERT_TRUE(wait_for([&] { return w.settled_with(1); }, 30000));
@@ -219,9 +222,9 @@ TEST(main_window_newcomers, registering_a_missing_folder_gives_up_after_its_trie
 {
     MainWindow window;
     log_capture log;
-    window.add_newcomer_path_with_retry("/nonexistent/folder/for/the/watch", 2);
+    window.workflow().add_newcomer_path_with_retry("/nonexistent/folder/for/the/watch", 2);
     EXPECT_EQ(log.matching("Failed to add '/nonexistent/folder/for/the/watch' to newcomer watcher (try").size(), 2);
     EXPECT_EQ(log.matching("after 2 tries (target exists: 0). Giving up.").size(), 1);
-    window.add_newcomer_path_with_retry("/nonexistent/other", 0);
+    window.workflow().add_newcomer_path_with_retry("/nonexistent/other", 0);
     EXPECT_EQ(log.matching("/nonexistent/other").size(), 1);
 }

@@ -21,7 +21,8 @@ void five_photos(save_fixture& f, const QString& start)
 
 bool batch_over(MainWindow& w)
 {
-    return w.batch_posted_steps == 0 && w.batch_start_photo.isEmpty() && !w.is_busy_saving;
+    const photo_workflow& flow = w.workflow();
+    return flow.batch_posted_steps == 0 && flow.batch_start_photo.isEmpty() && !flow.is_busy_saving;
 }
 
 } // namespace
@@ -31,13 +32,13 @@ TEST(saving_a_folder, every_photo_once_in_order_with_count_and_estimate)
     save_fixture f(false);
     five_photos(f, "b");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     EXPECT_TRUE(boxes.boxes.empty()); // no brush files: no question
-    EXPECT_TRUE(f.window->batch_use_current_settings);
+    EXPECT_TRUE(f.window->workflow().batch_use_current_settings);
 
     // A photo that arrives during the batch is not one of its photos.
     ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 1; }));
-    EXPECT_TRUE(f.window->is_busy_saving);
+    EXPECT_TRUE(f.window->workflow().is_busy_saving);
     EXPECT_TRUE(f.window->dialog_saving->isVisible());
     QDir().mkpath("screenshots");
     f.window->dialog_saving->grab().save("screenshots/saving_a_folder.every_photo_once_in_order_with_count_and_estimate.png");
@@ -72,15 +73,15 @@ TEST(saving_a_folder, outputs_beside_the_photos_are_never_taken_as_photos)
     QFile brush(f.shoot() + "/a.brush");
     ASSERT_TRUE(brush.open(QIODevice::WriteOnly));
     brush.close();
-    f.window->save_folder = f.shoot() + "/";
+    f.window->workflow().save_folder = f.shoot() + "/";
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Use current settings or settings from brush files?");
     EXPECT_EQ(boxes.boxes[0].buttons[QMessageBox::Yes].toStdString(), "Current settings");
     EXPECT_EQ(boxes.boxes[0].buttons[QMessageBox::No].toStdString(), "Settings from brush files");
     EXPECT_EQ(boxes.boxes[0].default_button, QMessageBox::No);
-    EXPECT_TRUE(f.window->batch_use_current_settings);
+    EXPECT_TRUE(f.window->workflow().batch_use_current_settings);
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
     // Every photo has its brush file written with the settings in force; no
@@ -94,7 +95,7 @@ TEST(saving_a_folder, cancel_between_photos_ends_the_batch)
     save_fixture f(false);
     five_photos(f, "a");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 2; }));
     f.window->dialog_saving->cancel_button->click();
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }));
@@ -109,9 +110,9 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
     save_fixture f(false);
     five_photos(f, "a");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 1; }));
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     QMetaObject::invokeMethod(f.window.get(), "slot_save_folder", Qt::QueuedConnection);
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
@@ -128,7 +129,7 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
     ASSERT_TRUE(QDir().mkpath(f.shoot() + "/.c.brush.writing.png"));
     message_box_recorder boxes(QMessageBox::Yes);
     log_capture log;
-    f.window->start_save_folder();
+    f.window->workflow().start_save_folder();
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(log.matching("Brush not saved").size(), 2) << log.messages().join("\n").toStdString();

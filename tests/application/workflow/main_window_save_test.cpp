@@ -63,7 +63,7 @@ TEST(saving, names_per_format_and_background)
         enable_formats(*f.window, formats.find('p') != std::string::npos, formats.find('t') != std::string::npos,
                        formats.find('j') != std::string::npos, formats.find('b') != std::string::npos);
         EXPECT_EQ(f.stem().toStdString(), (f.out() + "/IMG_1_mv").toStdString());
-        const save_report r = f.window->save(QString());
+        const save_report r = f.window->workflow().save(QString());
         EXPECT_TRUE(r.failed.isEmpty()) << r.failed.join('\n').toStdString();
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         EXPECT_EQ(names_in(f.out()).toStdString(), c.expected);
@@ -73,17 +73,17 @@ TEST(saving, names_per_format_and_background)
 TEST(saving, into_the_photo_folder_goes_to_its_output_subfolder)
 {
     save_fixture f;
-    f.window->save_folder = f.shoot(); // no trailing "/"
-    f.window->set_output_filename();
-    const save_report r = f.window->save(QString());
+    f.window->workflow().save_folder = f.shoot(); // no trailing "/"
+    f.window->workflow().set_output_filename();
+    const save_report r = f.window->workflow().save(QString());
     ASSERT_EQ(r.written.size(), 1);
-    EXPECT_EQ(f.window->save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
+    EXPECT_EQ(f.window->workflow().save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
     EXPECT_EQ(f.stem().toStdString(), (f.shoot() + "/output/IMG_1_mv").toStdString());
     EXPECT_EQ(names_in(f.shoot() + "/output").toStdString(), "IMG_1_mv_transparent_background.png");
     EXPECT_EQ(names_in(f.shoot()).toStdString(), "IMG_1.png");
     // The next save of a photo of that folder lands there again.
-    f.window->save(QString());
-    EXPECT_EQ(f.window->save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
+    f.window->workflow().save(QString());
+    EXPECT_EQ(f.window->workflow().save_folder.toStdString(), (f.shoot() + "/output/").toStdString());
 }
 
 TEST(saving, written_picture_has_the_output_size_and_the_photo_profile)
@@ -92,7 +92,7 @@ TEST(saving, written_picture_has_the_output_size_and_the_photo_profile)
     f.window->fixed_size_radio->setChecked(true);
     f.window->size_x_edit->setText("64");
     f.window->size_y_edit->setText("48");
-    const save_report r = f.window->save(QString());
+    const save_report r = f.window->workflow().save(QString());
     ASSERT_EQ(r.written.size(), 1);
     keying_members::image_photo back;
     ASSERT_TRUE(back.load(r.written[0], false, false, false));
@@ -109,7 +109,7 @@ TEST(saving, keep_size_of_subject_without_a_subject_keeps_the_whole_photo_or_its
     f.window->keep_subject_radio->click();
     f.window->margin_edit->setText("0");
     auto saved_size = [&] {
-        const save_report r = f.window->save(QString());
+        const save_report r = f.window->workflow().save(QString());
         EXPECT_EQ(r.written.size(), 1);
         keying_members::image_photo back;
         if (r.written.isEmpty() || !back.load(r.written[0], false, false, false))
@@ -143,7 +143,7 @@ TEST(saving, cancel_before_and_between_formats)
         f.window->dialog_saving->progress_bar->setRange(0, 5);
         f.window->dialog_saving->progress_bar->setValue(1);
         f.window->dialog_saving->cancelled = true;
-        const save_report r = f.window->save(QString());
+        const save_report r = f.window->workflow().save(QString());
         EXPECT_TRUE(r.cancelled);
         EXPECT_EQ(names_in(f.out()).toStdString(), "");
         EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 1);
@@ -158,7 +158,7 @@ TEST(saving, cancel_before_and_between_formats)
         f.window->dialog_saving->progress_bar->setRange(0, 5);
         f.window->dialog_saving->progress_bar->setValue(0);
         QTimer::singleShot(0, f.window->dialog_saving, [&] { f.window->dialog_saving->cancel_button->click(); });
-        const save_report r = f.window->save(QString());
+        const save_report r = f.window->workflow().save(QString());
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(f.window->dialog_saving->isVisible());
         EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
@@ -172,12 +172,12 @@ TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
     connected_peer companion(*f.window);
     message_box_recorder boxes(QMessageBox::Ok);
 
-    f.window->save_single(false);
+    f.window->workflow().save_single(false);
     EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 1; }));
     EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[0], (QVariantMap{{"Name", "ImageSaved"}}));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(f.window->dialog_saving->isVisible());
-    EXPECT_FALSE(f.window->is_busy_saving);
+    EXPECT_FALSE(f.window->workflow().is_busy_saving);
 
     // A folder that cannot be written: the person at the window gets the box,
     // the companion the end of the save with the file that was not written.
@@ -187,7 +187,7 @@ TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
         kiv_test::folder_lock lock(f.out());
         if (!lock.ok)
             GTEST_SKIP() << "the folder cannot be made read-only here";
-        f.window->save_single(false);
+        f.window->workflow().save_single(false);
         EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 2; }));
     }
     EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[1],
@@ -203,7 +203,7 @@ TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
     f.window->size_x_edit->setText("10");
     f.window->size_y_edit->setText("10");
     f.window->padding_edit->setText("5");
-    f.window->save_single(false);
+    f.window->workflow().save_single(false);
     EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 3; }));
     EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[2],
               (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{f.stem() + ".png"}}}));
@@ -231,7 +231,7 @@ TEST(saving, single_save_refuses_what_it_cannot_do)
         f.window->size_x_edit->setText(c.x);
         f.window->size_y_edit->setText(c.y);
         f.window->padding_edit->setText(c.padding);
-        f.window->save_single(false);
+        f.window->workflow().save_single(false);
         if (*c.box_start) {
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Error");
@@ -258,7 +258,7 @@ TEST(saving, identity_icc_table_during_the_save_and_the_old_one_after)
     uint32_t during = 0;
     QTimer::singleShot(0, f.window.get(),
                        [&] { during = reinterpret_cast<uint32_t*>(f.window->engine().icc_lut.data)[0x123456]; });
-    f.window->save_single(false);
+    f.window->workflow().save_single(false);
     EXPECT_EQ(during, 0xFF123456u);
     EXPECT_EQ(reinterpret_cast<uint32_t*>(f.window->engine().icc_lut.data)[0x123456], 0xFFFF0000u);
     EXPECT_EQ(names_in(f.out()).toStdString(),
@@ -272,14 +272,14 @@ TEST(saving, auto_save_only_while_on_and_no_save_runs)
     QAbstractButton& auto_save_toggle = *f.window->toggle_auto_save; // the photo panel's "Auto Save"
     ASSERT_FALSE(auto_save_toggle.isChecked());
 
-    f.window->auto_save();
+    f.window->workflow().auto_save();
     EXPECT_EQ(names_in(f.out()).toStdString(), "");
     auto_save_toggle.setChecked(true);
     f.window->dialog_saving->show(true); // a batch runs
-    f.window->auto_save();
+    f.window->workflow().auto_save();
     EXPECT_EQ(names_in(f.out()).toStdString(), "");
     f.window->dialog_saving->hide();
-    f.window->auto_save();
+    f.window->workflow().auto_save();
     EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
     EXPECT_FALSE(f.window->dialog_saving->isVisible());
 }

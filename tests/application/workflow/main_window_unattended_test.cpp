@@ -59,7 +59,7 @@ struct companion_window {
         QDir().mkpath(shoot());
         // The window's deferred start-up steps have run.
         EXPECT_TRUE(wait_for([this] { return window.restore_finished; }));
-        window.register_ipc_commands(*window.remote_server);
+        window.workflow().register_ipc_commands(*window.remote_server);
         const QString name = kiv_test::start_server(*window.remote_server, kiv_test::endpoint::unattended);
         EXPECT_TRUE(kiv_test::connect_raw(peer, *window.remote_server, name));
     }
@@ -153,7 +153,7 @@ TEST(unattended_work, a_folder_batch_that_cannot_write_ends_each_save_and_opens_
     c.call("SetPath", {{"Name", "ExportLocation"}, {"Value", out}});
 
     c.call("DoAction", {{"Name", "ExportAllInFolder"}});
-    ASSERT_TRUE(wait_for([&] { return c.saved().size() == 2 && !c.window.is_busy_saving; }, 60000));
+    ASSERT_TRUE(wait_for([&] { return c.saved().size() == 2 && !c.window.workflow().is_busy_saving; }, 60000));
     EXPECT_EQ(c.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(c.saved()[i].value("Failed"),
@@ -229,7 +229,7 @@ TEST(unattended_work, reopening_the_last_photo_at_start_up_notes_an_unreadable_b
     MainWindow window;
     EXPECT_TRUE(wait_for([&] { return window.restore_finished; }));
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(window.photo_path, photo);
+    EXPECT_EQ(window.workflow().photo_path, photo);
     EXPECT_FALSE(window.notice->isHidden());
     EXPECT_EQ(window.notice->title(), "Background");
     EXPECT_TRUE(window.notice->text().contains(gone));

@@ -17,11 +17,11 @@ QString stem_of(const QString& photo, const QString& folder, const QVariant& pos
     window.settings.remove("settings_file_postfix");
     if (postfix.isValid())
         window.settings.setValue("settings_file_postfix", postfix);
-    window.photo_path = photo;
-    window.save_folder = folder;
-    window.set_output_filename();
+    window.workflow().photo_path = photo;
+    window.workflow().save_folder = folder;
+    window.workflow().set_output_filename();
     window.settings.remove("settings_file_postfix");
-    return window.output_stem_text();
+    return window.workflow().output_stem_text();
 }
 
 // The names a save writes for a stem: the background part from the
@@ -135,27 +135,27 @@ TEST(output_naming, saving_beside_the_photos_goes_to_their_output_folder)
     const QString shoot = dir.path() + "/shoot/";
     ASSERT_TRUE(QDir().mkpath(shoot));
     MainWindow window;
-    window.photo_path = shoot + "IMG_0001.CR2";
-    window.save_folder = dir.path() + "/shoot";
-    ASSERT_TRUE(window.prepare_output_folder());
-    EXPECT_EQ(window.save_folder, shoot + "output/");
+    window.workflow().photo_path = shoot + "IMG_0001.CR2";
+    window.workflow().save_folder = dir.path() + "/shoot";
+    ASSERT_TRUE(window.workflow().prepare_output_folder());
+    EXPECT_EQ(window.workflow().save_folder, shoot + "output/");
     EXPECT_TRUE(QFileInfo(shoot + "output").isDir());
-    EXPECT_EQ(window.output_stem_text(), shoot + "output/IMG_0001_mv");
+    EXPECT_EQ(window.workflow().output_stem_text(), shoot + "output/IMG_0001_mv");
     // Later saves of the same folder's photos stay there.
-    ASSERT_TRUE(window.prepare_output_folder());
-    EXPECT_EQ(window.save_folder, shoot + "output/");
+    ASSERT_TRUE(window.workflow().prepare_output_folder());
+    EXPECT_EQ(window.workflow().save_folder, shoot + "output/");
 
     // Another folder is made with its parents and used as it is.
-    window.save_folder = dir.path() + "/out/deep";
-    ASSERT_TRUE(window.prepare_output_folder());
-    EXPECT_EQ(window.save_folder, dir.path() + "/out/deep/");
-    EXPECT_EQ(window.output_stem_text(), dir.path() + "/out/deep/IMG_0001_mv");
+    window.workflow().save_folder = dir.path() + "/out/deep";
+    ASSERT_TRUE(window.workflow().prepare_output_folder());
+    EXPECT_EQ(window.workflow().save_folder, dir.path() + "/out/deep/");
+    EXPECT_EQ(window.workflow().output_stem_text(), dir.path() + "/out/deep/IMG_0001_mv");
     // A folder that cannot be made is reported.
     QFile blocker(dir.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    window.save_folder = dir.path() + "/file/sub";
-    EXPECT_FALSE(window.prepare_output_folder());
+    window.workflow().save_folder = dir.path() + "/file/sub";
+    EXPECT_FALSE(window.workflow().prepare_output_folder());
 }
 
 TEST(output_naming, caption_names_the_output_size_and_its_aspect_ratio)

@@ -188,35 +188,35 @@ TEST_F(recent_images, a_changed_or_removed_file_is_not_served_from_the_buffer)
 TEST_F(recent_images, the_window_hands_out_deep_copies_with_tags_and_flags)
 {
     MainWindow window;
-    window.recent.budget = 1 << 20;
+    window.workflow().recent.budget = 1 << 20;
     buffered_image source = photo_entry(path("a.jpg"), 6, 5, 0xff445566u);
     source.image.tags["Orientation"] = "Rotate 90 CW";
     source.image.is_jpeg = true;
-    window.recent.add_image(source.image, source.path, source.stamp, 0);
+    window.workflow().recent.add_image(source.image, source.path, source.stamp, 0);
     source.image.get(0, 0) = 0; // the buffer holds its own copy
 
     file_stamp stamp;
-    image_photo first = window.recent.image(path("a.jpg"), stamp, 0);
+    image_photo first = window.workflow().recent.image(path("a.jpg"), stamp, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first.get(0, 0), 0xff445566u);
     EXPECT_EQ(first.tags["Orientation"], "Rotate 90 CW");
     EXPECT_TRUE(first.is_jpeg);
     EXPECT_EQ(stamp.modified, QFileInfo(path("a.jpg")).lastModified());
     first.get(1, 1) = 0; // and hands out copies
-    EXPECT_EQ(window.recent.image(path("a.jpg"), stamp, 0).get(1, 1), 0xff445566u);
+    EXPECT_EQ(window.workflow().recent.image(path("a.jpg"), stamp, 0).get(1, 1), 0xff445566u);
 
     image_w8 layer(3, 2, true);
     layer.data[4] = 200;
-    window.recent.add_brush(layer, path("a.jpg"), QFileInfo(path("a.jpg")).lastModified());
+    window.workflow().recent.add_brush(layer, path("a.jpg"), QFileInfo(path("a.jpg")).lastModified());
     QDateTime modified;
-    const image_w8 back = window.recent.brush(path("a.jpg"), modified);
+    const image_w8 back = window.workflow().recent.brush(path("a.jpg"), modified);
     ASSERT_EQ(back.width, 3);
     EXPECT_EQ(back.data[4], 200);
     EXPECT_TRUE(modified.isValid());
-    EXPECT_EQ(window.recent.entries.size(), 2u);
-    EXPECT_TRUE(window.recent.holds_photo(path("a.jpg")));
-    EXPECT_FALSE(window.recent.holds_photo(path("b.jpg")));
+    EXPECT_EQ(window.workflow().recent.entries.size(), 2u);
+    EXPECT_TRUE(window.workflow().recent.holds_photo(path("a.jpg")));
+    EXPECT_FALSE(window.workflow().recent.holds_photo(path("b.jpg")));
 
-    window.recent.budget = 0;
-    EXPECT_FALSE(window.recent.image(path("a.jpg"), stamp, 0));
+    window.workflow().recent.budget = 0;
+    EXPECT_FALSE(window.workflow().recent.image(path("a.jpg"), stamp, 0));
 }

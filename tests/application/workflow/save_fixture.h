@@ -4,7 +4,7 @@
 #include "support/event_wait.h"
 #include "support/keying_photo.h"
 #include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "kiv/widgets/button_dark.h"
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ struct save_fixture {
         window->settings.clear();
         QDir().mkpath(shoot());
         QDir().mkpath(out());
-        window->save_folder = out() + "/";
+        window->workflow().save_folder = out() + "/";
         window->add_save_cell(&column);
         if (with_photo) {
             write_photo(shoot() + "/IMG_1.png");
@@ -66,9 +66,9 @@ struct save_fixture {
     QString out() const { return root.path() + "/out"; }
     void open(const QString& path)
     {
-        window->load_photo(path, false, false, false);
+        window->workflow().load_photo(path, false, false, false);
         neutral_layers(*window);
-        window->set_output_filename();
+        window->workflow().set_output_filename();
     }
     QString stem() const { return window->output_name_edit->text(); }
 };

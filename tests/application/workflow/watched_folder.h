@@ -51,10 +51,10 @@ struct watched_window {
         window.toggle_detect_newcomer->setChecked(true);
         // As after opening a photo of this folder: loading a newcomer from it
         // then keeps the known files.
-        window.photo_folder = folder + "/";
-        window.watched_photo_folder = folder + "/";
-        window.add_newcomer_path_with_retry(folder, 10);
-        window.refresh_detect_newcomer_list();
+        window.workflow().photo_folder = folder + "/";
+        window.workflow().watched_photo_folder = folder + "/";
+        window.workflow().add_newcomer_path_with_retry(folder, 10);
+        window.workflow().refresh_detect_newcomer_list();
     }
 
     QString path(const QString& name) const { return folder + "/" + name; }
@@ -79,7 +79,7 @@ struct watched_window {
         return paths;
     }
 
-    bool settled_with(int count) const { return loaded().size() >= count && !window.is_busy_newcomer_queue; }
+    bool settled_with(int count) const { return loaded().size() >= count && !window.workflow().is_busy_newcomer_queue; }
 };
 
 } // namespace newcomer_test

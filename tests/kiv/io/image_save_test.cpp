@@ -1,6 +1,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,7 +72,7 @@ TEST_F(image_save, written_file_stands_upright_with_its_own_size_and_the_source_
         {"out_rgb.png", through(simple3(), "PNG", kiv::save_libraries::freeimage)},
         {"out_argb.png", through(simple4(), "PNG", kiv::save_libraries::freeimage)},
     };
-    for (const row& r : table) {
+    for (const auto& r : table) {
         SCOPED_TRACE(r.name);
         const QString out = path(QString::fromLatin1(r.name));
         ASSERT_TRUE(r.load_and_save(out));
@@ -368,6 +371,82 @@ TEST_F(image_save, backup_the_tool_makes_during_the_save_is_removed)
     EXPECT_TRUE(saved);
     EXPECT_TRUE(QFileInfo::exists(out));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("_original")));
+}
+
+// A PNG gets its tags without the metadata tool copying its pixels: the saved
+// file must be the one the tool gives when it rewrites the untagged file whole.
+TEST_F(image_save, png_tags_give_the_file_the_tools_whole_rewrite_gives)
+{
+    const QString source = make_sideways_photo();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    // The tags a save hands the tool: the source's (when copied), upright,
+    // with the written size, filtered.
+    auto handed = [](kiv::exif_tag_map tags, bool copy_tags, int w, int h) {
+        if (!copy_tags)
+            tags.clear();
+        tags.erase(QStringLiteral("Orientation"));
+        tags[QStringLiteral("Orientation#")] = QStringLiteral("1");
+        tags[QStringLiteral("ExifImageWidth")] = QString::number(w);
+        tags[QStringLiteral("ExifImageHeight")] = QString::number(h);
+        return kiv::exiftool::remove_nonwriteable_tags(tags, false);
+    };
+    // Each picture is made once and saved twice: a decoded photo gets a
+    // profile stamped with the time it was made.
+    struct picture {
+        kiv::exif_tag_map tags; // what the save hands the tool
+        std::function<bool(const QString&, bool no_tags)> save;
+    };
+    auto photo = [&](kiv::save_libraries library, int quality, bool bits32, bool profile, bool copy_tags) {
+        auto img = std::make_shared<freeimage>();
+        EXPECT_TRUE(img->load(source, false, false, true));
+        if (bits32)
+            img->convert_to_32_bits();
+        if (profile)
+            img->set_icc_profile(static_cast<void*>(srgb));
+        return picture{handed(img->tags, copy_tags, img->width(), img->height()),
+                       [=](const QString& out, bool no_tags) {
+                           return img->save(out, "", quality, library, copy_tags, true, no_tags);
+                       }};
+    };
+    auto brush = [&] {
+        auto layer = std::make_shared<simple1>(83, 61, false);
+        for (int i = 0; i < 83 * 61; ++i)
+            layer->data[i] = static_cast<unsigned char>(i % 5 == 0 ? 127 : (i * 131) & 255);
+        layer->tags[QStringLiteral("Description")] = QStringLiteral("{\"strokes\":[1,2,3],\"name\":\"\u00fc = x\"}");
+        return picture{handed(layer->tags, true, 83, 61), [=](const QString& out, bool no_tags) {
+                           return layer->save(out, "PNG", 83, kiv::save_libraries::freeimage, true, true, no_tags);
+                       }};
+    };
+    const struct {
+        const char* name;
+        picture made;
+    } table[] = {
+        {"fast PNG, RGBA", photo(kiv::save_libraries::fpng, 90, true, false, true)},
+        {"fast PNG, RGBA with a profile", photo(kiv::save_libraries::fpng, 90, true, true, true)},
+        {"fast PNG, slower mode, no source tags", photo(kiv::save_libraries::fpng, 0, true, true, false)},
+        {"FreeImage PNG, RGB with a profile", photo(kiv::save_libraries::freeimage, 90, false, true, true)},
+        {"brush layer, grey palette", brush()},
+    };
+    auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const auto& r : table) {
+        SCOPED_TRACE(r.name);
+        const QString saved = path(QStringLiteral("saved.png")), theirs = path(QStringLiteral("theirs.png"));
+        ASSERT_TRUE(r.made.save(saved, false));
+        ASSERT_TRUE(r.made.save(theirs, true));
+        const QByteArray untagged = bytes(theirs);
+        ASSERT_TRUE(kiv::exiftool::write_tags(theirs, r.made.tags));
+        EXPECT_FALSE(bytes(theirs) == untagged);
+        EXPECT_TRUE(bytes(saved) == bytes(theirs)) << bytes(saved).size() << " against " << bytes(theirs).size();
+        // A copied photo's tags carry its file's time and rights, which the
+        // tool gives the written file.
+        EXPECT_EQ(QFileInfo(saved).permissions(), QFileInfo(theirs).permissions());
+        if (r.made.tags.count(QStringLiteral("FileModifyDate")))
+            EXPECT_EQ(QFileInfo(saved).lastModified(), QFileInfo(theirs).lastModified());
+    }
+    cmsCloseProfile(srgb);
 }
 
 } // namespace

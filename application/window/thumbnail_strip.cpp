@@ -1,4 +1,4 @@
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include "kiv/widgets/label.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
@@ -45,7 +45,7 @@ widget_thumbnail::widget_thumbnail(MainWindow* window, const QString& photo, con
 
     const QString name = QFileInfo(photo_path).baseName();
     auto* label = new kiv::label(name, this);
-    if (window_ && window_->recent.holds_photo(photo_path)) {
+    if (window_ && window_->workflow().recent.holds_photo(photo_path)) {
         QFont font = label->font();
         font.setWeight(75);
         label->setFont(font);
@@ -64,7 +64,7 @@ widget_thumbnail::widget_thumbnail(MainWindow* window, const QString& photo, con
 
     connect(this, &QPushButton::clicked, this, [window = window_, path = photo_path] {
         if (window)
-            window->thumbnail_clicked(path);
+            window->workflow().thumbnail_clicked(path);
     });
 }
 
@@ -76,7 +76,7 @@ void widget_thumbnail::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (!window_)
         return;
-    if (photo_path == window_->photo_path) {
+    if (photo_path == window_->workflow().photo_path) {
         painter.setPen(QPen(QColor(198, 213, 210), 2));
         painter.drawRect(rect());
     }
@@ -92,8 +92,8 @@ void widget_thumbnail::paintEvent(QPaintEvent* event)
         break;
     }
     painter.setPen(Qt::NoPen);
-    const auto entry = window_->thumbnails.find(thumbnail_key(second_path));
-    if (entry == window_->thumbnails.end() || entry->second.width() <= 0 || entry->second.height() <= 0)
+    const auto entry = window_->workflow().thumbnails.find(thumbnail_key(second_path));
+    if (entry == window_->workflow().thumbnails.end() || entry->second.width() <= 0 || entry->second.height() <= 0)
         return;
     const QSize size = drawn_size(entry->second.width(), entry->second.height());
     const QRect place((width() - size.width()) / 2, (height() - size.height()) / 2 + 10, size.width(),

@@ -1,6 +1,6 @@
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -49,7 +49,7 @@ TEST(thumbnail_strip, lists_the_folder_in_order_without_brush_files)
     EXPECT_EQ(list_photo_folder(d), expected);
 
     strip_window s;
-    s.window.photo_path = d + "/b.jpg";
+    s.window.workflow().photo_path = d + "/b.jpg";
     s.window.update_thumbnails();
     const auto thumbnails = s.thumbnails();
     ASSERT_EQ(thumbnails.size(), static_cast<size_t>(expected.size()));
@@ -64,7 +64,7 @@ TEST(thumbnail_strip, lists_the_folder_in_order_without_brush_files)
     // Rebuilding replaces the buttons; an empty photo path empties the strip.
     s.window.update_thumbnails();
     EXPECT_EQ(s.thumbnails().size(), static_cast<size_t>(expected.size()));
-    s.window.photo_path.clear();
+    s.window.workflow().photo_path.clear();
     s.window.update_thumbnails();
     EXPECT_EQ(s.window.thumbnail_layout->count(), 0);
     QCoreApplication::processEvents();
@@ -113,10 +113,10 @@ TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scroll
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 50; ++x)
             glass.setPixel(x, y, qRgb(240, 200, 40));
-    s.window.thumbnails[d + "/photo_00"] = wide;
-    s.window.thumbnails[d + "/photo_01"] = tall;
-    s.window.thumbnails[d + "/photo_10"] = glass;
-    s.window.photo_path = d + "/photo_10.jpg";
+    s.window.workflow().thumbnails[d + "/photo_00"] = wide;
+    s.window.workflow().thumbnails[d + "/photo_01"] = tall;
+    s.window.workflow().thumbnails[d + "/photo_10"] = glass;
+    s.window.workflow().photo_path = d + "/photo_10.jpg";
     s.window.show();
     s.window.update_thumbnails();
     // The scroll comes 1 ms after the rebuild.
@@ -147,16 +147,16 @@ TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_c
     MainWindow& w = s.window;
     w.engine().photo = keying_members::image_photo(60, 40, true);
     w.engine().photo_rotated = keying_members::image_photo(60, 40, true);
-    w.photo_path = d + "/a.png";
-    w.load_brush(true, QString());
+    w.workflow().photo_path = d + "/a.png";
+    w.workflow().load_brush(true, QString());
     w.engine().brush_layer.data[0] = 255;
-    w.brush_modified = true;
+    w.workflow().brush_modified = true;
     w.update_thumbnails();
     auto thumbnails = s.thumbnails();
     ASSERT_EQ(thumbnails.size(), 2u);
     thumbnails[1]->click();
 
-    EXPECT_EQ(w.photo_path, d + "/b.png");
+    EXPECT_EQ(w.workflow().photo_path, d + "/b.png");
     keying_members::image_w8 stored;
     stored.load(d + "/a.brush", true, false, true);
     ASSERT_EQ(stored.width, 60);

@@ -1,14 +1,11 @@
 // Saving every photo of the current photo's folder, one photo per turn of the
 // event loop, with the counted saving dialog.
-#include "kiv/ui/message_box.h"
-#include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -17,11 +14,11 @@ const char* const no_photo_text = "There's no output image which could be saved.
 
 } // namespace
 
-void MainWindow::start_save_folder()
+void photo_workflow::start_save_folder()
 {
     if (!engine().photo || photo_path.isEmpty()) {
-        dialog_saving->hide();
-        report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
+        host_.saving().close();
+        host_.report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         return;
     }
     // One batch at a time: a second start while one runs changes nothing.
@@ -36,8 +33,8 @@ void MainWindow::start_save_folder()
     if (dir.entryList().isEmpty()) {
         batch_use_current_settings = true;
     } else {
-        const auto answer = kiv::message_box::question(
-            this, tr("Use current settings or settings from brush files?"),
+        const auto answer = host_.ask(
+            tr("Use current settings or settings from brush files?"),
             tr("Do you want to use the current settings for every image or use the brush files with existing "
                "settings?"),
             tr("Current settings"), tr("Settings from brush files"), QMessageBox::No);
@@ -47,19 +44,19 @@ void MainWindow::start_save_folder()
     QTimer::singleShot(0, this, SLOT(slot_save_folder()));
 }
 
-void MainWindow::end_save_folder()
+void photo_workflow::end_save_folder()
 {
     batch_done_photos.clear();
     batch_start_photo.clear();
     batch_photo_files.clear();
-    dialog_saving->hide();
+    host_.saving().close();
     is_busy_saving = false;
     const QStringList failures = std::move(batch_failures);
     batch_failures.clear();
     report_failed_writes(failures);
 }
 
-void MainWindow::slot_save_folder()
+void photo_workflow::slot_save_folder()
 {
     // Steps this batch posted are counted; a start from elsewhere while a
     // batch runs would make a second chain of steps, so it is dropped.
@@ -70,11 +67,12 @@ void MainWindow::slot_save_folder()
         return;
     // Nobody need watch a batch: what goes wrong is logged and noted, and
     // the batch goes on or ends without waiting for an answer.
-    unattended_scope unattended(*this);
+    workflow_host::unattended_scope unattended(host_);
+    saving_display& dialog = host_.saving();
 
     if (!engine().photo || photo_path.isEmpty()) {
-        dialog_saving->hide();
-        report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
+        dialog.close();
+        host_.report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         end_save_folder();
         return;
     }
@@ -95,17 +93,13 @@ void MainWindow::slot_save_folder()
         batch_failures.clear();
         for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))
             batch_photo_files.insert(file);
-        dialog_saving->show(true);
-        dialog_saving->raise();
+        dialog.open(true);
         QCoreApplication::processEvents();
-        centre_on(*dialog_saving, *this);
-        dialog_saving->activateWindow();
-        dialog_saving->progress_bar->setRange(0, static_cast<int>(batch_photo_files.size()));
-        dialog_saving->progress_bar->setValue(0);
-        dialog_saving->progress_bar->setTextVisible(true);
-        dialog_saving->cancelled = false;
+        dialog.place();
+        dialog.start_count(static_cast<int>(batch_photo_files.size()));
+        dialog.clear_cancelled();
         is_busy_saving = true;
-    } else if (photo_path == batch_start_photo || !dialog_saving->isVisible() ||
+    } else if (photo_path == batch_start_photo || !dialog.shown() ||
                batch_done_photos.count(photo_path) > 0) {
         // The photo reached last keeps the brush write it always had.
         if (batch_use_current_settings)
@@ -129,7 +123,7 @@ void MainWindow::slot_save_folder()
     // What this batch wrote is never one of its photos.
     for (const QString& file : report.written)
         batch_photo_files.erase(QFileInfo(file).absoluteFilePath());
-    if (report.cancelled || !dialog_saving->isVisible()) {
+    if (report.cancelled || !dialog.shown()) {
         end_save_folder();
         return;
     }

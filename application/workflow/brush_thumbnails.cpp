@@ -3,12 +3,12 @@
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/metadata/exiftool.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/brush_record.h"
 #include <QDir>
 #include <QFileInfo>
 
-void MainWindow::load_thumbnails(const QString& photo_path_loaded)
+void photo_workflow::load_thumbnails(const QString& photo_path_loaded)
 {
     if (photo_path_loaded.isEmpty())
         return;

@@ -3,7 +3,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
-#include "workflow/thumbnail_strip.h"
+#include "window/thumbnail_strip.h"
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -25,8 +25,8 @@ void MainWindow::update_thumbnails()
 {
     kiv::profiling_timer timer("update_thumbnails", true);
     QStringList listing;
-    if (!photo_path.isEmpty())
-        listing = list_photo_folder(QFileInfo(photo_path).absolutePath());
+    if (!workflow().photo_path.isEmpty())
+        listing = list_photo_folder(QFileInfo(workflow().photo_path).absolutePath());
     if (!thumbnail_layout)
         return;
     while (QLayoutItem* item = thumbnail_layout->takeAt(0)) {
@@ -55,19 +55,9 @@ void MainWindow::scroll_to_current_thumbnail()
     for (int i = 0; i < thumbnail_layout->count(); ++i) {
         auto* thumbnail = qobject_cast<QPushButton*>(thumbnail_layout->itemAt(i)->widget());
         auto* t = dynamic_cast<widget_thumbnail*>(thumbnail);
-        if (t && t->photo_path == photo_path) {
+        if (t && t->photo_path == workflow().photo_path) {
             area->ensureWidgetVisible(t, 50, 50);
             return;
         }
     }
-}
-
-void MainWindow::thumbnail_clicked(const QString& path)
-{
-    kiv::profiling_timer timer("clicked thumbnail", true);
-    save_brush(false, QString());
-    timer.lap("save_brush");
-    if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
-        auto_save();
-    load_photo(path, true, true, false);
 }

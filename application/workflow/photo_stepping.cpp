@@ -1,11 +1,9 @@
 // Stepping to the next or previous photo of the folder.
 #include "kiv/base/profiling_timer.h"
-#include "kiv/widgets/black_white_point_optimizer.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/folder_listing.h"
 #include "workflow/photo_decode.h"
 #include <QFileInfo>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -18,37 +16,37 @@ QString folder_of(const QString& path)
 
 } // namespace
 
-void MainWindow::filter_out_brush(QFileInfoList& entries)
+void photo_workflow::filter_out_brush(QFileInfoList& entries)
 {
     filter_out_brush_entries(entries);
 }
 
-bool MainWindow::photo_next(bool load, bool refresh, bool save_old_brush, bool read_brush)
+bool photo_workflow::photo_next(bool load, bool refresh, bool save_old_brush, bool read_brush)
 {
     return photo_next_or_prev(load, refresh, save_old_brush, false, read_brush);
 }
 
-bool MainWindow::photo_previous(bool load, bool refresh, bool save_old_brush, bool read_brush)
+bool photo_workflow::photo_previous(bool load, bool refresh, bool save_old_brush, bool read_brush)
 {
     return photo_next_or_prev(load, refresh, save_old_brush, true, read_brush);
 }
 
-bool MainWindow::mask_next(bool, bool, bool, bool)
+bool photo_workflow::mask_next(bool, bool, bool, bool)
 {
     return false;
 }
 
-bool MainWindow::mask_previous(bool, bool, bool, bool)
+bool photo_workflow::mask_previous(bool, bool, bool, bool)
 {
     return false;
 }
 
-bool MainWindow::mask_next_or_prev(bool, bool, bool, bool, bool)
+bool photo_workflow::mask_next_or_prev(bool, bool, bool, bool, bool)
 {
     return false;
 }
 
-bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush)
+bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush)
 {
     kiv::profiling_timer timer("photo_next_or_prev", true);
     const bool brush_just_saved = std::exchange(step_brush_just_saved, false);
@@ -88,7 +86,7 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
             recent.add_image(engine().photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         outgoing_stored = true;
         kiv::profiling_timer load_timer("load photo", true);
-        decoded_photo decoded = recall_or_decode_photo(*this, chosen, is_checked(toggle_ignore_orientation));
+        decoded_photo decoded = recall_or_decode_photo(recent, chosen, host_.options().ignore_orientation);
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (decoded.image) {
             engine().photo = std::move(decoded.image);
@@ -107,12 +105,8 @@ bool MainWindow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush
     if (refresh)
         engine().update_images();
     if (engine().photo_rotated.width() != old_width || engine().photo_rotated.height() != old_height)
-        QTimer::singleShot(0, this, [this] {
-            if (navigation_fit_button)
-                navigation_fit_button->click();
-        });
-    fit_navigation_view();
-    if (bw_point_widget)
-        bw_point_widget->update_value_midrange_by_value();
+        emit photo_size_changed();
+    emit navigation_refit();
+    emit photo_stepped();
     return true;
 }

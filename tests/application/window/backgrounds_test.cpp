@@ -3,7 +3,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
-#include "workflow/background_fit.h"
+#include "window/background_fit.h"
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
-#include "workflow/background_fit.h"
+#include "window/background_fit.h"
 #include "workflow/folder_listing.h"
 #include <QFileInfo>
 #include <QLabel>

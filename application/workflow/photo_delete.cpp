@@ -1,8 +1,6 @@
 // Deleting the current photo with its brush file and its saved results, then
 // showing the photo that followed it.
-#include "engine/compose.h"
-#include "kiv/ui/message_box.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/delete_list.h"
 #include "workflow/photo_listing.h"
 #include <QFile>
@@ -12,24 +10,22 @@
 #include <cstdio>
 #include <cstring>
 
-void MainWindow::slot_remove_single()
+void photo_workflow::slot_remove_single()
 {
     if (!engine().photo || photo_path.isEmpty()) {
-        kiv::message_box::critical(this, tr("Error"), tr("There is no image loaded which could be removed."),
-                                   QMessageBox::Ok);
+        host_.show_error(tr("Error"), tr("There is no image loaded which could be removed."));
         return;
     }
-    if (kiv::message_box::question(this, tr("Delete image?"),
-                                   tr("Do you really want to delete this photo, brush and saved results?"),
-                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (host_.ask(tr("Delete image?"), tr("Do you really want to delete this photo, brush and saved results?"),
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     const QString photo_file = photo_path;
-    const QString background_name = main_view_background_type() == background_image && background_path_edit
-                                        ? background_base_name(background_path_edit->text())
-                                        : QString();
+    const workflow_options panels = host_.options();
+    const QString background_name =
+        panels.image_background ? background_base_name(panels.background_path) : QString();
     const QStringList doomed =
-        deletion_list(photo_file, output_name_edit ? output_name_edit->text() : QString(), background_name);
+        deletion_list(photo_file, panels.has_output_field ? panels.output_field_text : QString(), background_name);
 
     const QString folder = QFileInfo(photo_file).absolutePath() + "/";
     const QString next = photo_after(list_photo_folder(folder), QFileInfo(photo_file).absoluteFilePath(), folder);
@@ -56,18 +52,15 @@ void MainWindow::slot_remove_single()
         }
     }
     if (!failures.isEmpty())
-        kiv::message_box::critical(this, tr("Error"), tr("Some files could not be removed:\n%1").arg(failures),
-                                   QMessageBox::Ok);
+        host_.show_error(tr("Error"), tr("Some files could not be removed:\n%1").arg(failures));
 
-    const bool auto_save_was_on = is_checked(toggle_auto_save);
-    if (toggle_auto_save)
-        toggle_auto_save->setChecked(false);
+    const bool auto_save_was_on = host_.options().auto_save;
+    host_.set_auto_save(false);
     brush_modified = false;
     brush_write_suppressed = true;
     load_photo(next, true, true, true);
     brush_write_suppressed = false;
-    if (toggle_auto_save)
-        toggle_auto_save->setChecked(auto_save_was_on);
+    host_.set_auto_save(auto_save_was_on);
 
     if (photo_removed)
         notify_action_done(QStringLiteral("ImageRemoved"));

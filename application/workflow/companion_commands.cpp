@@ -2,7 +2,7 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_v2.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/brush_write.h"
 #include "workflow/ipc_arguments.h"
 #include <QCoreApplication>
@@ -24,28 +24,28 @@ QByteArray utf8(const QString& text)
 
 } // namespace
 
-void MainWindow::register_ipc_commands(kiv::ipc_v2& channel)
+void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
 {
     // A peer's command runs unattended: a box would hold the channel until
     // someone at the screen answered it.
-    using void_member = void (MainWindow::*)(const QVariantMap&);
+    using void_member = void (photo_workflow::*)(const QVariantMap&);
     const auto unattended = [this](void_member handler) {
         return [this, handler](QVariantMap a) {
-            unattended_scope scope(*this);
+            workflow_host::unattended_scope scope(host_);
             (this->*handler)(a);
         };
     };
-    channel.register_void_command("DoAction", unattended(&MainWindow::ipc_do_action));
-    channel.register_void_command("SetPath", unattended(&MainWindow::ipc_set_path));
-    channel.register_void_command("LoadFiles", unattended(&MainWindow::ipc_load_files));
-    channel.register_void_command("LoadBrush", unattended(&MainWindow::ipc_set_brush));
-    channel.register_void_command("SaveBrush", unattended(&MainWindow::ipc_save_brush));
+    channel.register_void_command("DoAction", unattended(&photo_workflow::ipc_do_action));
+    channel.register_void_command("SetPath", unattended(&photo_workflow::ipc_set_path));
+    channel.register_void_command("LoadFiles", unattended(&photo_workflow::ipc_load_files));
+    channel.register_void_command("LoadBrush", unattended(&photo_workflow::ipc_set_brush));
+    channel.register_void_command("SaveBrush", unattended(&photo_workflow::ipc_save_brush));
     channel.register_command("Query", [this](QVariantMap a) { return ipc_query(a); });
     channel.register_command("SaveBeforeFolderChange",
                              [this](QVariantMap a) { return ipc_save_before_folder_switch(a); });
 }
 
-void MainWindow::ipc_do_action(const QVariantMap& arguments)
+void photo_workflow::ipc_do_action(const QVariantMap& arguments)
 {
     static const char* signature = "void MainWindow::ipc_do_action(const kiv::ipc::IPCFunctionArgsType &)";
     qDebug("%s called", signature);
@@ -60,28 +60,26 @@ void MainWindow::ipc_do_action(const QVariantMap& arguments)
 
     if (name == "ExportAllInFolder") {
         qDebug("IPC: %s called", action.constData());
-        QTimer::singleShot(0, this, &MainWindow::slot_save_folder);
+        QTimer::singleShot(0, this, &photo_workflow::slot_save_folder);
     } else if (name == "ActivateWindow") {
         qDebug("IPC: %s called", action.constData());
-        activateWindow();
-        raise();
+        host_.raise_window();
     } else if (name == "EnableAutoMode" || name == "DisableAutoMode") {
         qDebug("IPC: %s called", action.constData());
         const bool on = name == "EnableAutoMode";
-        if (toggle_auto_save)
-            toggle_auto_save->setChecked(on);
+        host_.set_auto_save(on);
         flags::set("remote_auto_mode", on);
     } else if (name == "RefreshNewcomer") {
         qDebug("IPC: %s called", action.constData());
         refresh_detect_newcomer_list();
-        update_thumbnails();
+        emit thumbnails_changed();
     } else if (name == "Quit") {
         qDebug("IPC: %s called", action.constData());
         // The window's close handling runs before the event loop ends, as
         // unattended as the command that asked for it.
         QTimer::singleShot(50, this, [this] {
-            unattended_scope scope(*this);
-            close();
+            workflow_host::unattended_scope scope(host_);
+            host_.close_window();
         });
         QTimer::singleShot(100, qApp, &QCoreApplication::quit);
         QCoreApplication::processEvents();
@@ -90,15 +88,14 @@ void MainWindow::ipc_do_action(const QVariantMap& arguments)
         if (ipc_arguments::flag(arguments, "Enabled", signature, enabled) == read::refused)
             return;
         qDebug("IPC: %s(%d) called", action.constData(), enabled ? 1 : 0);
-        if (toggle_ignore_orientation)
-            toggle_ignore_orientation->setChecked(enabled);
+        host_.set_ignore_orientation(enabled);
     } else {
         std::fprintf(stderr, "Unknown action for DoAction IPC Call: \"%s\"\n", utf8(name).constData());
         std::fflush(stderr);
     }
 }
 
-void MainWindow::ipc_set_path(const QVariantMap& arguments)
+void photo_workflow::ipc_set_path(const QVariantMap& arguments)
 {
     static const char* signature = "void MainWindow::ipc_set_path(const QVariantMap &)";
     qDebug("%s called", signature);
@@ -120,12 +117,11 @@ void MainWindow::ipc_set_path(const QVariantMap& arguments)
     if (!value.endsWith('/'))
         value += '/';
     qInfo("IPC: Setting export location");
-    if (output_name_edit)
-        output_name_edit->setText(value);
+    emit output_name_changed(value);
     save_folder = value;
 }
 
-void MainWindow::ipc_load_files(const QVariantMap& arguments)
+void photo_workflow::ipc_load_files(const QVariantMap& arguments)
 {
     static const char* signature = "void MainWindow::ipc_load_files(const QVariantMap &)";
     qDebug("%s called", signature);
@@ -142,10 +138,10 @@ void MainWindow::ipc_load_files(const QVariantMap& arguments)
     // the peer names the photo that is open: its load reads that file back.
     save_brush(false, QString());
     load_photo(photo, true, true, true);
-    update_thumbnails();
+    emit thumbnails_changed();
 }
 
-void MainWindow::ipc_set_brush(const QVariantMap& arguments)
+void photo_workflow::ipc_set_brush(const QVariantMap& arguments)
 {
     static const char* signature = "void MainWindow::ipc_set_brush(const QVariantMap &)";
     qDebug("%s called", signature);
@@ -177,7 +173,7 @@ void MainWindow::ipc_set_brush(const QVariantMap& arguments)
     }
 }
 
-void MainWindow::ipc_save_brush(const QVariantMap& arguments)
+void photo_workflow::ipc_save_brush(const QVariantMap& arguments)
 {
     static const char* signature = "void MainWindow::ipc_save_brush(const QVariantMap &)";
     QString file;
@@ -206,7 +202,7 @@ void MainWindow::ipc_save_brush(const QVariantMap& arguments)
     save_brush(false, file);
 }
 
-QVariant MainWindow::ipc_query(const QVariantMap& arguments) const
+QVariant photo_workflow::ipc_query(const QVariantMap& arguments) const
 {
     static const char* signature = "QVariant MainWindow::ipc_query(const QVariantMap &) const";
     qDebug("%s called", signature);
@@ -224,13 +220,13 @@ QVariant MainWindow::ipc_query(const QVariantMap& arguments) const
         return is_busy_saving || is_busy_newcomer_queue;
     }
     if (value == "NeedsSaveBeforeFolderSwitch")
-        return bool(engine().photo) && is_checked(toggle_auto_save) &&
+        return bool(engine().photo) && host_.options().auto_save &&
                !settings.value("auto_save_only_when_loading", false).toBool();
     qCritical("%s: Unknow value '%s'.", signature, utf8(value).constData());
     return QVariant();
 }
 
-QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
+QVariant photo_workflow::ipc_save_before_folder_switch(const QVariantMap&) const
 {
     static const char* signature = "QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap &) const";
     qDebug("%s called", signature);
@@ -238,17 +234,17 @@ QVariant MainWindow::ipc_save_before_folder_switch(const QVariantMap&) const
         qDebug("%s: Not necessary: Automatically saving right after image is loaded.", signature);
         return false;
     }
-    if (!is_checked(toggle_auto_save))
+    if (!host_.options().auto_save)
         return false;
     if (!engine().photo) {
         qDebug("%s: Not necessary: No input image.", signature);
         return false;
     }
     qDebug("%s: Saving result.", signature);
-    MainWindow* window = const_cast<MainWindow*>(this);
-    QTimer::singleShot(0, window, [window] {
-        unattended_scope scope(*window);
-        window->slot_save_single();
+    auto* workflow = const_cast<photo_workflow*>(this);
+    QTimer::singleShot(0, workflow, [workflow] {
+        workflow_host::unattended_scope scope(workflow->host_);
+        workflow->slot_save_single();
     });
     return true;
 }

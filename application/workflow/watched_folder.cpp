@@ -3,7 +3,7 @@
 // loads each newly arrived photo.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/scope_exit.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/folder_listing.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,16 +26,16 @@ constexpr int settle_poll_ms = 250;
 
 } // namespace
 
-void MainWindow::connect_newcomer_watch()
+void photo_workflow::connect_newcomer_watch()
 {
     // The folder changes reach the detector through the constructor's connection.
     newcomer_settle_timer.setSingleShot(true);
     newcomer_settle_timer.setInterval(settle_poll_ms);
-    connect(&newcomer_settle_timer, &QTimer::timeout, this, &MainWindow::newcomer_detector,
+    connect(&newcomer_settle_timer, &QTimer::timeout, this, &photo_workflow::newcomer_detector,
             Qt::UniqueConnection);
 }
 
-void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
+void photo_workflow::add_newcomer_path_with_retry(const QString& path, int tries)
 {
     connect_newcomer_watch();
     const QByteArray name = path.toUtf8();
@@ -51,7 +51,7 @@ void MainWindow::add_newcomer_path_with_retry(const QString& path, int tries)
            name.constData(), tries, QFileInfo::exists(path) ? 1 : 0);
 }
 
-std::set<QString> MainWindow::newcomer_listing()
+std::set<QString> photo_workflow::newcomer_listing()
 {
     std::set<QString> listing;
     if (!photo_folder.isEmpty())
@@ -60,13 +60,13 @@ std::set<QString> MainWindow::newcomer_listing()
     return listing;
 }
 
-void MainWindow::refresh_detect_newcomer_list()
+void photo_workflow::refresh_detect_newcomer_list()
 {
     connect_newcomer_watch();
     known_photo_files = newcomer_listing();
 }
 
-void MainWindow::qtimer_every_half_second()
+void photo_workflow::qtimer_every_half_second()
 {
     for (const QString& folder : folder_watcher.directories()) {
         if (!QFileInfo::exists(folder)) {
@@ -93,7 +93,7 @@ void MainWindow::qtimer_every_half_second()
         newcomer_detector();
 }
 
-std::vector<QString> MainWindow::poll_newcomers()
+std::vector<QString> photo_workflow::poll_newcomers()
 {
     const std::set<QString> listing = newcomer_listing();
 
@@ -129,10 +129,10 @@ std::vector<QString> MainWindow::poll_newcomers()
     return newcomers.poll(unknown, steady_ms());
 }
 
-void MainWindow::handle_newcomer(const QString& path)
+void photo_workflow::handle_newcomer(const QString& path)
 {
     qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
-    unattended_scope unattended(*this);
+    workflow_host::unattended_scope unattended(host_);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     save_brush(false, QString());
     if (!save_on_load)
@@ -150,7 +150,7 @@ void MainWindow::handle_newcomer(const QString& path)
         // stays unreadable is reported once and then left alone.
         known_photo_files.erase(path);
         if (newcomers.refuse(path))
-            report_problem(QMessageBox::Warning, tr("Photo not loaded"),
+            host_.report_problem(QMessageBox::Warning, tr("Photo not loaded"),
                            tr("\"%1\" could not be read. It is tried again when the file changes.").arg(path));
         else
             qInfo("Newcomer '%s' still cannot be read; it is tried again when it changes.",
@@ -160,10 +160,10 @@ void MainWindow::handle_newcomer(const QString& path)
     if (save_on_load)
         auto_save();
     brush_modified = false;
-    fit_navigation_view();
+    emit navigation_refit();
 }
 
-void MainWindow::newcomer_detector()
+void photo_workflow::newcomer_detector()
 {
     // Loading and saving process events, so a folder change can arrive in
     // the middle of a pass; the running pass lists the folder again after
@@ -174,7 +174,7 @@ void MainWindow::newcomer_detector()
     newcomer_pass_running = true;
     kiv::scope_exit pass_end([this] { newcomer_pass_running = false; });
 
-    if (!is_checked(toggle_detect_newcomer)) {
+    if (!host_.options().detect_newcomer) {
         newcomers.clear();
         newcomer_settle_timer.stop();
         is_busy_newcomer_queue = false;
@@ -191,7 +191,7 @@ void MainWindow::newcomer_detector()
         is_busy_newcomer_queue = true;
         timer.print = true;
         handle_newcomer(ready.front());
-        if (!is_checked(toggle_detect_newcomer)) {
+        if (!host_.options().detect_newcomer) {
             newcomers.clear();
             break;
         }

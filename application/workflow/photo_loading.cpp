@@ -1,8 +1,6 @@
 // Making a file the current photo: every road that opens a photo ends here.
 #include "kiv/base/profiling_timer.h"
-#include "kiv/widgets/black_white_point_optimizer.h"
-#include "window/kiv_graphics_view_navigation.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/file_settle.h"
 #include "workflow/photo_decode.h"
 #include <QDir>
@@ -19,16 +17,15 @@ int lap_bytes(int64_t bytes)
 
 } // namespace
 
-void MainWindow::show_photo_path(const QString& path)
+void photo_workflow::show_photo_path(const QString& path)
 {
     photo_path = path;
-    if (photo_path_edit)
-        photo_path_edit->setText(path);
+    emit photo_path_changed(path);
 }
 
-void MainWindow::load_mask(QString, bool, bool, bool, bool) {}
+void photo_workflow::load_mask(QString, bool, bool, bool, bool) {}
 
-void MainWindow::make_working_photo()
+void photo_workflow::make_working_photo()
 {
     engine().rotate_working_photo();
     // The display table is built from the loaded photo's transform, the
@@ -45,13 +42,10 @@ void MainWindow::make_working_photo()
     // before the first one (a fresh table is blank, an old one another
     // photo's colours).
     engine().update_icc_lut();
-    if (bw_point_widget) {
-        bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
-        bw_point_widget->update();
-    }
+    emit working_photo_changed();
 }
 
-void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save)
+void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save)
 {
     if (path.isEmpty())
         return;
@@ -87,9 +81,9 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
 
     {
         kiv::profiling_timer load_timer("load photo", true);
-        const bool ignore_orientation = is_checked(toggle_ignore_orientation);
+        const bool ignore_orientation = host_.options().ignore_orientation;
         loaded_photo_path = path;
-        decoded_photo decoded = recall_or_decode_photo(*this, path, ignore_orientation);
+        decoded_photo decoded = recall_or_decode_photo(recent, path, ignore_orientation);
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (!decoded.image && info.isFile())
             qWarning("load_photo: '%s' cannot be decoded.", qUtf8Printable(path));
@@ -113,22 +107,23 @@ void MainWindow::load_photo(QString path, bool refresh, bool read_brush, bool al
         if (allow_auto_save && settings.value("auto_save_only_when_loading", false).toBool())
             auto_save();
     }
-    if (engine().photo_rotated) {
-        post_click(composite_view_button);
-        // A window that showed no photo stands at the fit of nothing
-        // (10000 %): the first photo is fitted, after the view switch.
-        if (!had_photo)
-            post_click(navigation_fit_button);
-    }
-    fit_navigation_view();
+    // A window that showed no photo stands at the fit of nothing (10000 %):
+    // the first photo is fitted, after the switch to the composite view.
+    if (engine().photo_rotated)
+        emit photo_loaded(!had_photo);
+    emit navigation_refit();
     known_photo_files.insert(path);
     timer.lap("A");
     load_thumbnails(path);
     timer.lap("load_thumbnails");
 }
 
-void MainWindow::fit_navigation_view()
+void photo_workflow::thumbnail_clicked(const QString& path)
 {
-    if (navigation_view)
-        navigation_view->fit();
+    kiv::profiling_timer timer("clicked thumbnail", true);
+    save_brush(false, QString());
+    timer.lap("save_brush");
+    if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
+        auto_save();
+    load_photo(path, true, true, false);
 }

@@ -1,9 +1,6 @@
-// The output stem, the output folder before a save, and the caption of the
-// save panel's "Keep original size".
-#include "window/main_window.h"
+// The output stem and the output folder before a save.
+#include "workflow/photo_workflow.h"
 #include "workflow/output_naming.h"
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -17,7 +14,7 @@ QString pictures_folder()
 
 } // namespace
 
-void MainWindow::set_output_filename()
+void photo_workflow::set_output_filename()
 {
     const QString folder = output_folder_path(save_folder, pictures_folder());
     QString postfix = settings.value("settings_file_postfix", default_output_postfix).toString();
@@ -35,16 +32,16 @@ void MainWindow::set_output_filename()
         stem = folder + "untitled" + postfix;
     }
     output_name = stem;
-    if (output_name_edit)
-        output_name_edit->setText(stem);
+    emit output_name_changed(stem);
 }
 
-QString MainWindow::output_stem_text() const
+QString photo_workflow::output_stem_text() const
 {
-    return output_name_edit ? output_name_edit->text() : output_name;
+    const workflow_options panels = host_.options();
+    return panels.has_output_field ? panels.output_field_text : output_name;
 }
 
-bool MainWindow::prepare_output_folder()
+bool photo_workflow::prepare_output_folder()
 {
     save_folder = output_folder_path(save_folder, pictures_folder());
     if (!QDir().mkpath(save_folder))
@@ -59,25 +56,4 @@ bool MainWindow::prepare_output_folder()
     }
     set_output_filename();
     return true;
-}
-
-void MainWindow::set_output_text()
-{
-    if (!size_mode_buttons)
-        return;
-    const QString plain = tr("Keep original size");
-    QAbstractButton* target = nullptr;
-    for (QAbstractButton* button : size_mode_buttons->buttons())
-        if (button->text().startsWith(plain))
-            target = button;
-    if (!target)
-        return;
-    if (!engine().photo) {
-        target->setText(plain);
-        return;
-    }
-    const bool background_image = main_view_background_type() == 3 && engine().background;
-    const int width = background_image ? engine().background.width() : engine().photo_rotated.width();
-    const int height = background_image ? engine().background.height() : engine().photo_rotated.height();
-    target->setText(keep_original_size_caption(width, height));
 }

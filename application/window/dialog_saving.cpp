@@ -1,4 +1,4 @@
-#include "workflow/dialog_saving.h"
+#include "window/dialog_saving.h"
 #include "kiv/widgets/button_dark.h"
 #include "window/main_window.h"
 #include <QApplication>

@@ -2,17 +2,13 @@
 // user's single save and the automatic save.
 #include "kiv/base/profiling_timer.h"
 #include "kiv/io/image_save.h"
-#include "kiv/widgets/button_dark.h"
-#include "window/main_window.h"
-#include "workflow/dialog_saving.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/output_naming.h"
 #include "workflow/save_formats.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -46,24 +42,12 @@ QString base_name_of(const QString& photo)
 
 } // namespace
 
-sv_dialog_saving* MainWindow::make_saving_dialog(MainWindow* window)
+void photo_workflow::notify_action_done(const QString& name, const QStringList& failed)
 {
-    auto* dialog = new sv_dialog_saving(window);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    return dialog;
+    emit action_done(name, failed);
 }
 
-void MainWindow::notify_action_done(const QString& name, const QStringList& failed)
-{
-    if (!remote_server->is_connected())
-        return;
-    QVariantMap arguments{{QStringLiteral("Name"), name}};
-    if (!failed.isEmpty())
-        arguments.insert(QStringLiteral("Failed"), failed);
-    remote_server->call_async_void(QStringLiteral("ActionDone"), arguments);
-}
-
-QStringList MainWindow::planned_output_files(const QString& stem) const
+QStringList photo_workflow::planned_output_files(const QString& stem) const
 {
     QStringList files;
     for (const output_format& format : enabled_output_formats(settings))
@@ -71,36 +55,37 @@ QStringList MainWindow::planned_output_files(const QString& stem) const
     return files;
 }
 
-void MainWindow::refuse_save(const QString& reason)
+void photo_workflow::refuse_save(const QString& reason)
 {
-    dialog_saving->hide();
-    report_problem(QMessageBox::Critical, tr("Error"), reason);
+    host_.saving().close();
+    host_.report_problem(QMessageBox::Critical, tr("Error"), reason);
     // A peer waiting for the save's end learns that nothing was written.
     notify_action_done(QStringLiteral("ImageSaved"), planned_output_files(output_stem_text()));
 }
 
-void MainWindow::report_failed_writes(const QStringList& failures)
+void photo_workflow::report_failed_writes(const QStringList& failures)
 {
     if (failures.isEmpty())
         return;
     QString lines;
     for (const QString& line : failures)
         lines += "- " + line + "\n";
-    report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
+    host_.report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
 }
 
-bool MainWindow::check_output_size()
+bool photo_workflow::check_output_size()
 {
-    if (!is_checked(fixed_size_radio))
+    const workflow_options panels = host_.options();
+    if (!panels.fixed_size)
         return true;
-    const int x = int_value(size_x_edit), y = int_value(size_y_edit), padding = int_value(padding_edit);
+    const int x = panels.size_x, y = panels.size_y, padding = panels.padding;
     if (2 * static_cast<long long>(padding) < x && 2 * static_cast<long long>(padding) < y)
         return true;
     refuse_save(tr(border_too_big_text));
     return false;
 }
 
-save_report MainWindow::save(QString path)
+save_report photo_workflow::save(QString path)
 {
     kiv::profiling_timer timer("save", true);
     save_report report;
@@ -120,7 +105,7 @@ save_report MainWindow::save(QString path)
             save_folder = folder + "output/";
             set_output_filename();
         }
-        path = output_name_edit ? output_name_edit->text() : QString();
+        path = output_stem_text();
         if (path.isEmpty() || path.endsWith('/')) {
             report.error = tr("There is no output name for this photo.");
             report.unwritten = planned_output_files(path);
@@ -143,7 +128,8 @@ save_report MainWindow::save(QString path)
         notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
         return report;
     }
-    if (dialog_saving->cancelled) {
+    saving_display& dialog = host_.saving();
+    if (dialog.cancelled()) {
         report.cancelled = true;
         return report;
     }
@@ -154,9 +140,9 @@ save_report MainWindow::save(QString path)
     for (const output_format& format : enabled_output_formats(settings)) {
         if (!first) {
             // Cancel of a folder batch is honoured between formats.
-            if (!dialog_saving->cancel_button->isHidden() && dialog_saving->isVisible())
+            if (dialog.cancel_offered() && dialog.shown())
                 QCoreApplication::processEvents();
-            if (dialog_saving->cancelled) {
+            if (dialog.cancelled()) {
                 report.cancelled = true;
                 break;
             }
@@ -174,7 +160,7 @@ save_report MainWindow::save(QString path)
             report.unwritten << file;
         }
     }
-    if (!report.cancelled && dialog_saving->cancelled)
+    if (!report.cancelled && dialog.cancelled())
         report.cancelled = true;
     timer.lap("actual saving");
     if (report.cancelled)
@@ -183,12 +169,11 @@ save_report MainWindow::save(QString path)
     // Also when a file could not be written: a peer that waits for the end of
     // the save must not wait for ever, and must not take a failure for success.
     notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
-    dialog_saving->progress_bar->setValue(dialog_saving->progress_bar->value() + 1);
-    dialog_saving->calc_eta();
+    dialog.count_one();
     return report;
 }
 
-void MainWindow::save_single(bool ask)
+void photo_workflow::save_single(bool ask)
 {
     if (!engine().photo || photo_path.isEmpty()) {
         refuse_save(tr(no_photo_text));
@@ -214,8 +199,8 @@ void MainWindow::save_single(bool ask)
             text.chop(2);
             return text;
         }();
-        const QString chosen = QFileDialog::getSaveFileName(
-            this, tr("Save Image"), QDir(folder).filePath(name).replace('/', QDir::separator()), filters);
+        const QString chosen =
+            host_.ask_save_file(tr("Save Image"), QDir(folder).filePath(name).replace('/', QDir::separator()), filters);
         QCoreApplication::processEvents();
         if (chosen.isEmpty())
             return;
@@ -248,16 +233,13 @@ void MainWindow::save_single(bool ask)
         return;
     }
 
-    if (!dialog_saving->isVisible()) {
+    saving_display& dialog = host_.saving();
+    if (!dialog.shown()) {
         set_output_filename();
-        dialog_saving->show(false);
-        dialog_saving->raise();
+        dialog.open(false);
         QCoreApplication::processEvents();
-        centre_on(*dialog_saving, *this);
-        dialog_saving->activateWindow();
-        dialog_saving->progress_bar->setRange(0, 1);
-        dialog_saving->progress_bar->setValue(0);
-        dialog_saving->progress_bar->setTextVisible(true);
+        dialog.place();
+        dialog.start_count(1);
         is_busy_saving = true;
         QCoreApplication::processEvents();
     }
@@ -269,7 +251,7 @@ void MainWindow::save_single(bool ask)
         report = save(ask ? name : QString());
     }
     engine().update_images();
-    dialog_saving->hide();
+    dialog.close();
     is_busy_saving = false;
 
     QStringList problems = report.failed;
@@ -278,15 +260,15 @@ void MainWindow::save_single(bool ask)
     report_failed_writes(problems);
 }
 
-void MainWindow::slot_save_single() { save_single(false); }
+void photo_workflow::slot_save_single() { save_single(false); }
 
-void MainWindow::auto_save()
+void photo_workflow::auto_save()
 {
-    if (!is_checked(toggle_auto_save) || dialog_saving->isVisible())
+    saving_display& dialog = host_.saving();
+    if (!host_.options().auto_save || dialog.shown())
         return;
     kiv::profiling_timer timer("void MainWindow::auto_save()", true);
-    dialog_saving->show(false);
-    dialog_saving->raise();
+    dialog.open(false);
     QCoreApplication::processEvents();
     save_report report;
     {
@@ -297,7 +279,7 @@ void MainWindow::auto_save()
         QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    dialog_saving->hide();
+    dialog.close();
 
     QStringList problems = report.failed;
     if (!report.error.isEmpty())

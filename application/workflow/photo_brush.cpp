@@ -1,13 +1,12 @@
-// The brush file of a photo: its settings record built from the window and
-// applied back, and the writing and reading of the file (layer PNG plus the
-// record in its "Description" tag).
+// The brush file of a photo: its settings record built from the engine and
+// the panels' values and applied back (through the host), and the writing and
+// reading of the file (layer PNG plus the record in its "Description" tag).
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
-#include "kiv/widgets/black_white_point_optimizer.h"
-#include "window/main_window.h"
+#include "workflow/photo_workflow.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include <QDir>
@@ -41,7 +40,7 @@ image_w8 cut_layer(const image_w8& layer, int scaled_w, int scaled_h, QRect cut,
 
 } // namespace
 
-QImage MainWindow::render_brush_thumbnail()
+QImage photo_workflow::render_brush_thumbnail()
 {
     const QRect box = engine().subject_box;
     if (!engine().photo_rotated || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
@@ -100,31 +99,30 @@ QImage MainWindow::render_brush_thumbnail()
     return static_cast<const QImage&>(target).copy();
 }
 
-kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
+kiv::packet photo_workflow::make_brush_settings(bool with_thumbnail)
 {
+    const workflow_options panels = host_.options();
     brush_settings s;
-    s.shrink_mask = is_checked(shrink_mask_box);
-    s.auto_optimize = is_checked(auto_optimize_box);
+    s.shrink_mask = panels.shrink_mask;
+    s.auto_optimize = panels.auto_optimize;
     s.mask_shift_x = engine().mask_shift_x;
     s.mask_shift_y = engine().mask_shift_y;
     s.crop_left = record_crop_edge(engine().crop_rect.x);
     s.crop_right = record_crop_edge(engine().crop_rect.x + engine().crop_rect.width);
     s.crop_top = record_crop_edge(engine().crop_rect.y);
     s.crop_bottom = record_crop_edge(engine().crop_rect.y + engine().crop_rect.height);
-    const QPoint shift = main_photo_shift();
-    s.photo_shift_x = shift.x();
-    s.photo_shift_y = shift.y();
-    s.background_blur = slider_value(background_blur_fader);
-    if (bw_point_widget) {
-        s.black = bw_point_widget->value_black_manual;
-        s.white = bw_point_widget->value_white_manual;
-        s.midrange = bw_point_widget->value_midrange;
+    s.photo_shift_x = panels.photo_shift.x();
+    s.photo_shift_y = panels.photo_shift.y();
+    s.background_blur = panels.background_blur;
+    if (panels.has_points) {
+        s.black = panels.black;
+        s.white = panels.white;
+        s.midrange = panels.midrange;
     }
-    s.photo_scale = main_photo_scale();
-    if (main_view_background_type() == 3 && background_path_edit)
-        s.background_path = background_path_edit->text();
-    if (lut_path_edit)
-        s.lut_path = lut_path_edit->text();
+    s.photo_scale = panels.photo_scale;
+    if (panels.image_background)
+        s.background_path = panels.background_path;
+    s.lut_path = panels.lut_path;
     if (with_thumbnail) {
         const QImage thumbnail = render_brush_thumbnail();
         if (!thumbnail.isNull()) {
@@ -139,7 +137,7 @@ kiv::packet MainWindow::make_brush_settings(bool with_thumbnail)
     return make_brush_record(s);
 }
 
-bool MainWindow::save_brush(bool quiet, const QString& path)
+bool photo_workflow::save_brush(bool quiet, const QString& path)
 {
     kiv::profiling_timer timer("save_brush", true);
     const QString file = path.isEmpty() ? brush_file_path(photo_path) : path;
@@ -178,7 +176,7 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
         if (quiet)
             qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
         else
-            report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
+            host_.report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
                            QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
                                           "The corrections stay in memory; save again before "
                                           "leaving this photo.")
@@ -201,7 +199,7 @@ bool MainWindow::save_brush(bool quiet, const QString& path)
     return true;
 }
 
-uint64_t MainWindow::brush_signature()
+uint64_t photo_workflow::brush_signature()
 {
     // FNV-1a over the layer's size and bytes, eight bytes at a time, and the
     // record without its thumbnail: what a brush file would keep of the state.
@@ -226,7 +224,7 @@ uint64_t MainWindow::brush_signature()
     return hash;
 }
 
-bool MainWindow::should_load_fallback_brush()
+bool photo_workflow::should_load_fallback_brush()
 {
     const QString fallback = settings.value(QStringLiteral("settings_fallback_brush"), QString()).toString();
     if (fallback.isEmpty() || !QFileInfo(fallback).isFile())
@@ -238,7 +236,7 @@ bool MainWindow::should_load_fallback_brush()
            f[2] == 0.5f && f[3] == 1.0f && r.string_values.size() >= 2 && r.string_values[1].empty();
 }
 
-bool MainWindow::flush_unsaved_brush()
+bool photo_workflow::flush_unsaved_brush()
 {
     if (!brush_modified)
         return true;
@@ -256,7 +254,7 @@ bool MainWindow::flush_unsaved_brush()
     const QString file = brush_file_path(brush_photo_path);
     const brush_write_result written = write_brush_file(file, engine().brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {
-        report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
+        host_.report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
                        QStringLiteral("The corrections of the previous photo could not be written to "
                                       "\"%1\" (%2).")
                            .arg(QDir::toNativeSeparators(file), written.error));
@@ -272,10 +270,10 @@ namespace {
 
 // Takes a layer read for a photo of W x H: one of another size is refused
 // (neither stretched nor read past its end) and a neutral layer used instead.
-void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W, int H)
+void accept_layer(workflow_host& host, keying_engine& engine, image_w8&& layer, const QString& file, int W, int H)
 {
     if (layer.data && W > 0 && H > 0 && (layer.width != W || layer.height != H)) {
-        win.report_problem(QMessageBox::Warning, QStringLiteral("Brush not applied"),
+        host.report_problem(QMessageBox::Warning, QStringLiteral("Brush not applied"),
                            QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
                                           "pixels, so its corrections were not applied. The file is left "
                                           "as it is.")
@@ -284,10 +282,10 @@ void accept_layer(MainWindow& win, image_w8&& layer, const QString& file, int W,
                                .arg(layer.height)
                                .arg(W)
                                .arg(H));
-        fill_neutral(win.engine().brush_layer, W, H);
+        fill_neutral(engine.brush_layer, W, H);
         return;
     }
-    win.engine().brush_layer = std::move(layer);
+    engine.brush_layer = std::move(layer);
 }
 
 // A brush file is a small PNG: one that is no regular file, or larger than a
@@ -311,30 +309,13 @@ image_w8 read_layer(const QString& file)
 
 } // namespace
 
-void MainWindow::load_brush(bool apply_auto_optimize, QString path)
+void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
 {
     kiv::profiling_timer timer("load_brush", true);
     engine().mask_shift_x = 0;
     engine().mask_shift_y = 0;
 
-    if (bw_point_widget && bw_point_widget->value_white < 0.001f) {
-        kiv::black_white_point_optimizer& bw = *bw_point_widget;
-        bw.disable_notifier();
-        float black = 0.0f;
-        float white = 1.0f;
-        if (is_checked(auto_optimize_box)) {
-            bw.repaint();
-            black = bw.value_black;
-            white = bw.value_white;
-        }
-        bw.reset_knots();
-        bw.set_value_black_manual(black);
-        bw.set_value_white_manual(white);
-        bw.set_value_black(black);
-        bw.set_value_white(white);
-        bw.enable_notifier();
-        bw.repaint();
-    }
+    host_.prepare_points();
 
     if (path.isEmpty())
         path = brush_file_path(photo_path);
@@ -360,13 +341,13 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
             brush_file_modified = QFileInfo(path).lastModified();
             load_timer.name += " from drive " + path.toStdString();
         }
-        accept_layer(*this, std::move(layer), path, W, H);
+        accept_layer(host_, engine(), std::move(layer), path, W, H);
     } else if (!remote_brush_path.isEmpty()) {
         path = remote_brush_path;
-        accept_layer(*this, read_layer(path), path, W, H);
+        accept_layer(host_, engine(), read_layer(path), path, W, H);
     } else if (should_load_fallback_brush()) {
         path = settings.value(QStringLiteral("settings_fallback_brush"), QString()).toString();
-        accept_layer(*this, read_layer(path), path, W, H);
+        accept_layer(host_, engine(), read_layer(path), path, W, H);
     } else {
         const bool keep = force_keep_brush || settings.value(QStringLiteral("settings_keep_brush"), false).toBool();
         if (keep && engine().brush_layer.width > 0 && engine().brush_layer.height > 0 && engine().brush_layer.data) {
@@ -394,7 +375,7 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
         engine().crop_rect = c;
     } else if (!engine().crop_placed) {
         engine().crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
-        if (is_checked(shrink_mask_box))
+        if (host_.options().shrink_mask)
             engine().mask_shrink();
     }
     if (engine().crop_rect.x + engine().crop_rect.width > W - 1)
@@ -425,50 +406,21 @@ void MainWindow::load_brush(bool apply_auto_optimize, QString path)
     }
 
     timer.lap("B");
-    update_photo_offset();
-    if (is_checked(auto_optimize_box) && bw_point_widget && engine().photo_rotated) {
-        kiv::black_white_point_optimizer& bw = *bw_point_widget;
-        bw.histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
-        bw.disable_notifier();
-        bw.set_value_black(bw.histogram.suggested_black);
-        bw.set_value_white(bw.histogram.suggested_white);
-        bw.enable_notifier();
-        bw.repaint();
-    }
+    host_.brush_read();
 
     timer.lap("C");
-    update_thumbnails();
+    emit thumbnails_changed();
     engine().update_polygons();
     brush_photo_path = photo_path;
     saved_brush_signature = brush_signature();
 }
 
-void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)
+void photo_workflow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)
 {
     kiv::profiling_timer timer("apply brush record", false);
     engine().mask_shift_x = r.mask_shift_x;
     engine().mask_shift_y = r.mask_shift_y;
-    if (bw_point_widget) {
-        kiv::black_white_point_optimizer& bw = *bw_point_widget;
-        bw.disable_notifier();
-        for (int twice = 0; twice < 2; ++twice) {
-            bw.set_value_black_manual(r.black);
-            bw.set_value_white_manual(r.white);
-            bw.set_value_black(r.black);
-            bw.set_value_white(r.white);
-        }
-        bw.set_value_midrange(r.midrange);
-        if (r.has_photo_scale)
-            set_photo_scale(r.photo_scale);
-        bw.update_value_midrange_by_value();
-        bw.enable_notifier();
-    } else if (r.has_photo_scale) {
-        set_photo_scale(r.photo_scale);
-    }
-    if (shrink_mask_box)
-        shrink_mask_box->setChecked(r.shrink_mask);
-    if (r.has_auto_optimize && apply_auto_optimize && auto_optimize_box)
-        auto_optimize_box->setChecked(r.auto_optimize);
+    host_.apply_record_controls(r, apply_auto_optimize);
     if (r.has_crop) {
         engine().crop_rect = record_crop(r, engine().photo_rotated.width(), engine().photo_rotated.height());
         engine().crop_placed = true;
@@ -478,7 +430,7 @@ void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_opt
     timer.lap("set optimizer");
     if (r.has_paths) {
         if (!r.background_path.isEmpty())
-            load_background(r.background_path, true, false);
+            host_.load_background(r.background_path);
         timer.lap("load_background");
         engine().load_lut(r.lut_path);
         timer.lap("load_lut");
@@ -493,9 +445,6 @@ void MainWindow::apply_brush_record(const brush_settings& r, bool apply_auto_opt
         engine().polygons = polygons_from_json(r.polygon_json);
         engine().polygon_layer_stale = true;
     }
-    if (r.has_shift_and_blur) {
-        set_photo_shift(QPoint(r.photo_shift_x, r.photo_shift_y));
-        if (background_blur_fader)
-            background_blur_fader->setValue(r.background_blur);
-    }
+    if (r.has_shift_and_blur)
+        host_.apply_record_placement(r);
 }

@@ -1,0 +1,251 @@
+#pragma once
+// The photo workflow: the current photo and its folder, the recent images,
+// the brush file of the photo and the strip thumbnails, the output name and
+// folder, saving one photo or a folder, deleting, the watched folder and the
+// companion's commands. It works the keying engine through its interface,
+// reaches people and panels only through the workflow_host the window gives
+// it, and tells the window what to show through its signals; it holds no
+// widget.
+#include "engine/keying_engine.h"
+#include "kiv/base/packet.h"
+#include "workflow/brush_record.h"
+#include "workflow/newcomer_tracker.h"
+#include "workflow/recent_images.h"
+#include "workflow/save_report.h"
+#include "workflow/workflow_host.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImage>
+#include <QObject>
+#include <QSettings>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace kiv {
+class ipc_v2;
+}
+
+class photo_workflow : public QObject {
+    Q_OBJECT
+public:
+    using image_photo = keying_members::image_photo;
+    using image_w8 = keying_members::image_w8;
+
+    photo_workflow(keying_engine& engine, workflow_host& host, QSettings& settings);
+
+    keying_engine& engine() { return engine_; }
+    const keying_engine& engine() const { return engine_; }
+
+    // ---- Loading a photo, folder stepping, output naming ----
+    // Makes the file the current photo: waits until it stops growing, watches
+    // its folder, keeps the outgoing photo in the recent images, takes the new
+    // one from there or decodes it, turns it, reads its brush, names the output
+    // and, with refresh, refreshes (and saves in on-load auto-save mode).
+    void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save);
+    // Masks are never loaded in key-colour work; this does nothing.
+    void load_mask(QString path, bool, bool, bool, bool);
+    // Shows the current photo's path (photo_path and photo_path_changed).
+    void show_photo_path(const QString& path);
+    // The working copy from the loaded photo: turned by the rotation dial plus
+    // the correction, colour transforms to the display, the photo view's ICC
+    // table, key histogram.
+    void make_working_photo();
+
+    // Steps to the next or previous listed photo of the folder (wrapping),
+    // passing over files that cannot be decoded; false when none was loaded.
+    bool photo_next(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool photo_previous(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
+    bool mask_next(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool mask_previous(bool load, bool refresh, bool save_old_brush, bool read_brush);
+    bool mask_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush);
+    static void filter_out_brush(QFileInfoList& entries);
+
+    // Rebuilds the output stem from the output folder, the photo and the postfix.
+    void set_output_filename();
+    // The output stem (the field's text when the save panel exists).
+    QString output_stem_text() const;
+    // Before a save without a given file name: makes the output folder (its
+    // "output" subfolder when it is the photo's folder) and rebuilds the stem;
+    // false when the folder cannot be made.
+    bool prepare_output_folder();
+
+    QString photo_path;
+    QString mask_path;
+    QString photo_folder;                 // the current photo's folder, ending in "/"
+    QString watched_photo_folder;         // the folder last put under watch for a photo
+    QString loaded_photo_path;            // path and file stamp the photo was loaded under
+    file_stamp loaded_photo_stamp;
+    std::set<QString> photo_listing;      // the folder's listed photos, rebuilt by every step
+    recent_image_buffer recent;           // photos and brush layers kept after leaving them
+    QString save_folder;                  // the output folder
+    QString output_name;                  // the stem
+
+    // ---- Brush record and brush files, thumbnails ----
+    // The record of the current state: boxes, mask shift, crop, photo shift and
+    // scale, background blur, tone curve, background and look paths, the strip
+    // thumbnail (when asked and a subject box exists) and the polygons.
+    kiv::packet make_brush_settings(bool with_thumbnail);
+    // Writes the layer and the record into the brush file (empty path: the
+    // current photo's). A failed write is shown (quiet: only logged), leaves
+    // the brush marked modified and returns false.
+    bool save_brush(bool quiet, const QString& path = QString());
+    // Reads the brush file (empty path: the current photo's) or, without one,
+    // the remote, the fallback, the kept or a neutral layer, and applies it.
+    void load_brush(bool apply_auto_optimize, QString path);
+    bool should_load_fallback_brush();
+    // The strip thumbnails of the folder's brush files, once per new folder.
+    void load_thumbnails(const QString& photo_path);
+    // A thumbnail's click: store the brush (and, in on-leave mode, the photo), then load the photo.
+    void thumbnail_clicked(const QString& path);
+    // The strip thumbnail of the current photo composed as the composite view
+    // shows it; null without a photo or subject box.
+    QImage render_brush_thumbnail();
+
+    // Photo path without its extension -> its strip thumbnail.
+    std::map<QString, QImage> thumbnails;
+    QString last_brush_thumbnail;        // key of the thumbnail the brush record rendered last
+    bool brush_modified = false;         // the layer or its settings differ from the brush file
+    bool brush_write_suppressed = false; // while set, save_brush writes nothing
+    bool force_keep_brush = false;       // the next load without any brush file keeps the layer
+    QString remote_brush_path;           // the peer's brush for photos without their own
+    QString brush_path;                  // the brush file the current layer belongs to
+    QDateTime brush_file_modified;       // that file's time when the layer was read or written
+    std::string last_brush_description;  // the "Description" text the last load read
+    QString last_brush_path;             // and its file
+    crop_rectangle saved_crop_rect;      // the crop carried to the next photo
+    QSize previous_photo_size{-1, -1};   // working photo size at the previous brush load
+    QString thumbnails_folder;           // the folder whose brush files load_thumbnails read last
+    QString brush_photo_path;            // the photo the current layer belongs to
+    uint64_t saved_brush_signature = 0;  // brush_signature() of what that photo's brush file holds
+    // Set by the folder batch for the step right after it saved the photo's
+    // brush: the step need not render the thumbnail again to find the file as it is.
+    bool step_brush_just_saved = false;
+    // What save_brush last wrote: a file still as it left it, asked to hold the
+    // same layer and text again, is not written again.
+    struct written_brush {
+        QString file;
+        uint64_t signature = 0;
+        std::string text;
+        QDateTime modified;
+        qint64 size = -1;
+    } last_written_brush;
+    // A hash of the layer and the record without thumbnail.
+    uint64_t brush_signature();
+    // Writes the outgoing photo's unsaved layer and settings before a load
+    // replaces them; true when the layer in memory is what its file holds.
+    bool flush_unsaved_brush();
+    void apply_brush_record(const brush_settings& record, bool apply_auto_optimize, const QString& path);
+
+    // ---- Saving an image, saving a folder, deleting ----
+    // Set while a single save or a folder batch runs.
+    bool is_busy_saving = false;
+    // Writes the current photo's result in every enabled format under the
+    // stem `path` (empty: the output folder and the output stem). Only files
+    // that were written completely carry the final names.
+    save_report save(QString path);
+    // The user's save of the current photo, with the "Save Image" dialog when asked.
+    void save_single(bool ask);
+    // Saves the current photo while "Auto Save" is on and no save runs.
+    void auto_save();
+    // The fixed output size leaves room for twice the padding; otherwise the
+    // save is refused (refuse_save) and false returned.
+    bool check_output_size();
+    // A save that cannot start: hides the saving dialog, reports the reason
+    // and tells a peer that the files of the stem were not written.
+    void refuse_save(const QString& reason);
+    // The files a save under the stem writes with the enabled formats.
+    QStringList planned_output_files(const QString& stem) const;
+    // Reports the files that could not be written ("<file>: <reason>" lines).
+    void report_failed_writes(const QStringList& failures);
+    // Tells a connected companion that an action ended ("ImageSaved",
+    // "ImageRemoved"); "Failed" lists the files a save could not write.
+    void notify_action_done(const QString& name, const QStringList& failed = QStringList());
+
+    // Folder batch: the question, then the batch steps.
+    void start_save_folder();
+    bool batch_use_current_settings = false;
+    QString batch_start_photo;
+    std::set<QString> batch_photo_files;
+    // Photos the running batch saved, and the files it could not write.
+    std::set<QString> batch_done_photos;
+    QStringList batch_failures;
+    int batch_posted_steps = 0; // steps the batch has posted and not yet run
+    void end_save_folder();
+public slots:
+    void slot_save_single();
+    void slot_save_folder();
+    void slot_remove_single();
+
+public:
+    // ---- Watched folders, IPC commands ----
+    // The folders watched for newly arriving photos, and the files of the
+    // photo folder that are not new.
+    QFileSystemWatcher folder_watcher;
+    std::set<QString> known_photo_files;
+    std::vector<QString> parked_folders; // watched folders that vanished, in the order found missing
+    // True while newcomers are waiting to be loaded or being loaded.
+    bool is_busy_newcomer_queue = false;
+    newcomer_tracker newcomers;
+    QTimer newcomer_settle_timer; // polls again while a newcomer is still being written
+    bool newcomer_pass_running = false;
+
+    void add_newcomer_path_with_retry(const QString& path, int tries);
+    void refresh_detect_newcomer_list();
+    // The photo folder's listing: full paths in path order.
+    std::set<QString> newcomer_listing();
+    // Lists the photo folder and returns the newcomers that are complete, in path order.
+    std::vector<QString> poll_newcomers();
+    // Loads one newcomer as the current photo (brush and auto save of the
+    // photo being left first).
+    void handle_newcomer(const QString& path);
+    // Connects the settle timer to the detector (once).
+    void connect_newcomer_watch();
+public Q_SLOTS:
+    void qtimer_every_half_second();
+    void newcomer_detector();
+
+public:
+    // Registers the seven remote commands on a channel.
+    void register_ipc_commands(kiv::ipc_v2& channel);
+    void ipc_do_action(const QVariantMap& arguments);
+    void ipc_set_path(const QVariantMap& arguments);
+    void ipc_load_files(const QVariantMap& arguments);
+    void ipc_set_brush(const QVariantMap& arguments);
+    void ipc_save_brush(const QVariantMap& arguments);
+    QVariant ipc_query(const QVariantMap& arguments) const;
+    QVariant ipc_save_before_folder_switch(const QVariantMap& arguments) const;
+
+signals:
+    // The current photo's path changed (the photo panel's field shows it).
+    void photo_path_changed(const QString& path);
+    // The output stem to show (the save panel's field).
+    void output_name_changed(const QString& stem);
+    // A photo was loaded and a working photo made: the window switches to the
+    // composite view and, when it showed no photo before (first), fits it.
+    void photo_loaded(bool first);
+    // Stepping reached a photo of another size: the main view is fitted anew.
+    void photo_size_changed();
+    // A new working photo (the key histogram follows it).
+    void working_photo_changed();
+    // Stepping ended on another photo (the midrange read-out follows its points).
+    void photo_stepped();
+    // The navigation view fits the current photo again.
+    void navigation_refit();
+    // The folder's photos or their thumbnails changed: the strip is rebuilt.
+    void thumbnails_changed();
+    // A save or a removal ended: a connected companion is told ("Failed":
+    // files a save could not write).
+    void action_done(const QString& name, const QStringList& failed);
+
+private:
+    keying_engine& engine_;
+    workflow_host& host_;
+    QSettings& settings;
+};
