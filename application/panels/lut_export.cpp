@@ -4,6 +4,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "kiv/simd/cpu_features.h"
 #include "kiv/ui/message_box.h"
+#include "panels/mask_panel.h"
 #include "window/main_window.h"
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -74,36 +75,36 @@ QString lut_export_start_path(const QSettings& settings)
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
 }
 
-void MainWindow::export_lut()
+void export_lut(MainWindow& w)
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export LUT"), lut_export_start_path(settings),
+    const QString path = QFileDialog::getSaveFileName(&w, MainWindow::tr("Export LUT"), lut_export_start_path(w.settings),
                                                       QStringLiteral("KIV LUT (*.kivlut)"));
     QCoreApplication::processEvents();
     if (path.isEmpty())
         return;
     // Remembered for the next export only: the exported table carries the
     // key in its alpha and is no colour look for the next start.
-    settings.setValue(QStringLiteral("path_lut_export"), path);
+    w.settings.setValue(QStringLiteral("path_lut_export"), path);
     bool written = false;
     try {
-        written = export_lut_to(path);
+        written = export_lut_to(w.engine(), path);
     } catch (const std::bad_alloc&) {
         qCritical("export_lut: not enough memory for the table.");
     } catch (const std::exception& e) {
         qCritical("export_lut: %s", e.what());
     }
     if (!written)
-        kiv::message_box::critical(this, tr("Error"), tr("The LUT could not be written to\n%1").arg(path));
+        kiv::message_box::critical(&w, MainWindow::tr("Error"), MainWindow::tr("The LUT could not be written to\n%1").arg(path));
 }
 
-bool MainWindow::export_lut_to(const QString& path)
+bool export_lut_to(keying_engine& engine, const QString& path)
 {
     kiv::profiling_timer timer("exporting LUT", true);
-    image_w8 opaque(side, side, false);
-    image_w8 neutral(side, side, false);
-    image_argb colours(side, side, false);
-    image_w8 mask(side, side, false);
-    image_qt result(side, side, false);
+    keying_members::image_w8 opaque(side, side, false);
+    keying_members::image_w8 neutral(side, side, false);
+    keying_members::image_argb colours(side, side, false);
+    keying_members::image_w8 mask(side, side, false);
+    keying_members::image_qt result(side, side, false);
     if (!opaque.data || !neutral.data || !colours.data || !mask.data || result.isNull())
         throw std::bad_alloc();
 
@@ -116,25 +117,25 @@ bool MainWindow::export_lut_to(const QString& path)
         words[i] = 0xFF000000u | i;
     timer.lap("init LUT");
 
-    const tone_curve_points points = engine().tone_curve();
+    const tone_curve_points points = engine.tone_curve();
     for (int r = 0; r < 256; ++r)
         for (int g = 0; g < 256; ++g) {
             unsigned char* out = mask.data + (static_cast<size_t>(r) << 16) + (static_cast<size_t>(g) << 8);
             for (int b = 0; b < 256; ++b)
-                out[b] = lut_export_mask_value(r, g, b, engine().key_color, points);
+                out[b] = lut_export_mask_value(r, g, b, engine.key_color, points);
         }
     timer.lap("calculate mask");
 
     // The composite pass reads the key colour's desaturation table, which only
     // a refresh of the preview builds; without a photo there may be none yet.
     kiv::build_desaturation_table(
-        kiv::desaturation_lattice(engine().key_color, engine().lut_desaturate_red, engine().lut_desaturate_green, engine().lut_desaturate_blue),
-        engine().desaturation_table);
-    engine().desaturation_key = engine().key_color;
+        kiv::desaturation_lattice(engine.key_color, engine.lut_desaturate_red, engine.lut_desaturate_green, engine.lut_desaturate_blue),
+        engine.desaturation_table);
+    engine.desaturation_key = engine.key_color;
 
     update_images_parameters request;
     request.area = QRect();
-    request.engine = &engine();
+    request.engine = &engine;
     request.photo = kiv::image_access_argb32{reinterpret_cast<kiv::pixel_argb*>(colours.data), side, side, 0};
     request.mask_file = &opaque;
     request.stain_mask = &neutral;
@@ -149,7 +150,7 @@ bool MainWindow::export_lut_to(const QString& path)
     request.overlays = false;
     request.view_mode = 3;
     {
-        const preview_aside aside(engine().preview);
+        const preview_aside aside(engine.preview);
         if (kiv::use_avx2())
             update_images_avx2(request);
         else

@@ -7,6 +7,7 @@
 #include "kiv/widgets/widget_fold.h"
 #include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
+#include "panels/mask_panel.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include <QButtonGroup>
@@ -78,7 +79,7 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
         grid->addWidget(b, 0, id);
     }
     connect(key_colour_group, &QButtonGroup::idClicked, this,
-            [this](int id) { key_colour_clicked(id); });
+            [this](int id) { key_colour_clicked(*this, id); });
 
     mask_fold->get_fold_row_layout()->insertSpacing(1, 2);
     recover_colors_label = new kiv::label(tr("Recover Colors"));
@@ -103,7 +104,7 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     auto* export_button = new kiv::button_dark(tr("Export\nLUT"), nullptr);
     export_button->setToolTip(tr("Creates a LUT out of the black and white point optimizer, recover colors\nand "
                                  "desaturate key settings and the loaded LUT."));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(*this); });
     export_lut_button = export_button;
     grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
 
@@ -131,13 +132,13 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     mask_fold->set_content_layout(grid);
 }
 
-void MainWindow::key_colour_clicked(int id)
+void key_colour_clicked(MainWindow& w, int id)
 {
-    engine().key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
-    if (bw_point_widget && engine().photo_rotated && engine().photo_rotated.bytes_per_pixel() == 4) {
-        bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
-        bw_point_widget->viewport()->update();
+    w.engine().key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
+    if (w.bw_point_widget && w.engine().photo_rotated && w.engine().photo_rotated.bytes_per_pixel() == 4) {
+        w.bw_point_widget->histogram.calculate_chroma(w.engine().photo_rotated, w.engine().key_color);
+        w.bw_point_widget->viewport()->update();
     }
-    engine().update_images();
-    settings.setValue(QStringLiteral("chromakey_color"), engine().key_color);
+    w.engine().update_images();
+    w.settings.setValue(QStringLiteral("chromakey_color"), w.engine().key_color);
 }

@@ -3,6 +3,7 @@
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/widgets/checkbox.h"
 #include "panels/mask_panel_parts.h"
+#include "panels/mask_panel.h"
 #include "window/main_window.h"
 #include <QTimer>
 
@@ -11,7 +12,7 @@ QWidget* make_auto_optimize_box(MainWindow& w)
     auto* box = new kiv::checkbox(MainWindow::tr("Auto Optimize"), nullptr,
                                   w.settings.value(QStringLiteral("auto_optimize"), false).toBool());
     box->setToolTip(MainWindow::tr("Optimize the mask by automatically adjusting the black and white points"));
-    QObject::connect(box, &QCheckBox::clicked, &w, [&w] { w.auto_optimize_clicked(); });
+    QObject::connect(box, &QCheckBox::clicked, &w, [&w] { auto_optimize_clicked(w); });
     w.auto_optimize_box = box;
     return box;
 }
@@ -20,24 +21,24 @@ QWidget* make_point_widget(MainWindow& w)
 {
     auto* widget = new kiv::black_white_point_optimizer(true);
     w.bw_point_widget = widget;
-    widget->set_change_notifier([&w] { w.optimizer_points_moved(); });
-    widget->set_change_finished_notifier([&w] { w.optimizer_points_released(); });
-    widget->set_change_notifier_midrange([&w] { w.optimizer_midrange_moved(); });
+    widget->set_change_notifier([&w] { optimizer_points_moved(w); });
+    widget->set_change_finished_notifier([&w] { optimizer_points_released(w); });
+    widget->set_change_notifier_midrange([&w] { optimizer_midrange_moved(w); });
     return widget;
 }
 
-void MainWindow::optimizer_points_moved()
+void optimizer_points_moved(MainWindow& w)
 {
-    if (optimizer_busy || !bw_point_widget)
+    if (w.optimizer_busy || !w.bw_point_widget)
         return;
-    optimizer_busy = true;
-    kiv::black_white_point_optimizer& bw = *bw_point_widget;
+    w.optimizer_busy = true;
+    kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
     // The knots report a move a moment after it: take the points from where
     // the knots stand now.
     bw.replace_midrange();
-    if (auto_optimize_box) {
-        const QSignalBlocker quiet(auto_optimize_box);
-        auto_optimize_box->setChecked(false);
+    if (w.auto_optimize_box) {
+        const QSignalBlocker quiet(w.auto_optimize_box);
+        w.auto_optimize_box->setChecked(false);
     }
     // The moved points become the user's own.
     bw.set_value_black_manual(bw.value_black);
@@ -45,39 +46,39 @@ void MainWindow::optimizer_points_moved()
     bw.set_value_black(bw.value_black_manual);
     bw.set_value_white(bw.value_white_manual);
     bw.update_value_midrange_by_value();
-    engine().border_shrink(true, false);
-    QTimer::singleShot(1, this, [this] { engine().update_images(); });
-    optimizer_busy = false;
+    w.engine().border_shrink(true, false);
+    QTimer::singleShot(1, &w, [&w] { w.engine().update_images(); });
+    w.optimizer_busy = false;
 }
 
-void MainWindow::optimizer_points_released()
+void optimizer_points_released(MainWindow& w)
 {
-    engine().border_shrink(false, false);
-    if (is_checked(auto_correct_box))
-        engine().correct_rotation();
+    w.engine().border_shrink(false, false);
+    if (is_checked(w.auto_correct_box))
+        w.engine().correct_rotation();
 }
 
-void MainWindow::optimizer_midrange_moved()
+void optimizer_midrange_moved(MainWindow& w)
 {
-    if (optimizer_busy || !bw_point_widget)
+    if (w.optimizer_busy || !w.bw_point_widget)
         return;
-    optimizer_busy = true;
-    if (auto_optimize_box) {
-        const QSignalBlocker quiet(auto_optimize_box);
-        auto_optimize_box->setChecked(false);
+    w.optimizer_busy = true;
+    if (w.auto_optimize_box) {
+        const QSignalBlocker quiet(w.auto_optimize_box);
+        w.auto_optimize_box->setChecked(false);
     }
-    bw_point_widget->update_value_midrange_by_pos();
-    engine().update_images();
+    w.bw_point_widget->update_value_midrange_by_pos();
+    w.engine().update_images();
     // Point moves that the midrange move sets off in the widget are not the user's.
-    QTimer::singleShot(100, this, [this] { optimizer_busy = false; });
+    QTimer::singleShot(100, &w, [&w] { w.optimizer_busy = false; });
 }
 
-void MainWindow::auto_optimize_clicked()
+void auto_optimize_clicked(MainWindow& w)
 {
-    if (!bw_point_widget)
+    if (!w.bw_point_widget)
         return;
-    kiv::black_white_point_optimizer& bw = *bw_point_widget;
-    const bool on = is_checked(auto_optimize_box);
+    kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
+    const bool on = is_checked(w.auto_optimize_box);
     bw.disable_notifier();
     if (on) {
         bw.set_value_black(bw.histogram.suggested_black);
@@ -92,6 +93,6 @@ void MainWindow::auto_optimize_clicked()
     }
     bw.update_value_midrange_by_value();
     bw.enable_notifier();
-    QTimer::singleShot(10, this, [this] { engine().update_images(); });
-    settings.setValue(QStringLiteral("auto_optimize"), on);
+    QTimer::singleShot(10, &w, [&w] { w.engine().update_images(); });
+    w.settings.setValue(QStringLiteral("auto_optimize"), on);
 }

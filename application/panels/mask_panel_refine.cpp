@@ -7,6 +7,7 @@
 #include "kiv/widgets/label.h"
 #include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
+#include "panels/mask_panel.h"
 #include "window/main_window.h"
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ QWidget* make_shrink_mask_box(MainWindow& w)
     box->setToolTip(MainWindow::tr("Crop the photo by treating all pixels outside the red rectangle as fully "
                                    "transparent.\nThe cropping area can be adjusted by dragging the rectangle borders "
                                    "in the viewport."));
-    QObject::connect(box, &QCheckBox::clicked, &w, [&w] { w.shrink_mask_clicked(); });
+    QObject::connect(box, &QCheckBox::clicked, &w, [&w] { shrink_mask_clicked(w); });
     w.shrink_mask_box = box;
     return box;
 }
@@ -157,12 +158,12 @@ QHBoxLayout* make_blur_row(MainWindow& w)
     return r.box;
 }
 
-void MainWindow::shrink_mask_clicked()
+void shrink_mask_clicked(MainWindow& w)
 {
-    engine().crop_rect = {0, 0, static_cast<double>(engine().photo_rotated.width()), static_cast<double>(engine().photo_rotated.height())};
-    const bool on = is_checked(shrink_mask_box);
-    if (on && !engine().crop_placed)
-        engine().mask_shrink();
-    engine().update_images();
-    settings.setValue(QStringLiteral("shrink_mask"), on);
+    w.engine().crop_rect = {0, 0, static_cast<double>(w.engine().photo_rotated.width()), static_cast<double>(w.engine().photo_rotated.height())};
+    const bool on = is_checked(w.shrink_mask_box);
+    if (on && !w.engine().crop_placed)
+        w.engine().mask_shrink();
+    w.engine().update_images();
+    w.settings.setValue(QStringLiteral("shrink_mask"), on);
 }

@@ -7,6 +7,7 @@
 #include "kiv/widgets/label.h"
 #include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
+#include "panels/mask_panel.h"
 #include "window/main_window.h"
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ QHBoxLayout* make_tool_row(MainWindow& w)
     add_tool(kiv::make_button_with_icon(":/images/icon_polygon_white.png"), 4,
              MainWindow::tr(polygon_tip).arg(MainWindow::tr("white"), QStringLiteral("5")));
     QObject::connect(w.tool_group, &QButtonGroup::idClicked, &w,
-                     [&w](int id) { w.tool_clicked(id); });
+                     [&w](int id) { tool_clicked(w, id); });
 
     w.copy_markings_button = push_button(w, ":/images/icon_copy.png", MainWindow::tr("Copy manual mask markings"),
                                          &MainWindow::copy_markings);
@@ -123,20 +124,20 @@ QHBoxLayout* make_smoothness_row(MainWindow& w)
     return row;
 }
 
-void MainWindow::tool_clicked(int id)
+void tool_clicked(MainWindow& w, int id)
 {
-    if (!tool_group)
+    if (!w.tool_group)
         return;
     if (id == 3 || id == 4) {
-        current_polygon = -1;
-        selected_node = -1;
+        w.current_polygon = -1;
+        w.selected_node = -1;
     }
-    QAbstractButton* clicked = tool_group->button(id);
+    QAbstractButton* clicked = w.tool_group->button(id);
     if (clicked && clicked->isChecked())
-        for (QAbstractButton* b : tool_group->buttons())
+        for (QAbstractButton* b : w.tool_group->buttons())
             if (b != clicked && b->isChecked())
                 b->setChecked(false);
-    repaint_views();
+    w.repaint_views();
 }
 
 void MainWindow::copy_markings()

@@ -1,6 +1,7 @@
 // The Save panel's values that the window keeps between runs. The folder and
 // the Shrink Mask check box are also stored by the panel at each change.
 #include "kiv/widgets/widget_fold.h"
+#include "panels/panel_values.h"
 #include "window/main_window.h"
 
 namespace {
@@ -37,42 +38,42 @@ const stored_field fields[] = {
 
 } // namespace
 
-kiv::widget_fold* MainWindow::save_fold() const
+kiv::widget_fold* save_fold(const MainWindow& w)
 {
-    return findChild<kiv::widget_fold*>(QStringLiteral("fold_save"));
+    return w.findChild<kiv::widget_fold*>(QStringLiteral("fold_save"));
 }
 
-void MainWindow::write_save_panel_values(QSettings& s) const
+void write_save_panel_values(const MainWindow& w, QSettings& s)
 {
     for (const stored_radio& r : radios)
-        if (const QAbstractButton* button = this->*r.button)
+        if (const QAbstractButton* button = w.*r.button)
             s.setValue(r.key, button->isChecked());
     for (const stored_field& f : fields)
-        if (const QLineEdit* edit = this->*f.edit)
+        if (const QLineEdit* edit = w.*f.edit)
             s.setValue(f.key, edit->text());
-    if (use_crop_as_subject_box)
-        s.setValue("cb_output_shrink_rect_as_subject_size", use_crop_as_subject_box->isChecked());
-    if (show_subject_box_button)
-        s.setValue("b_border_padding", show_subject_box_button->isChecked());
-    if (const kiv::widget_fold* fold = save_fold())
+    if (w.use_crop_as_subject_box)
+        s.setValue("cb_output_shrink_rect_as_subject_size", w.use_crop_as_subject_box->isChecked());
+    if (w.show_subject_box_button)
+        s.setValue("b_border_padding", w.show_subject_box_button->isChecked());
+    if (const kiv::widget_fold* fold = save_fold(w))
         s.setValue("fold_save", fold->is_folded());
 }
 
-void MainWindow::read_save_panel_values(QSettings& s)
+void read_save_panel_values(MainWindow& w, QSettings& s)
 {
     // Each radio shares an exclusive group, so only the checked one of a
     // group is applied; a group stored without one keeps the panel's choice.
     // Setting the state does not run the buttons' click slots.
     for (const stored_radio& r : radios)
-        if (QAbstractButton* button = this->*r.button; button && s.value(r.key, r.fallback).toBool())
+        if (QAbstractButton* button = w.*r.button; button && s.value(r.key, r.fallback).toBool())
             button->setChecked(true);
     for (const stored_field& f : fields)
-        if (QLineEdit* edit = this->*f.edit)
+        if (QLineEdit* edit = w.*f.edit)
             edit->setText(s.value(f.key, QString()).toString());
-    if (use_crop_as_subject_box)
-        use_crop_as_subject_box->setChecked(s.value("cb_output_shrink_rect_as_subject_size", false).toBool());
-    if (show_subject_box_button)
-        show_subject_box_button->setChecked(s.value("b_border_padding", false).toBool());
-    if (kiv::widget_fold* fold = save_fold())
+    if (w.use_crop_as_subject_box)
+        w.use_crop_as_subject_box->setChecked(s.value("cb_output_shrink_rect_as_subject_size", false).toBool());
+    if (w.show_subject_box_button)
+        w.show_subject_box_button->setChecked(s.value("b_border_padding", false).toBool());
+    if (kiv::widget_fold* fold = save_fold(w))
         fold->set_folded(s.value("fold_save", false).toBool());
 }

@@ -12,6 +12,7 @@
 #include "panels/panel_rows.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
+#include "window/window_shortcuts.h"
 #include "window/wrap_in_panel.h"
 #include "window/scene_image.h"
 #include "workflow/folder_listing.h"

@@ -5,6 +5,7 @@
 #include "kiv/widgets/dialog_about.h"
 #include "kiv/widgets/label.h"
 #include "window/main_window.h"
+#include "window/about_changelog.h"
 #include "kiv/ui/scrollbars.h"
 #include <QApplication>
 #include <QDesktopWidget>
@@ -59,19 +60,19 @@ QString changelog_text()
 
 } // namespace
 
-void MainWindow::show_about()
+void show_about(QWidget* over)
 {
     if (!about_window) {
         about_window = new kiv::dialog_about(nullptr, true, QStringLiteral("#logobg{ background-image:url(:/images/Head.png);}"),
                                              97, 10);
         about_window->default_3rdparty_libs(true, true);
         auto* link = new kiv::clickable_label(
-            QStringLiteral("<span style=\"color:#728a84; text-decoration:underline;\">") + tr("Changelog") +
+            QStringLiteral("<span style=\"color:#728a84; text-decoration:underline;\">") + MainWindow::tr("Changelog") +
                 QStringLiteral("</span><br>"),
             true);
         link->setCursor(Qt::PointingHandCursor);
         link->setAlignment(Qt::AlignHCenter);
-        QObject::connect(link, &kiv::clickable_label::clicked, this, [this] { show_changelog(); });
+        QObject::connect(link, &kiv::clickable_label::clicked, over, [] { show_changelog(); });
         if (about_window->layout_outer)
             about_window->layout_outer->addWidget(link);
         else if (about_window->layout())
@@ -80,7 +81,7 @@ void MainWindow::show_about()
         about_window->setFixedWidth(int(1.2 * about_window->sizeHint().width()));
     }
     QRect placed = about_window->geometry();
-    const QRect main = geometry();
+    const QRect main = over->geometry();
     placed.moveCenter(QPoint(main.x() + main.width() / 2, main.y() + main.height() / 2));
     // Only where the whole window stays on the screen; else it keeps its place.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -91,12 +92,12 @@ void MainWindow::show_about()
     about_window->raise();
 }
 
-void MainWindow::show_changelog()
+void show_changelog()
 {
     if (!changelog_window) {
         changelog_window = new QTextEdit;
         changelog_window->setHtml(changelog_text());
-        changelog_window->setWindowTitle(tr("Changelog"));
+        changelog_window->setWindowTitle(MainWindow::tr("Changelog"));
         changelog_window->resize(700, 700);
         changelog_window->setMinimumSize(200, 100);
         changelog_window->setReadOnly(true);
@@ -109,17 +110,17 @@ void MainWindow::show_changelog()
     changelog_window->raise();
 }
 
-void MainWindow::show_help()
+void show_help()
 {
     kiv::open_help(QStringLiteral(":/help/index_%1.html"));
 }
 
-QWidget* MainWindow::about_dialog()
+QWidget* about_dialog()
 {
     return about_window;
 }
 
-QWidget* MainWindow::changelog_view()
+QWidget* changelog_view()
 {
     return changelog_window;
 }

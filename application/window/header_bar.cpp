@@ -5,6 +5,7 @@
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/layout.h"
 #include "window/kiv_graphics_view.h"
+#include "window/about_changelog.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include <QButtonGroup>
@@ -64,7 +65,7 @@ void MainWindow::add_header_bar()
              p::column_width(32));
     about_button = icon_button(QStringLiteral(":/images/icon_about.png"), false, false,
                                tr("Show information about the application"));
-    top->add(about_button, [this] { show_about(); }, p::size(23, 22), p::margin_right(10));
+    top->add(about_button, [this] { show_about(this); }, p::size(23, 22), p::margin_right(10));
     help_button = icon_button(QStringLiteral(":/images/icon_help.png"), false, false,
                               tr("Show documentation, shortcuts and usage information"));
     top->add(help_button, [this] { show_help(); }, p::size(23, 22), p::margin_right(30), p::column_width(52));

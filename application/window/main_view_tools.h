@@ -12,6 +12,14 @@ class QMouseEvent;
 class QPainter;
 class kiv_graphics_view;
 
+// The polygon and alignment tools' state between mouse events.
+struct main_view_tool_state {
+    int current_polygon = -1; // the polygon being edited, -1 none
+    int selected_node = -1;   // its selected point, -1 none
+    // The alignment tool's first click in scene coordinates; (0, 0) is none.
+    QPointF alignment_start;
+};
+
 namespace main_view_tools {
 
 // Photo pixels <-> scene coordinates. Over an image background in the

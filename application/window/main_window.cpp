@@ -12,6 +12,7 @@
 #include "kiv/widgets/fonts.h"
 #include "kiv/ui/scrollbars.h"
 #include "window/kiv_graphics_view.h"
+#include "window/startup_arguments.h"
 #include "window/problem_notice.h"
 #include "window/wrap_in_panel.h"
 
@@ -27,16 +28,41 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-MainWindow* MainWindow::instance = nullptr;
+QPointer<MainWindow> MainWindow::instance;
 
-std::function<QRect(QWidget*)> MainWindow::available_screen_area = [](QWidget* widget) {
+void MainWindow::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    problems.report(icon, title, text);
+}
+
+std::function<QRect(QWidget*)> available_screen_area = [](QWidget* widget) {
     QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 };
 
 namespace {
+
 namespace p = kiv::qt::property;
+
+// The window's size for the available area of its screen (the minimum size
+// may still widen it).
+QSize window_size_for(const QRect& available)
+{
+    return QSize(std::min(available.width(), 1300) - 20, std::min(available.height(), 940) - 60);
 }
+
+// Ctrl+Shift+L and Ctrl+Shift+R open the application log (or raise it when open).
+void add_log_shortcuts(kiv::application_log* log, QWidget* widget)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_L),
+                                     QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_R)}) {
+        auto* shortcut = new QShortcut(keys, widget);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, log, &kiv::application_log::open_log_window);
+    }
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : kiv::main_window(parent)
@@ -45,7 +71,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect_engine();
     connect_workflow();
     engine().icc_lut = kiv::make_icc_lut();
-    take_over_critical_boxes();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
 
@@ -67,6 +92,7 @@ MainWindow::MainWindow(QWidget* parent)
         start_remote_mode();
 
     instance = this;
+    problems.take_over_critical_boxes();
 
     const QRect available = available_screen_area(this);
     resize(window_size_for(available));
@@ -92,7 +118,7 @@ MainWindow::MainWindow(QWidget* parent)
     view_column->setContentsMargins(0, 0, 0, 0);
     view_column->setSpacing(0);
     // Hidden until unattended work meets a problem.
-    notice = new problem_notice;
+    notice = problems.build_notice();
     view_column->addWidget(notice);
     build_views(view_column);
     if (main_view)
@@ -109,7 +135,7 @@ MainWindow::MainWindow(QWidget* parent)
     file_open_timer.start -= std::chrono::seconds(100);
 
     restore_settings();
-    restore_themes();
+    themes.restore();
     open_startup_files(QCoreApplication::arguments());
     if (bw_point_widget)
         bw_point_widget->update_value_midrange_by_value();
@@ -131,11 +157,6 @@ MainWindow::MainWindow(QWidget* parent)
     half_second_timer->start(500);
 
     QTimer::singleShot(1, this, [this] { scroll_to_current_thumbnail(); });
-}
-
-QSize MainWindow::window_size_for(const QRect& available)
-{
-    return QSize(std::min(available.width(), 1300) - 20, std::min(available.height(), 940) - 60);
 }
 
 void MainWindow::build_thumbnail_strip(QVBoxLayout* column)
@@ -185,14 +206,4 @@ void MainWindow::build_panel_column()
     add_theme_cell(panel_column);
     add_save_cell(panel_column);
     panel_column->addStretch(1);
-}
-
-void MainWindow::add_log_shortcuts(kiv::application_log* log, QWidget* widget)
-{
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_L),
-                                     QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_R)}) {
-        auto* shortcut = new QShortcut(keys, widget);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, log, &kiv::application_log::open_log_window);
-    }
 }

@@ -6,16 +6,34 @@
 
 #include <QDebug>
 
-QString MainWindow::colour_pick_message(int code)
+namespace {
+
+// The message for a reply code of "SetMetadata" (0 is success: empty).
+QString colour_pick_message(int code)
 {
     switch (code) {
     case 0: return QString();
-    case -1: return tr("IPC command failed.");
-    case 1: return tr("Metadata variable not found.");
-    case 2: return tr("Metadata variable not compatible.");
-    default: return tr("Unknown error (%1).").arg(code);
+    case -1: return MainWindow::tr("IPC command failed.");
+    case 1: return MainWindow::tr("Metadata variable not found.");
+    case 2: return MainWindow::tr("Metadata variable not compatible.");
+    default: return MainWindow::tr("Unknown error (%1).").arg(code);
     }
 }
+
+void colour_pick_answered(QWidget* window, kiv::ipc_v2_response* response)
+{
+    const int code = response->is_ready() ? response->get_data().toInt() : -1;
+    if (code != 0) {
+        kiv::message_box::warning(window, MainWindow::tr("Can't set metadata"),
+                                  MainWindow::tr("Can't set metadata variable:\n%1\n\nPlease make sure you have "
+                                                 "selected a valid color variable in the settings dialog.")
+                                      .arg(colour_pick_message(code)),
+                                  QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    response->deleteLater();
+}
+
+} // namespace
 
 void MainWindow::colour_picked(const QColor& colour)
 {
@@ -35,22 +53,9 @@ void MainWindow::colour_picked(const QColor& colour)
     arguments.insert(QStringLiteral("Code"), code);
     arguments.insert(QStringLiteral("Value"), QVariant(colour));
     kiv::ipc_v2_response* response = remote_server->call_async(QStringLiteral("SetMetadata"), arguments);
-    connect(response, &kiv::ipc_v2_response::finished, this, [this, response] { colour_pick_answered(response); });
+    connect(response, &kiv::ipc_v2_response::finished, this, [this, response] { colour_pick_answered(this, response); });
     // With no companion connected no answer can come: say so instead of
     // waiting for ever.
     if (!remote_server->is_connected())
         response->mark_error(kiv::ipc_v2_response::Aborted);
-}
-
-void MainWindow::colour_pick_answered(kiv::ipc_v2_response* response)
-{
-    const int code = response->is_ready() ? response->get_data().toInt() : -1;
-    if (code != 0) {
-        kiv::message_box::warning(this, tr("Can't set metadata"),
-                                  tr("Can't set metadata variable:\n%1\n\nPlease make sure you have selected a "
-                                     "valid color variable in the settings dialog.")
-                                      .arg(colour_pick_message(code)),
-                                  QMessageBox::Ok, QMessageBox::NoButton);
-    }
-    response->deleteLater();
 }

@@ -1,5 +1,6 @@
 // Remote mode and the files named on the command line.
 #include "window/main_window.h"
+#include "window/startup_arguments.h"
 
 #include "kiv/base/global_storage.h"
 
@@ -8,7 +9,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-bool MainWindow::remote_mode_requested(const QStringList& arguments)
+bool remote_mode_requested(const QStringList& arguments)
 {
     return arguments.size() >= 2 && arguments.at(1) == QLatin1String("--enable-remote");
 }
@@ -47,7 +48,7 @@ void MainWindow::start_remote_mode()
     _exit(1);
 }
 
-QStringList MainWindow::startup_files(const QStringList& arguments)
+QStringList startup_files(const QStringList& arguments)
 {
     if (arguments.size() == 2) {
         if (QFile::exists(arguments.at(1)))

@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-QStringList MainWindow::remove_brush_files(const QString& folder)
+namespace {
+
+// Removes the folder's regular, visible ".brush" files (never a symbolic
+// link's target); returns the names that could not be removed.
+QStringList remove_brush_files(const QString& folder)
 {
     QStringList kept;
     // Visible regular files only: no hidden files, no folders, and never
@@ -33,6 +37,8 @@ QStringList MainWindow::remove_brush_files(const QString& folder)
     }
     return kept;
 }
+
+} // namespace
 
 void MainWindow::reset_photo_alignment()
 {

@@ -5,6 +5,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/widget_fold.h"
 #include "window/kiv_graphics_view.h"
+#include "panels/panel_values.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include "window/settings_numbers.h"
@@ -36,12 +37,46 @@ int key_colour_button_id(int stored)
     return stored == 2 ? 0 : stored == 1 ? 2 : 1;
 }
 
-} // namespace
-
-bool MainWindow::settings_writes_allowed() const
+// The stored zoom (1: fit) and view centre ((0, 0): left as it is), only
+// while a photo is loaded (else fit); the last of the restore's deferred steps.
+void restore_view(MainWindow& w, float z, QPointF c)
 {
-    return construction_complete && !flags::get(dont_save_flag, false);
+    // A stored zoom and centre belong to a photo; an empty window is fitted.
+    if (z != 1.0f && w.engine().photo_rotated)
+        w.zoom(z * 100);
+    else
+        w.fit(true);
+    if (w.main_view && w.engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
+        w.main_view->centerOn(c);
+    w.restore_finished = true;
 }
+
+// The restore's deferred steps once the constructor has ended: border
+// shrink, 50 ms later the refresh, 50 ms later restore_view.
+void restore_view_steps(MainWindow& w, float stored_zoom, QPointF stored_centre)
+{
+    // The photo loads of the constructor wait for the metadata tool in a
+    // local event loop, where this step may come due: it belongs to the
+    // finished window with its photo in, so it waits for the end.
+    if (!w.construction_complete) {
+        QTimer::singleShot(100, &w, [&w, stored_zoom, stored_centre] { restore_view_steps(w, stored_zoom, stored_centre); });
+        return;
+    }
+    w.engine().border_shrink(false, false);
+    QTimer::singleShot(50, &w, [&w, stored_zoom, stored_centre] {
+        w.engine().update_images();
+        QTimer::singleShot(50, &w, [&w, stored_zoom, stored_centre] { restore_view(w, stored_zoom, stored_centre); });
+    });
+}
+
+// save_settings writes only after construction and while the last files are
+// not being reloaded.
+bool settings_writes_allowed(const MainWindow& w)
+{
+    return w.construction_complete && !flags::get(dont_save_flag, false);
+}
+
+} // namespace
 
 void MainWindow::restore_save_folder()
 {
@@ -71,15 +106,15 @@ void MainWindow::restore_settings()
         });
     }
 
-    read_save_panel_values(s);
-    read_mask_panel_values(s);
+    read_save_panel_values(*this, s);
+    read_mask_panel_values(*this, s);
     // The stored background type is clicked once the window runs, after the
     // key colour.
-    QTimer::singleShot(5, this, [this] { read_background_panel_values(settings); });
-    read_navigation_panel_values(s);
-    read_photo_panel_values(s);
-    if (theme_fold)
-        theme_fold->set_folded(s.value("fold_theme", false).toBool());
+    QTimer::singleShot(5, this, [this] { read_background_panel_values(*this, settings); });
+    read_navigation_panel_values(*this, s);
+    read_photo_panel_values(*this, s);
+    if (themes.fold())
+        themes.fold()->set_folded(s.value("fold_theme", false).toBool());
     read_modifications_panel_values(s);
     workflow().recent.budget = stored_images_budget(s);
 
@@ -87,23 +122,7 @@ void MainWindow::restore_settings()
     // is then, before the stored one is put back.
     const float stored_zoom = stored_float(s, "view_zoom", 1.0f);
     const QPointF stored_centre = stored_point(s, "view_center", QPointF(0, 0));
-    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
-}
-
-void MainWindow::restore_view_steps(float stored_zoom, QPointF stored_centre)
-{
-    // The photo loads of the constructor wait for the metadata tool in a
-    // local event loop, where this step may come due: it belongs to the
-    // finished window with its photo in, so it waits for the end.
-    if (!construction_complete) {
-        QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(stored_zoom, stored_centre); });
-        return;
-    }
-    engine().border_shrink(false, false);
-    QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] {
-        engine().update_images();
-        QTimer::singleShot(50, this, [this, stored_zoom, stored_centre] { restore_view(stored_zoom, stored_centre); });
-    });
+    QTimer::singleShot(100, this, [this, stored_zoom, stored_centre] { restore_view_steps(*this, stored_zoom, stored_centre); });
 }
 
 void MainWindow::reopen_last_files()
@@ -150,21 +169,9 @@ void MainWindow::restore_photo_placement(float scale, QPoint shift)
         photo_shift_readout_hook(shift);
 }
 
-void MainWindow::restore_view(float z, QPointF c)
-{
-    // A stored zoom and centre belong to a photo; an empty window is fitted.
-    if (z != 1.0f && engine().photo_rotated)
-        zoom(z * 100);
-    else
-        fit(true);
-    if (main_view && engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
-        main_view->centerOn(c);
-    restore_finished = true;
-}
-
 void MainWindow::save_settings()
 {
-    if (!settings_writes_allowed())
+    if (!settings_writes_allowed(*this))
         return;
     QSettings& s = settings;
     const QString photo_text = photo_path_edit ? photo_path_edit->text() : workflow().photo_path;
@@ -172,11 +179,11 @@ void MainWindow::save_settings()
         s.setValue("settings_file_last_photo", photo_text);
     if (background_path_edit && !background_path_edit->text().isEmpty())
         s.setValue("settings_file_last_background", background_path_edit->text());
-    write_photo_panel_values(s);
-    write_save_panel_values(s);
-    write_background_panel_values(s);
-    write_navigation_panel_values(s);
-    write_mask_panel_values(s);
+    write_photo_panel_values(*this, s);
+    write_save_panel_values(*this, s);
+    write_background_panel_values(*this, s);
+    write_navigation_panel_values(*this, s);
+    write_mask_panel_values(*this, s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it
     // would open the next photo on one corner.
     if (main_view && engine().photo_rotated) {
@@ -184,7 +191,7 @@ void MainWindow::save_settings()
         const QWidget* port = main_view->viewport();
         s.setValue("view_center", main_view->mapToScene(port->width() / 2, port->height() / 2));
     }
-    if (theme_fold)
-        s.setValue("fold_theme", theme_fold->is_folded());
+    if (themes.fold())
+        s.setValue("fold_theme", themes.fold()->is_folded());
     write_modifications_panel_values(s);
 }

@@ -4,6 +4,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
+#include "window/window_shortcuts.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -18,43 +19,43 @@ public:
 };
 } // namespace kiv
 
-std::vector<std::pair<QKeySequence, QAbstractButton*>> MainWindow::button_shortcut_table() const
+std::vector<std::pair<QKeySequence, QAbstractButton*>> button_shortcut_table(const MainWindow& w)
 {
-    const auto tool = [this](int id) { return tool_group ? tool_group->button(id) : nullptr; };
-    const auto mode = [this](int id) { return view_mode_buttons ? view_mode_buttons->button(id) : nullptr; };
+    const auto tool = [&w](int id) { return w.tool_group ? w.tool_group->button(id) : nullptr; };
+    const auto mode = [&w](int id) { return w.view_mode_buttons ? w.view_mode_buttons->button(id) : nullptr; };
     return {
         {QKeySequence(Qt::Key_F1), mode(0)},
         {QKeySequence(Qt::Key_F2), mode(1)},
         {QKeySequence(Qt::Key_F3), mode(2)},
         {QKeySequence(Qt::Key_F4), mode(3)},
         {QKeySequence(Qt::Key_F5), mode(4)},
-        {QKeySequence(QKeySequence::Copy), copy_markings_button},
-        {QKeySequence(QKeySequence::Paste), paste_markings_button},
+        {QKeySequence(QKeySequence::Copy), w.copy_markings_button},
+        {QKeySequence(QKeySequence::Paste), w.paste_markings_button},
         {QKeySequence(Qt::Key_1), tool(0)},
         {QKeySequence(Qt::Key_2), tool(1)},
         {QKeySequence(Qt::Key_3), tool(2)},
         {QKeySequence(Qt::Key_4), tool(3)},
         {QKeySequence(Qt::Key_5), tool(4)},
-        {QKeySequence(Qt::Key_B), highlight_markings_button},
-        {QKeySequence(Qt::Key_E), highlight_alpha_button},
-        {QKeySequence(Qt::Key_H), help_button},
-        {QKeySequence(Qt::CTRL + Qt::Key_Left), previous_photo_button},
-        {QKeySequence(Qt::CTRL + Qt::Key_Right), next_photo_button},
-        {QKeySequence(Qt::CTRL + Qt::Key_0), navigation_fit_button},
-        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_0), one_to_one_button},
+        {QKeySequence(Qt::Key_B), w.highlight_markings_button},
+        {QKeySequence(Qt::Key_E), w.highlight_alpha_button},
+        {QKeySequence(Qt::Key_H), w.help_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_Left), w.previous_photo_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_Right), w.next_photo_button},
+        {QKeySequence(Qt::CTRL + Qt::Key_0), w.navigation_fit_button},
+        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_0), w.one_to_one_button},
     };
 }
 
 void MainWindow::add_button_shortcuts()
 {
-    for (const auto& entry : button_shortcut_table()) {
+    for (const auto& entry : button_shortcut_table(*this)) {
         auto* shortcut = new QShortcut(entry.first, this);
         shortcut->setContext(Qt::WindowShortcut);
         // The button is looked up when the key comes: a panel built later
         // still gets its key.
         const QKeySequence key = entry.first;
         connect(shortcut, &QShortcut::activated, this, [this, key] {
-            for (const auto& e : button_shortcut_table())
+            for (const auto& e : button_shortcut_table(*this))
                 if (e.first == key && e.second)
                     e.second->click();
         });
@@ -62,12 +63,12 @@ void MainWindow::add_button_shortcuts()
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)}) {
         auto* shortcut = new kiv::shortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { delete_selected_node(); });
+        connect(shortcut, &QShortcut::activated, this, [this] { delete_selected_node(*this); });
     }
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { finish_polygon(); });
+        connect(shortcut, &QShortcut::activated, this, [this] { finish_polygon(*this); });
     }
     const auto add = [this](const QKeySequence& key, const std::function<void()>& action) {
         auto* shortcut = new QShortcut(key, this);
@@ -86,11 +87,11 @@ void MainWindow::add_remaining_shortcuts()
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    add(QKeySequence(Qt::Key_Plus), [this] { zoom_step(true); });
-    add(QKeySequence(Qt::CTRL + Qt::Key_Plus), [this] { zoom_step(true); });
-    add(QKeySequence(Qt::Key_Minus), [this] { zoom_step(false); });
-    add(QKeySequence(Qt::CTRL + Qt::Key_Minus), [this] { zoom_step(false); });
-    add(QKeySequence(Qt::Key_Escape), [this] { leave_tools(); });
+    add(QKeySequence(Qt::Key_Plus), [this] { zoom_step(*this, true); });
+    add(QKeySequence(Qt::CTRL + Qt::Key_Plus), [this] { zoom_step(*this, true); });
+    add(QKeySequence(Qt::Key_Minus), [this] { zoom_step(*this, false); });
+    add(QKeySequence(Qt::CTRL + Qt::Key_Minus), [this] { zoom_step(*this, false); });
+    add(QKeySequence(Qt::Key_Escape), [this] { leave_tools(*this); });
     add(QKeySequence(Qt::Key_R), [this] {
         if (rotation_mode_button)
             rotation_mode_button->click();
@@ -101,7 +102,7 @@ void MainWindow::add_remaining_shortcuts()
     });
 }
 
-int MainWindow::shift_value()
+int shift_value()
 {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     if (held & Qt::AltModifier)
@@ -113,7 +114,7 @@ int MainWindow::shift_value()
     return 1;
 }
 
-float MainWindow::zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in)
+float zoom_step_target(float scale_percent, const std::vector<float>& steps, bool in)
 {
     if (steps.empty())
         return 0.0f;
@@ -124,59 +125,59 @@ float MainWindow::zoom_step_target(float scale_percent, const std::vector<float>
     return 0.0f;
 }
 
-void MainWindow::zoom_step(bool in)
+void zoom_step(MainWindow& w, bool in)
 {
-    if (!main_view || !zoom_list)
+    if (!w.main_view || !w.zoom_list)
         return;
     std::vector<float> steps;
-    for (int i = 0; i < zoom_list->count(); ++i)
-        steps.push_back(zoom_list->itemData(i).toFloat());
-    const float target = zoom_step_target(float(main_view->transform().m11() * 100.0), steps, in);
+    for (int i = 0; i < w.zoom_list->count(); ++i)
+        steps.push_back(w.zoom_list->itemData(i).toFloat());
+    const float target = zoom_step_target(float(w.main_view->transform().m11() * 100.0), steps, in);
     if (target > 0.0f)
-        zoom(target);
+        w.zoom(target);
 }
 
-void MainWindow::delete_selected_node()
+void delete_selected_node(MainWindow& w)
 {
-    if (current_polygon < 0 || current_polygon >= int(engine().polygons.size()))
+    if (w.current_polygon < 0 || w.current_polygon >= int(w.engine().polygons.size()))
         return;
-    std::vector<polygon_point>& nodes = engine().polygons[size_t(current_polygon)].points;
-    if (nodes.empty() || selected_node < 0 || selected_node >= int(nodes.size()))
+    std::vector<polygon_point>& nodes = w.engine().polygons[size_t(w.current_polygon)].points;
+    if (nodes.empty() || w.selected_node < 0 || w.selected_node >= int(nodes.size()))
         return;
-    nodes.erase(nodes.begin() + selected_node);
-    if (selected_node >= int(nodes.size()))
-        selected_node = int(nodes.size()) - 1;
+    nodes.erase(nodes.begin() + w.selected_node);
+    if (w.selected_node >= int(nodes.size()))
+        w.selected_node = int(nodes.size()) - 1;
     if (nodes.empty()) {
-        selected_node = -1;
-        current_polygon = -1;
+        w.selected_node = -1;
+        w.current_polygon = -1;
     }
-    engine().polygon_layer_stale = true;
-    engine().update_images();
+    w.engine().polygon_layer_stale = true;
+    w.engine().update_images();
 }
 
-void MainWindow::finish_polygon()
+void finish_polygon(MainWindow& w)
 {
-    current_polygon = -1;
-    selected_node = -1;
-    engine().update_images();
+    w.current_polygon = -1;
+    w.selected_node = -1;
+    w.engine().update_images();
 }
 
-void MainWindow::leave_tools()
+void leave_tools(MainWindow& w)
 {
-    if (tool_group)
-        for (QAbstractButton* tool : tool_group->buttons())
+    if (w.tool_group)
+        for (QAbstractButton* tool : w.tool_group->buttons())
             if (tool->isChecked())
                 tool->setChecked(false);
-    for (QAbstractButton* mode : {rotation_mode_button, alignment_mode_button})
+    for (QAbstractButton* mode : {w.rotation_mode_button, w.alignment_mode_button})
         if (mode && mode->isChecked())
             mode->setChecked(false);
-    current_polygon = -1;
-    selected_node = -1;
-    if (main_view)
-        main_view->viewport()->update();
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    if (external_view)
-        external_view->setWindowState(external_view->windowState() & ~Qt::WindowFullScreen);
+    w.current_polygon = -1;
+    w.selected_node = -1;
+    if (w.main_view)
+        w.main_view->viewport()->update();
+    w.setWindowState(w.windowState() & ~Qt::WindowFullScreen);
+    if (w.external_view)
+        w.external_view->setWindowState(w.external_view->windowState() & ~Qt::WindowFullScreen);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -93,6 +93,4 @@ MainWindow::~MainWindow()
             item->owner = nullptr;
     if (main_view)
         main_view->owner = nullptr;
-    if (instance == this)
-        instance = nullptr;
 }

@@ -17,10 +17,6 @@ void MainWindow::update_photo_offset()
             item->painted_shift = item->photo_shift;
 }
 
-// No display transform of its own is known for the external window here, so
-// it shows the main scene's images (the destination stays empty).
-void MainWindow::update_external_image(const image_qt&, image_qt&) {}
-
 int MainWindow::main_view_background_type() const
 {
     return main_view ? main_view->background_type : 0;

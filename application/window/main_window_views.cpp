@@ -6,6 +6,9 @@
 #include <QGraphicsScene>
 #include <QVBoxLayout>
 
+// The main scene with main_item and main_view (added to the column with
+// stretch 1 when one is given), and the hidden external window on its own
+// scene with external_item. The navigation panel makes navigation_view.
 void MainWindow::build_views(QVBoxLayout* column)
 {
     // One item whose rectangle follows the view mode: no index to keep.
@@ -32,6 +35,8 @@ void MainWindow::build_views(QVBoxLayout* column)
     };
 }
 
+// The photo panel's "Shift" and "Scale" header labels show while show is true
+// and the background type is image.
 void MainWindow::display_shift_scale(bool show)
 {
     const bool visible = show && main_view && main_view->background_type == 3;

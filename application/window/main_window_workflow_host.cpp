@@ -18,12 +18,12 @@ void window_workflow_host::report_problem(QMessageBox::Icon icon, const QString&
 
 void window_workflow_host::begin_unattended()
 {
-    ++window_.unattended_depth;
+    window_.problems.begin_unattended();
 }
 
 void window_workflow_host::end_unattended()
 {
-    --window_.unattended_depth;
+    window_.problems.end_unattended();
 }
 
 QMessageBox::StandardButton window_workflow_host::ask(const QString& title, const QString& text,

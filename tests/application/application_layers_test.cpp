@@ -145,11 +145,9 @@ TEST(application_layers, no_units_use_each_other_in_a_circle)
 
 TEST(application_layers, only_the_window_itself_reaches_the_global_window)
 {
-    // The window sets the global at construction and clears it when it goes;
-    // the toolkit's critical-box hook is a plain function and can carry no
-    // window. Everything else is given what it works on.
-    const std::set<QString> allowed = {"main.cpp", "window/main_window.cpp", "window/main_window_shutdown.cpp",
-                                       "window/main_window_problems.cpp"};
+    // Only the program's start and the window's construction may touch a
+    // global window; everything else is given what it works on.
+    const std::set<QString> allowed = {"main.cpp", "window/main_window.cpp"};
     const QDir root(application_dir());
     QDirIterator it(root.path(), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     int files = 0;

@@ -5,7 +5,7 @@
 namespace kiv {
 
 std::function<void(const QString& title, const QString& text)> critical_box_hook;
-bool (*critical_box_shower)(const QString& title, const QString& text) = nullptr;
+std::function<bool(const QString& title, const QString& text)> critical_box_shower;
 void (*fatal_box_shower)(const QString& message) = nullptr;
 
 void critical_box(const QString& title, const QString& text)

@@ -12,8 +12,9 @@ namespace kiv {
 extern std::function<void(const QString& title, const QString& text)> critical_box_hook;
 
 // Installed by the widget layer: shows a modal critical box where one can be
-// shown and returns true, else returns false.
-extern bool (*critical_box_shower)(const QString& title, const QString& text);
+// shown and returns true, else returns false. The application may put its own
+// handler in front (it keeps the earlier one).
+extern std::function<bool(const QString& title, const QString& text)> critical_box_shower;
 
 // Installed by the widget layer: the box after a fatal log message (the line is already written).
 extern void (*fatal_box_shower)(const QString& message);

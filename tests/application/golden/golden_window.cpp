@@ -81,7 +81,7 @@ bool golden_window::load_background(const QString& path)
 
 bool golden_window::apply_theme(const QString& background, const QString& look)
 {
-    window_->add_theme(background, look);
+    window_->themes.add(background, look);
     const QList<widget_theme*> tiles = window_->findChildren<widget_theme*>();
     if (tiles.isEmpty())
         return false;

@@ -1,6 +1,7 @@
 #include "engine/lut_rgba_variable.h"
 #include "panel_fixture.h"
 #include "panels/lut_export.h"
+#include "panels/mask_panel.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include <QFileDialog>
@@ -68,7 +69,7 @@ TEST(lut_export, exports_the_key_without_a_photo_and_reads_back)
     ASSERT_FALSE(w->engine().photo);
     QTemporaryDir dir;
     const QString path = dir.filePath("green screen.look.kivlut");
-    ASSERT_TRUE(w->export_lut_to(path));
+    ASSERT_TRUE(export_lut_to(w->engine(), path));
     EXPECT_FALSE(w->engine().photo);
     EXPECT_TRUE(w->engine().preview.isNull());
 
@@ -131,7 +132,7 @@ TEST(lut_export, unwritable_target_says_so)
         d->selectFile(path);
         static_cast<QDialog*>(d)->accept();
     });
-    w->export_lut();
+    export_lut(*w.window);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Error");
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -2,6 +2,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/mask_panel.h"
 #include "panels/panel_rows.h"
 #include "panel_fixture.h"
 #include "support/event_wait.h"
@@ -308,7 +309,7 @@ TEST(mask_panel, a_point_move_right_after_a_midrange_move_is_ignored)
     panel_window w(false);
     kiv::black_white_point_optimizer& bw = *w->bw_point_widget;
     w->auto_optimize_box->click();
-    w->optimizer_midrange_moved();
+    optimizer_midrange_moved(*w.window);
     EXPECT_FALSE(w->auto_optimize_box->isChecked());
     EXPECT_TRUE(w->optimizer_busy);
     const float manual = bw.value_black_manual;

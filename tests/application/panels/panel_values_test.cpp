@@ -4,6 +4,7 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panel_fixture.h"
+#include "panels/panel_values.h"
 #include "support/event_wait.h"
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -38,12 +39,12 @@ TEST(panel_values, mask_and_manipulation_values_round_trip)
         w->shadow_offset_fader->set_value(120, true);
         w->manipulations_fold->set_folded(true);
 
-        w->write_mask_panel_values(w->settings);
+        write_mask_panel_values(*w.window, w->settings);
         w->write_modifications_panel_values(w->settings);
         w->settings.sync();
     }
     panel_window r(true, false);
-    r->read_mask_panel_values(r->settings);
+    read_mask_panel_values(*r.window, r->settings);
     r->read_modifications_panel_values(r->settings);
 
     EXPECT_EQ(r->brush_smoothness_edit->text(), "31");
@@ -74,7 +75,7 @@ TEST(panel_values, mask_and_manipulation_values_round_trip)
 TEST(panel_values, defaults_from_an_empty_store)
 {
     panel_window w;
-    w->read_mask_panel_values(w->settings);
+    read_mask_panel_values(*w.window, w->settings);
     w->read_modifications_panel_values(w->settings);
     EXPECT_EQ(w->brush_smoothness_edit->text(), "5");
     EXPECT_EQ(w->remove_dust_edit->text(), "0");

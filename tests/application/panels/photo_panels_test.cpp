@@ -7,6 +7,7 @@
 #include "support/event_wait.h"
 #include "support/keying_photo.h"
 #include "window/kiv_graphics_view.h"
+#include "panels/panel_values.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include <QComboBox>
@@ -180,14 +181,14 @@ TEST(photo_panels, values_round_trip_and_screenshot)
         p->photo_fold->set_folded(true);
         p->shift_x_readout->setText("12");
         p->shift_y_readout->setText("-7");
-        p->write_navigation_panel_values(p->settings);
-        p->write_background_panel_values(p->settings);
-        p->write_photo_panel_values(p->settings);
+        write_navigation_panel_values(*p.window, p->settings);
+        write_background_panel_values(*p.window, p->settings);
+        write_photo_panel_values(*p.window, p->settings);
     }
     photo_panels r(false);
-    r->read_navigation_panel_values(r->settings);
-    r->read_background_panel_values(r->settings);
-    r->read_photo_panel_values(r->settings);
+    read_navigation_panel_values(*r.window, r->settings);
+    read_background_panel_values(*r.window, r->settings);
+    read_photo_panel_values(*r.window, r->settings);
     // The photo's place comes back with the last files.
     r->reopen_last_files();
     EXPECT_EQ(r->brightness_dial->value(), 90000);

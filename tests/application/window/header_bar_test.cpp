@@ -6,7 +6,9 @@
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "window/kiv_graphics_view.h"
+#include "window/about_changelog.h"
 #include "window/main_window.h"
+#include "window/window_shortcuts.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -96,9 +98,9 @@ TEST(ZoomSteps, TheZoomListIsSteppedFromTheCurrentScale)
         {0.5f, false, 1},   {149.8f, true, 150}, {150, true, 200},
     };
     for (const row& r : rows)
-        EXPECT_FLOAT_EQ(MainWindow::zoom_step_target(r.scale, list, r.in), r.expected)
+        EXPECT_FLOAT_EQ(zoom_step_target(r.scale, list, r.in), r.expected)
             << r.scale << (r.in ? " in" : " out");
-    EXPECT_EQ(MainWindow::zoom_step_target(100, {}, true), 0.0f);
+    EXPECT_EQ(zoom_step_target(100, {}, true), 0.0f);
 }
 
 TEST_F(window_fixture, ShiftStepsFollowTheHeldModifiers)
@@ -119,7 +121,7 @@ TEST_F(window_fixture, ShiftStepsFollowTheHeldModifiers)
     for (const row& r : rows) {
         // A key press carries the modifiers the application then reports.
         QTest::keyPress(&window, Qt::Key_F12, r.held);
-        EXPECT_EQ(MainWindow::shift_value(), r.expected) << int(r.held);
+        EXPECT_EQ(shift_value(), r.expected) << int(r.held);
         QTest::keyRelease(&window, Qt::Key_F12, r.held);
     }
 }
@@ -192,21 +194,21 @@ TEST_F(window_fixture, DeletingNodesOfThePolygon)
     // Last node: the selection moves to the new last; a middle node: it stays.
     window.current_polygon = 0;
     window.selected_node = 2;
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons[0].points.size(), 2u);
     EXPECT_EQ(window.selected_node, 1);
     window.selected_node = 0;
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons[0].points.size(), 1u);
     EXPECT_EQ(window.selected_node, 0);
     // The only node: no polygon stays selected, the empty one stays in the list.
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_TRUE(window.engine().polygons[0].points.empty());
     EXPECT_EQ(window.selected_node, -1);
     EXPECT_EQ(window.current_polygon, -1);
     EXPECT_EQ(window.engine().polygons.size(), 1u);
     // Nothing selected: nothing happens.
-    window.delete_selected_node();
+    delete_selected_node(window);
     EXPECT_EQ(window.engine().polygons.size(), 1u);
 }
 
@@ -266,10 +268,10 @@ TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
 {
     ASSERT_TRUE(kiv::install_translators("en"));
     window.about_button->click();
-    QWidget* about = MainWindow::about_dialog();
+    QWidget* about = about_dialog();
     ASSERT_NE(about, nullptr);
     window.about_button->click();
-    EXPECT_EQ(MainWindow::about_dialog(), about);
+    EXPECT_EQ(about_dialog(), about);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     QStringList captions;
     for (QLabel* label : about->findChildren<QLabel*>())
@@ -282,8 +284,8 @@ TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
     // The dark body under the logo band.
     EXPECT_EQ(shot.pixel(5, shot.height() - 5), qRgb(47, 47, 47));
 
-    window.show_changelog();
-    QWidget* changelog = MainWindow::changelog_view();
+    show_changelog();
+    QWidget* changelog = changelog_view();
     ASSERT_NE(changelog, nullptr);
     EXPECT_EQ(changelog->size(), QSize(700, 700));
     EXPECT_FALSE(changelog->testAttribute(Qt::WA_QuitOnClose));

@@ -10,6 +10,7 @@
 #include "support/std_stream_capture.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
+#include "window/startup_arguments.h"
 #include "window/wrap_in_panel.h"
 
 #include <QButtonGroup>
@@ -32,11 +33,11 @@ namespace {
 
 // Puts a screen of the given available size under every window made while it lives.
 struct screen_of {
-    explicit screen_of(QRect available) : saved(MainWindow::available_screen_area)
+    explicit screen_of(QRect available) : saved(available_screen_area)
     {
-        MainWindow::available_screen_area = [available](QWidget*) { return available; };
+        available_screen_area = [available](QWidget*) { return available; };
     }
-    ~screen_of() { MainWindow::available_screen_area = saved; }
+    ~screen_of() { available_screen_area = saved; }
     std::function<QRect(QWidget*)> saved;
 };
 
@@ -152,7 +153,7 @@ TEST(main_window_construction, remote_mode_only_for_the_exact_first_argument)
         {{"moravel", "--enable-remote "}, false},
     };
     for (const cas& c : cases)
-        EXPECT_EQ(MainWindow::remote_mode_requested(c.arguments), c.remote) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(remote_mode_requested(c.arguments), c.remote) << c.arguments.join(' ').toStdString();
 }
 
 TEST(main_window_construction, photo_named_on_the_command_line)
@@ -184,7 +185,7 @@ TEST(main_window_construction, photo_named_on_the_command_line)
         {"remote mode with a photo", {"moravel", "--enable-remote", a}, {}},
     };
     for (const cas& c : cases)
-        EXPECT_EQ(MainWindow::startup_files(c.arguments), c.expected) << c.what;
+        EXPECT_EQ(startup_files(c.arguments), c.expected) << c.what;
 }
 
 TEST(main_window_construction, log_command_switches_multithreading_and_the_log_shortcuts_open_the_log)

@@ -98,6 +98,37 @@ TEST(problems, the_toolkits_critical_box_becomes_a_notice_when_unattended)
     EXPECT_EQ(log.matching("Out Of Memory while creating an image.: ").size(), 1);
 }
 
+// Each window puts its handler in front of the toolkit's and takes it out
+// when it goes, in whatever order the windows go: the survivor still gets its
+// boxes, and once all are gone the earlier handler gets them again.
+TEST(problems, windows_going_in_any_order_give_the_toolkits_critical_box_back)
+{
+    message_box_recorder boxes{QMessageBox::Ok};
+    for (const bool first_goes_first : {true, false}) {
+        const auto toolkit = kiv::critical_box_shower;
+        std::vector<QString> earlier;
+        kiv::critical_box_shower = [&earlier](const QString& title, const QString&) {
+            earlier.push_back(title);
+            return true;
+        };
+        auto first = std::make_unique<MainWindow>();
+        auto second = std::make_unique<MainWindow>();
+        std::unique_ptr<MainWindow>& going = first_goes_first ? first : second;
+        std::unique_ptr<MainWindow>& staying = first_goes_first ? second : first;
+        going.reset();
+        {
+            MainWindow::unattended_scope scope(*staying);
+            kiv::critical_box("Unattended", "to the notice");
+        }
+        EXPECT_EQ(staying->notice->title(), "Unattended") << first_goes_first;
+        kiv::critical_box("Attended", "to the earlier handler");
+        staying.reset();
+        kiv::critical_box("No window", "to the earlier handler");
+        EXPECT_EQ(earlier, (std::vector<QString>{"Attended", "No window"})) << first_goes_first;
+        kiv::critical_box_shower = toolkit;
+    }
+}
+
 TEST(problems, screenshot_of_the_notice_in_the_window)
 {
     window_fixture f;

@@ -8,6 +8,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/panel_values.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "window/kiv_graphics_view.h"
@@ -187,10 +188,10 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
          [](MainWindow& w) { return w.mask_fold->is_folded(); }},
         {"fold_shadow", [](MainWindow& w) { w.manipulations_fold->set_folded(true); }, true,
          [](MainWindow& w) { return w.manipulations_fold->is_folded(); }},
-        {"fold_theme", [](MainWindow& w) { w.theme_fold->set_folded(true); }, true,
-         [](MainWindow& w) { return w.theme_fold->is_folded(); }},
-        {"fold_save", [](MainWindow& w) { w.save_fold()->set_folded(true); }, true,
-         [](MainWindow& w) { return w.save_fold()->is_folded(); }},
+        {"fold_theme", [](MainWindow& w) { w.themes.fold()->set_folded(true); }, true,
+         [](MainWindow& w) { return w.themes.fold()->is_folded(); }},
+        {"fold_save", [](MainWindow& w) { save_fold(w)->set_folded(true); }, true,
+         [](MainWindow& w) { return save_fold(w)->is_folded(); }},
         {"cb_rotation_bilinear", [](MainWindow& w) { w.interpolated_pixels_box->setChecked(false); }, false,
          [](MainWindow& w) { return !w.interpolated_pixels_box->isChecked(); }},
         {"cb_rotation_correction",

@@ -114,8 +114,8 @@ TEST(settings_numbers, a_device_named_as_last_background_or_theme_background_is_
         window->show();
         ASSERT_TRUE(kiv_test::wait_for([&] { return window->restore_finished; }));
         // Any tile in the strip paints its preview: black, nothing read.
-        for (int i = 0; i < window->theme_row->count(); ++i)
-            if (auto* tile = qobject_cast<widget_theme*>(window->theme_row->itemAt(i)->widget())) {
+        for (int i = 0; i < window->themes.row()->count(); ++i)
+            if (auto* tile = qobject_cast<widget_theme*>(window->themes.row()->itemAt(i)->widget())) {
                 EXPECT_EQ(tile->preview_image().pixel(37, 25), 0xFF000000u);
             }
         const auto out = streams.take();

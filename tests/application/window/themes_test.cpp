@@ -44,8 +44,8 @@ struct theme_window {
     std::vector<widget_theme*> tiles() const
     {
         std::vector<widget_theme*> out;
-        for (int i = 0; i < window->theme_row->count(); ++i)
-            if (auto* t = qobject_cast<widget_theme*>(window->theme_row->itemAt(i)->widget()))
+        for (int i = 0; i < window->themes.row()->count(); ++i)
+            if (auto* t = qobject_cast<widget_theme*>(window->themes.row()->itemAt(i)->widget()))
                 out.push_back(t);
         return out;
     }
@@ -58,9 +58,9 @@ struct theme_window {
         window->resize(1300, 900);
         window->show();
         // The theme panel lies low in the panel column: scrolled into view.
-        for (QWidget* p = window->theme_fold->parentWidget(); p; p = p->parentWidget())
+        for (QWidget* p = window->themes.fold()->parentWidget(); p; p = p->parentWidget())
             if (auto* column = qobject_cast<QScrollArea*>(p)) {
-                column->ensureWidgetVisible(window->theme_fold);
+                column->ensureWidgetVisible(window->themes.fold());
                 break;
             }
         return kiv_test::wait_for([this, count] {
@@ -73,7 +73,7 @@ struct theme_window {
 
     kiv::button_dark* create_button() const
     {
-        for (auto* b : window->theme_fold->findChildren<kiv::button_dark*>())
+        for (auto* b : window->themes.fold()->findChildren<kiv::button_dark*>())
             if (b->toolTip().startsWith("Create a new theme"))
                 return b;
         return nullptr;
@@ -248,16 +248,16 @@ TEST(themes, create_update_and_delete_store_the_strip)
     // Shown, the tiles build their buttons.
     ASSERT_TRUE(w.show_tiles(2));
     QDir().mkpath("screenshots");
-    w->theme_fold->grab().save("screenshots/themes.create_update_and_delete_store_the_strip.png");
+    w->themes.fold()->grab().save("screenshots/themes.create_update_and_delete_store_the_strip.png");
 
     // "Save" on the first tile takes the current (empty) fields.
     w.tiles()[0]->save_button->click();
     EXPECT_EQ(w.tiles()[0]->preview_image().pixel(37, 25), 0xFF000000u);
     EXPECT_EQ(w.stored(), themes_to_json({{"", ""}, {"", ""}}));
 
-    w->remove_theme(w.tiles()[0]);
+    w->themes.remove(w.tiles()[0]);
     EXPECT_EQ(w.tiles().size(), 1u);
-    w->remove_theme(w.tiles()[0]);
+    w->themes.remove(w.tiles()[0]);
     EXPECT_TRUE(w.tiles().empty());
     EXPECT_EQ(w.stored(), "[\n]\n");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -316,11 +316,11 @@ TEST(themes, only_the_tiles_in_view_are_built)
     // Every tile, built or not, has the size of a built one.
     EXPECT_EQ(tiles[299]->size(), tiles[0]->size());
     // A tile scrolled into view builds its buttons and works.
-    auto* scroll = qobject_cast<QScrollArea*>(w->theme_row->parentWidget()->parentWidget()->parentWidget());
+    auto* scroll = qobject_cast<QScrollArea*>(w->themes.row()->parentWidget()->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
     scroll->ensureWidgetVisible(tiles[299]);
     ASSERT_TRUE(kiv_test::wait_for([&] { return tiles[299]->apply_button != nullptr; }));
-    w->remove_theme(tiles[299]);
+    w->themes.remove(tiles[299]);
     EXPECT_EQ(w.tiles().size(), 299u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The panels' values the window keeps between runs: written with its other
+// values (save_settings), read back at start (restore_settings). Keys the
+// panels' own slots write at each change are not repeated here.
+class MainWindow;
+class QSettings;
+namespace kiv {
+class widget_fold;
+}
+
+void write_navigation_panel_values(const MainWindow& w, QSettings& store);
+void read_navigation_panel_values(MainWindow& w, QSettings& store);
+void write_background_panel_values(const MainWindow& w, QSettings& store);
+// The stored type is applied by clicking its button, as a user would.
+void read_background_panel_values(MainWindow& w, QSettings& store);
+void write_photo_panel_values(const MainWindow& w, QSettings& store);
+// The scale and shift come back only with the last files (restore_photo_placement).
+void read_photo_panel_values(MainWindow& w, QSettings& store);
+// The Save panel's (its fold is found by its object name).
+void write_save_panel_values(const MainWindow& w, QSettings& store);
+void read_save_panel_values(MainWindow& w, QSettings& store);
+kiv::widget_fold* save_fold(const MainWindow& w);
+void write_mask_panel_values(const MainWindow& w, QSettings& store);
+void read_mask_panel_values(MainWindow& w, QSettings& store);

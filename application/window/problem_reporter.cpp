@@ -1,0 +1,77 @@
+#include "window/problem_reporter.h"
+
+#include "kiv/base/critical_box.h"
+#include "kiv/ui/message_box.h"
+#include "window/problem_notice.h"
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+// The toolkit's critical-box handler while a reporter holds it; the handler
+// it replaced is kept, so reporters that go in any order unhook cleanly.
+struct unattended_critical_box {
+    problem_reporter* reporter;
+    std::function<bool(const QString&, const QString&)> earlier;
+
+    bool operator()(const QString& title, const QString& text) const
+    {
+        const bool gui_thread = QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
+        if (gui_thread && reporter->works_unattended()) {
+            reporter->report(QMessageBox::Critical, title, text);
+            return true;
+        }
+        return earlier && earlier(title, text);
+    }
+};
+
+} // namespace
+
+problem_reporter::~problem_reporter()
+{
+    if (!took_over_)
+        return;
+    // Take this reporter's handler out of the chain, wherever it stands.
+    std::function<bool(const QString&, const QString&)>* link = &kiv::critical_box_shower;
+    while (auto* handler = link->target<unattended_critical_box>()) {
+        if (handler->reporter == this) {
+            auto earlier = std::move(handler->earlier);
+            *link = std::move(earlier);
+            return;
+        }
+        link = &handler->earlier;
+    }
+}
+
+void problem_reporter::take_over_critical_boxes()
+{
+    if (took_over_)
+        return;
+    took_over_ = true;
+    kiv::critical_box_shower = unattended_critical_box{this, std::move(kiv::critical_box_shower)};
+}
+
+problem_notice* problem_reporter::build_notice()
+{
+    notice_ = new problem_notice;
+    return notice_;
+}
+
+void problem_reporter::report(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    const QByteArray line = (title + ": " + text).toUtf8();
+    if (icon == QMessageBox::Critical)
+        qCritical("%s", line.constData());
+    else
+        qWarning("%s", line.constData());
+
+    if (works_unattended()) {
+        if (notice_)
+            notice_->show_problem(title, text);
+        return;
+    }
+    if (icon == QMessageBox::Critical)
+        kiv::message_box::critical(window_, title, text);
+    else
+        kiv::message_box::warning(window_, title, text);
+}

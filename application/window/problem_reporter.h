@@ -1,0 +1,62 @@
+#pragma once
+// Problems met on the way: always logged; shown in a modal box while someone
+// works at the window, in the notice strip while the window works on its own
+// (a box would hold the event loop, the command channel and the watched
+// folder until someone answered it).
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+class problem_notice;
+
+class problem_reporter {
+public:
+    // Boxes are shown over the window.
+    explicit problem_reporter(QWidget* window) : window_(window) {}
+    // Gives the toolkit's critical boxes back when it took them over.
+    ~problem_reporter();
+    problem_reporter(const problem_reporter&) = delete;
+    problem_reporter& operator=(const problem_reporter&) = delete;
+
+    // While one lives, the work is unattended: a peer's command and the work
+    // it posts, the watched folder's queue, a folder batch, the reopening of
+    // the last files at start-up, the start of remote mode. What a person
+    // does at the window, also in remote mode, is attended.
+    class unattended_scope {
+    public:
+        explicit unattended_scope(problem_reporter& problems) : problems_(problems) { problems_.begin_unattended(); }
+        // From whatever holds its reporter as `problems` (the window).
+        template <class Holder, class = decltype(&Holder::problems)>
+        explicit unattended_scope(Holder& holder) : unattended_scope(holder.problems)
+        {
+        }
+        ~unattended_scope() { problems_.end_unattended(); }
+        unattended_scope(const unattended_scope&) = delete;
+        unattended_scope& operator=(const unattended_scope&) = delete;
+
+    private:
+        problem_reporter& problems_;
+    };
+    bool works_unattended() const { return depth_ > 0; }
+    // The same stretch marked by hand (nested stretches count).
+    void begin_unattended() { ++depth_; }
+    void end_unattended() { --depth_; }
+
+    // To the log; then, attended, into a modal box (a warning or a critical
+    // one by the icon); unattended, into the notice strip, which stops nothing.
+    void report(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+    // Makes the notice strip (hidden until a problem comes) for the window to place.
+    problem_notice* build_notice();
+    problem_notice* notice() const { return notice_; }
+
+    // The toolkit's critical boxes (kiv::critical_box) follow the same rule
+    // while the work is unattended; the earlier handler keeps the rest.
+    void take_over_critical_boxes();
+
+private:
+    QWidget* window_;
+    problem_notice* notice_ = nullptr;
+    int depth_ = 0;
+    bool took_over_ = false;
+};
