@@ -111,12 +111,25 @@ QImage noise(int w, int h, QImage::Format format, unsigned seed)
 class png_tag_splice : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    QByteArray saved_tmpdir;
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The stubs go to the temporary folder; a private one keeps other
+        // test programs' stubs out of the check that none is left behind.
+        saved_tmpdir = qgetenv("TMPDIR");
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
         QSettings().remove(QStringLiteral("exiftool_script"));
         exiftool::shutdown();
         exiftool::set_timeout(60000);
+    }
+    void TearDown() override
+    {
+        if (saved_tmpdir.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved_tmpdir);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
