@@ -37,6 +37,7 @@ void keying_engine::update_icc_lut()
     if (key != 0 && key == icc_lut_transform_key && icc_lut.size >= static_cast<std::int64_t>(kiv::lut_full_count) &&
         icc_lut_table_digest() == icc_lut_digest)
         return;
+    ++icc_lut_builds; // before: a build that throws may have written part of the table
     kiv::update_icc_lut(icc_lut, photo.get_icc_profile_transform());
     icc_lut_transform_key = key;
     icc_lut_digest = key != 0 ? icc_lut_table_digest() : 0;

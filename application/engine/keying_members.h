@@ -107,6 +107,10 @@ struct keying_members {
     // of its words then: a new photo with the same profiles keeps the table.
     std::uint64_t icc_lut_transform_key = 0;
     std::uint64_t icc_lut_digest = 0;
+    std::uint64_t icc_lut_builds = 0; // counts the writes of update_icc_lut
+    // The identity table the saves put in icc_lut's place, kept between saves
+    // (see identity_icc_scope); empty until the first save.
+    image_argb icc_identity_lut;
     kiv::desaturation_words desaturation_table;
     int desaturation_key = -999; // the key colour desaturation_table was built for; -999 none
     // Filled from the resources when the mask panel is built.

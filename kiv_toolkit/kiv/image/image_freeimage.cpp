@@ -168,7 +168,7 @@ image_freeimage::image_freeimage(const image_freeimage& other)
 }
 
 image_freeimage::image_freeimage(image_freeimage&& other) noexcept
-    : bitmap_(other.bitmap_), serial_(other.serial_), transform_(other.transform_),
+    : bitmap_(other.bitmap_), serial_(other.serial_), transforms_(std::move(other.transforms_)), transform_(other.transform_),
       transform_reverse_(other.transform_reverse_), profile_(other.profile_), transform_key_(other.transform_key_)
 {
     other.bitmap_ = nullptr;
@@ -209,6 +209,7 @@ image_freeimage& image_freeimage::operator=(image_freeimage&& other) & noexcept
     release();
     std::swap(bitmap_, other.bitmap_);
     std::swap(serial_, other.serial_);
+    std::swap(transforms_, other.transforms_);
     std::swap(transform_, other.transform_);
     std::swap(transform_reverse_, other.transform_reverse_);
     std::swap(profile_, other.profile_);

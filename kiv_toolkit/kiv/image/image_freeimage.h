@@ -3,6 +3,7 @@
 // and a reverse Little CMS transform built from it. Row 0 is the top row of
 // the picture: scan line y is picture row y (bitmaps are flipped at load and
 // back around a save).
+#include "kiv/image/icc_transform_cache.h"
 #include "kiv/image/pixel.h"
 #include <QByteArray>
 #include <QString>
@@ -162,6 +163,9 @@ protected:
 
     FIBITMAP* bitmap_ = nullptr;
     std::uint64_t serial_ = next_serial();
+    // The pair in use, shared with the other images of the same profiles;
+    // transform_ and transform_reverse_ are its two transforms.
+    std::shared_ptr<const icc_transform_pair> transforms_;
     void* transform_ = nullptr;
     void* transform_reverse_ = nullptr;
     void* profile_ = nullptr;

@@ -3,6 +3,7 @@
 #include "kiv/base/assertion.h"
 #include "kiv/base/misc.h"
 #include "kiv/image/icc.h"
+#include "kiv/image/icc_transform_cache.h"
 #include "kiv/image/image_freeimage.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "kiv/image/image_unified.h"
@@ -21,32 +22,6 @@ cmsUInt32Number transform_format(int bits_per_pixel)
     return bits_per_pixel > 32 ? TYPE_RGBA_16 : TYPE_BGRA_8;
 }
 
-// A profile's bytes without what differs between two copies of the same
-// profile: the creation date and the profile ID (a profile made in memory, such
-// as sRGB, is stamped with the time it was made).
-QByteArray profile_content(void* profile)
-{
-    QByteArray bytes = profile_bytes(profile);
-    if (bytes.size() >= 128) {
-        std::fill(bytes.begin() + 24, bytes.begin() + 36, '\0');
-        std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
-    }
-    return bytes;
-}
-
-// Both profiles, the layout and the flags, digested (never 0).
-std::uint64_t transform_key(void* from, void* to, cmsUInt32Number format, unsigned flags)
-{
-    QByteArray all = profile_content(from);
-    all += profile_content(to);
-    const std::uint32_t layout[3] = {format, static_cast<std::uint32_t>(INTENT_PERCEPTUAL), flags};
-    all.append(reinterpret_cast<const char*>(layout), sizeof layout);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(all.constData());
-    const auto n = static_cast<size_t>(all.size());
-    const std::uint64_t key = std::uint64_t(hash_murmur3_32(bytes, n, 0x9747b28cu)) << 32 | hash_murmur3_32(bytes, n, 0x1b873593u);
-    return key == 0 ? 1 : key;
-}
-
 std::int32_t read_be32(const unsigned char* p)
 {
     return static_cast<std::int32_t>((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
@@ -56,10 +31,7 @@ std::int32_t read_be32(const unsigned char* p)
 
 void image_freeimage::destroy_transforms()
 {
-    if (transform_)
-        cmsDeleteTransform(transform_);
-    if (transform_reverse_)
-        cmsDeleteTransform(transform_reverse_);
+    transforms_.reset();
     transform_ = nullptr;
     transform_reverse_ = nullptr;
     transform_key_ = 0;
@@ -76,17 +48,12 @@ void image_freeimage::create_transform(void* from_profile, void* to_profile, uns
         std::cerr << "create_transform" << " to_profile is nullptr. Can't create transform!" << std::endl;
         return;
     }
-    const cmsUInt32Number format = transform_format(bits_per_pixel());
     // Little CMS refuses (null) a profile whose colour space does not match the
     // format; a null transform is never applied.
-    transform_ = cmsCreateTransform(from_profile, format, to_profile, format, INTENT_PERCEPTUAL, flags);
-    if (!transform_)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform!" << std::endl;
-    else
-        transform_key_ = transform_key(from_profile, to_profile, format, flags);
-    transform_reverse_ = cmsCreateTransform(to_profile, format, from_profile, format, INTENT_PERCEPTUAL, flags);
-    if (!transform_reverse_)
-        std::cerr << "create_transform" << " failed to create icc_profile_transform_reverse!" << std::endl;
+    transforms_ = shared_icc_transforms(from_profile, to_profile, transform_format(bits_per_pixel()), flags);
+    transform_ = transforms_->forward;
+    transform_reverse_ = transforms_->reverse;
+    transform_key_ = transforms_->key;
 }
 
 void image_freeimage::create_transform(void* to_profile) { create_transform(profile_, to_profile, 0); }

@@ -96,10 +96,20 @@ TEST(Icc, TransformsForRgbProfiles)
         EXPECT_LE((red >> 8) & 0xff, 5u);
         EXPECT_EQ(red >> 24, 0xffu);
 
-        // A copy builds its own pair.
-        freeimage copy(img);
-        EXPECT_NE(copy.get_icc_profile_transform(), nullptr);
-        EXPECT_NE(copy.get_icc_profile_transform(), img.get_icc_profile_transform());
+        // A copy's pair (it may share one with the original) still converts
+        // once the original is gone.
+        auto original = std::make_unique<freeimage>(2, 1, kiv::pixel_argb(0xff808080u));
+        original->get(1, 0) = 0xffff0000u;
+        original->set_icc_profile(static_cast<void*>(profile.get()));
+        freeimage copy(*original);
+        const std::uint64_t key = original->get_icc_profile_transform_key();
+        original.reset();
+        ASSERT_NE(copy.get_icc_profile_transform(), nullptr);
+        ASSERT_NE(copy.get_icc_profile_transform_reverse(), nullptr);
+        EXPECT_EQ(copy.get_icc_profile_transform_key(), key);
+        copy.apply_icc_profile(copy.get_icc_profile_transform());
+        EXPECT_EQ(copy.get(0, 0), grey);
+        EXPECT_EQ(copy.get(1, 0), red);
     }
 }
 
