@@ -120,10 +120,13 @@ tag_kind kind_of(const QString& tag)
     return tag_kind::stored;
 }
 
-bool write_at(int fd, qint64 at, const char* bytes, qint64 size)
+// The whole of a positioned read or write (pread / pwrite), through short
+// transfers and interruptions.
+template <class Transfer, class Bytes>
+bool transfer_all(Transfer transfer, int fd, qint64 at, Bytes bytes, qint64 size)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, static_cast<size_t>(size), static_cast<off_t>(at));
+        const ssize_t n = transfer(fd, bytes, static_cast<size_t>(size), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -134,23 +137,12 @@ bool write_at(int fd, qint64 at, const char* bytes, qint64 size)
     }
     return true;
 }
+
+bool write_at(int fd, qint64 at, const char* bytes, qint64 size) { return transfer_all(::pwrite, fd, at, bytes, size); }
 
 bool write_at(int fd, qint64 at, const QByteArray& bytes) { return write_at(fd, at, bytes.constData(), bytes.size()); }
 
-bool read_at(int fd, qint64 at, char* bytes, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, bytes, static_cast<size_t>(size), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        at += n;
-        size -= n;
-    }
-    return true;
-}
+bool read_at(int fd, qint64 at, char* bytes, qint64 size) { return transfer_all(::pread, fd, at, bytes, size); }
 
 // Moves length bytes of the file from one offset to another, as memmove
 // does, through one small buffer: a buffer of the picture's size would cost a

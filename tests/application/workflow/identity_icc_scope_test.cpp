@@ -88,8 +88,9 @@ TEST(identity_icc_scope, each_save_sees_the_identity_whatever_ran_during_the_one
         {
             identity_icc_scope save(engine);
             EXPECT_TRUE(is_identity(engine));
-            if (c.same_table_kept)
+            if (c.same_table_kept) {
                 EXPECT_EQ(engine.icc_lut.data, first_identity);
+            }
         }
         EXPECT_EQ(words_of(engine), display);
         EXPECT_EQ(words_of(engine)[0xABCDEF], 0xFFFF0000u);

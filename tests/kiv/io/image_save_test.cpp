@@ -443,8 +443,9 @@ TEST_F(image_save, png_tags_give_the_file_the_tools_whole_rewrite_gives)
         // A copied photo's tags carry its file's time and rights, which the
         // tool gives the written file.
         EXPECT_EQ(QFileInfo(saved).permissions(), QFileInfo(theirs).permissions());
-        if (r.made.tags.count(QStringLiteral("FileModifyDate")))
+        if (r.made.tags.count(QStringLiteral("FileModifyDate"))) {
             EXPECT_EQ(QFileInfo(saved).lastModified(), QFileInfo(theirs).lastModified());
+        }
     }
     cmsCloseProfile(srgb);
 }

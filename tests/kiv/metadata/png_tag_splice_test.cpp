@@ -241,8 +241,9 @@ TEST_F(png_tag_splice, gives_the_bytes_of_the_tools_whole_rewrite)
         EXPECT_TRUE(a == b) << "the files differ";
         EXPECT_FALSE(a == *r.png) << "no tag went in";
         EXPECT_EQ(QFileInfo(ours).permissions(), QFileInfo(theirs).permissions());
-        if (r.tags.count("FileModifyDate"))
+        if (r.tags.count("FileModifyDate")) {
             EXPECT_EQ(QFileInfo(ours).lastModified(), QFileInfo(theirs).lastModified());
+        }
         QFile::setPermissions(ours, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::setPermissions(theirs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
