@@ -1,8 +1,10 @@
 #include "kiv/widgets/color_histogram.h"
 #include "kiv/base/profiling_timer.h"
+#include "kiv/parallel/image_threaded_process.h"
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace kiv {
 
@@ -57,18 +59,27 @@ void color_histogram::calculate_chroma(const image_unified<image_freeimage>& ima
     const int k = key == 1 ? 2 : key == 2 ? 1 : 0;
     const int p = k == 0 ? 1 : 0;
     const int q = k == 2 ? 1 : 2;
-    counter c;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* row = image.data_row(y);
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* px = row + 4 * static_cast<size_t>(x);
-            const int v = 2 * px[k] - (px[p] + px[q]);
-            // -1 halves to 0 like every other small excess; below that nothing is keyed.
-            const int value = v < -1 ? 0 : v / 2;
-            ++c.table[x & 3][value];
+    // Bands of rows on the workers, each with its own tables; counts add up
+    // to the same totals in any order.
+    counts count{};
+    std::mutex merge;
+    image_threaded_process(QRect(0, 0, width, height), [&](QRect band) {
+        counter c;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const unsigned char* row = image.data_row(y);
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* px = row + 4 * static_cast<size_t>(x);
+                const int v = 2 * px[k] - (px[p] + px[q]);
+                // -1 halves to 0 like every other small excess; below that nothing is keyed.
+                const int value = v < -1 ? 0 : v / 2;
+                ++c.table[x & 3][value];
+            }
         }
-    }
-    const counts count = c.merged();
+        const counts part = c.merged();
+        std::lock_guard<std::mutex> guard(merge);
+        for (int v = 0; v < 256; ++v)
+            count[v] += part[v];
+    });
 
     timer.start = profiling_timer::now();
     calculate_statistics(count, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height), 0.003f);

@@ -1,7 +1,9 @@
 #include "kiv/widgets/color_histogram.h"
+#include "kiv/base/global_storage.h"
 #include "support/log_capture.h"
 #include "support/std_stream_capture.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,6 +54,28 @@ TEST(color_histogram, backdrop_and_subject_give_the_points_and_normalised_bins)
         }
     }
     EXPECT_TRUE(out.contains("<- histogram calculation")) << out.constData();
+}
+
+TEST(color_histogram, rows_counted_on_any_number_of_workers_give_the_same_histogram)
+{
+    // 7 rows of backdrop (excess 200) over 3 rows of subject (excess 10), 33
+    // pixels wide: the proportions of the one-row case above, cut into bands.
+    photo image(33, 10, false);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 33; ++x)
+            image.get(x, y) = y < 7 ? bgr(0, 200, 0) : bgr(0, 10, 0);
+    for (const int workers : {1, 3, 8}) {
+        kiv::global_storage<std::string, int>::set("custom_core_count", workers);
+        kiv::color_histogram h;
+        std_stream_capture capture;
+        h.calculate_chroma(image, 2);
+        capture.take();
+        kiv::global_storage<std::string, int>::erase("custom_core_count");
+        EXPECT_FLOAT_EQ(h.suggested_white, 240.0f / 255.0f) << workers << " workers";
+        EXPECT_FLOAT_EQ(h.suggested_black, 60.0f / 255.0f) << workers << " workers";
+        EXPECT_EQ(h.bins[55], 1.0f) << workers << " workers";
+        EXPECT_FLOAT_EQ(h.bins[245], 0.3f / 0.7f) << workers << " workers";
+    }
 }
 
 TEST(color_histogram, uniform_photo_keeps_previous_suggestions_and_ends_quickly)

@@ -118,24 +118,15 @@ void run_bands(image_unified<Impl>& target, int width, int height, Body body, bo
         target, QRect(0, 0, width, height), [&body](image_unified<Impl>&, QRect band) { body(band); }, by_columns);
 }
 
-// Bands of whole rows handed over as pixel ranges, turned back into rows.
+// Bands of whole rows as first and last row, on the pool like run_bands:
+// every row is made on its own, so the bands' cut never shows in the
+// result, and no threads are started per call.
 template <class Impl, class Body>
 void run_pixel_ranges(image_unified<Impl>& target, const byte_plane& plane, Body body)
 {
-    if (plane.width <= 0 || plane.height <= 0 || plane.stride <= 0)
+    if (plane.stride <= 0)
         return;
-    const std::ptrdiff_t pitch = plane.stride;
-    image_threaded_process<Impl>(
-        target, [&body, pitch](image_unified<Impl>&, unified_pixel_iterator<Impl> begin,
-                               unified_pixel_iterator<Impl> end, unsigned int) {
-            if (!begin.row0)
-                return;
-            // The end of the last band is the end of the last row's pixels, not a row start.
-            const int first = static_cast<int>((begin.ptr - begin.row0) / pitch);
-            const int stop = static_cast<int>((end.ptr - begin.row0 + pitch - 1) / pitch);
-            if (first < stop)
-                body(first, stop - 1);
-        });
+    run_bands(target, plane.width, plane.height, [&body](QRect band) { body(band.top(), band.bottom()); });
 }
 
 } // namespace
