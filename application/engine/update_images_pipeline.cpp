@@ -296,13 +296,16 @@ QRect composite_steps(keying_engine& win, update_images_parameters& p, const pas
         });
     };
     if (area == whole) {
-        image_w8 plane = kiv::shadow_artificial_plane(argb_view(target), shadow.intensity, shadow.blur,
-                                                      0.666f * shadow.blur, shadow.offset, 3.5f * shadow.offset, avx2);
-        shade_and_highlight(plane);
-        if (kept) {
-            win.shadow_plane = std::move(plane);
+        // The kept plane's memory is refilled in place: a refresh allocates no plane.
+        image_w8 own_plane;
+        image_w8& plane = kept ? win.shadow_plane : own_plane;
+        if (kept)
+            win.shadow_plane_options = shadow_settings(); // until the plane is made
+        kiv::shadow_artificial_plane_into(argb_view(target), shadow.intensity, shadow.blur, 0.666f * shadow.blur,
+                                          shadow.offset, 3.5f * shadow.offset, avx2, plane);
+        if (kept)
             win.shadow_plane_options = shadow;
-        }
+        shade_and_highlight(plane);
     } else {
         shade_and_highlight(win.shadow_plane);
     }
