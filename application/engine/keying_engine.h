@@ -57,7 +57,9 @@ public:
     static void neutral_icc_lut(image_argb& table);
     // Finds small holes in the subject and dust on the backdrop and writes
     // the verdicts into the stain layer; area limits where the searches start.
-    void remove_stains(QRect area);
+    // Returns true where it left the stain layer neutral (stain removal off):
+    // merging it would change nothing.
+    bool remove_stains(QRect area);
     // Measures the subject's tilt on the loaded photo into rotation_correction.
     void correct_rotation();
     // The "auto correct" box's action: measure (or drop) the correction, turn

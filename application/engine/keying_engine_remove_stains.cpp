@@ -19,11 +19,11 @@ void fill_neutral(image_w8& layer)
 
 } // namespace
 
-void keying_engine::remove_stains(QRect area)
+bool keying_engine::remove_stains(QRect area)
 {
     // While the user drags over the view the verdicts stay as they were.
     if (pointer_dragging && pointer_dragging())
-        return;
+        return false;
     take_inputs();
     const int W = photo_rotated.width(), H = photo_rotated.height();
     if (stain_mask.width != W || stain_mask.height != H) {
@@ -37,7 +37,7 @@ void keying_engine::remove_stains(QRect area)
                             brush_layer.width == W && brush_layer.height == H;
     if (!whole_number || (dust_size < 1 && hole_size < 1) || !layers_fit || W <= 0 || H <= 0) {
         fill_neutral(stain_mask);
-        return;
+        return true;
     }
     kiv::profiling_timer timer("remove_stains", true);
     timer.lap("init");
@@ -64,4 +64,5 @@ void keying_engine::remove_stains(QRect area)
         const size_t count = static_cast<size_t>(band.height()) * static_cast<size_t>(W);
         combine_stain_verdicts(holes_out + first, dust_out + first, count);
     });
+    return false;
 }

@@ -99,9 +99,10 @@ void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::prof
     if (p.polygon_layer && p.key_mask)
         win.merge_polygon_mask(whole, *p.polygon_layer, *p.key_mask);
     timer.lap("merge_polygon_mask", bytes);
-    win.remove_stains(p.area);
+    const bool neutral = win.remove_stains(p.area);
     timer.lap("remove_stains", bytes);
-    win.merge_stain_mask(whole);
+    if (!neutral) // a neutral layer merges to the same mask
+        win.merge_stain_mask(whole);
     timer.lap("merge_stain_mask", bytes);
     if (!p.key_mask)
         return;
@@ -140,9 +141,9 @@ QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::pr
     timer.lap("update_polygons", bytes);
     merge_into_block(p.polygon_layer, block_area, block);
     timer.lap("merge_polygon_mask", bytes);
-    win.remove_stains(p.area);
+    const bool neutral = win.remove_stains(p.area);
     timer.lap("remove_stains", bytes);
-    if (w >= 3 && h >= 3)
+    if (w >= 3 && h >= 3 && !neutral)
         merge_into_block(&win.stain_mask, block_area, block);
     timer.lap("merge_stain_mask", bytes);
     if (edges.shrink > 0) {
@@ -296,13 +297,16 @@ QRect composite_steps(keying_engine& win, update_images_parameters& p, const pas
         });
     };
     if (area == whole) {
-        image_w8 plane = kiv::shadow_artificial_plane(argb_view(target), shadow.intensity, shadow.blur,
-                                                      0.666f * shadow.blur, shadow.offset, 3.5f * shadow.offset, avx2);
-        shade_and_highlight(plane);
-        if (kept) {
-            win.shadow_plane = std::move(plane);
+        // The kept plane's memory is refilled in place: a refresh allocates no plane.
+        image_w8 own_plane;
+        image_w8& plane = kept ? win.shadow_plane : own_plane;
+        if (kept)
+            win.shadow_plane_options = shadow_settings(); // until the plane is made
+        kiv::shadow_artificial_plane_into(argb_view(target), shadow.intensity, shadow.blur, 0.666f * shadow.blur,
+                                          shadow.offset, 3.5f * shadow.offset, avx2, plane);
+        if (kept)
             win.shadow_plane_options = shadow;
-        }
+        shade_and_highlight(plane);
     } else {
         shade_and_highlight(win.shadow_plane);
     }

@@ -9,6 +9,7 @@
 #include "kiv/parallel/thread_pool.h"
 #include <QRect>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -239,10 +240,40 @@ bool same_parameters(const shadow_parameters& a, const shadow_parameters& b)
            a.mask_offset == b.mask_offset && a.mask_spread == b.mask_spread;
 }
 
-bool same_bytes(const plane& a, const plane& b)
+// Whether the view's alpha bytes are those of the plane (of the view's size),
+// compared band by band on the workers without copying the alpha out.
+bool alpha_is(image_access_argb32 view, plane& alpha)
 {
-    return a.data && b.data && a.width == b.width && a.height == b.height &&
-           std::memcmp(a.data, b.data, static_cast<size_t>(a.width) * static_cast<size_t>(a.height)) == 0;
+    if (!alpha.data || alpha.width != view.width || alpha.height != view.height)
+        return false;
+    std::atomic<bool> same{true};
+    const uint32_t* const px = reinterpret_cast<const uint32_t*>(view.data);
+    const uint8_t* const a = alpha.data;
+    over_bands(alpha, [px, a, &same](size_t first, size_t n) {
+        constexpr size_t chunk = 256; // checked for a difference once per chunk
+        for (size_t i = first, end = first + n; i < end && same.load(std::memory_order_relaxed);) {
+            const size_t stop = std::min(end, i + chunk);
+            uint32_t differ = 0;
+            for (; i < stop; ++i)
+                differ |= (px[i] >> 24) ^ a[i];
+            if (differ)
+                same.store(false, std::memory_order_relaxed);
+        }
+    });
+    return same.load();
+}
+
+// Makes target a plane of the source's size (its memory reused where it has
+// that size already) holding the source's bytes, copied on the workers.
+void copy_into(plane& source, plane& target)
+{
+    if (!target.data || target.width != source.width || target.height != source.height)
+        target = plane(source.width, source.height, false);
+    if (!target.data)
+        return;
+    const uint8_t* const from = source.data;
+    uint8_t* const to = target.data;
+    over_bands(source, [from, to](size_t first, size_t n) { std::memcpy(to + first, from + first, n); });
 }
 
 plane copy_of(const plane& source)
@@ -269,21 +300,29 @@ last_plane& kept_plane()
     return *kept;
 }
 
-plane kept_or_new_plane(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
-                        bool avx2, profiling_timer& timer)
+// Puts the plane of the view into target. The kept plane is checked against
+// the view's alpha in place and copied into target's own memory: a refresh of
+// the same picture allocates nothing and makes no alpha plane.
+void kept_or_new_plane(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
+                       bool avx2, profiling_timer& timer, plane& target)
 {
-    plane alpha = checked_alpha(view, p, bodies, timer);
-    if (!alpha.data)
-        return alpha;
+    if (view.data == nullptr || view.width <= 0 || view.height <= 0) {
+        target = plane();
+        return;
+    }
+    if (view.row_gap != 0)
+        throw kiv::exception("ERROR: shadow_artificial needs packed rows.");
+    radii_of(view.width, view.height, p);
     last_plane& kept = kept_plane();
     {
         std::lock_guard<std::mutex> lock(kept.mutex);
-        if (kept.avx2 == avx2 && same_parameters(kept.parameters, p) && same_bytes(kept.alpha, alpha)) {
-            plane copy = copy_of(kept.shadow);
-            timer.lap("kept plane", lap_bytes(int64_t(view.width) * view.height * 2));
-            return copy;
+        if (kept.avx2 == avx2 && same_parameters(kept.parameters, p) && alpha_is(view, kept.alpha)) {
+            copy_into(kept.shadow, target);
+            timer.lap("kept plane", lap_bytes(int64_t(view.width) * view.height * 6));
+            return;
         }
     }
+    plane alpha = checked_alpha(view, p, bodies, timer);
     plane shadow = copy_of(alpha);
     shadow_from_alpha(shadow, p, bodies, avx2, timer);
     try {
@@ -299,7 +338,7 @@ plane kept_or_new_plane(image_access_argb32 view, const shadow_parameters& p, co
         kept.alpha = plane();
         kept.shadow = plane();
     }
-    return shadow;
+    target = std::move(shadow);
 }
 
 void shadow_artificial_run(image_access_argb32 view, const shadow_parameters& p, const shadow_artificial_bodies& bodies,
@@ -345,15 +384,26 @@ void shadow_artificial_avx2(image_access_argb32 view, float strength, float shad
                           shadow_artificial_bodies_avx2(), true);
 }
 
+void shadow_artificial_plane_into(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                                  float mask_offset, float mask_spread, bool avx2,
+                                  image_unified<image_simple<1, unsigned char>>& target)
+{
+    if (!(strength > 0.f) || view.data == nullptr || view.width <= 0 || view.height <= 0) {
+        target = plane();
+        return;
+    }
+    profiling_timer timer("shadow_artificial_plane", false, static_cast<uint64_t>(view.width) * view.height * 4);
+    kept_or_new_plane(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread}, bodies_of(avx2), avx2, timer,
+                      target);
+}
+
 image_unified<image_simple<1, unsigned char>> shadow_artificial_plane(image_access_argb32 view, float strength,
                                                                       float shadow_blur, float mask_blur,
                                                                       float mask_offset, float mask_spread, bool avx2)
 {
-    if (!(strength > 0.f) || view.data == nullptr || view.width <= 0 || view.height <= 0)
-        return plane();
-    profiling_timer timer("shadow_artificial_plane", false, static_cast<uint64_t>(view.width) * view.height * 4);
-    return kept_or_new_plane(view, {strength, shadow_blur, mask_blur, mask_offset, mask_spread}, bodies_of(avx2), avx2,
-                             timer);
+    plane made;
+    shadow_artificial_plane_into(view, strength, shadow_blur, mask_blur, mask_offset, mask_spread, avx2, made);
+    return made;
 }
 
 void shadow_artificial_apply(image_access_argb32 view, const image_unified<image_simple<1, unsigned char>>& shadow,

@@ -28,6 +28,12 @@ void shadow_artificial_avx2(image_access_argb32 view, float strength, float shad
 image_unified<image_simple<1, unsigned char>> shadow_artificial_plane(image_access_argb32 view, float strength,
                                                                       float shadow_blur, float mask_blur,
                                                                       float mask_offset, float mask_spread, bool avx2);
+// The plane put into target, whose memory is reused where it already has the
+// view's size (the same picture refreshed); target is left empty for a
+// strength not above 0. Its bytes are those shadow_artificial_plane returns.
+void shadow_artificial_plane_into(image_access_argb32 view, float strength, float shadow_blur, float mask_blur,
+                                  float mask_offset, float mask_spread, bool avx2,
+                                  image_unified<image_simple<1, unsigned char>>& target);
 void shadow_artificial_apply(image_access_argb32 view, const image_unified<image_simple<1, unsigned char>>& plane,
                              QRect rect, bool avx2);
 

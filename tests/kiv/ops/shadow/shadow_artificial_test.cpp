@@ -321,6 +321,8 @@ TEST(ShadowArtificial, PlaneIsMadeAnewWhenTheAlphaOrAParameterChanges)
     const rgba source = make_image(61, 47, [](int x, int y) { return (x * 11 + y * 5) % 256; });
     rgba one_pixel = source;
     pixels(one_pixel)[20 * 61 + 30] ^= 0x01000000u;
+    rgba last_pixel = source; // the end of the last band and of its last compared run
+    pixels(last_pixel)[61 * 47 - 1] ^= 0x80000000u;
     const rgba smaller = make_image(60, 47, [](int x, int y) { return (x * 11 + y * 5) % 256; });
     struct step {
         const rgba* picture;
@@ -329,10 +331,14 @@ TEST(ShadowArtificial, PlaneIsMadeAnewWhenTheAlphaOrAParameterChanges)
     };
     const step steps[] = {
         {&source, 0.8f, 0.05f, false}, {&source, 0.8f, 0.05f, false}, {&one_pixel, 0.8f, 0.05f, false},
-        {&source, 0.8f, 0.05f, false}, {&source, 0.7f, 0.05f, false}, {&source, 0.7f, 0.08f, false},
+        {&source, 0.8f, 0.05f, false}, {&last_pixel, 0.8f, 0.05f, false}, {&source, 0.8f, 0.05f, false},
+        {&source, 0.7f, 0.05f, false}, {&source, 0.7f, 0.08f, false},
         {&smaller, 0.7f, 0.08f, false}, {&source, 0.7f, 0.08f, false}, {&source, 0.7f, 0.08f, true},
         {&source, 0.7f, 0.08f, true},   {&source, 0.7f, 0.08f, false},
     };
+    // Every second step puts its plane into one kept across the steps, as a
+    // refresh does, whose old bytes (of this size or another) must not show.
+    kiv::image_unified<kiv::image_simple<1, unsigned char>> reused;
     for (const step& s : steps) {
         if (s.avx2 && !simd_availability::instance().AVX2)
             continue;
@@ -340,8 +346,10 @@ TEST(ShadowArtificial, PlaneIsMadeAnewWhenTheAlphaOrAParameterChanges)
         (s.avx2 ? kiv::shadow_artificial_avx2 : kiv::shadow_artificial_sse2)(view_of(expected), s.strength, 0.02f,
                                                                               0.013f, s.mask_offset, 0.17f);
         rgba picture = *s.picture;
-        const auto plane =
-            kiv::shadow_artificial_plane(view_of(picture), s.strength, 0.02f, 0.013f, s.mask_offset, 0.17f, s.avx2);
+        kiv::image_unified<kiv::image_simple<1, unsigned char>> made;
+        auto& plane = (&s - steps) % 2 ? reused : made;
+        kiv::shadow_artificial_plane_into(view_of(picture), s.strength, 0.02f, 0.013f, s.mask_offset, 0.17f, s.avx2,
+                                          plane);
         kiv::shadow_artificial_apply(view_of(picture), plane, QRect(0, 0, picture.width, picture.height), s.avx2);
         EXPECT_TRUE(same_pixels(picture, expected))
             << "step " << (&s - steps) << ", strength " << s.strength << ", offset " << s.mask_offset;
