@@ -1,4 +1,5 @@
 #include "kiv/io/image_save.h"
+#include "kiv/io/grey_palette_png.h"
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
@@ -97,21 +98,8 @@ bool image_unified<image_simple<1, unsigned char>>::save(const QString& path, st
                                                          save_libraries, bool copy_tags, bool reset_orientation,
                                                          bool no_tags) const
 {
-    return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags, [&] {
-        // A grey palette image: value v is palette entry v, grey v. Made
-        // straight from the bytes, it is the image an ARGB32 copy converted
-        // to this palette gives, without the copy and the colour matching.
-        auto indexed = make_shared_qimage(QSize(width, height), QImage::Format_Indexed8);
-        if (indexed->isNull())
-            return false;
-        QVector<QRgb> ramp(256);
-        for (int i = 0; i < 256; ++i)
-            ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
-        indexed->setColorTable(ramp);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(indexed->scanLine(y), row(y), static_cast<size_t>(width));
-        return indexed->save(path, format_name(format), quality);
-    });
+    return save_with_tags(*this, width, height, path, copy_tags, reset_orientation, no_tags,
+                          [&] { return write_grey_palette(data, width, height, path, format_name(format), quality); });
 }
 
 template <>

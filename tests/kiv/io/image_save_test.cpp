@@ -1,5 +1,6 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_load.h"
+#include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
 #include <QDateTime>
 #include <QDir>
@@ -454,6 +455,27 @@ TEST_F(image_save, png_tags_give_the_file_the_tools_whole_rewrite_gives)
 
 namespace {
 
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file Qt writes for an ARGB32 grey copy of the layer converted to the
+// 256-grey palette.
+QByteArray converted_grey_copys_file(const simple1& layer, int quality, const QString& path)
+{
+    QImage grey(layer.width, layer.height, QImage::Format_ARGB32);
+    for (int y = 0; y < layer.height; ++y)
+        for (int x = 0; x < layer.width; ++x)
+            grey.setPixel(x, y, 0xff000000u + layer.data[y * layer.width + x] * 0x010101u);
+    QVector<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
+    EXPECT_TRUE(grey.convertToFormat(QImage::Format_Indexed8, ramp).save(path, "PNG", quality));
+    return file_bytes(path);
+}
+
 // A brush layer goes out as a grey palette PNG: byte for byte the file that
 // an ARGB32 grey copy converted to the 256-grey palette gives.
 TEST(image_save_grey, palette_png_is_the_converted_grey_copys_file)
@@ -465,21 +487,66 @@ TEST(image_save_grey, palette_png_is_the_converted_grey_copys_file)
             layer.data[i] = static_cast<unsigned char>(i % 7 == 0 ? 127 : (i * 37) & 255);
         const QString ours = dir.filePath("ours.png");
         ASSERT_TRUE(layer.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
-
-        QImage grey(w, h, QImage::Format_ARGB32);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                grey.setPixel(x, y, 0xff000000u + layer.data[y * w + x] * 0x010101u);
-        QVector<QRgb> ramp(256);
-        for (int i = 0; i < 256; ++i)
-            ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
-        const QString theirs = dir.filePath("theirs.png");
-        ASSERT_TRUE(grey.convertToFormat(QImage::Format_Indexed8, ramp).save(theirs, "PNG", 83));
-
-        QFile a(ours), b(theirs);
-        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(a.readAll() == b.readAll()) << w << " x " << h;
+        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")))
+            << w << " x " << h;
     }
+}
+
+// A layer of one value everywhere gives the same file each time: the kept
+// file is written again only for the same size, value, format and quality,
+// never for a layer that differs in one pixel, and a write that cannot be
+// made still fails.
+TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_when_nothing_differs)
+{
+    QTemporaryDir dir;
+    struct row {
+        const char* what;
+        int w, h;
+        unsigned char value;
+        int quality;
+        int odd_pixel; // -1: none; else this pixel is value + 1
+        bool reused;
+    };
+    const row rows[] = {
+        {"first uniform layer", 37, 23, 127, 83, -1, false},
+        {"the same again", 37, 23, 127, 83, -1, true},
+        {"another value", 37, 23, 128, 83, -1, false},
+        {"another quality", 37, 23, 128, 50, -1, false},
+        {"the size turned", 23, 37, 128, 50, -1, false},
+        {"the same as the kept one but its last pixel", 23, 37, 128, 50, 23 * 37 - 1, false},
+        {"the same as the kept one but its first pixel", 23, 37, 128, 50, 0, false},
+        {"the kept one again", 23, 37, 128, 50, -1, true},
+        {"one row", 640, 1, 0, 83, -1, false},
+        {"one pixel", 1, 1, 255, 83, -1, false},
+        {"one pixel again", 1, 1, 255, 83, -1, true},
+    };
+    for (const row& r : rows) {
+        simple1 layer(r.w, r.h, false);
+        std::memset(layer.data, r.value, static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+        if (r.odd_pixel >= 0)
+            layer.data[r.odd_pixel] = static_cast<unsigned char>(r.value + 1);
+        const long before = kiv::grey_palette_reuses();
+        const QString ours = dir.filePath("ours.png");
+        QFile::remove(ours);
+        ASSERT_TRUE(layer.save(ours, "PNG", r.quality, kiv::save_libraries::freeimage, false, false, true)) << r.what;
+        EXPECT_EQ(kiv::grey_palette_reuses() - before, r.reused ? 1 : 0) << r.what;
+        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, r.quality, dir.filePath("theirs.png")))
+            << r.what;
+    }
+
+    simple1 kept(1, 1, false);
+    kept.data[0] = 255;
+    EXPECT_FALSE(kept.save(dir.filePath("no/such/folder/layer.png"), "PNG", 83, kiv::save_libraries::freeimage,
+                           false, false, true));
+    const QString existing = dir.filePath("bigger.png");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100000, 'x'));
+    }
+    ASSERT_TRUE(kept.save(existing, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
+    EXPECT_TRUE(file_bytes(existing) == converted_grey_copys_file(kept, 83, dir.filePath("theirs.png")))
+        << "a longer file in the way is replaced, not overwritten in part";
 }
 
 } // namespace
