@@ -1,5 +1,6 @@
 // Making a file the current photo: every road that opens a photo ends here.
 #include "kiv/base/profiling_timer.h"
+#include "kiv/metadata/exiftool.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/file_settle.h"
 #include "workflow/photo_decode.h"
@@ -116,6 +117,10 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
     timer.lap("A");
     load_thumbnails(path);
     timer.lap("load_thumbnails");
+    // While the photographer looks at the photo, the metadata tool gets ready
+    // for its first save.
+    if (engine().photo)
+        kiv::exiftool::prepare_writer(engine().photo.tags);
 }
 
 void photo_workflow::thumbnail_clicked(const QString& path)

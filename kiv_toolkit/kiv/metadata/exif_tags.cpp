@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace kiv {
@@ -53,6 +58,15 @@ bool tool_path(const QString& path, QString* absolute, const char* function)
     }
     *absolute = QFileInfo(path).absoluteFilePath();
     return true;
+}
+
+// The tags written in place into the file at an absolute path.
+QString write_request(const QString& absolute, const exif_tag_map& tags)
+{
+    QString request = QLatin1Char('\n') + absolute + QLatin1String("\n-overwrite_original_in_place\n-m\n");
+    for (const auto& tag : tags)
+        request += QLatin1Char('-') + tag.first + QLatin1Char('=') + tag.second + QLatin1Char('\n');
+    return request;
 }
 
 // Sends one request and waits for its answer; false when the tool failed or
@@ -171,11 +185,8 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     exiftool_worker_init();
 
-    QString request = QLatin1Char('\n') + absolute + QLatin1String("\n-overwrite_original_in_place\n-m\n");
-    for (const auto& tag : tags)
-        request += QLatin1Char('-') + tag.first + QLatin1Char('=') + tag.second + QLatin1Char('\n');
     QByteArray answer;
-    if (!run_request(request, &answer))
+    if (!run_request(write_request(absolute, tags), &answer))
         return false;
     const int nul = answer.indexOf('\0');
     if (nul >= 0)
@@ -187,6 +198,44 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
         return false;
     }
     return true;
+}
+
+void exiftool::prepare_writer(const exif_tag_map& tags)
+{
+    static std::atomic<bool> prepared{false};
+    if (prepared.exchange(true))
+        return;
+    QTemporaryFile stub(QDir::tempPath() + QStringLiteral("/moravel-writer-XXXXXX.png"));
+    stub.setAutoRemove(false);
+    if (!stub.open())
+        return;
+    const QString path = stub.fileName();
+    QImage grey(1, 1, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const bool written = grey.save(&stub, "PNG");
+    stub.close();
+
+    exif_tag_map sample;
+    for (const auto& tag : remove_nonwriteable_tags(tags, false))
+        if (!tag.first.isEmpty() && fits_one_line(tag.first) && fits_one_line(tag.second))
+            sample.insert(tag);
+    sample[QStringLiteral("Orientation#")] = QStringLiteral("1");
+    sample[QStringLiteral("ExifImageWidth")] = QStringLiteral("1");
+    sample[QStringLiteral("ExifImageHeight")] = QStringLiteral("1");
+    sample[QStringLiteral("Description")] = QStringLiteral("-");
+    if (!written || !tags_may_be_written(path, sample)) {
+        QFile::remove(path);
+        return;
+    }
+    exiftool_worker_init();
+    // Nobody waits for the answer, and the response is kept for the life of
+    // the process (the tool's thread may still be signalling through it); the
+    // picture goes when the answer comes, or when the tool fails or is shut down.
+    exif_response* response = start_task(write_request(path, sample).toUtf8());
+    QObject::connect(response, &exif_response::finished, response, [path] { QFile::remove(path); },
+                     Qt::DirectConnection);
+    if (response->is_ready() || response->has_failed())
+        QFile::remove(path);
 }
 
 void exiftool::set_application_info(exif_tag_map& tags)

@@ -145,6 +145,11 @@ public:
     static bool write_tags(const QString& path, const exif_tag_map& tags);
     // The checks write_tags makes before it asks the tool (logged when refused).
     static bool tags_may_be_written(const QString& path, const exif_tag_map& tags);
+    // Has the tool write these tags (filtered to what it may write) into a
+    // small picture of its own in the temporary folder, once per process and
+    // without waiting for it: the tool loads its writing modules on its first
+    // write, which a photo's first save would otherwise wait for.
+    static void prepare_writer(const exif_tag_map& tags);
     static bool write_application_info_to_exif(const QString& path);
     static void set_application_info(exif_tag_map& tags);
     static exif_tag_map remove_nonwriteable_tags(const exif_tag_map& tags, bool keep_file_name_tags);

@@ -151,6 +151,42 @@ TEST_F(Exiftool, WriteRequestTextIsExact)
     EXPECT_TRUE(expected.match(sent).hasMatch()) << qPrintable(sent);
 }
 
+// The writer is prepared once, on a picture of its own in the temporary
+// folder, with the given tags the tool may write (never a name or a value
+// with a line break, never the file's name), and the picture goes again.
+TEST_F(Exiftool, WriterIsPreparedOnceOnAPictureOfItsOwn)
+{
+    const QByteArray saved_tmpdir = qgetenv("TMPDIR");
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    kiv::exiftool_worker_init();
+    exiftool::verbose(true);
+    log_capture log;
+    exiftool::prepare_writer({{"Make", "Norvath"}, {"FileName", "elsewhere.jpg"}, {"Artist", "two\nlines"}});
+    exiftool::prepare_writer({{"Model", "second call"}});
+    // Answers come in order: once this one is back, so is the writer's.
+    bool ok = false;
+    exiftool::read_tags(make_image("after.png", "PNG"), false, false, &ok);
+    exiftool::verbose(false);
+    if (saved_tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved_tmpdir);
+    EXPECT_TRUE(ok);
+
+    const QStringList writes = log.matching(QStringLiteral("-overwrite_original_in_place"));
+    ASSERT_EQ(writes.size(), 1) << qPrintable(log.messages().join('|'));
+    const QString& sent = writes[0];
+    EXPECT_TRUE(sent.contains("\n" + temporary.path() + "/moravel-writer-")) << qPrintable(sent);
+    for (const char* line : {"\n-Make=Norvath\n", "\n-Orientation#=1\n", "\n-ExifImageWidth=1\n", "\n-Description=-\n"})
+        EXPECT_TRUE(sent.contains(QLatin1String(line))) << line << qPrintable(sent);
+    for (const char* text : {"FileName", "elsewhere", "Artist", "Model"})
+        EXPECT_FALSE(sent.contains(QLatin1String(text))) << text << qPrintable(sent);
+    EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << qPrintable(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden).join(' '));
+}
+
 TEST_F(Exiftool, FailedWritesReturnFalse)
 {
     const QString png = make_image("w.png", "PNG");
