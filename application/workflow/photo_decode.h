@@ -4,6 +4,8 @@
 #include "engine/keying_members.h"
 #include "workflow/recent_images.h"
 #include <QString>
+#include <future>
+#include <optional>
 
 struct decoded_photo {
     keying_members::image_photo image; // 32 bits per pixel; empty when the file cannot be decoded
@@ -11,9 +13,42 @@ struct decoded_photo {
     bool from_buffer = false;
 };
 
-// Takes the photo from the recent images or decodes the file (its
-// tags read, turned upright by its orientation tag unless ignore_orientation).
-decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QString& path, bool ignore_orientation);
+class early_photo_decode;
+
+// Takes the photo from the recent images, else from an early decode of the
+// file that still holds, else decodes the file (its tags read, turned upright
+// by its orientation tag unless ignore_orientation).
+decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QString& path, bool ignore_orientation,
+                                     early_photo_decode* early = nullptr);
+
+// Whether the file holds a whole JPEG or PNG: its signature and its end
+// marker (a file still being copied into place mostly lacks the end).
+bool looks_like_whole_jpeg_or_png(const QString& path);
+
+// A photo decoded on another thread while the load waits for its file to
+// settle: the wait sleeps the window anyway. Only a whole-looking JPEG or PNG
+// is decoded early; the result counts only when the file is still what it was
+// before the decode.
+class early_photo_decode {
+public:
+    early_photo_decode() = default;
+    early_photo_decode(const early_photo_decode&) = delete;
+    early_photo_decode& operator=(const early_photo_decode&) = delete;
+    ~early_photo_decode();
+
+    // Does nothing when already started or when the file does not look whole.
+    void start(const QString& path, bool ignore_orientation);
+    // Waits for the decode to end.
+    void wait();
+    // True with the photo when the decode of this path ended and the file is
+    // unchanged since it was read (once).
+    bool take(const QString& path, decoded_photo& photo);
+
+private:
+    QString path_;
+    std::future<decoded_photo> pending_;
+    std::optional<decoded_photo> result_;
+};
 
 // The display's profile (sRGB when the display has none); the caller closes it.
 void* display_profile();

@@ -56,8 +56,17 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
     if (info.isDir() && !path.endsWith('/'))
         path += '/';
 
-    const file_settle_result settle = wait_until_file_settles(
-        path, file_settle_interval_ms, file_settle_max_readings, [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); });
+    // The wait sleeps the window: a photo not at hand is decoded meanwhile.
+    const bool ignore_orientation = host_.options().ignore_orientation;
+    const bool at_hand = path == loaded_photo_path || recent.holds_photo(path);
+    early_photo_decode early;
+    const file_settle_result settle =
+        wait_until_file_settles(path, file_settle_interval_ms, file_settle_max_readings, [&](int ms) {
+            if (!at_hand)
+                early.start(path, ignore_orientation);
+            QThread::msleep(static_cast<unsigned long>(ms));
+        });
+    early.wait();
     if (!settle.settled)
         qWarning("load_photo: '%s' was still growing after %d readings; loading it as it is.", qUtf8Printable(path),
                  settle.readings);
@@ -82,9 +91,8 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 
     {
         kiv::profiling_timer load_timer("load photo", true);
-        const bool ignore_orientation = host_.options().ignore_orientation;
         loaded_photo_path = path;
-        decoded_photo decoded = recall_or_decode_photo(recent, path, ignore_orientation);
+        decoded_photo decoded = recall_or_decode_photo(recent, path, ignore_orientation, &early);
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (!decoded.image && info.isFile())
             qWarning("load_photo: '%s' cannot be decoded.", qUtf8Printable(path));
