@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtDebug>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -136,9 +138,22 @@ save_report photo_workflow::save(QString path)
 
     const QString photo_folder_now = photo_path.isEmpty() ? QString() : folder_of(photo_path);
     const bool into_photo_folder = !photo_folder_now.isEmpty() && same_folder(save_folder, photo_folder_now);
-    bool first = true;
-    for (const output_format& format : enabled_output_formats(settings)) {
-        if (!first) {
+    const std::vector<output_format> formats = enabled_output_formats(settings);
+    // JPEG is encoded on one core: when it follows formats that, like it,
+    // only read the picture, its pixels are written on a thread of their own
+    // meanwhile (their tags and name still come in turn).
+    std::future<output_pixels> early_pixels;
+    size_t early_index = formats.size();
+    for (size_t i = 1; i < formats.size() && only_reads_image(output, formats[i - 1]); ++i)
+        if (formats[i].library == kiv::save_libraries::freeimage && only_reads_image(output, formats[i])) {
+            early_index = i;
+            early_pixels = std::async(std::launch::async, write_output_pixels, std::cref(output),
+                                      output_file_name(path, formats[i].extension.mid(1)), formats[i]);
+            break;
+        }
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const output_format& format = formats[i];
+        if (i > 0) {
             // Cancel of a folder batch is honoured between formats.
             if (dialog.cancel_offered() && dialog.shown())
                 QCoreApplication::processEvents();
@@ -147,9 +162,9 @@ save_report photo_workflow::save(QString path)
                 break;
             }
         }
-        first = false;
         const QString file = output_file_name(path, format.extension.mid(1));
-        const QString error = write_output_file(output, file, format);
+        const QString error = i == early_index ? finish_output_file(output, early_pixels.get(), file)
+                                               : write_output_file(output, file, format);
         if (error.isEmpty()) {
             report.written << file;
             if (into_photo_folder)
@@ -160,6 +175,9 @@ save_report photo_workflow::save(QString path)
             report.unwritten << file;
         }
     }
+    // Cancelled before it was finished: its pixels go.
+    if (early_pixels.valid())
+        drop_output_pixels(early_pixels.get());
     if (!report.cancelled && dialog.cancelled())
         report.cancelled = true;
     timer.lap("actual saving");

@@ -62,29 +62,53 @@ QString temporary_name_for(const QString& path, const QString& extension)
     return QString();
 }
 
+// The usual causes of a failed write: the folder is not writable or the disk is full.
+QString failed_write_reason(const QFileInfo& target)
+{
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isWritable())
+        return QStringLiteral("the folder is not writable");
+    return QStringLiteral("the file could not be written");
+}
+
 } // namespace
 
-QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
-                          const output_format& format)
+output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                                  const output_format& format)
 {
+    output_pixels result;
     const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        return QStringLiteral("the folder does not exist");
-    if (target.isDir())
-        return QStringLiteral("a folder has that name");
+    if (!target.absoluteDir().exists()) {
+        result.error = QStringLiteral("the folder does not exist");
+        return result;
+    }
+    if (target.isDir()) {
+        result.error = QStringLiteral("a folder has that name");
+        return result;
+    }
     const QString temporary = temporary_name_for(path, format.extension);
-    if (temporary.isEmpty())
-        return QStringLiteral("no temporary name is free");
-
-    const bool ok = image.save(temporary, std::string(), format.quality, format.library, true, true, false);
-    if (!ok) {
+    if (temporary.isEmpty()) {
+        result.error = QStringLiteral("no temporary name is free");
+        return result;
+    }
+    if (!image.save(temporary, std::string(), format.quality, format.library, true, true, true)) {
         QFile::remove(temporary);
-        QFile::remove(temporary + "_original");
-        // The usual causes: the folder is not writable or the disk is full.
-        const QFileInfo folder(target.absolutePath());
-        if (!folder.isWritable())
-            return QStringLiteral("the folder is not writable");
-        return QStringLiteral("the file could not be written");
+        result.error = failed_write_reason(target);
+        return result;
+    }
+    result.temporary = temporary;
+    return result;
+}
+
+QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const output_pixels& pixels,
+                           const QString& path)
+{
+    if (!pixels.error.isEmpty())
+        return pixels.error;
+    const QString& temporary = pixels.temporary;
+    if (!kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
+        drop_output_pixels(pixels);
+        return failed_write_reason(QFileInfo(path));
     }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -92,4 +116,25 @@ QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image,
         return reason;
     }
     return QString();
+}
+
+void drop_output_pixels(const output_pixels& pixels)
+{
+    if (pixels.temporary.isEmpty())
+        return;
+    QFile::remove(pixels.temporary);
+    QFile::remove(pixels.temporary + "_original");
+}
+
+QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                          const output_format& format)
+{
+    return finish_output_file(image, write_output_pixels(image, path, format), path);
+}
+
+bool only_reads_image(const kiv::image_unified<kiv::image_freeimage>& image, const output_format& format)
+{
+    if (format.library == kiv::save_libraries::fpng)
+        return image.bytes_per_pixel() == 4;
+    return format.extension == QLatin1String(".jpg") && image.bits_per_pixel() == 32;
 }

@@ -32,3 +32,22 @@ std::vector<output_format> enabled_output_formats(const QSettings& settings);
 // behind on failure and a file already at path stays as it was.
 QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
                           const output_format& format);
+
+// The same in two steps, the first of which may run on another thread while
+// the caller reads the image too (when the writes at the same time only read it: see only_reads_image).
+struct output_pixels {
+    QString error;     // why the pixels could not be written; empty when they were
+    QString temporary; // the written file, under its hidden name
+};
+output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                                  const output_format& format);
+// The tags, then the rename onto path; the temporary file goes on failure.
+QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const output_pixels& pixels,
+                           const QString& path);
+// Removes what write_output_pixels left when the file is not finished after all.
+void drop_output_pixels(const output_pixels& pixels);
+
+// Whether writing the format only reads the image: the fast PNG encoder, and
+// JPEG of a 32-bit picture (from a 24-bit copy). FreeImage turns the image
+// upside down and back while it writes any other format.
+bool only_reads_image(const kiv::image_unified<kiv::image_freeimage>& image, const output_format& format);

@@ -23,6 +23,18 @@ bool tool_writes_into(const QString& path)
            0;
 }
 
+// The metadata tool reads one argument per line and refuses such a path.
+bool refused_for_tags(const QString& path)
+{
+    if (!tool_writes_into(path) || (!path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r'))))
+        return false;
+    std::cerr << "Can't save " << QString(path).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                                     .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                                     .toStdString()
+              << ". The path holds a line break." << std::endl;
+    return true;
+}
+
 // Writes the pixels through write(), then the tags.
 template <class Impl, class Write>
 bool save_with_tags(const image_unified<Impl>& img, int width, int height, const QString& path, bool copy_tags,
@@ -30,22 +42,43 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
 {
     if (width <= 0 || height <= 0)
         return false;
-    // The metadata tool reads one argument per line and refuses such a path:
-    // refuse it here, before a picture file is written for a save that fails.
-    if (!no_tags && tool_writes_into(path) &&
-        (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))) {
-        std::cerr << "Can't save " << QString(path).replace(QLatin1Char('\n'), QLatin1String("\\n"))
-                                             .replace(QLatin1Char('\r'), QLatin1String("\\r"))
-                                             .toStdString()
-                  << ". The path holds a line break." << std::endl;
+    // Refused here, before a picture file is written for a save that fails.
+    if (!no_tags && refused_for_tags(path))
         return false;
-    }
     if (!write())
         return false;
     if (no_tags)
         return true;
+    return write_saved_tags(img.tags, width, height, path, copy_tags, reset_orientation);
+}
 
-    exif_tag_map tags = copy_tags ? img.tags : exif_tag_map();
+const char* format_name(const std::string& format) { return format.empty() ? nullptr : format.c_str(); }
+
+// Fills an ARGB32 image row by row from a plain buffer; a null image (failed
+// allocation) receives nothing.
+template <int N, class Pixel>
+void copy_into(const image_simple<N, unsigned char>& from, QImage& to, Pixel pixel)
+{
+    if (to.isNull())
+        return;
+    const int w = std::min(from.width, to.width());
+    const int h = std::min(from.height, to.height());
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* s = from.row(y);
+        auto* d = reinterpret_cast<QRgb*>(to.scanLine(y));
+        for (int x = 0; x < w; ++x, s += N)
+            d[x] = pixel(s);
+    }
+}
+
+} // namespace
+
+bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
+                      bool reset_orientation)
+{
+    if (width <= 0 || height <= 0 || refused_for_tags(path))
+        return false;
+    exif_tag_map tags = copy_tags ? image_tags : exif_tag_map();
     if (reset_orientation) {
         // The pixels were turned upright at load; "#" makes the tool take the number as it is.
         tags.erase(QStringLiteral("Orientation"));
@@ -71,27 +104,6 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
     }
     return true;
 }
-
-const char* format_name(const std::string& format) { return format.empty() ? nullptr : format.c_str(); }
-
-// Fills an ARGB32 image row by row from a plain buffer; a null image (failed
-// allocation) receives nothing.
-template <int N, class Pixel>
-void copy_into(const image_simple<N, unsigned char>& from, QImage& to, Pixel pixel)
-{
-    if (to.isNull())
-        return;
-    const int w = std::min(from.width, to.width());
-    const int h = std::min(from.height, to.height());
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* s = from.row(y);
-        auto* d = reinterpret_cast<QRgb*>(to.scanLine(y));
-        for (int x = 0; x < w; ++x, s += N)
-            d[x] = pixel(s);
-    }
-}
-
-} // namespace
 
 template <>
 bool image_unified<image_simple<1, unsigned char>>::save(const QString& path, std::string format, int quality,

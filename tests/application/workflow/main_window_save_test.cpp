@@ -164,6 +164,45 @@ TEST(saving, cancel_before_and_between_formats)
         EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
         EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 0);
     }
+    {
+        // PNG and JPEG: the JPEG's pixels are being written beside the PNG
+        // when Cancel comes; they leave nothing behind.
+        save_fixture f;
+        enable_formats(*f.window, true, false, true, false);
+        f.window->dialog_saving->show(true);
+        QTimer::singleShot(0, f.window->dialog_saving, [&] { f.window->dialog_saving->cancel_button->click(); });
+        const save_report r = f.window->workflow().save(QString());
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv_transparent_background.png");
+    }
+}
+
+// A JPEG after a PNG has its pixels written while the PNG is written: the
+// file is the one a save of the JPEG alone writes, tags and all.
+TEST(saving, a_jpeg_written_beside_a_png_is_the_jpeg_written_alone)
+{
+    save_fixture f;
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    enable_formats(*f.window, false, false, true, false);
+    ASSERT_TRUE(f.window->workflow().save(QString()).failed.isEmpty());
+    const QString jpeg = f.out() + "/IMG_1_mv.jpg";
+    const QByteArray alone = bytes(jpeg);
+    ASSERT_FALSE(alone.isEmpty()) << names_in(f.out()).toStdString();
+    ASSERT_TRUE(QFile::remove(jpeg));
+
+    for (const bool png_fast : {false, true}) {
+        f.window->settings.setValue("settings_format_png_compression", png_fast ? 0 : 1);
+        enable_formats(*f.window, true, false, true, false);
+        const save_report r = f.window->workflow().save(QString());
+        EXPECT_TRUE(r.failed.isEmpty());
+        EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv.jpg IMG_1_mv_transparent_background.png");
+        EXPECT_TRUE(bytes(jpeg) == alone) << "fast PNG: " << png_fast;
+        ASSERT_TRUE(QFile::remove(jpeg));
+        ASSERT_TRUE(QFile::remove(f.out() + "/IMG_1_mv_transparent_background.png"));
+    }
 }
 
 TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)

@@ -192,6 +192,27 @@ TEST(output_formats, written_files_read_back_with_their_tags)
     EXPECT_EQ(leftovers(dir.path()).join(' ').toStdString(), "fast.png level9.png lzw.tif photo.jpg plain.bmp small.png");
 }
 
+// Only these writes leave the picture untouched while they run, so only they
+// may run beside another write of the same picture.
+TEST(output_formats, writes_that_only_read_the_picture)
+{
+    const image_photo picture = test_picture(9, 5);
+    const struct {
+        const char* name;
+        output_format format;
+        bool only_reads;
+    } cases[] = {
+        {"fast PNG", png_format(0), true},
+        {"small PNG", png_format(1), true},
+        {"FreeImage PNG", png_format(6), false},
+        {"JPEG of a 32-bit picture", {".jpg", 100, kiv::save_libraries::freeimage, true}, true},
+        {"TIFF", {".tif", -1, kiv::save_libraries::freeimage, false}, false},
+        {"BMP", {".bmp", -1, kiv::save_libraries::freeimage, true}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(only_reads_image(picture, c.format), c.only_reads) << c.name;
+}
+
 TEST(output_formats, failed_write_leaves_nothing_and_keeps_the_old_file)
 {
     QTemporaryDir dir;
