@@ -24,10 +24,18 @@ void keying_engine::rotate_working_photo()
     take_inputs();
     const float angle = working_rotation_angle(inputs_.rotation, rotation_correction);
     const bool bilinear = inputs_.interpolated_pixels;
+    // Already turned from this photo and mask, the same way, and untouched
+    // since (every other writer of the working images replaces them): the
+    // turn would copy the same pixels again.
+    if (photo_rotated && photo_rotated.serial() == working_serial && photo.serial() == turned_photo_serial &&
+        mask_photo.serial() == turned_mask_serial && angle == working_rotation && bilinear == working_bilinear)
+        return;
     ::rotate_working_images(photo, mask_photo, angle, bilinear, photo_rotated, mask_file);
     working_rotation = angle;
     working_bilinear = bilinear;
     working_serial = photo_rotated.serial();
+    turned_photo_serial = photo.serial();
+    turned_mask_serial = mask_photo.serial();
 }
 
 void keying_engine::border_shrink(bool fast, bool force)

@@ -128,6 +128,8 @@ struct keying_members {
     float working_rotation = 0.0f;
     bool working_bilinear = false; // and whether with interpolated pixels
     std::uint64_t working_serial = 0; // photo_rotated's serial as that turn left it
+    // The loaded photo's and mask's serials that turn started from.
+    std::uint64_t turned_photo_serial = 0, turned_mask_serial = 0;
     // While above 0, fast border shrinks leave the subject box alone (a save
     // composes with the exact box through its own refresh).
     int subject_box_holds = 0;

@@ -146,3 +146,51 @@ TEST(keying_engine, a_look_file_is_reported_loaded_or_refused)
     EXPECT_FALSE(refused.at(0).at(0).toString().isEmpty());
     EXPECT_EQ(engine.lut_file.path, good); // the look stays the good file's
 }
+
+// The working images are turned again only when what they are turned from or
+// by changed, or when they were replaced; a turn that would copy the same
+// pixels is left out, and what is left always matches the loaded photo.
+TEST(keying_engine, working_images_are_turned_again_only_when_something_changed)
+{
+    keying_engine engine;
+    load(engine);
+    image_photo mask(40, 30, false);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            mask.get(x, y) = x < 20 ? 0xff000000u : 0xffffffffu;
+    struct row {
+        const char* name;
+        std::function<void(keying_engine&)> change;
+        bool turned;
+    };
+    const row rows[] = {
+        {"first turn", [](keying_engine&) {}, true},
+        {"nothing changed", [](keying_engine&) {}, false},
+        {"the dial at 90 degrees", [](keying_engine& e) { e.inputs().rotation = 90000; }, true},
+        {"nothing changed at 90", [](keying_engine&) {}, false},
+        {"interpolated pixels", [](keying_engine& e) { e.inputs().interpolated_pixels = true; }, true},
+        {"the dial back at 0", [](keying_engine& e) { e.inputs().rotation = 0; }, true},
+        {"a correction", [](keying_engine& e) { e.rotation_correction = 0.5f; }, true},
+        {"the correction gone", [](keying_engine& e) { e.rotation_correction = 0.0f; }, true},
+        {"nothing changed again", [](keying_engine&) {}, false},
+        {"another photo", [](keying_engine& e) { e.photo = subject_photo(40, 30); }, true},
+        {"a mask", [&mask](keying_engine& e) { e.mask_photo = mask; }, true},
+        {"the working photo replaced", [](keying_engine& e) { e.photo_rotated = subject_photo(40, 30); }, true},
+        {"the working photo emptied", [](keying_engine& e) { e.photo_rotated = image_photo(); }, true},
+        {"nothing changed at the end", [](keying_engine&) {}, false},
+    };
+    for (const row& r : rows) {
+        r.change(engine);
+        const std::uint64_t before = engine.photo_rotated.serial();
+        engine.rotate_working_photo();
+        EXPECT_EQ(engine.photo_rotated.serial() != before, r.turned) << r.name;
+        ASSERT_EQ(engine.photo_rotated.width(), 40) << r.name; // turned within its own frame
+        ASSERT_EQ(engine.photo_rotated.height(), 30) << r.name;
+        if (engine.working_rotation == 0.0f) {
+            EXPECT_EQ(engine.photo_rotated.get(20, 15), engine.photo.get(20, 15)) << r.name;
+            EXPECT_EQ(engine.mask_file.width, engine.mask_photo ? 40 : 0) << r.name;
+        }
+    }
+    EXPECT_EQ(engine.mask_file.data[0], 0);
+    EXPECT_EQ(engine.mask_file.data[39], 255);
+}
