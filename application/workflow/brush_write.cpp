@@ -1,5 +1,6 @@
 #include "workflow/brush_write.h"
 #include "kiv/base/regular_file.h"
+#include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
@@ -11,6 +12,9 @@
 #include <cstring>
 
 namespace {
+
+const char* const layer_format = "PNG";
+constexpr int layer_quality = 83;
 
 // A hidden name in the same folder: folder listings skip it, and the final
 // rename stays on one file system. The metadata tool writes PNG files by suffix.
@@ -44,13 +48,24 @@ brush_write_result write_brush_file(const QString& path,
     auto& tagged = const_cast<kiv::image_unified<kiv::image_simple<1, unsigned char>>&>(layer);
     const kiv::exif_tag_map kept = tagged.tags;
     tagged.tags[QStringLiteral("Description")] = QString::fromStdString(description);
-    const bool saved = tagged.save(temporary, "PNG", 83, kiv::save_libraries::freeimage, true, true, false);
+    const bool saved =
+        tagged.save(temporary, layer_format, layer_quality, kiv::save_libraries::freeimage, true, true, false);
     tagged.tags = kept;
     if (!saved) {
         QFile::remove(temporary);
         return {false, QStringLiteral("the folder cannot be written or the disk is full")};
     }
     return replace_with(temporary, path);
+}
+
+void prepare_untouched_brush_file(int width, int height)
+{
+    kiv::prepare_uniform_grey_palette(width, height, neutral_brush_value, layer_format, layer_quality);
+}
+
+void prepare_brush_file(const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer)
+{
+    kiv::prepare_grey_palette(layer.data, layer.width, layer.height, layer_format, layer_quality);
 }
 
 brush_write_result write_brush_description(const QString& path, const std::string& description)

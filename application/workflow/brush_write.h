@@ -14,6 +14,15 @@ struct brush_write_result {
 // The layer as an 8-bit grey PNG with the record text in "Description".
 brush_write_result write_brush_file(const QString& path, const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer,
                                     const std::string& description);
+// The value of every pixel of an untouched brush layer.
+constexpr unsigned char neutral_brush_value = 127;
+
+// Starts making, on another thread, the pixels of the file an untouched
+// layer of this size will be written as, so that its write does not wait
+// for them.
+void prepare_untouched_brush_file(int width, int height);
+// The same for a layer that may be untouched (nothing when it is not).
+void prepare_brush_file(const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer);
 // Only the "Description" of an existing brush file.
 brush_write_result write_brush_description(const QString& path, const std::string& description);
 

@@ -1,5 +1,6 @@
 // Saving every photo of the current photo's folder, one photo per turn of the
 // event loop, with the counted saving dialog.
+#include "workflow/brush_write.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
@@ -110,6 +111,14 @@ void photo_workflow::slot_save_folder()
 
     batch_done_photos.insert(photo_path);
     set_output_filename();
+    // The brush file is written after the save: an untouched layer's pixels
+    // are made meanwhile.
+    if (batch_use_current_settings) {
+        if (engine().brush_layer.data)
+            prepare_brush_file(engine().brush_layer);
+        else if (engine().photo_rotated)
+            prepare_untouched_brush_file(engine().photo_rotated.width(), engine().photo_rotated.height());
+    }
     save_report report;
     {
         identity_icc_scope identity(engine());

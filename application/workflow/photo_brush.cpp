@@ -22,7 +22,7 @@ void fill_neutral(image_w8& layer, int width, int height)
 {
     layer = image_w8(width, height, false);
     if (layer.data)
-        std::memset(layer.data, 127, static_cast<size_t>(layer.size));
+        std::memset(layer.data, neutral_brush_value, static_cast<size_t>(layer.size));
 }
 
 // A layer scaled to the photo and cut to the subject, as the thumbnail's refresh takes it.
@@ -355,6 +355,8 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
                 engine().brush_layer = engine().brush_layer.scaled_bilinear(W, H);
         } else {
             fill_neutral(engine().brush_layer, W, H);
+            // No brush file yet: this layer is written when the photo is left.
+            prepare_untouched_brush_file(W, H);
         }
         force_keep_brush = false;
     }

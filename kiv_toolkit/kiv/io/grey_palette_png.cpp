@@ -2,12 +2,15 @@
 #include "kiv/image/shared_qimage.h"
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QVector>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -15,12 +18,18 @@ namespace kiv {
 
 namespace {
 
-// The last uniform layer's file, by what it was made from.
+// The last uniform layer's file by what it is made from; its bytes may still
+// be in the making on another thread (empty: the encoding failed).
 struct kept_file {
     int width = 0, height = 0, quality = 0;
     unsigned char value = 0;
     std::string format;
-    QByteArray bytes;
+    std::shared_future<QByteArray> bytes;
+
+    bool is(int w, int h, unsigned char v, const char* f, int q) const
+    {
+        return bytes.valid() && width == w && height == h && value == v && quality == q && format == f;
+    }
 };
 
 std::mutex kept_mutex;
@@ -29,7 +38,7 @@ std::atomic<long> reuses{0};
 
 // A uniform layer's file compresses to a small fraction of its pixels; a
 // larger result is not worth holding on to.
-constexpr qint64 max_kept_bytes = 16 << 20;
+constexpr int max_kept_bytes = 16 << 20;
 
 bool uniform(const unsigned char* bytes, size_t count)
 {
@@ -38,7 +47,7 @@ bool uniform(const unsigned char* bytes, size_t count)
 
 // Made straight from the bytes, it is the image an ARGB32 grey copy converted
 // to this palette gives, without the copy and the colour matching.
-std::shared_ptr<QImage> palette_picture(const unsigned char* bytes, int width, int height)
+std::shared_ptr<QImage> palette_picture(int width, int height, const std::function<void(unsigned char*, int)>& row)
 {
     auto indexed = make_shared_qimage(QSize(width, height), QImage::Format_Indexed8);
     if (indexed->isNull())
@@ -48,9 +57,32 @@ std::shared_ptr<QImage> palette_picture(const unsigned char* bytes, int width, i
         ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
     indexed->setColorTable(ramp);
     for (int y = 0; y < height; ++y)
-        std::memcpy(indexed->scanLine(y), bytes + static_cast<size_t>(y) * static_cast<size_t>(width),
-                    static_cast<size_t>(width));
+        row(indexed->scanLine(y), y);
     return indexed;
+}
+
+// The file QImage::save would write, in memory; empty when it fails.
+QByteArray encoded(const QImage& picture, const char* format, int quality)
+{
+    QByteArray file;
+    if (picture.isNull())
+        return file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0) // as QImage::save passes it on
+        writer.setQuality(std::min(quality, 100));
+    if (!writer.write(picture))
+        return QByteArray();
+    return file;
+}
+
+QByteArray encoded_uniform(int width, int height, unsigned char value, const std::string& format, int quality)
+{
+    const auto picture = palette_picture(width, height, [&](unsigned char* row, int) {
+        std::memset(row, value, static_cast<size_t>(width));
+    });
+    return encoded(*picture, format.c_str(), quality);
 }
 
 // Opened as QImage::save opens it: created or truncated.
@@ -65,6 +97,25 @@ bool write_bytes(const QString& path, const QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+void keep(int width, int height, unsigned char value, const char* format, int quality,
+          std::shared_future<QByteArray> bytes)
+{
+    kept = {width, height, quality, value, format, std::move(bytes)};
+}
+
+// A file still in the making when the application ends is waited for before
+// the toolkit it is made with goes.
+void wait_for_kept()
+{
+    std::shared_future<QByteArray> pending;
+    {
+        std::lock_guard<std::mutex> lock(kept_mutex);
+        pending = kept.bytes;
+    }
+    if (pending.valid())
+        pending.wait();
+}
+
 } // namespace
 
 bool write_grey_palette(const unsigned char* bytes, int width, int height, const QString& path, const char* format,
@@ -74,37 +125,65 @@ bool write_grey_palette(const unsigned char* bytes, int width, int height, const
     // Without a format name Qt picks one by the file's suffix; such saves are
     // not kept.
     if (!format || !*format || !uniform(bytes, count)) {
-        const auto indexed = palette_picture(bytes, width, height);
+        const auto indexed = palette_picture(width, height, [&](unsigned char* row, int y) {
+            std::memcpy(row, bytes + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width));
+        });
         return !indexed->isNull() && indexed->save(path, format, quality);
     }
 
+    std::shared_future<QByteArray> ready;
     {
         std::lock_guard<std::mutex> lock(kept_mutex);
-        if (kept.width == width && kept.height == height && kept.quality == quality && kept.value == bytes[0] &&
-            kept.format == format && !kept.bytes.isEmpty()) {
-            const QByteArray file = kept.bytes; // shared, not copied
+        if (kept.is(width, height, bytes[0], format, quality))
+            ready = kept.bytes;
+    }
+    if (ready.valid()) {
+        const QByteArray file = ready.get(); // shared, not copied
+        if (!file.isEmpty()) {
             ++reuses;
             return write_bytes(path, file);
         }
     }
 
-    const auto indexed = palette_picture(bytes, width, height);
-    if (indexed->isNull())
+    const QByteArray file = encoded_uniform(width, height, bytes[0], format, quality);
+    if (file.isEmpty())
         return false;
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality >= 0) // as QImage::save passes it on
-        writer.setQuality(std::min(quality, 100));
-    if (!writer.write(*indexed))
-        return false;
-    buffer.close();
-    if (encoded.size() <= max_kept_bytes) {
+    if (file.size() <= max_kept_bytes) {
+        std::promise<QByteArray> made;
+        made.set_value(file);
         std::lock_guard<std::mutex> lock(kept_mutex);
-        kept = {width, height, quality, bytes[0], format, encoded};
+        keep(width, height, bytes[0], format, quality, made.get_future().share());
     }
-    return write_bytes(path, encoded);
+    return write_bytes(path, file);
+}
+
+void prepare_uniform_grey_palette(int width, int height, unsigned char value, const char* format, int quality)
+{
+    if (width <= 0 || height <= 0 || !format || !*format || !QCoreApplication::instance())
+        return;
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    if (kept.is(width, height, value, format, quality))
+        return;
+    static const bool waits_at_exit = [] {
+        qAddPostRoutine(wait_for_kept);
+        return true;
+    }();
+    (void)waits_at_exit;
+    keep(width, height, value, format, quality,
+         std::async(std::launch::async, encoded_uniform, width, height, value, std::string(format), quality).share());
+}
+
+void prepare_grey_palette(const unsigned char* bytes, int width, int height, const char* format, int quality)
+{
+    if (!bytes || width <= 0 || height <= 0 || !format || !*format)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(kept_mutex);
+        if (kept.is(width, height, bytes[0], format, quality))
+            return;
+    }
+    if (uniform(bytes, static_cast<size_t>(width) * static_cast<size_t>(height)))
+        prepare_uniform_grey_palette(width, height, bytes[0], format, quality);
 }
 
 long grey_palette_reuses() { return reuses.load(); }

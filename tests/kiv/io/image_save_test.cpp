@@ -534,6 +534,32 @@ TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_w
             << r.what;
     }
 
+    // Made ahead on another thread: the next write of that layer takes it.
+    {
+        kiv::prepare_uniform_grey_palette(61, 17, 127, "PNG", 83);
+        kiv::prepare_uniform_grey_palette(61, 17, 127, "PNG", 83); // already under way: nothing more
+        simple1 layer(61, 17, false);
+        std::memset(layer.data, 127, 61 * 17);
+        // Pixels that are not of one value prepare nothing and keep what is kept.
+        simple1 mixed(61, 17, false);
+        std::memset(mixed.data, 127, 61 * 17);
+        mixed.data[61 * 17 - 1] = 0;
+        kiv::prepare_grey_palette(mixed.data, 61, 17, "PNG", 83);
+        const long before = kiv::grey_palette_reuses();
+        const QString ours = dir.filePath("ahead.png");
+        ASSERT_TRUE(layer.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
+        EXPECT_EQ(kiv::grey_palette_reuses() - before, 1);
+        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")));
+        // And from the pixels, as the brush layer is prepared.
+        simple1 other(5, 3, false);
+        std::memset(other.data, 9, 15);
+        kiv::prepare_grey_palette(other.data, 5, 3, "PNG", 83);
+        const long again = kiv::grey_palette_reuses();
+        ASSERT_TRUE(other.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
+        EXPECT_EQ(kiv::grey_palette_reuses() - again, 1);
+        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(other, 83, dir.filePath("theirs.png")));
+    }
+
     simple1 kept(1, 1, false);
     kept.data[0] = 255;
     EXPECT_FALSE(kept.save(dir.filePath("no/such/folder/layer.png"), "PNG", 83, kiv::save_libraries::freeimage,
