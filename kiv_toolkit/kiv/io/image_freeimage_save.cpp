@@ -23,6 +23,14 @@ void drop_metadata(FIBITMAP* bitmap)
     FreeImage_SetThumbnail(bitmap, nullptr);
 }
 
+// What FreeImage_GetColorType says of CMYK for 32 bits, without the scan of
+// every pixel's alpha it makes to tell RGB from RGBA.
+bool is_cmyk(FIBITMAP* bitmap)
+{
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
+    return profile && (profile->flags & FIICC_COLOR_IS_CMYK) != 0;
+}
+
 } // namespace
 
 int image_freeimage::save_flags(int format, int quality)
@@ -78,7 +86,7 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
     const unsigned bpp = FreeImage_GetBPP(bitmap_);
     FIBITMAP* written = bitmap_;
     if (!FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp)) ||
-        (fif == FIF_JPEG && bpp == 32 && FreeImage_GetColorType(bitmap_) != FIC_CMYK)) {
+        (fif == FIF_JPEG && bpp == 32 && !is_cmyk(bitmap_))) {
         written = FreeImage_ConvertTo24Bits(bitmap_);
         if (!written) {
             std::cerr << "Can't save " << name << ". The 24-bit copy could not be made." << std::endl;

@@ -223,3 +223,53 @@ TEST_F(FreeImageSaveFiles, RefusalsAndFailuresWriteNothingAndChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The number of colour components in a JPEG's frame header.
+int jpeg_components(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = f.readAll();
+    for (int i = 0; i + 9 < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (static_cast<unsigned char>(bytes[i + 1]) & 0xF0) == 0xC0 &&
+            static_cast<unsigned char>(bytes[i + 1]) != 0xC4 && static_cast<unsigned char>(bytes[i + 1]) != 0xCC)
+            return static_cast<unsigned char>(bytes[i + 9]);
+    return -1;
+}
+
+} // namespace
+
+// A 32-bit picture goes into a JPEG as a 24-bit copy, opaque or not, unless
+// it holds CMYK (marked on its profile), which is written as it is.
+TEST_F(FreeImageSaveFiles, JpegOfThirtyTwoBitsIsColourUnlessMarkedCmyk)
+{
+    const struct {
+        const char* name;
+        unsigned alpha; // every pixel's fourth byte
+        bool cmyk;
+        int components;
+    } cases[] = {
+        {"opaque.jpg", 255, false, 3},
+        {"transparent.jpg", 0, false, 3},
+        {"cmyk.jpg", 255, true, 4},
+    };
+    for (const auto& c : cases) {
+        freeimage img = kiv_test::bitmap_filled(16, 8, 32, {});
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                img.get(x, y) = c.alpha << 24 | static_cast<unsigned>(x * 9) << 16 | static_cast<unsigned>(y * 20);
+        const QByteArray icc = srgb_bytes();
+        FIICCPROFILE* profile =
+            FreeImage_CreateICCProfile(img.get_bitmap(), const_cast<char*>(icc.constData()), icc.size());
+        ASSERT_NE(profile, nullptr);
+        if (c.cmyk)
+            profile->flags |= FIICC_COLOR_IS_CMYK;
+        const QByteArray before = snapshot(img);
+        ASSERT_TRUE(img.save(path(c.name), 90, kiv::save_libraries::freeimage)) << c.name;
+        EXPECT_EQ(snapshot(img), before) << c.name;
+        EXPECT_EQ(jpeg_components(path(c.name)), c.components) << c.name;
+    }
+}
