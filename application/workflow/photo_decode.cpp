@@ -2,8 +2,11 @@
 #include "kiv/io/image_load.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/ui/display_profile.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <chrono>
 
 namespace {
 
@@ -56,7 +59,11 @@ bool looks_like_whole_jpeg_or_png(const QString& path)
     return head.startsWith("\xff\xd8\xff") && tail.endsWith("\xff\xd9");
 }
 
-early_photo_decode::~early_photo_decode() { wait(); }
+early_photo_decode::~early_photo_decode()
+{
+    if (pending_.valid())
+        pending_.wait();
+}
 
 void early_photo_decode::start(const QString& path, bool ignore_orientation)
 {
@@ -72,6 +79,12 @@ void early_photo_decode::wait()
 {
     if (!pending_.valid())
         return;
+    // The window's own decode would wait for the metadata tool in a loop that
+    // keeps the window painted; so does this wait.
+    const bool events = QThread::currentThread()->eventDispatcher() != nullptr;
+    while (pending_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (events)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     try {
         result_ = pending_.get();
     } catch (...) {
