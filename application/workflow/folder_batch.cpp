@@ -2,6 +2,7 @@
 // event loop, with the counted saving dialog.
 #include "workflow/brush_write.h"
 #include "workflow/photo_workflow.h"
+#include "workflow/folder_listing.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ void photo_workflow::start_save_folder()
 
 void photo_workflow::end_save_folder()
 {
+    next_photo_decode.reset();
     batch_done_photos.clear();
     batch_start_photo.clear();
     batch_photo_files.clear();
@@ -111,6 +113,15 @@ void photo_workflow::slot_save_folder()
 
     batch_done_photos.insert(photo_path);
     set_output_filename();
+    // The photo the batch steps to next is decoded while this one is saved.
+    if (!next_photo_decode) {
+        const QString next = listing_neighbour(photo_folder_listing(photo_folder), photo_path, false);
+        if (!next.isEmpty() && next != photo_path && batch_photo_files.count(next) > 0 &&
+            batch_done_photos.count(next) == 0 && !recent.holds_photo(next)) {
+            next_photo_decode = std::make_unique<early_photo_decode>();
+            next_photo_decode->start(next, host_.options().ignore_orientation);
+        }
+    }
     // The brush file is written after the save: an untouched layer's pixels
     // are made meanwhile.
     if (batch_use_current_settings) {

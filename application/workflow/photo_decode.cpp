@@ -35,7 +35,7 @@ decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QS
         result.from_buffer = true;
         return result;
     }
-    if (early && early->take(path, result))
+    if (early && early->take(path, ignore_orientation, result))
         return result;
     return decode_photo_file(path, ignore_orientation);
 }
@@ -72,6 +72,7 @@ void early_photo_decode::start(const QString& path, bool ignore_orientation)
     // The metadata bridge belongs to the window's thread: started there.
     kiv::exiftool_worker_init();
     path_ = path;
+    ignore_orientation_ = ignore_orientation;
     pending_ = std::async(std::launch::async, decode_photo_file, path, ignore_orientation);
 }
 
@@ -93,10 +94,12 @@ void early_photo_decode::wait()
     }
 }
 
-bool early_photo_decode::take(const QString& path, decoded_photo& photo)
+bool early_photo_decode::take(const QString& path, bool ignore_orientation, decoded_photo& photo)
 {
+    if (path != path_ || ignore_orientation != ignore_orientation_)
+        return false;
     wait();
-    if (!result_ || path != path_)
+    if (!result_)
         return false;
     decoded_photo early = std::move(*result_);
     result_.reset();

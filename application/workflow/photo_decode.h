@@ -25,9 +25,10 @@ decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QS
 // marker (a file still being copied into place mostly lacks the end).
 bool looks_like_whole_jpeg_or_png(const QString& path);
 
-// A photo decoded on another thread while the load waits for its file to
-// settle: the wait sleeps the window anyway. Only a whole-looking JPEG or PNG
-// is decoded early; the result counts only when the file is still what it was
+// A photo decoded on another thread ahead of its load: while the load waits
+// for its file to settle (the wait sleeps the window anyway), or while a
+// folder batch saves the photo before it. Only a whole-looking JPEG or PNG is
+// decoded early; the result counts only when the file is still what it was
 // before the decode.
 class early_photo_decode {
 public:
@@ -38,14 +39,17 @@ public:
 
     // Does nothing when already started or when the file does not look whole.
     void start(const QString& path, bool ignore_orientation);
+    // The file being decoded (empty: none).
+    const QString& path() const { return path_; }
     // Waits for the decode to end.
     void wait();
-    // True with the photo when the decode of this path ended and the file is
-    // unchanged since it was read (once).
-    bool take(const QString& path, decoded_photo& photo);
+    // True with the photo when the decode of this path, with this orientation
+    // choice, ended and the file is unchanged since it was read (once).
+    bool take(const QString& path, bool ignore_orientation, decoded_photo& photo);
 
 private:
     QString path_;
+    bool ignore_orientation_ = false;
     std::future<decoded_photo> pending_;
     std::optional<decoded_photo> result_;
 };

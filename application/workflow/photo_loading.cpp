@@ -56,6 +56,8 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
     if (info.isDir() && !path.endsWith('/'))
         path += '/';
 
+    // A photo a folder batch decoded ahead is not this one, or not wanted now.
+    next_photo_decode.reset();
     // The wait sleeps the window: a photo not at hand is decoded meanwhile.
     const bool ignore_orientation = host_.options().ignore_orientation;
     const bool at_hand = path == loaded_photo_path || recent.holds_photo(path);

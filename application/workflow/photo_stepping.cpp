@@ -86,7 +86,9 @@ bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_b
             recent.add_image(engine().photo, loaded_photo_path, loaded_photo_stamp, buffered_image::photo_kind);
         outgoing_stored = true;
         kiv::profiling_timer load_timer("load photo", true);
-        decoded_photo decoded = recall_or_decode_photo(recent, chosen, host_.options().ignore_orientation);
+        decoded_photo decoded =
+            recall_or_decode_photo(recent, chosen, host_.options().ignore_orientation, next_photo_decode.get());
+        next_photo_decode.reset();
         load_timer.name += decoded.from_buffer ? " from buffered images" : " from drive";
         if (decoded.image) {
             engine().photo = std::move(decoded.image);

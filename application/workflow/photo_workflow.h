@@ -9,6 +9,7 @@
 #include "engine/keying_engine.h"
 #include "kiv/base/packet.h"
 #include "workflow/brush_record.h"
+#include "workflow/photo_decode.h"
 #include "workflow/newcomer_tracker.h"
 #include "workflow/recent_images.h"
 #include "workflow/save_report.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -84,6 +86,9 @@ public:
     file_stamp loaded_photo_stamp;
     std::set<QString> photo_listing;      // the folder's listed photos, rebuilt by every step
     recent_image_buffer recent;           // photos and brush layers kept after leaving them
+    // The photo a folder batch steps to next, decoded while the batch saves
+    // the photo before it; taken by that step, dropped by any other load.
+    std::unique_ptr<early_photo_decode> next_photo_decode;
     QString save_folder;                  // the output folder
     QString output_name;                  // the stem
 

@@ -83,7 +83,7 @@ TEST(early_photo_decode, only_a_whole_looking_jpeg_or_png_is_decoded_early)
         early_photo_decode early;
         early.start(path, false);
         decoded_photo photo;
-        EXPECT_EQ(early.take(path, photo), r.whole) << r.name;
+        EXPECT_EQ(early.take(path, false, photo), r.whole) << r.name;
         EXPECT_EQ(bool(photo.image), r.whole) << r.name;
     }
 }
@@ -113,14 +113,14 @@ TEST(early_photo_decode, counts_only_for_its_unchanged_file_and_after_the_recent
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(taken.image.get(x, y), plain.image.get(x, y)) << x << "," << y;
         decoded_photo again;
-        EXPECT_FALSE(early.take(a, again)) << "taken once";
+        EXPECT_FALSE(early.take(a, false, again)) << "taken once";
     }
     // Another path, or the file replaced after it was read: not taken, the file is decoded anew.
     {
         early_photo_decode early;
         early.start(a, false);
         decoded_photo other;
-        EXPECT_FALSE(early.take(b, other));
+        EXPECT_FALSE(early.take(b, false, other));
     }
     {
         early_photo_decode early;

@@ -137,3 +137,36 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
     EXPECT_TRUE(log.matching("b.brush").isEmpty());
     EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.png d.brush d.png e.brush e.png");
 }
+
+// While the batch saves a photo, the photo it steps to next is decoded; a
+// next photo replaced meanwhile is read again, never saved from the old pixels.
+TEST(saving_a_folder, the_next_photo_is_decoded_during_the_save_and_read_again_when_it_changed)
+{
+    save_fixture f(false);
+    five_photos(f, "a");
+    message_box_recorder boxes(QMessageBox::Yes);
+    photo_workflow& flow = f.window->workflow();
+    QStringList decoded_ahead;
+    QObject context;
+    QObject::connect(&flow, &photo_workflow::action_done, &context, [&](const QString& name, const QStringList&) {
+        if (name != "ImageSaved")
+            return;
+        decoded_ahead << (flow.next_photo_decode ? QFileInfo(flow.next_photo_decode->path()).fileName() : QString("-"));
+        if (decoded_ahead.size() == 1) {
+            // b, after its decode started: another picture of another size, dated later.
+            const QString b = f.shoot() + "/b.png";
+            kiv_test::write_photo(b, 48, 36);
+            QFile touched(b);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        }
+    });
+    flow.start_save_folder();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
+    // The last photo's next one is the first: nothing is decoded ahead then.
+    EXPECT_EQ(decoded_ahead.join(' ').toStdString(), "b.png c.png d.png e.png -");
+    for (const auto& [name, size] : {std::pair{"a", QSize(40, 30)}, std::pair{"b", QSize(48, 36)},
+                                     std::pair{"c", QSize(40, 30)}, std::pair{"e", QSize(40, 30)}})
+        EXPECT_EQ(QImage(f.out() + "/" + name + "_mv_transparent_background.png").size(), size) << name;
+    EXPECT_FALSE(flow.next_photo_decode);
+}
