@@ -8,11 +8,13 @@
 #include <QVector>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace kiv {
 
@@ -103,17 +105,57 @@ void keep(int width, int height, unsigned char value, const char* format, int qu
     kept = {width, height, quality, value, format, std::move(bytes)};
 }
 
-// A file still in the making when the application ends is waited for before
-// the toolkit it is made with goes.
-void wait_for_kept()
+// Files being made on threads of their own. A file still in the making when
+// the application ends is waited for before the toolkit it is made with goes;
+// one no longer wanted is left to finish without anybody waiting for it.
+std::mutex making_mutex;
+std::condition_variable making_done;
+int making = 0;
+
+void wait_for_making()
 {
-    std::shared_future<QByteArray> pending;
+    std::unique_lock<std::mutex> lock(making_mutex);
+    making_done.wait(lock, [] { return making == 0; });
+}
+
+std::shared_future<QByteArray> make_on_a_thread(int width, int height, unsigned char value, const std::string& format,
+                                                int quality)
+{
+    static const bool waits_at_exit = [] {
+        qAddPostRoutine(wait_for_making);
+        return true;
+    }();
+    (void)waits_at_exit;
+    std::promise<QByteArray> promise;
+    std::shared_future<QByteArray> file = promise.get_future().share();
     {
-        std::lock_guard<std::mutex> lock(kept_mutex);
-        pending = kept.bytes;
+        std::lock_guard<std::mutex> lock(making_mutex);
+        ++making;
     }
-    if (pending.valid())
-        pending.wait();
+    const auto made = [] {
+        std::lock_guard<std::mutex> lock(making_mutex);
+        --making;
+        making_done.notify_all();
+    };
+    try {
+        std::thread([promise = std::move(promise), width, height, value, format, quality, made]() mutable {
+            QByteArray bytes;
+            try {
+                bytes = encoded_uniform(width, height, value, format, quality);
+            } catch (...) {
+                // An empty file: the write makes it itself.
+            }
+            promise.set_value(bytes);
+            made();
+        }).detach();
+    } catch (...) {
+        // No thread to be had: an empty file, made by the write itself.
+        made();
+        std::promise<QByteArray> none;
+        none.set_value(QByteArray());
+        return none.get_future().share();
+    }
+    return file;
 }
 
 } // namespace
@@ -164,13 +206,7 @@ void prepare_uniform_grey_palette(int width, int height, unsigned char value, co
     std::lock_guard<std::mutex> lock(kept_mutex);
     if (kept.is(width, height, value, format, quality))
         return;
-    static const bool waits_at_exit = [] {
-        qAddPostRoutine(wait_for_kept);
-        return true;
-    }();
-    (void)waits_at_exit;
-    keep(width, height, value, format, quality,
-         std::async(std::launch::async, encoded_uniform, width, height, value, std::string(format), quality).share());
+    keep(width, height, value, format, quality, make_on_a_thread(width, height, value, format, quality));
 }
 
 void prepare_grey_palette(const unsigned char* bytes, int width, int height, const char* format, int quality)
