@@ -121,7 +121,7 @@ void MainWindow::add_header_bar()
                 p::background_disable(), p::column_width(100));
     process_folder_button = icon_button(QStringLiteral(":/images/icon_save_folder.png"), false, true,
                                         tr("Process all photos from this folder"));
-    header->add(process_folder_button, [this] { workflow().slot_save_folder(); }, p::size(90, 46), p::margin_left(10),
+    header->add(process_folder_button, [this] { workflow().start_save_folder(); }, p::size(90, 46), p::margin_left(10),
                 p::background_disable(), p::column_width(100));
     auto* logo = new QWidget;
     logo->setStyleSheet(QStringLiteral(

@@ -32,7 +32,7 @@ TEST(saving_a_folder, every_photo_once_in_order_with_count_and_estimate)
     save_fixture f(false);
     five_photos(f, "b");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     EXPECT_TRUE(boxes.boxes.empty()); // no brush files: no question
     EXPECT_TRUE(f.window->workflow().batch_use_current_settings);
 
@@ -75,7 +75,7 @@ TEST(saving_a_folder, outputs_beside_the_photos_are_never_taken_as_photos)
     brush.close();
     f.window->workflow().save_folder = f.shoot() + "/";
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title.toStdString(), "Use current settings or settings from brush files?");
     EXPECT_EQ(boxes.boxes[0].buttons[QMessageBox::Yes].toStdString(), "Current settings");
@@ -95,7 +95,7 @@ TEST(saving_a_folder, cancel_between_photos_ends_the_batch)
     save_fixture f(false);
     five_photos(f, "a");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 2; }));
     f.window->dialog_saving->cancel_button->click();
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }));
@@ -110,9 +110,9 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
     save_fixture f(false);
     five_photos(f, "a");
     message_box_recorder boxes(QMessageBox::Yes);
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_TRUE(kiv_test::wait_for([&] { return f.window->dialog_saving->progress_bar->value() >= 1; }));
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     QMetaObject::invokeMethod(f.window.get(), "slot_save_folder", Qt::QueuedConnection);
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_EQ(f.window->dialog_saving->progress_bar->value(), 5);
@@ -129,7 +129,7 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
     ASSERT_TRUE(QDir().mkpath(f.shoot() + "/.c.brush.writing.png"));
     message_box_recorder boxes(QMessageBox::Yes);
     log_capture log;
-    f.window->workflow().start_save_folder();
+    f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(log.matching("Brush not saved").size(), 2) << log.messages().join("\n").toStdString();
