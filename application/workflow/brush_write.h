@@ -14,7 +14,8 @@ struct brush_write_result {
 // The layer as an 8-bit grey PNG with the record text in "Description".
 brush_write_result write_brush_file(const QString& path, const kiv::image_unified<kiv::image_simple<1, unsigned char>>& layer,
                                     const std::string& description);
-// The value of every pixel of an untouched brush layer.
+// The value of every pixel of an untouched brush layer (the stain and
+// polygon layers' neutral value too).
 constexpr unsigned char neutral_brush_value = 127;
 
 // Starts making, on another thread, the pixels of the file an untouched

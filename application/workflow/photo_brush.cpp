@@ -18,11 +18,16 @@ namespace {
 
 using image_w8 = keying_members::image_w8;
 
-void fill_neutral(image_w8& layer, int width, int height)
+void fill_layer(image_w8& layer, int width, int height, unsigned char value)
 {
     layer = image_w8(width, height, false);
     if (layer.data)
-        std::memset(layer.data, neutral_brush_value, static_cast<size_t>(layer.size));
+        std::memset(layer.data, value, static_cast<size_t>(layer.size));
+}
+
+void fill_neutral(image_w8& layer, int width, int height)
+{
+    fill_layer(layer, width, height, neutral_brush_value);
 }
 
 // A layer scaled to the photo and cut to the subject, as the thumbnail's refresh takes it.
@@ -30,9 +35,7 @@ image_w8 cut_layer(const image_w8& layer, int scaled_w, int scaled_h, QRect cut,
 {
     if (!layer.data) {
         image_w8 out;
-        fill_neutral(out, cut.width(), cut.height());
-        if (out.data && neutral != 127)
-            std::memset(out.data, neutral, static_cast<size_t>(out.size));
+        fill_layer(out, cut.width(), cut.height(), neutral);
         return out;
     }
     return layer.scaled_fast(scaled_w, scaled_h).cropped(cut.x(), cut.y(), cut.width(), cut.height(), {{0}});
@@ -60,10 +63,10 @@ QImage photo_workflow::render_brush_thumbnail()
         return QImage();
 
     image_w8 mask = cut_layer(engine().mask_file, sw, sh, cut, 0);
-    image_w8 stains = cut_layer(engine().stain_mask, sw, sh, cut, 127);
+    image_w8 stains = cut_layer(engine().stain_mask, sw, sh, cut, neutral_brush_value);
     image_w8 keys = cut_layer(engine().key_mask, sw, sh, cut, 0);
-    image_w8 brush = cut_layer(engine().brush_layer, sw, sh, cut, 127);
-    image_w8 polygon = cut_layer(engine().polygon_layer, sw, sh, cut, 127);
+    image_w8 brush = cut_layer(engine().brush_layer, sw, sh, cut, neutral_brush_value);
+    image_w8 polygon = cut_layer(engine().polygon_layer, sw, sh, cut, neutral_brush_value);
     image_photo small = engine().photo_rotated.scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
     // The refresh gives its target the size of the cut photo; made at that
     // size at once, pixels a pass leaves alone stay opaque black.
@@ -193,9 +196,9 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
     // The file now holds this layer: a later load may take it from the buffer.
     if (written_file == QFileInfo(brush_path).absoluteFilePath())
         brush_file_modified = QFileInfo(file).lastModified();
-    // And the photo's own brush file holds what the window shows.
+    // And the photo's own brush file holds what was written into it.
     if (photo_path == brush_photo_path && written_file == QFileInfo(brush_file_path(photo_path)).absoluteFilePath())
-        saved_brush_signature = brush_signature();
+        saved_brush_signature = signature;
     return true;
 }
 
