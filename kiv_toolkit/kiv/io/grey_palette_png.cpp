@@ -99,6 +99,13 @@ bool write_bytes(const QString& path, const QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+std::shared_future<QByteArray> already_made(const QByteArray& file)
+{
+    std::promise<QByteArray> made;
+    made.set_value(file);
+    return made.get_future().share();
+}
+
 void keep(int width, int height, unsigned char value, const char* format, int quality,
           std::shared_future<QByteArray> bytes)
 {
@@ -151,9 +158,7 @@ std::shared_future<QByteArray> make_on_a_thread(int width, int height, unsigned 
     } catch (...) {
         // No thread to be had: an empty file, made by the write itself.
         made();
-        std::promise<QByteArray> none;
-        none.set_value(QByteArray());
-        return none.get_future().share();
+        return already_made(QByteArray());
     }
     return file;
 }
@@ -191,10 +196,8 @@ bool write_grey_palette(const unsigned char* bytes, int width, int height, const
     if (file.isEmpty())
         return false;
     if (file.size() <= max_kept_bytes) {
-        std::promise<QByteArray> made;
-        made.set_value(file);
         std::lock_guard<std::mutex> lock(kept_mutex);
-        keep(width, height, bytes[0], format, quality, made.get_future().share());
+        keep(width, height, bytes[0], format, quality, already_made(file));
     }
     return write_bytes(path, file);
 }
