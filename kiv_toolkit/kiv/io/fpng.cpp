@@ -102,45 +102,61 @@ using block_ptr = std::unique_ptr<std::uint8_t, free_deleter>;
 
 namespace {
 
-// One encoding in the mode the flags ask for.
-bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
-                          std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
-                          std::size_t* png_size)
+// What one encoding does, from the picture's size and the mode.
+struct encode_plan {
+    bool slower = false;
+    std::size_t n = 0, bpp = 0;    // row bytes, bytes per pixel
+    std::size_t filtered_row = 0;  // a filter byte and the row
+    std::size_t filtered_bytes = 0;
+    int workers = 1, pieces = 1;
+    bool in_pieces = false;
+    int level = fast_level;
+};
+
+bool plan_encoding(std::uint32_t w, std::uint32_t h, std::uint32_t num_chans, std::uint32_t flags, encode_plan& plan)
 {
-    if (!png || !png_size)
+    if (w == 0 || h == 0 || w > png_max || h > png_max || (num_chans != 3 && num_chans != 4))
         return false;
-    *png = nullptr;
-    *png_size = 0;
-    if (!row || w == 0 || h == 0 || w > png_max || h > png_max || (num_chans != 3 && num_chans != 4))
-        return false;
-    const bool slower = (flags & FPNG_ENCODE_SLOWER) != 0;
-    const std::size_t bpp = num_chans;
-    const std::uint64_t row_bytes = std::uint64_t(w) * bpp;
+    plan.slower = (flags & FPNG_ENCODE_SLOWER) != 0;
+    plan.bpp = num_chans;
+    const std::uint64_t row_bytes = std::uint64_t(w) * plan.bpp;
     const std::uint64_t filtered_row = row_bytes + 1;
     if (filtered_row > std::numeric_limits<std::size_t>::max() / 2 / h)
         return false;
-    const std::size_t n = static_cast<std::size_t>(row_bytes);
-    const std::size_t filtered_bytes = static_cast<std::size_t>(filtered_row * h);
+    plan.n = static_cast<std::size_t>(row_bytes);
+    plan.filtered_row = static_cast<std::size_t>(filtered_row);
+    plan.filtered_bytes = static_cast<std::size_t>(filtered_row * h);
+    plan.workers = strip_count_automatic();
+    plan.pieces = static_cast<int>(std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(plan.workers), plan.filtered_bytes / piece_min_bytes)));
+    // On one worker both modes keep one libdeflate stream, which is at least
+    // as quick there; above the small sizes the slower mode uses a middle
+    // level, not the strongest one, so it stays interactive.
+    plan.in_pieces =
+        plan.filtered_bytes >= (plan.slower ? slow_band_min_bytes : band_min_bytes) && plan.pieces > 1;
+    plan.level = !plan.slower                                 ? fast_level
+                 : plan.filtered_bytes >= slow_band_min_bytes ? slow_single_level
+                                                              : slow_level;
+    return true;
+}
 
-    // The filtered rows: a kept block, since a fresh one per save costs page faults.
-    kept_block_lease filtered;
+// Filters every row into dst (a filter byte, then the row). Every PNG filter
+// works byte by byte on the same channel of neighbouring pixels, so filtering
+// blue-first rows and then exchanging red and blue in the result equals
+// filtering the exchanged rows. Bands of rows run side by side; row() is a
+// plain lookup. On one worker this thread filters the rows itself, and then
+// compresses them while they are still in its caches.
+bool filter_rows(const encode_plan& plan, const row_source& row, bool rows_blue_first, std::uint32_t w,
+                 std::uint32_t h, std::uint8_t* dst_rows)
+{
+    const std::size_t n = plan.n, bpp = plan.bpp;
     std::unique_ptr<std::uint8_t[]> zero_row(new (std::nothrow) std::uint8_t[n]());
-    try {
-        filtered = lease_kept_block(filtered_bytes);
-    } catch (const std::bad_alloc&) {
+    if (!zero_row)
         return false;
-    }
-    if (!filtered.get() || !zero_row)
-        return false;
-
-    // Every PNG filter works byte by byte on the same channel of neighbouring
-    // pixels, so filtering blue-first rows and then exchanging red and blue in
-    // the result equals filtering the exchanged rows. Bands of rows run side
-    // by side; row() is a plain lookup.
     std::atomic<bool> rows_ok{true};
     const auto filter_band = [&](QRect band) {
         std::unique_ptr<std::uint8_t[]> trial;
-        if (slower) {
+        if (plan.slower) {
             trial.reset(new (std::nothrow) std::uint8_t[n]);
             if (!trial) {
                 rows_ok = false;
@@ -155,8 +171,8 @@ bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint
                 rows_ok = false;
                 return;
             }
-            std::uint8_t* dst = filtered.get() + y * static_cast<std::size_t>(filtered_row);
-            if (slower) {
+            std::uint8_t* dst = dst_rows + y * plan.filtered_row;
+            if (plan.slower) {
                 png_filters::filter_row_adaptive(cur, prev, n, bpp, dst, trial.get());
             } else {
                 dst[0] = y > 0 ? 2 : 0;
@@ -166,53 +182,53 @@ bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint
                 copy_swapping_red_blue(dst + 1, dst + 1, w, static_cast<int>(bpp));
         }
     };
-    // On one worker this thread filters the rows itself and then compresses
-    // them while they are still in its caches.
     const QRect all_rows(0, 0, 1, static_cast<int>(std::min<std::uint32_t>(h, 0x7fffffff)));
-    const int workers = strip_count_automatic();
-    if (workers > 1)
+    if (plan.workers > 1)
         image_threaded_process(all_rows, filter_band, false);
     else
         filter_band(all_rows);
-    if (!rows_ok)
-        return false;
+    return rows_ok;
+}
 
-    const int pieces = static_cast<int>(std::max<std::size_t>(
-        1, std::min<std::size_t>(static_cast<std::size_t>(workers), filtered_bytes / piece_min_bytes)));
-    // On one worker both modes keep one libdeflate stream, which is at least
-    // as quick there; above the small sizes the slower mode uses a middle
-    // level, not the strongest one, so it stays interactive.
-    const bool in_pieces = filtered_bytes >= (slower ? slow_band_min_bytes : band_min_bytes) && pieces > 1;
-    const int level = !slower ? fast_level : filtered_bytes >= slow_band_min_bytes ? slow_single_level : slow_level;
-    compressor_ptr compressor(libdeflate_alloc_compressor(level));
+// A PNG being made: signature, IHDR and iCCP written, the compressed image
+// data to go at data(), behind the first IDAT header, with room for `bound`
+// bytes of it and the chunk headers it will be split by.
+struct png_frame {
+    compressor_ptr compressor; // at the mode's level: the profile's and a single stream's
+    block_ptr out;
+    std::size_t at = 0; // where the first IDAT chunk starts
+    std::size_t bound = 0;
+    std::uint8_t* data() const { return out.get() + at + 8; }
+};
+
+bool start_png(const encode_plan& plan, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+               icc_profile_view icc, png_frame& frame)
+{
+    frame.compressor.reset(libdeflate_alloc_compressor(plan.level));
+    libdeflate_compressor* compressor = frame.compressor.get();
     if (!compressor)
         return false;
-
     std::vector<std::uint8_t> icc_data;
     if (icc.data && icc.size > 0) {
         static const char name[] = "ICC profile";
-        const std::size_t icc_bound = libdeflate_zlib_compress_bound(compressor.get(), icc.size);
+        const std::size_t icc_bound = libdeflate_zlib_compress_bound(compressor, icc.size);
         icc_data.resize(sizeof(name) + 1 + icc_bound); // name, its NUL, method 0, zlib stream
         std::memcpy(icc_data.data(), name, sizeof(name));
         icc_data[sizeof(name)] = 0;
-        const std::size_t packed = libdeflate_zlib_compress(compressor.get(), icc.data, icc.size,
+        const std::size_t packed = libdeflate_zlib_compress(compressor, icc.data, icc.size,
                                                             icc_data.data() + sizeof(name) + 1, icc_bound);
         if (packed == 0 || sizeof(name) + 1 + packed > png_max)
             return false;
         icc_data.resize(sizeof(name) + 1 + packed);
     }
-
-    // Layout: signature, IHDR, iCCP, then the image data compressed straight
-    // into place behind the first IDAT header, split into more chunks when long.
-    const std::size_t bound = in_pieces ? zlib_bands_bound(filtered_bytes, pieces)
-                                        : libdeflate_zlib_compress_bound(compressor.get(), filtered_bytes);
-    const std::size_t max_chunks = bound / idat_chunk + 1;
+    frame.bound = plan.in_pieces ? zlib_bands_bound(plan.filtered_bytes, plan.pieces)
+                                 : libdeflate_zlib_compress_bound(compressor, plan.filtered_bytes);
+    const std::size_t max_chunks = frame.bound / idat_chunk + 1;
     const std::size_t head = 8 + 25 + (icc_data.empty() ? 0 : icc_data.size() + 12);
-    const std::size_t capacity = head + bound + 12 * max_chunks + 12;
-    block_ptr out(big_block(capacity));
-    if (!out)
+    frame.out.reset(big_block(head + frame.bound + 12 * max_chunks + 12));
+    if (!frame.out)
         return false;
-    std::uint8_t* p = out.get();
+    std::uint8_t* p = frame.out.get();
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::memcpy(p, signature, 8);
     std::size_t at = 8;
@@ -227,14 +243,24 @@ bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint
         std::memcpy(p + at + 8, icc_data.data(), icc_data.size());
         at += finish_chunk(p + at, "iCCP", icc_data.size());
     }
-    const std::size_t compressed =
-        in_pieces ? zlib_compress_in_bands(filtered.get(), filtered_bytes, band_level, pieces,
-                                           static_cast<std::size_t>(filtered_row), p + at + 8, bound)
-                  : libdeflate_zlib_compress(compressor.get(), filtered.get(), filtered_bytes, p + at + 8, bound);
-    filtered = kept_block_lease();
-    if (compressed == 0)
-        return false;
-    const std::size_t chunks = (compressed + idat_chunk - 1) / idat_chunk;
+    frame.at = at;
+    return true;
+}
+
+std::size_t idat_chunks(std::size_t compressed) { return (compressed + idat_chunk - 1) / idat_chunk; }
+
+// The file's size once `compressed` bytes of image data are in.
+std::size_t finished_size(const png_frame& frame, std::size_t compressed)
+{
+    return frame.at + compressed + 12 * idat_chunks(compressed) + 12;
+}
+
+// Splits the image data into IDAT chunks, ends the file and hands it over.
+void finish_png(png_frame& frame, std::size_t compressed, std::uint8_t** png, std::size_t* png_size)
+{
+    std::uint8_t* p = frame.out.get();
+    std::size_t at = frame.at;
+    const std::size_t chunks = idat_chunks(compressed);
     if (chunks > 1) {
         // Open a 12-byte gap before every further chunk, last chunk first.
         for (std::size_t c = chunks - 1; c >= 1; --c) {
@@ -248,13 +274,86 @@ bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint
     at += finish_chunk(p + at, "IEND", 0);
 
     // Give back what the bound reserved beyond the PNG (shrinking keeps the bytes).
-    std::uint8_t* exact = static_cast<std::uint8_t*>(std::realloc(out.get(), at));
+    std::uint8_t* exact = static_cast<std::uint8_t*>(std::realloc(frame.out.get(), at));
     if (exact)
-        out.release();
+        frame.out.release();
     else
-        exact = out.release();
+        exact = frame.out.release();
     *png = exact;
     *png_size = at;
+}
+
+bool lease_rows(const encode_plan& plan, kept_block_lease& filtered)
+{
+    try {
+        filtered = lease_kept_block(plan.filtered_bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return filtered.get() != nullptr;
+}
+
+// One encoding in the mode the flags ask for.
+bool encode_png_rows_once(const row_source& row, bool rows_blue_first, std::uint32_t w, std::uint32_t h,
+                          std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
+                          std::size_t* png_size)
+{
+    encode_plan plan;
+    if (!row || !plan_encoding(w, h, num_chans, flags, plan))
+        return false;
+    // The filtered rows: a kept block, since a fresh one per save costs page faults.
+    kept_block_lease filtered;
+    if (!lease_rows(plan, filtered) || !filter_rows(plan, row, rows_blue_first, w, h, filtered.get()))
+        return false;
+    png_frame frame;
+    if (!start_png(plan, w, h, num_chans, icc, frame))
+        return false;
+    std::size_t compressed = 0;
+    if (plan.in_pieces) {
+        compressed = zlib_compress_in_bands(filtered.get(), plan.filtered_bytes, band_level, plan.pieces,
+                                            plan.filtered_row, frame.data(), frame.bound);
+    } else {
+        compressed = libdeflate_zlib_compress(frame.compressor.get(), filtered.get(), plan.filtered_bytes,
+                                              frame.data(), frame.bound);
+    }
+    filtered = kept_block_lease();
+    if (compressed == 0)
+        return false;
+    finish_png(frame, compressed, png, png_size);
+    return true;
+}
+
+// Both modes of a picture large enough for both to go in pieces: the pieces
+// of the two compressions share one queue, so the workers stay busy to the
+// end of both; then the smaller file is kept, the slower mode's on a tie.
+bool encode_both_in_pieces(const encode_plan& slow, const encode_plan& fast, const row_source& row,
+                           bool rows_blue_first, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+                           icc_profile_view icc, std::uint8_t** png, std::size_t* png_size)
+{
+    kept_block_lease slow_rows, fast_rows;
+    if (!lease_rows(slow, slow_rows) || !filter_rows(slow, row, rows_blue_first, w, h, slow_rows.get()))
+        return false;
+    png_frame slow_frame, fast_frame;
+    if (!start_png(slow, w, h, num_chans, icc, slow_frame))
+        return false;
+    // Without room for the fast mode's rows or file the slower mode's own file stands.
+    const bool both = lease_rows(fast, fast_rows) && filter_rows(fast, row, rows_blue_first, w, h, fast_rows.get()) &&
+                      start_png(fast, w, h, num_chans, icc, fast_frame);
+    zlib_band_stream streams[2] = {
+        {slow_rows.get(), slow.filtered_bytes, band_level, slow.pieces, slow.filtered_row, slow_frame.data(),
+         slow_frame.bound},
+        {fast_rows.get(), fast.filtered_bytes, band_level, fast.pieces, fast.filtered_row,
+         both ? fast_frame.data() : nullptr, fast_frame.bound}};
+    zlib_compress_streams_in_bands(streams, both ? 2 : 1);
+    slow_rows = kept_block_lease();
+    fast_rows = kept_block_lease();
+    if (streams[0].result == 0)
+        return false;
+    if (both && streams[1].result != 0 &&
+        finished_size(fast_frame, streams[1].result) < finished_size(slow_frame, streams[0].result))
+        finish_png(fast_frame, streams[1].result, png, png_size);
+    else
+        finish_png(slow_frame, streams[0].result, png, png_size);
     return true;
 }
 
@@ -264,23 +363,32 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
                      std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
                      std::size_t* png_size)
 {
-    if (!encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags, icc, png, png_size))
+    if (!png || !png_size)
         return false;
+    *png = nullptr;
+    *png_size = 0;
     if ((flags & FPNG_ENCODE_SLOWER) == 0)
-        return true;
+        return encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags, icc, png, png_size);
     // The slower mode picks each row's filter by a cost guess, which on some
     // photos loses to the fast mode's plain "Up" filter; the fast encoding is
     // made too and the smaller file kept, so the slower mode is never larger.
-    std::uint8_t* fast = nullptr;
+    encode_plan slow, fast;
+    if (row && plan_encoding(w, h, num_chans, flags, slow) &&
+        plan_encoding(w, h, num_chans, flags & ~std::uint32_t(FPNG_ENCODE_SLOWER), fast) && slow.in_pieces &&
+        fast.in_pieces)
+        return encode_both_in_pieces(slow, fast, row, rows_blue_first, w, h, num_chans, icc, png, png_size);
+    if (!encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags, icc, png, png_size))
+        return false;
+    std::uint8_t* fast_png = nullptr;
     std::size_t fast_size = 0;
     if (encode_png_rows_once(row, rows_blue_first, w, h, num_chans, flags & ~std::uint32_t(FPNG_ENCODE_SLOWER), icc,
-                             &fast, &fast_size) &&
+                             &fast_png, &fast_size) &&
         fast_size < *png_size) {
         std::free(*png);
-        *png = fast;
+        *png = fast_png;
         *png_size = fast_size;
     } else {
-        std::free(fast);
+        std::free(fast_png);
     }
     return true;
 }

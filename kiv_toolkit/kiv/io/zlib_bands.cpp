@@ -3,6 +3,7 @@
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -101,12 +102,11 @@ std::size_t zlib_bands_bound(std::size_t size, int pieces)
     return 2 + piece_bound(size) + static_cast<std::size_t>(std::max(pieces, 1)) * 1024 + 4;
 }
 
-std::size_t zlib_compress_in_bands(const std::uint8_t* data, std::size_t size, int level, int pieces,
-                                   std::size_t cut_unit, std::uint8_t* out, std::size_t capacity)
+namespace {
+
+// The pieces of one stream, cut on multiples of cut_unit where possible.
+std::vector<piece> cut_pieces(std::size_t size, int pieces, std::size_t cut_unit)
 {
-    if (!data || !out || capacity < zlib_bands_bound(size, pieces))
-        return 0;
-    level = std::min(std::max(level, 0), 3);
     cut_unit = std::max<std::size_t>(cut_unit, 1);
     const std::size_t units = (size + cut_unit - 1) / cut_unit;
     const int n = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(units, std::max(pieces, 1))));
@@ -117,14 +117,12 @@ std::size_t zlib_compress_in_bands(const std::uint8_t* data, std::size_t size, i
         parts[static_cast<std::size_t>(i)].first = a;
         parts[static_cast<std::size_t>(i)].size = b - a;
     }
-    image_threaded_process(
-        QRect(0, 0, n, 1),
-        [&](QRect band) {
-            for (int i = band.left(); i <= band.right(); ++i)
-                deflate_piece(data, parts[static_cast<std::size_t>(i)], i == n - 1, level);
-        },
-        true);
+    return parts;
+}
 
+// The zlib stream made of the compressed pieces: header, pieces, Adler-32.
+std::size_t join_pieces(std::vector<piece>& parts, int level, std::uint8_t* out, std::size_t capacity)
+{
     // Header: deflate with a 32 KiB window, no dictionary, check bits set.
     const unsigned flevel = level == 0 ? 0 : level == 1 ? 1 : 2;
     const unsigned cmf = 0x78, flg0 = flevel << 6;
@@ -145,6 +143,54 @@ std::size_t zlib_compress_in_bands(const std::uint8_t* data, std::size_t size, i
     out[at++] = static_cast<std::uint8_t>(adler >> 8);
     out[at++] = static_cast<std::uint8_t>(adler);
     return at;
+}
+
+} // namespace
+
+void zlib_compress_streams_in_bands(zlib_band_stream* streams, std::size_t count)
+{
+    std::vector<std::vector<piece>> parts(count);
+    std::vector<int> levels(count);
+    struct job {
+        std::size_t stream, index;
+    };
+    std::vector<job> jobs;
+    for (std::size_t s = 0; s < count; ++s) {
+        zlib_band_stream& z = streams[s];
+        z.result = 0;
+        levels[s] = std::min(std::max(z.level, 0), 3);
+        if (!z.data || !z.out || z.capacity < zlib_bands_bound(z.size, z.pieces))
+            continue;
+        parts[s] = cut_pieces(z.size, z.pieces, z.cut_unit);
+        for (std::size_t i = 0; i < parts[s].size(); ++i)
+            jobs.push_back({s, i});
+    }
+    // Each worker takes the next piece when it is free: a worker slowed by
+    // other work on its core then holds up no more than the piece in hand.
+    std::atomic<std::size_t> next{0};
+    const int workers = static_cast<int>(std::min<std::size_t>(jobs.size(), std::size_t(strip_count_automatic())));
+    if (workers > 0)
+        image_threaded_process(
+            QRect(0, 0, workers, 1),
+            [&](QRect) {
+                for (std::size_t j = next++; j < jobs.size(); j = next++) {
+                    std::vector<piece>& p = parts[jobs[j].stream];
+                    deflate_piece(streams[jobs[j].stream].data, p[jobs[j].index], jobs[j].index + 1 == p.size(),
+                                  levels[jobs[j].stream]);
+                }
+            },
+            true);
+    for (std::size_t s = 0; s < count; ++s)
+        if (!parts[s].empty())
+            streams[s].result = join_pieces(parts[s], levels[s], streams[s].out, streams[s].capacity);
+}
+
+std::size_t zlib_compress_in_bands(const std::uint8_t* data, std::size_t size, int level, int pieces,
+                                   std::size_t cut_unit, std::uint8_t* out, std::size_t capacity)
+{
+    zlib_band_stream stream{data, size, level, pieces, cut_unit, out, capacity};
+    zlib_compress_streams_in_bands(&stream, 1);
+    return stream.result;
 }
 
 } // namespace kiv

@@ -20,6 +20,25 @@ std::size_t zlib_bands_bound(std::size_t size, int pieces);
 std::size_t zlib_compress_in_bands(const std::uint8_t* data, std::size_t size, int level, int pieces,
                                    std::size_t cut_unit, std::uint8_t* out, std::size_t capacity);
 
+// One stream of zlib_compress_streams_in_bands: its input, level, piece
+// count, cut unit and room, as for zlib_compress_in_bands; result is its size
+// (0 on failure).
+struct zlib_band_stream {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    int level = 0;
+    int pieces = 1;
+    std::size_t cut_unit = 1;
+    std::uint8_t* out = nullptr;
+    std::size_t capacity = 0;
+    std::size_t result = 0;
+};
+
+// Compresses several streams at once: the pieces of all of them form one
+// queue for the strip workers. Each stream comes out byte for byte as
+// zlib_compress_in_bands makes it alone.
+void zlib_compress_streams_in_bands(zlib_band_stream* streams, std::size_t count);
+
 // adler32(a ++ b) from adler32(a), adler32(b) and the length of b.
 std::uint32_t adler32_combine(std::uint32_t adler_a, std::uint32_t adler_b, std::uint64_t length_b);
 

@@ -145,9 +145,11 @@ TEST(PngEncodeModes, SlowerModeIsNeverLargerOnGreenScreenPhotos)
         for (int kind = 0; kind < 4; ++kind)
             for (int channels : {3, 4}) {
                 const auto pixels = green_screen(w, h, channels, kind);
-                const std::size_t fast = encode(pixels, w, h, channels, 0).size();
+                const auto fast = encode(pixels, w, h, channels, 0);
                 const auto slower = encode(pixels, w, h, channels, 1);
-                EXPECT_LE(slower.size(), fast) << w << " x " << h << ", kind " << kind << ", " << channels;
+                // Its own smaller file, or else the fast mode's file itself.
+                EXPECT_TRUE(slower.size() < fast.size() || slower == fast)
+                    << w << " x " << h << ", kind " << kind << ", " << channels;
                 const auto decoded = kiv_test::inspect_png(slower.data(), slower.size());
                 ASSERT_TRUE(decoded.ok);
                 EXPECT_EQ(decoded.width, std::uint32_t(w));

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -56,6 +57,46 @@ TEST(ZlibBands, PiecesJoinIntoOneStreamEveryInflaterReads)
         ASSERT_GT(n, 0u);
         z.resize(n);
         EXPECT_EQ(inflate(z, c.size), data);
+    }
+}
+
+TEST(ZlibBands, StreamsCompressedTogetherAreEachTheStreamMadeAlone)
+{
+    struct stream_case {
+        std::size_t size;
+        int pieces, level;
+        std::size_t cut_unit;
+        bool room;
+    };
+    const stream_case cases[] = {
+        {3000001, 8, 2, 6001, true}, {2500000, 8, 2, 10000, true}, {100000, 3, 1, 1, true},
+        {1, 1, 0, 1, true},          {50000, 4, 2, 1, false},      {777777, 7, 3, 13, true},
+    };
+    for (int workers : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        kiv_test::worker_count n(workers);
+        std::vector<std::vector<std::uint8_t>> data, alone, together;
+        std::vector<kiv::zlib_band_stream> streams;
+        for (const stream_case& c : cases) {
+            data.push_back(sample(c.size, static_cast<std::uint32_t>(c.size + c.pieces)));
+            const std::size_t room = kiv::zlib_bands_bound(c.size, c.pieces) - (c.room ? 0 : 1);
+            alone.emplace_back(room);
+            together.emplace_back(room);
+        }
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const stream_case& c = cases[i];
+            alone[i].resize(kiv::zlib_compress_in_bands(data[i].data(), c.size, c.level, c.pieces, c.cut_unit,
+                                                        alone[i].data(), alone[i].size()));
+            streams.push_back({data[i].data(), c.size, c.level, c.pieces, c.cut_unit, together[i].data(),
+                               together[i].size()});
+        }
+        kiv::zlib_compress_streams_in_bands(streams.data(), streams.size());
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(testing::Message() << "stream " << i);
+            together[i].resize(streams[i].result);
+            EXPECT_EQ(together[i], alone[i]);
+            EXPECT_EQ(streams[i].result == 0, !cases[i].room);
+        }
     }
 }
 
