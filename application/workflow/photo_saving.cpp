@@ -140,15 +140,15 @@ save_report photo_workflow::save(QString path)
     const bool into_photo_folder = !photo_folder_now.isEmpty() && same_folder(save_folder, photo_folder_now);
     const std::vector<output_format> formats = enabled_output_formats(settings);
     // JPEG is encoded on one core: when it follows formats that, like it,
-    // only read the picture, its pixels are written on a thread of their own
-    // meanwhile (their tags and name still come in turn).
+    // only read the picture, its pixels and tags are written on a thread of
+    // their own meanwhile (its name still comes in turn).
     std::future<output_pixels> early_pixels;
     size_t early_index = formats.size();
     for (size_t i = 1; i < formats.size() && only_reads_image(output, formats[i - 1]); ++i)
         if (formats[i].library == kiv::save_libraries::freeimage && only_reads_image(output, formats[i])) {
             early_index = i;
             early_pixels = std::async(std::launch::async, write_output_pixels, std::cref(output),
-                                      output_file_name(path, formats[i].extension.mid(1)), formats[i]);
+                                      output_file_name(path, formats[i].extension.mid(1)), formats[i], true);
             break;
         }
     for (size_t i = 0; i < formats.size(); ++i) {

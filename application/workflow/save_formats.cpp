@@ -74,7 +74,7 @@ QString failed_write_reason(const QFileInfo& target)
 } // namespace
 
 output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
-                                  const output_format& format)
+                                  const output_format& format, bool tags_too)
 {
     output_pixels result;
     const QFileInfo target(path);
@@ -97,6 +97,15 @@ output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>
         return result;
     }
     result.temporary = temporary;
+    if (tags_too) {
+        if (!kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
+            drop_output_pixels(result);
+            result.temporary.clear();
+            result.error = failed_write_reason(target);
+            return result;
+        }
+        result.tagged = true;
+    }
     return result;
 }
 
@@ -106,7 +115,7 @@ QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image
     if (!pixels.error.isEmpty())
         return pixels.error;
     const QString& temporary = pixels.temporary;
-    if (!kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
+    if (!pixels.tagged && !kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
         drop_output_pixels(pixels);
         return failed_write_reason(QFileInfo(path));
     }

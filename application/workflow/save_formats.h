@@ -36,12 +36,16 @@ QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image,
 // The same in two steps, the first of which may run on another thread while
 // the caller reads the image too (when the writes at the same time only read it: see only_reads_image).
 struct output_pixels {
-    QString error;     // why the pixels could not be written; empty when they were
-    QString temporary; // the written file, under its hidden name
+    QString error;       // why the file could not be written; empty when it was
+    QString temporary;   // the written file, under its hidden name
+    bool tagged = false; // its tags are in too
 };
+// With tags_too, the tags are written into the hidden file as well (the
+// metadata tool answers requests from any thread, one after another).
 output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
-                                  const output_format& format);
-// The tags, then the rename onto path; the temporary file goes on failure.
+                                  const output_format& format, bool tags_too = false);
+// The tags unless they are in, then the rename onto path; the temporary file
+// goes on failure.
 QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const output_pixels& pixels,
                            const QString& path);
 // Removes what write_output_pixels left when the file is not finished after all.
