@@ -134,10 +134,10 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
     if (ipc_arguments::text(arguments, "Photo", signature, photo) != read::ok ||
         !ipc_arguments::accept_path(photo, signature, "Photo"))
         return;
-    // The edits of the photo being left reach its brush file first, also when
-    // the peer names the photo that is open: its load reads that file back.
-    save_brush(false, QString());
-    load_photo(photo, true, true, true);
+    // The edits of the photo being left reach its brush file before the load
+    // reads a brush, also when the peer names the photo that is open: its
+    // load reads that file back.
+    load_photo(photo, true, true, true, [this] { save_brush(false, QString()); });
     emit thumbnails_changed();
 }
 

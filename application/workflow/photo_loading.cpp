@@ -5,6 +5,7 @@
 #include "workflow/file_settle.h"
 #include "workflow/photo_decode.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <lcms2.h>
@@ -46,10 +47,19 @@ void photo_workflow::make_working_photo()
     emit working_photo_changed();
 }
 
-void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save)
+void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
+                                const std::function<void()>& leave_previous)
 {
-    if (path.isEmpty())
+    bool left = false;
+    const auto leave_previous_photo = [&] {
+        if (!left && leave_previous)
+            leave_previous();
+        left = true;
+    };
+    if (path.isEmpty()) {
+        leave_previous_photo();
         return;
+    }
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
     const bool had_photo = bool(engine().photo_rotated);
     const QFileInfo info(path);
@@ -58,7 +68,8 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 
     // A photo a folder batch decoded ahead is not this one, or not wanted now.
     next_photo_decode.reset();
-    // The wait sleeps the window: a photo not at hand is decoded meanwhile.
+    // The wait would sleep the window: a photo not at hand is decoded
+    // meanwhile, and the photo being left is finished with.
     const bool ignore_orientation = host_.options().ignore_orientation;
     const bool at_hand = path == loaded_photo_path || recent.holds_photo(path);
     early_photo_decode early;
@@ -66,9 +77,15 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         wait_until_file_settles(path, file_settle_interval_ms, file_settle_max_readings, [&](int ms) {
             if (!at_hand)
                 early.start(path, ignore_orientation);
-            QThread::msleep(static_cast<unsigned long>(ms));
+            QElapsedTimer spent;
+            spent.start();
+            leave_previous_photo();
+            const qint64 rest = ms - spent.elapsed();
+            if (rest > 0)
+                QThread::msleep(static_cast<unsigned long>(rest));
         });
     early.wait();
+    leave_previous_photo();
     if (!settle.settled)
         qWarning("load_photo: '%s' was still growing after %d readings; loading it as it is.", qUtf8Printable(path),
                  settle.readings);
@@ -136,9 +153,9 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 void photo_workflow::thumbnail_clicked(const QString& path)
 {
     kiv::profiling_timer timer("clicked thumbnail", true);
-    save_brush(false, QString());
-    timer.lap("save_brush");
-    if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
-        auto_save();
-    load_photo(path, true, true, false);
+    load_photo(path, true, true, false, [this] {
+        save_brush(false, QString());
+        if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
+            auto_save();
+    });
 }

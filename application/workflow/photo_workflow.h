@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The photo workflow: the current photo and its folder, the recent images,
 // the brush file of the photo and the strip thumbnails, the output name and
 // folder, saving one photo or a folder, deleting, the watched folder and the
@@ -49,7 +50,11 @@ public:
     // its folder, keeps the outgoing photo in the recent images, takes the new
     // one from there or decodes it, turns it, reads its brush, names the output
     // and, with refresh, refreshes (and saves in on-load auto-save mode).
-    void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save);
+    // leave_previous is what is still to be done for the photo being left
+    // (its brush file, its save): it runs while the file's size is awaited,
+    // or before the new photo is read when there is no wait.
+    void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
+                    const std::function<void()>& leave_previous = {});
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).

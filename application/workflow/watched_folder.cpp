@@ -134,11 +134,12 @@ void photo_workflow::handle_newcomer(const QString& path)
     qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
     workflow_host::unattended_scope unattended(host_);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
-    save_brush(false, QString());
-    if (!save_on_load)
-        auto_save();
     newcomers.start_loading(path);
-    load_photo(path, false, true, true);
+    load_photo(path, false, true, true, [this, save_on_load] {
+        save_brush(false, QString());
+        if (!save_on_load)
+            auto_save();
+    });
     if (engine().photo) {
         known_photo_files.insert(path);
     } else if (!QFileInfo(path).isFile()) {

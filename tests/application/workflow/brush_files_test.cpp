@@ -10,6 +10,7 @@
 #include "workflow/brush_write.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFile>
@@ -547,5 +548,46 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
         EXPECT_EQ(inode(brush) != before, r.written) << r.what;
         EXPECT_EQ(read_layer(brush).data[3], w.engine().brush_layer.data[3]) << r.what;
         EXPECT_EQ(description_of(brush), hex_encode(w.workflow().make_brush_settings(true).serialize(false))) << r.what;
+    }
+}
+
+// The companion's "LoadFiles": the edits of the photo being left are written
+// while the next file's size is awaited, or at once when the file is old
+// enough to be taken without a wait; either way before any brush is read, so
+// that naming the open photo reads its edits back.
+TEST_F(brush_files, edits_reach_the_brush_file_before_the_next_load_reads_one)
+{
+    const auto write_photo = [&](const QString& name, bool old) {
+        QImage picture(W, H, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(file(name), "JPEG"));
+        if (old) {
+            QFile f(file(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+    };
+    const struct {
+        const char* what;
+        const char* next;
+        bool old;
+    } cases[] = {{"a fresh file", "fresh.jpg", false}, {"an old file", "old.jpg", true}, {"the open photo", "g.jpg", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file("g.brush"));
+        write_photo("g.jpg", true);
+        write_photo(c.next, c.old);
+        photo_window p(file("g.jpg"));
+        MainWindow& w = p.window;
+        w.workflow().load_brush(true, QString()); // no brush file yet: neutral, marked
+        w.engine().brush_layer.data[0] = 255;   // a stroke
+        w.workflow().brush_modified = true;
+        w.workflow().ipc_load_files({{"Photo", file(c.next)}});
+        EXPECT_EQ(w.workflow().photo_path, file(c.next));
+        const image_w8 stored = read_layer(file("g.brush"));
+        ASSERT_EQ(stored.width, W);
+        EXPECT_EQ(stored.data[0], 255);
+        ASSERT_TRUE(w.engine().brush_layer.data);
+        EXPECT_EQ(w.engine().brush_layer.data[0], c.next == std::string("g.jpg") ? 255 : 127);
     }
 }
