@@ -91,21 +91,13 @@ output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>
         result.error = QStringLiteral("no temporary name is free");
         return result;
     }
-    if (!image.save(temporary, std::string(), format.quality, format.library, true, true, true)) {
-        QFile::remove(temporary);
+    if (!image.save(temporary, std::string(), format.quality, format.library, true, true, !tags_too)) {
+        drop_output_pixels({QString(), temporary});
         result.error = failed_write_reason(target);
         return result;
     }
     result.temporary = temporary;
-    if (tags_too) {
-        if (!kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
-            drop_output_pixels(result);
-            result.temporary.clear();
-            result.error = failed_write_reason(target);
-            return result;
-        }
-        result.tagged = true;
-    }
+    result.tagged = tags_too;
     return result;
 }
 
@@ -138,7 +130,7 @@ void drop_output_pixels(const output_pixels& pixels)
 QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
                           const output_format& format)
 {
-    return finish_output_file(image, write_output_pixels(image, path, format), path);
+    return finish_output_file(image, write_output_pixels(image, path, format, true), path);
 }
 
 bool only_reads_image(const kiv::image_unified<kiv::image_freeimage>& image, const output_format& format)

@@ -7,6 +7,7 @@
 #include "kiv/image/pixel.h"
 #include <QByteArray>
 #include <QString>
+#include <vector>
 #include <cstdint>
 #include <string>
 
@@ -83,6 +84,11 @@ public:
     // encoder's flags for a quality.
     static int save_flags(int format, int quality);
     static unsigned fpng_save_flags(int quality);
+    // The fast PNG encoder's file of a 4-byte image in memory (a malloc block
+    // the caller frees with std::free), and the heads (the chunks before the
+    // image data) such a file may begin with. False / empty otherwise.
+    bool encode_fpng(int quality, unsigned char** png, size_t* size) const;
+    std::vector<std::vector<unsigned char>> fpng_heads(int quality) const;
 
     // Copies only the ICC block of the other image (profile and transforms rebuilt).
     void copy_impl_details(const image_freeimage& other);

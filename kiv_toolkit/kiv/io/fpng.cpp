@@ -201,13 +201,10 @@ struct png_frame {
     std::uint8_t* data() const { return out.get() + at + 8; }
 };
 
-bool start_png(const encode_plan& plan, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
-               icc_profile_view icc, png_frame& frame)
+// Signature, IHDR and, with a profile, iCCP (compressed at the mode's level).
+bool make_head(libdeflate_compressor* compressor, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+               icc_profile_view icc, std::vector<std::uint8_t>& head)
 {
-    frame.compressor.reset(libdeflate_alloc_compressor(plan.level));
-    libdeflate_compressor* compressor = frame.compressor.get();
-    if (!compressor)
-        return false;
     std::vector<std::uint8_t> icc_data;
     if (icc.data && icc.size > 0) {
         static const char name[] = "ICC profile";
@@ -221,14 +218,8 @@ bool start_png(const encode_plan& plan, std::uint32_t w, std::uint32_t h, std::u
             return false;
         icc_data.resize(sizeof(name) + 1 + packed);
     }
-    frame.bound = plan.in_pieces ? zlib_bands_bound(plan.filtered_bytes, plan.pieces)
-                                 : libdeflate_zlib_compress_bound(compressor, plan.filtered_bytes);
-    const std::size_t max_chunks = frame.bound / idat_chunk + 1;
-    const std::size_t head = 8 + 25 + (icc_data.empty() ? 0 : icc_data.size() + 12);
-    frame.out.reset(big_block(head + frame.bound + 12 * max_chunks + 12));
-    if (!frame.out)
-        return false;
-    std::uint8_t* p = frame.out.get();
+    head.assign(8 + 25 + (icc_data.empty() ? 0 : icc_data.size() + 12), 0);
+    std::uint8_t* p = head.data();
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::memcpy(p, signature, 8);
     std::size_t at = 8;
@@ -243,7 +234,25 @@ bool start_png(const encode_plan& plan, std::uint32_t w, std::uint32_t h, std::u
         std::memcpy(p + at + 8, icc_data.data(), icc_data.size());
         at += finish_chunk(p + at, "iCCP", icc_data.size());
     }
-    frame.at = at;
+    return at == head.size();
+}
+
+bool start_png(const encode_plan& plan, std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+               icc_profile_view icc, png_frame& frame)
+{
+    frame.compressor.reset(libdeflate_alloc_compressor(plan.level));
+    libdeflate_compressor* compressor = frame.compressor.get();
+    std::vector<std::uint8_t> head;
+    if (!compressor || !make_head(compressor, w, h, num_chans, icc, head))
+        return false;
+    frame.bound = plan.in_pieces ? zlib_bands_bound(plan.filtered_bytes, plan.pieces)
+                                 : libdeflate_zlib_compress_bound(compressor, plan.filtered_bytes);
+    const std::size_t max_chunks = frame.bound / idat_chunk + 1;
+    frame.out.reset(big_block(head.size() + frame.bound + 12 * max_chunks + 12));
+    if (!frame.out)
+        return false;
+    std::memcpy(frame.out.get(), head.data(), head.size());
+    frame.at = head.size();
     return true;
 }
 
@@ -391,6 +400,26 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
         std::free(fast_png);
     }
     return true;
+}
+
+std::vector<std::vector<std::uint8_t>> png_heads(std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+                                                 std::uint32_t flags, icc_profile_view icc)
+{
+    std::vector<std::vector<std::uint8_t>> heads;
+    for (std::uint32_t mode : {flags, flags & ~std::uint32_t(FPNG_ENCODE_SLOWER)}) {
+        encode_plan plan;
+        if (!plan_encoding(w, h, num_chans, mode, plan))
+            return {};
+        compressor_ptr compressor(libdeflate_alloc_compressor(plan.level));
+        std::vector<std::uint8_t> head;
+        if (!compressor || !make_head(compressor.get(), w, h, num_chans, icc, head))
+            return {};
+        if (std::find(heads.begin(), heads.end(), head) == heads.end())
+            heads.push_back(std::move(head));
+        if ((flags & FPNG_ENCODE_SLOWER) == 0)
+            break;
+    }
+    return heads;
 }
 
 namespace {

@@ -47,6 +47,12 @@ bool encode_png_rows(const row_source& row, bool rows_blue_first, std::uint32_t 
                      std::uint32_t num_chans, std::uint32_t flags, icc_profile_view icc, std::uint8_t** png,
                      std::size_t* png_size);
 
+// The bytes before the image data (signature, IHDR, iCCP) of every file
+// encode_png_rows may give for these arguments: one, or in the slower mode
+// also the fast mode's when they differ. Empty for arguments it refuses.
+std::vector<std::vector<std::uint8_t>> png_heads(std::uint32_t w, std::uint32_t h, std::uint32_t num_chans,
+                                                 std::uint32_t flags, icc_profile_view icc = {});
+
 // Writes finished PNG bytes to a file (path in UTF-8), replacing it only once
 // everything has been written.
 bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size);

@@ -49,6 +49,38 @@ int image_freeimage::save_flags(int format, int quality)
 // Through the fast encoder a lower quality asks for the smaller, slower output.
 unsigned image_freeimage::fpng_save_flags(int quality) { return quality < 50 ? fpng::FPNG_ENCODE_SLOWER : 0u; }
 
+namespace {
+
+fpng::icc_profile_view icc_view(FIICCPROFILE* block)
+{
+    fpng::icc_profile_view icc;
+    if (block && block->data && block->size > 0) {
+        icc.data = block->data;
+        icc.size = static_cast<size_t>(block->size);
+    }
+    return icc;
+}
+
+} // namespace
+
+bool image_freeimage::encode_fpng(int quality, unsigned char** png, size_t* size) const
+{
+    if (!bitmap_ || width() <= 0 || height() <= 0 || bytes_per_pixel() != 4)
+        return false;
+    // Rows straight from the bitmap; the encoder exchanges blue and red.
+    return fpng::encode_png_rows([this](std::uint32_t y) { return data_row(static_cast<int>(y)); }, true,
+                                 static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
+                                 fpng_save_flags(quality), icc_view(get_icc_profile()), png, size);
+}
+
+std::vector<std::vector<unsigned char>> image_freeimage::fpng_heads(int quality) const
+{
+    if (!bitmap_ || width() <= 0 || height() <= 0 || bytes_per_pixel() != 4)
+        return {};
+    return fpng::png_heads(static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
+                           fpng_save_flags(quality), icc_view(get_icc_profile()));
+}
+
 bool image_freeimage::save(const QString& path, int quality, save_libraries library) const
 {
     const std::string name = path.toUtf8().toStdString();
@@ -58,17 +90,9 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
     }
 
     if (library == save_libraries::fpng && bytes_per_pixel() == 4) {
-        fpng::icc_profile_view icc;
-        if (FIICCPROFILE* block = get_icc_profile(); block && block->data && block->size > 0) {
-            icc.data = block->data;
-            icc.size = static_cast<size_t>(block->size);
-        }
-        // Rows straight from the bitmap; the encoder exchanges blue and red.
         std::uint8_t* png = nullptr;
         size_t size = 0;
-        bool ok = fpng::encode_png_rows([this](std::uint32_t y) { return data_row(static_cast<int>(y)); }, true,
-                                        static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
-                                        fpng_save_flags(quality), icc, &png, &size);
+        bool ok = encode_fpng(quality, &png, &size);
         if (ok) {
             ok = fpng::write_png_file(name.c_str(), png, size);
             std::free(png);

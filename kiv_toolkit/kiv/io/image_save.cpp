@@ -1,4 +1,5 @@
 #include "kiv/io/image_save.h"
+#include "kiv/io/fpng.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
@@ -7,9 +8,14 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QVector>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
 #include <iostream>
 
 namespace kiv {
@@ -73,11 +79,12 @@ void copy_into(const image_simple<N, unsigned char>& from, QImage& to, Pixel pix
 
 } // namespace
 
-bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
-                      bool reset_orientation)
+namespace {
+
+// The tags a saved picture of that size gets.
+exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height, bool copy_tags,
+                           bool reset_orientation)
 {
-    if (width <= 0 || height <= 0 || refused_for_tags(path))
-        return false;
     exif_tag_map tags = copy_tags ? image_tags : exif_tag_map();
     if (reset_orientation) {
         // The pixels were turned upright at load; "#" makes the tool take the number as it is.
@@ -86,7 +93,82 @@ bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, con
     }
     tags[QStringLiteral("ExifImageWidth")] = QString::number(width);
     tags[QStringLiteral("ExifImageHeight")] = QString::number(height);
-    tags = exiftool::remove_nonwriteable_tags(tags, false);
+    return exiftool::remove_nonwriteable_tags(tags, false);
+}
+
+struct free_block {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+// The encoded file with the tagged chunks around its image data, when it
+// begins with the frame's head and holds only image data and the end chunk
+// after it.
+bool write_framed_png(const QString& path, const unsigned char* png, size_t size,
+                      const png_tag_splice::tagged_frame& frame)
+{
+    static const char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', '\xae', '\x42', '\x60', '\x82'};
+    const size_t head = static_cast<size_t>(frame.head.size());
+    if (size < head + 12 + 12 || std::memcmp(png, frame.head.constData(), head) != 0 ||
+        std::memcmp(png + head + 4, "IDAT", 4) != 0 || std::memcmp(png + size - 12, iend, 12) != 0)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const char* data = reinterpret_cast<const char*>(png) + head;
+    const qint64 data_size = static_cast<qint64>(size - head - 12);
+    if (file.write(frame.tagged_head) != frame.tagged_head.size() || file.write(data, data_size) != data_size ||
+        file.write(frame.tagged_tail) != frame.tagged_tail.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// A fast-encoder PNG and its tags in one go: while the pixels are encoded,
+// the metadata tool tags the stubs of the heads the file may begin with, and
+// the file is then written once, tagged (the same bytes as a file written and
+// then tagged). Where the tags cannot be put in that way, the encoded file is
+// written and tagged after.
+bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QString& path, int quality,
+                           bool copy_tags, bool reset_orientation)
+{
+    const exif_tag_map tags = saved_tag_map(img.tags, img.width(), img.height(), copy_tags, reset_orientation);
+    std::vector<QByteArray> heads;
+    for (const std::vector<unsigned char>& h : img.fpng_heads(quality))
+        heads.emplace_back(reinterpret_cast<const char*>(h.data()), static_cast<int>(h.size()));
+    std::vector<png_tag_splice::tagged_frame> frames;
+    std::future<bool> tagging = std::async(std::launch::async, [&] {
+        return exiftool::tags_may_be_written(path, tags) &&
+               png_tag_splice::tag_frames_ahead(heads, tags, &exiftool::write_tags, path, &frames);
+    });
+    unsigned char* encoded = nullptr;
+    size_t size = 0;
+    const bool ok = img.encode_fpng(quality, &encoded, &size);
+    const std::unique_ptr<unsigned char, free_block> png(encoded);
+    const bool tagged = tagging.get();
+    if (!ok) {
+        std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
+        return false;
+    }
+    if (tagged)
+        for (const png_tag_splice::tagged_frame& frame : frames)
+            if (write_framed_png(path, png.get(), size, frame))
+                return true;
+    if (!fpng::write_png_file(QFile::encodeName(path).constData(), png.get(), size)) {
+        std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
+        return false;
+    }
+    return write_saved_tags(img.tags, img.width(), img.height(), path, copy_tags, reset_orientation);
+}
+
+} // namespace
+
+bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
+                      bool reset_orientation)
+{
+    if (width <= 0 || height <= 0 || refused_for_tags(path))
+        return false;
+    const exif_tag_map tags = saved_tag_map(image_tags, width, height, copy_tags, reset_orientation);
 
     // Formats the tool cannot write into (BMP) simply carry no tags.
     if (!tool_writes_into(path))
@@ -170,6 +252,9 @@ template <>
 bool image_unified<image_freeimage>::save(const QString& path, std::string, int quality, save_libraries library,
                                           bool copy_tags, bool reset_orientation, bool no_tags) const
 {
+    if (library == save_libraries::fpng && !no_tags && bytes_per_pixel() == 4 && width() > 0 && height() > 0 &&
+        QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0 && !refused_for_tags(path))
+        return save_png_tagged_ahead(*this, path, quality, copy_tags, reset_orientation);
     return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
                           [&] { return image_freeimage::save(path, quality, library); });
 }

@@ -1,6 +1,7 @@
 #include "kiv/metadata/png_tag_splice.h"
 #include "kiv/metadata/exiftool.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@ namespace {
 const char png_signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
 // An IDAT chunk without data: length 0, type, CRC-32 of the type.
 const char empty_idat[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', '\x35', '\xaf', '\x06', '\x1e'};
+// The end chunk, likewise.
+const char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', '\xae', '\x42', '\x60', '\x82'};
 // The chunks around the image data are small (header, palette, profile,
 // text); a file with more than this beside its pixels goes to the tool whole.
 constexpr qint64 side_limit = qint64(64) << 20;
@@ -169,6 +172,50 @@ bool move_within(int fd, qint64 from, qint64 to, qint64 length)
 
 } // namespace
 
+namespace {
+
+// Splits the tags into those stored in the picture and the file's own times
+// and rights; false when some act beyond both.
+bool split_tags(const exif_tag_map& tags, exif_tag_map* stored, exif_tag_map* attributes)
+{
+    for (const auto& tag : tags) {
+        switch (kind_of(tag.first)) {
+        case tag_kind::stored: stored->insert(stored->end(), tag); break;
+        case tag_kind::file_attribute: attributes->insert(attributes->end(), tag); break;
+        case tag_kind::beyond: return false;
+        }
+    }
+    return true;
+}
+
+// The tool tags the stub head + an empty IDAT chunk + tail; *answer is the
+// tagged stub cut in three (its image data the empty chunk).
+outcome tag_stub(const QByteArray& head, const QByteArray& tail, const exif_tag_map& stored,
+                 const std::function<bool(const QString&, const exif_tag_map&)>& tool, const QString& for_path,
+                 png_layout* answer)
+{
+    QTemporaryFile stub(QDir::tempPath() + QStringLiteral("/moravel-tags-XXXXXX.png"));
+    if (!stub.open())
+        return outcome::unsuitable;
+    const QByteArray stub_bytes = head + QByteArray(empty_idat, 12) + tail;
+    if (stub.write(stub_bytes) != stub_bytes.size() || !stub.flush())
+        return outcome::unsuitable;
+    const QString stub_path = QFileInfo(stub.fileName()).absoluteFilePath();
+    stub.close();
+    const bool tagged = tool(stub_path, stored);
+    QFile::remove(stub_path + QStringLiteral("_original"));
+    if (!tagged) {
+        qWarning("%s: The tags for '%s' could not be written (into its stub).", Q_FUNC_INFO, qUtf8Printable(for_path));
+        return outcome::failed;
+    }
+    if (!stub.open() || !read_layout(stub, answer) || answer->data_end - answer->data_begin != 12)
+        return outcome::unsuitable;
+    stub.close();
+    return outcome::written;
+}
+
+} // namespace
+
 outcome write_through_stub(const QString& path, const exif_tag_map& tags,
                            const std::function<bool(const QString&, const exif_tag_map&)>& tool)
 {
@@ -178,39 +225,18 @@ outcome write_through_stub(const QString& path, const exif_tag_map& tags,
     // photo's modification date, say) are set on the file itself afterwards,
     // as the tool sets them after its rewrite.
     exif_tag_map stored, attributes;
-    for (const auto& tag : tags) {
-        switch (kind_of(tag.first)) {
-        case tag_kind::stored: stored.insert(stored.end(), tag); break;
-        case tag_kind::file_attribute: attributes.insert(attributes.end(), tag); break;
-        case tag_kind::beyond: return outcome::unsuitable;
-        }
-    }
+    if (!split_tags(tags, &stored, &attributes))
+        return outcome::unsuitable;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return outcome::unsuitable; // the tool reports why, as before
     png_layout original;
     if (!read_layout(file, &original))
         return outcome::unsuitable;
-
-    QTemporaryFile stub(QDir::tempPath() + QStringLiteral("/moravel-tags-XXXXXX.png"));
-    if (!stub.open())
-        return outcome::unsuitable;
-    const QByteArray stub_bytes = original.head + QByteArray(empty_idat, 12) + original.tail;
-    if (stub.write(stub_bytes) != stub_bytes.size() || !stub.flush())
-        return outcome::unsuitable;
-    const QString stub_path = QFileInfo(stub.fileName()).absoluteFilePath();
-    stub.close();
-    const bool tagged = tool(stub_path, stored);
-    QFile::remove(stub_path + QStringLiteral("_original"));
-    if (!tagged) {
-        qWarning("%s: The tags for '%s' could not be written (into its stub).", Q_FUNC_INFO, qUtf8Printable(path));
-        return outcome::failed;
-    }
-
     png_layout answer;
-    if (!stub.open() || !read_layout(stub, &answer) || answer.data_end - answer.data_begin != 12)
-        return outcome::unsuitable;
-    stub.close();
+    const outcome stub = tag_stub(original.head, original.tail, stored, tool, path, &answer);
+    if (stub != outcome::written)
+        return stub;
 
     // Our image data moves to its place behind the tagged stub's head, then
     // the head and tail go around it: all in place (as the tool writes in
@@ -231,6 +257,31 @@ outcome write_through_stub(const QString& path, const exif_tag_map& tags,
         return outcome::failed;
     }
     return outcome::written;
+}
+
+bool tag_frames_ahead(const std::vector<QByteArray>& heads, const exif_tag_map& tags,
+                      const std::function<bool(const QString&, const exif_tag_map&)>& tool, const QString& for_path,
+                      std::vector<tagged_frame>* frames)
+{
+    frames->clear();
+    exif_tag_map stored, attributes;
+    if (heads.empty() || !split_tags(tags, &stored, &attributes) || !attributes.empty())
+        return false;
+    for (const QByteArray& head : heads) {
+        // Only the head of a plain PNG: its stub must read as one.
+        QByteArray probe = head + QByteArray(empty_idat, 12) + QByteArray(iend, 12);
+        QBuffer buffer(&probe);
+        png_layout layout;
+        if (!buffer.open(QIODevice::ReadOnly) || !read_layout(buffer, &layout) || layout.head != head)
+            return false;
+        png_layout answer;
+        if (tag_stub(head, QByteArray(iend, 12), stored, tool, for_path, &answer) != outcome::written) {
+            frames->clear();
+            return false;
+        }
+        frames->push_back({head, answer.head, answer.tail});
+    }
+    return true;
 }
 
 } // namespace png_tag_splice

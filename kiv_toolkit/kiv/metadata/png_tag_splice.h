@@ -21,7 +21,9 @@
 // tool whole.
 #include "kiv/base/exif_tag_map.h"
 #include <QString>
+#include <QByteArray>
 #include <functional>
+#include <vector>
 
 namespace kiv {
 
@@ -38,6 +40,25 @@ enum class outcome { written, failed, unsuitable };
 // unsuitable: the file is not a plain PNG (nothing was changed).
 outcome write_through_stub(const QString& path, const exif_tag_map& tags,
                            const std::function<bool(const QString&, const exif_tag_map&)>& tool);
+
+// A PNG's chunks before its image data, and those around it once tagged.
+struct tagged_frame {
+    QByteArray head;        // as the encoder writes it
+    QByteArray tagged_head; // as the tagged file begins
+    QByteArray tagged_tail; // what follows the image data in the tagged file
+};
+
+// The same tags for PNG files not written yet, whose heads (the chunks before
+// the image data) are known: the tool tags the stub of each head with the end
+// chunk behind it, so that a file made of one of these heads, image data and
+// the end chunk is tagged by putting the frame around its image data, byte
+// for byte as write_through_stub would tag it once written. False (no frames)
+// when some tag acts on the file itself (its times or rights, a rename), a
+// head is not a plain PNG's, or the tool fails: such a file is tagged once it
+// is written. for_path only names the file in messages.
+bool tag_frames_ahead(const std::vector<QByteArray>& heads, const exif_tag_map& tags,
+                      const std::function<bool(const QString&, const exif_tag_map&)>& tool, const QString& for_path,
+                      std::vector<tagged_frame>* frames);
 
 } // namespace png_tag_splice
 } // namespace kiv

@@ -425,6 +425,8 @@ TEST_F(image_save, png_tags_give_the_file_the_tools_whole_rewrite_gives)
         {"fast PNG, RGBA", photo(kiv::save_libraries::fpng, 90, true, false, true)},
         {"fast PNG, RGBA with a profile", photo(kiv::save_libraries::fpng, 90, true, true, true)},
         {"fast PNG, slower mode, no source tags", photo(kiv::save_libraries::fpng, 0, true, true, false)},
+        {"fast PNG, slower mode, no profile, no source tags", photo(kiv::save_libraries::fpng, 0, true, false, false)},
+        {"fast PNG with a profile, no source tags", photo(kiv::save_libraries::fpng, 90, true, true, false)},
         {"FreeImage PNG, RGB with a profile", photo(kiv::save_libraries::freeimage, 90, false, true, true)},
         {"brush layer, grey palette", brush()},
     };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +156,52 @@ TEST(PngEncodeModes, SlowerModeIsNeverLargerOnGreenScreenPhotos)
                 ASSERT_TRUE(decoded.ok);
                 EXPECT_EQ(decoded.width, std::uint32_t(w));
             }
+}
+
+} // namespace
+
+namespace {
+
+// Every file begins with one of the heads png_heads names for its arguments,
+// followed by image data and the end chunk only: what a tag writer that
+// prepares the chunks around the image data ahead relies on.
+TEST(PngEncodeModes, FilesBeginWithAHeadNamedAhead)
+{
+    const std::vector<std::uint8_t> profile(600, 7); // any bytes: the encoder only packs them
+    kiv_test::worker_count n(8);
+    for (const auto& [w, h] : {std::pair{97, 61}, std::pair{big_w, big_h}})
+        for (std::uint32_t flags : {0u, 1u})
+            for (bool with_profile : {false, true})
+                for (int kind : {0, 2}) {
+                    SCOPED_TRACE(testing::Message() << w << " x " << h << ", flags " << flags << ", profile "
+                                                    << with_profile << ", kind " << kind);
+                    kiv::fpng::icc_profile_view icc;
+                    if (with_profile)
+                        icc = {profile.data(), profile.size()};
+                    const auto pixels = green_screen(w, h, 4, kind);
+                    std::vector<std::uint8_t> png;
+                    ASSERT_TRUE(kiv::fpng::fpng_encode_image_to_memory(pixels.data(), w, h, 4, png, flags, icc));
+                    const auto heads = kiv::fpng::png_heads(w, h, 4, flags, icc);
+                    EXPECT_EQ(heads.size(), flags && with_profile ? 2u : 1u);
+                    const auto head = std::find_if(heads.begin(), heads.end(), [&](const std::vector<std::uint8_t>& h) {
+                        return png.size() > h.size() && std::equal(h.begin(), h.end(), png.begin());
+                    });
+                    ASSERT_NE(head, heads.end());
+                    std::size_t at = head->size();
+                    for (;;) {
+                        ASSERT_LE(at + 12, png.size());
+                        const std::uint32_t length = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+                                                     std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+                        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+                        if (type == "IEND") {
+                            EXPECT_EQ(at + 12, png.size());
+                            break;
+                        }
+                        ASSERT_EQ(type, "IDAT");
+                        at += 12 + length;
+                    }
+                }
+    EXPECT_TRUE(kiv::fpng::png_heads(0, 5, 4, 0).empty());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -328,3 +329,63 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
 }
 
 } // namespace
+
+// Tags for a file not written yet: the frame tagged from the head alone put
+// around the image data gives the file the stub way gives once it is written.
+TEST_F(png_tag_splice, frames_tagged_ahead_give_the_file_tagged_after_writing)
+{
+    QImage profiled = noise(64, 48, QImage::Format_ARGB32, 12);
+    profiled.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QByteArray plain = qt_png(noise(64, 48, QImage::Format_ARGB32, 11));
+    const QByteArray with_icc = qt_png(profiled);
+    // The chunks before the first IDAT chunk.
+    const auto head_of = [](const QByteArray& png) {
+        for (const chunk_at& c : chunks_of(png))
+            if (c.type == "IDAT")
+                return png.left(c.offset);
+        return QByteArray();
+    };
+    const exif_tag_map photo_tags = {{"Make", "Norvath"}, {"Orientation#", "1"}, {"ExifImageWidth", "64"},
+                                     {"ExifImageHeight", "48"}, {"Artist", "Studio \u00e9"}};
+    const auto tool_fails = [](const QString&, const exif_tag_map&) { return false; };
+    struct row {
+        const char* what;
+        const QByteArray* png;
+        std::vector<QByteArray> heads;
+        exif_tag_map tags;
+        std::function<bool(const QString&, const exif_tag_map&)> tool;
+        bool ahead;
+    };
+    const row table[] = {
+        {"one head", &plain, {head_of(plain)}, photo_tags, &exiftool::write_tags, true},
+        {"a head with a profile", &with_icc, {head_of(with_icc)}, photo_tags, &exiftool::write_tags, true},
+        {"the file's head second of two", &with_icc, {head_of(plain), head_of(with_icc)}, photo_tags,
+         &exiftool::write_tags, true},
+        {"the file's own time", &plain, {head_of(plain)},
+         {{"FileModifyDate", "2020:01:02 03:04:05+00:00"}, {"Make", "N"}}, &exiftool::write_tags, false},
+        {"a tag that names the file", &plain, {head_of(plain)}, {{"TestName", "x.png"}}, &exiftool::write_tags, false},
+        {"no head", &plain, {}, photo_tags, &exiftool::write_tags, false},
+        {"a head that is no PNG's", &plain, {QByteArray("not a PNG")}, photo_tags, &exiftool::write_tags, false},
+        {"the tool fails", &plain, {head_of(plain)}, photo_tags, tool_fails, false},
+    };
+    for (const row& r : table) {
+        SCOPED_TRACE(r.what);
+        std::vector<kiv::png_tag_splice::tagged_frame> frames;
+        const bool ahead = kiv::png_tag_splice::tag_frames_ahead(r.heads, r.tags, r.tool, path("out.png"), &frames);
+        EXPECT_EQ(ahead, r.ahead);
+        EXPECT_EQ(frames.size(), ahead ? r.heads.size() : 0u);
+        if (!ahead)
+            continue;
+        const QString after = path(QStringLiteral("after.png"));
+        write_all(after, *r.png);
+        ASSERT_EQ(int(kiv::png_tag_splice::write_through_stub(after, r.tags, &exiftool::write_tags)),
+                  int(outcome::written));
+        const auto& frame = frames.back();
+        ASSERT_TRUE(r.png->startsWith(frame.head));
+        const QByteArray framed = frame.tagged_head +
+                                  r.png->mid(frame.head.size(), r.png->size() - frame.head.size() - 12) +
+                                  frame.tagged_tail;
+        EXPECT_TRUE(framed == read_all(after)) << framed.size() << " against " << read_all(after).size();
+    }
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("moravel-tags-*")}, QDir::Files).isEmpty());
+}
