@@ -1,6 +1,7 @@
 // Saving the current photo's result: the writer every save ends in, the
 // user's single save and the automatic save.
 #include "kiv/base/profiling_timer.h"
+#include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_save.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/identity_icc_scope.h"
@@ -147,6 +148,7 @@ save_report photo_workflow::save(QString path)
     for (size_t i = 1; i < formats.size() && only_reads_image(output, formats[i - 1]); ++i)
         if (formats[i].library == kiv::save_libraries::freeimage && only_reads_image(output, formats[i])) {
             early_index = i;
+            kiv::exiftool_worker_init(); // the bridge's thread object belongs to a thread that lives on
             early_pixels = std::async(std::launch::async, write_output_pixels, std::cref(output),
                                       output_file_name(path, formats[i].extension.mid(1)), formats[i], true);
             break;

@@ -137,6 +137,7 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
     for (const std::vector<unsigned char>& h : img.fpng_heads(quality))
         heads.emplace_back(reinterpret_cast<const char*>(h.data()), static_cast<int>(h.size()));
     std::vector<png_tag_splice::tagged_frame> frames;
+    exiftool_worker_init(); // the bridge's thread object belongs to a thread that lives on
     std::future<bool> tagging = std::async(std::launch::async, [&] {
         return exiftool::tags_may_be_written(path, tags) &&
                png_tag_splice::tag_frames_ahead(heads, tags, &exiftool::write_tags, path, &frames);
