@@ -84,8 +84,12 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
             if (rest > 0)
                 QThread::msleep(static_cast<unsigned long>(rest));
         });
-    early.wait();
+    // A file taken without a wait: the work for the photo being left still
+    // runs beside its decoding.
+    if (!left && leave_previous && !at_hand)
+        early.start(path, ignore_orientation);
     leave_previous_photo();
+    early.wait();
     if (!settle.settled)
         qWarning("load_photo: '%s' was still growing after %d readings; loading it as it is.", qUtf8Printable(path),
                  settle.readings);

@@ -2,6 +2,7 @@
 #include "window/main_window.h"
 #include "workflow/brush_record.h"
 #include "window/thumbnail_strip.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -171,39 +172,51 @@ TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_c
 
 // With "Auto Save" on, the click saves the photo being left (its output file
 // and brush) before the clicked photo is shown; the work runs during the
-// clicked file's size wait.
+// clicked file's size wait (a fresh file) or beside its decoding (an old one).
 TEST(thumbnail_strip, a_click_with_auto_save_saves_the_photo_left_first)
 {
-    QTemporaryDir dir;
-    const QString d = dir.path();
-    QImage picture(60, 40, QImage::Format_RGB32);
-    picture.fill(QColor(20, 200, 40));
-    ASSERT_TRUE(picture.save(d + "/a.png"));
-    ASSERT_TRUE(picture.save(d + "/b.png")); // fresh: its size is awaited
-    message_box_recorder boxes;
-    strip_window s;
-    MainWindow& w = s.window;
-    w.workflow().load_photo(d + "/a.png", true, true, false);
-    ASSERT_EQ(w.workflow().photo_path, d + "/a.png");
-    w.workflow().save_folder = d + "/out/";
-    ASSERT_TRUE(QDir().mkpath(d + "/out"));
-    w.workflow().set_output_filename();
-    w.toggle_auto_save->setChecked(true);
-    w.engine().brush_layer.data[0] = 255;
-    w.workflow().brush_modified = true;
-    w.update_thumbnails();
-    auto thumbnails = s.thumbnails();
-    ASSERT_EQ(thumbnails.size(), 2u);
-    thumbnails[1]->click();
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "an old file" : "a fresh file");
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(QColor(20, 200, 40));
+        ASSERT_TRUE(picture.save(d + "/a.png"));
+        picture.fill(QColor(200, 30, 40));
+        ASSERT_TRUE(picture.save(d + "/b.png"));
+        if (old) {
+            QFile f(d + "/b.png");
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        message_box_recorder boxes;
+        strip_window s;
+        MainWindow& w = s.window;
+        w.workflow().load_photo(d + "/a.png", true, true, false);
+        ASSERT_EQ(w.workflow().photo_path, d + "/a.png");
+        w.workflow().save_folder = d + "/out/";
+        ASSERT_TRUE(QDir().mkpath(d + "/out"));
+        w.workflow().set_output_filename();
+        w.toggle_auto_save->setChecked(true);
+        w.engine().brush_layer.data[0] = 255;
+        w.workflow().brush_modified = true;
+        w.update_thumbnails();
+        auto thumbnails = s.thumbnails();
+        ASSERT_EQ(thumbnails.size(), 2u);
+        thumbnails[1]->click();
 
-    EXPECT_EQ(w.workflow().photo_path, d + "/b.png");
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
-    const QStringList outputs = QDir(d + "/out").entryList(QDir::Files);
-    ASSERT_EQ(outputs.size(), 1) << outputs.join(' ').toStdString();
-    EXPECT_TRUE(outputs[0].startsWith("a")) << outputs[0].toStdString();
-    keying_members::image_w8 stored;
-    stored.load(d + "/a.brush", true, false, true);
-    ASSERT_EQ(stored.width, 60);
-    EXPECT_EQ(stored.data[0], 255);
+        EXPECT_EQ(w.workflow().photo_path, d + "/b.png");
+        for (const auto& box : boxes.boxes)
+            ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+        const QStringList outputs = QDir(d + "/out").entryList(QDir::Files);
+        ASSERT_EQ(outputs.size(), 1) << outputs.join(' ').toStdString();
+        EXPECT_TRUE(outputs[0].startsWith("a")) << outputs[0].toStdString();
+        keying_members::image_w8 stored;
+        stored.load(d + "/a.brush", true, false, true);
+        ASSERT_EQ(stored.width, 60);
+        EXPECT_EQ(stored.data[0], 255);
+        // The clicked photo's own pixels are the ones shown.
+        ASSERT_TRUE(w.engine().photo);
+        EXPECT_EQ(w.engine().photo.get(5, 5) & 0xFFFFFFu, 0xC81E28u);
+    }
 }
