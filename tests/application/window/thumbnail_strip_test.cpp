@@ -137,6 +137,29 @@ TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scroll
     EXPECT_TRUE(s.area.grab().save("screenshots/thumbnail_strip.frames_and_thumbnails.png"));
 }
 
+namespace {
+
+// A stroke on the open photo (a 60 x 40 one), then a click on the strip's second thumbnail.
+void stroke_and_click_the_second_photo(strip_window& s)
+{
+    s.window.engine().brush_layer.data[0] = 255;
+    s.window.workflow().brush_modified = true;
+    s.window.update_thumbnails();
+    const auto thumbnails = s.thumbnails();
+    ASSERT_EQ(thumbnails.size(), 2u);
+    thumbnails[1]->click();
+}
+
+void expect_the_stroke_in(const QString& brush_file)
+{
+    keying_members::image_w8 stored;
+    stored.load(brush_file, true, false, true);
+    ASSERT_EQ(stored.width, 60);
+    EXPECT_EQ(stored.data[0], 255);
+}
+
+} // namespace
+
 TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_clicked_one)
 {
     QTemporaryDir dir;
@@ -151,21 +174,13 @@ TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_c
     w.engine().photo_rotated = keying_members::image_photo(60, 40, true);
     w.workflow().photo_path = d + "/a.png";
     w.workflow().load_brush(true, QString());
-    w.engine().brush_layer.data[0] = 255;
-    w.workflow().brush_modified = true;
-    w.update_thumbnails();
-    auto thumbnails = s.thumbnails();
-    ASSERT_EQ(thumbnails.size(), 2u);
-    thumbnails[1]->click();
+    stroke_and_click_the_second_photo(s);
 
     EXPECT_EQ(w.workflow().photo_path, d + "/b.png");
-    keying_members::image_w8 stored;
-    stored.load(d + "/a.brush", true, false, true);
-    ASSERT_EQ(stored.width, 60);
-    EXPECT_EQ(stored.data[0], 255);
+    expect_the_stroke_in(d + "/a.brush");
     // The strip was rebuilt by the brush load of the clicked photo.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    thumbnails = s.thumbnails();
+    auto thumbnails = s.thumbnails();
     ASSERT_EQ(thumbnails.size(), 2u);
     EXPECT_EQ(thumbnails[1]->photo_path, d + "/b.png");
 }
@@ -198,12 +213,7 @@ TEST(thumbnail_strip, a_click_with_auto_save_saves_the_photo_left_first)
         ASSERT_TRUE(QDir().mkpath(d + "/out"));
         w.workflow().set_output_filename();
         w.toggle_auto_save->setChecked(true);
-        w.engine().brush_layer.data[0] = 255;
-        w.workflow().brush_modified = true;
-        w.update_thumbnails();
-        auto thumbnails = s.thumbnails();
-        ASSERT_EQ(thumbnails.size(), 2u);
-        thumbnails[1]->click();
+        stroke_and_click_the_second_photo(s);
 
         EXPECT_EQ(w.workflow().photo_path, d + "/b.png");
         for (const auto& box : boxes.boxes)
@@ -211,10 +221,7 @@ TEST(thumbnail_strip, a_click_with_auto_save_saves_the_photo_left_first)
         const QStringList outputs = QDir(d + "/out").entryList(QDir::Files);
         ASSERT_EQ(outputs.size(), 1) << outputs.join(' ').toStdString();
         EXPECT_TRUE(outputs[0].startsWith("a")) << outputs[0].toStdString();
-        keying_members::image_w8 stored;
-        stored.load(d + "/a.brush", true, false, true);
-        ASSERT_EQ(stored.width, 60);
-        EXPECT_EQ(stored.data[0], 255);
+        expect_the_stroke_in(d + "/a.brush");
         // The clicked photo's own pixels are the ones shown.
         ASSERT_TRUE(w.engine().photo);
         EXPECT_EQ(w.engine().photo.get(5, 5) & 0xFFFFFFu, 0xC81E28u);
