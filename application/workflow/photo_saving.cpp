@@ -143,14 +143,14 @@ save_report photo_workflow::save(QString path)
     // JPEG is encoded on one core: when it follows formats that, like it,
     // only read the picture, its pixels and tags are written on a thread of
     // their own meanwhile (its name still comes in turn).
-    std::future<output_pixels> early_pixels;
+    std::future<hidden_output> early_file;
     size_t early_index = formats.size();
     for (size_t i = 1; i < formats.size() && only_reads_image(output, formats[i - 1]); ++i)
         if (formats[i].library == kiv::save_libraries::freeimage && only_reads_image(output, formats[i])) {
             early_index = i;
             kiv::exiftool_worker_init(); // the bridge's thread object belongs to a thread that lives on
-            early_pixels = std::async(std::launch::async, write_output_pixels, std::cref(output),
-                                      output_file_name(path, formats[i].extension.mid(1)), formats[i], true);
+            early_file = std::async(std::launch::async, write_hidden_output, std::cref(output),
+                                    output_file_name(path, formats[i].extension.mid(1)), formats[i]);
             break;
         }
     for (size_t i = 0; i < formats.size(); ++i) {
@@ -165,8 +165,8 @@ save_report photo_workflow::save(QString path)
             }
         }
         const QString file = output_file_name(path, format.extension.mid(1));
-        const QString error = i == early_index ? finish_output_file(output, early_pixels.get(), file)
-                                               : write_output_file(output, file, format);
+        const QString error =
+            i == early_index ? finish_output_file(early_file.get(), file) : write_output_file(output, file, format);
         if (error.isEmpty()) {
             report.written << file;
             if (into_photo_folder)
@@ -178,8 +178,8 @@ save_report photo_workflow::save(QString path)
         }
     }
     // Cancelled before it was finished: its pixels go.
-    if (early_pixels.valid())
-        drop_output_pixels(early_pixels.get());
+    if (early_file.valid())
+        drop_hidden_output(early_file.get());
     if (!report.cancelled && dialog.cancelled())
         report.cancelled = true;
     timer.lap("actual saving");

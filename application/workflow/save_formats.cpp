@@ -73,10 +73,10 @@ QString failed_write_reason(const QFileInfo& target)
 
 } // namespace
 
-output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
-                                  const output_format& format, bool tags_too)
+hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                                  const output_format& format)
 {
-    output_pixels result;
+    hidden_output result;
     const QFileInfo target(path);
     if (!target.absoluteDir().exists()) {
         result.error = QStringLiteral("the folder does not exist");
@@ -91,26 +91,20 @@ output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>
         result.error = QStringLiteral("no temporary name is free");
         return result;
     }
-    if (!image.save(temporary, std::string(), format.quality, format.library, true, true, !tags_too)) {
-        drop_output_pixels({QString(), temporary});
+    if (!image.save(temporary, std::string(), format.quality, format.library, true, true, false)) {
+        drop_hidden_output({QString(), temporary});
         result.error = failed_write_reason(target);
         return result;
     }
     result.temporary = temporary;
-    result.tagged = tags_too;
     return result;
 }
 
-QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const output_pixels& pixels,
-                           const QString& path)
+QString finish_output_file(const hidden_output& written, const QString& path)
 {
-    if (!pixels.error.isEmpty())
-        return pixels.error;
-    const QString& temporary = pixels.temporary;
-    if (!pixels.tagged && !kiv::write_saved_tags(image.tags, image.width(), image.height(), temporary, true, true)) {
-        drop_output_pixels(pixels);
-        return failed_write_reason(QFileInfo(path));
-    }
+    if (!written.error.isEmpty())
+        return written.error;
+    const QString& temporary = written.temporary;
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
@@ -119,18 +113,18 @@ QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image
     return QString();
 }
 
-void drop_output_pixels(const output_pixels& pixels)
+void drop_hidden_output(const hidden_output& written)
 {
-    if (pixels.temporary.isEmpty())
+    if (written.temporary.isEmpty())
         return;
-    QFile::remove(pixels.temporary);
-    QFile::remove(pixels.temporary + "_original");
+    QFile::remove(written.temporary);
+    QFile::remove(written.temporary + "_original");
 }
 
 QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
                           const output_format& format)
 {
-    return finish_output_file(image, write_output_pixels(image, path, format, true), path);
+    return finish_output_file(write_hidden_output(image, path, format), path);
 }
 
 bool only_reads_image(const kiv::image_unified<kiv::image_freeimage>& image, const output_format& format)

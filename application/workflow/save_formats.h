@@ -34,22 +34,19 @@ QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image,
                           const output_format& format);
 
 // The same in two steps, the first of which may run on another thread while
-// the caller reads the image too (when the writes at the same time only read it: see only_reads_image).
-struct output_pixels {
-    QString error;       // why the file could not be written; empty when it was
-    QString temporary;   // the written file, under its hidden name
-    bool tagged = false; // its tags are in too
+// the caller reads the image too (when the writes at the same time only read
+// it: see only_reads_image): the file, pixels and tags, under a hidden name;
+// then its rename onto path.
+struct hidden_output {
+    QString error;     // why the file could not be written; empty when it was
+    QString temporary; // the written file, under its hidden name
 };
-// With tags_too, the tags are written into the hidden file as well (the
-// metadata tool answers requests from any thread, one after another).
-output_pixels write_output_pixels(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
-                                  const output_format& format, bool tags_too = false);
-// The tags unless they are in, then the rename onto path; the temporary file
-// goes on failure.
-QString finish_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const output_pixels& pixels,
-                           const QString& path);
-// Removes what write_output_pixels left when the file is not finished after all.
-void drop_output_pixels(const output_pixels& pixels);
+hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
+                                  const output_format& format);
+// The rename onto path; the hidden file goes on failure.
+QString finish_output_file(const hidden_output& written, const QString& path);
+// Removes what write_hidden_output left when the file is not finished after all.
+void drop_hidden_output(const hidden_output& written);
 
 // Whether writing the format only reads the image: the fast PNG encoder, and
 // JPEG of a 32-bit picture (from a 24-bit copy). FreeImage turns the image

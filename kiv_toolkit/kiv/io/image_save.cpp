@@ -41,6 +41,46 @@ bool refused_for_tags(const QString& path)
     return true;
 }
 
+// The tags a saved picture of that size gets.
+exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height, bool copy_tags,
+                           bool reset_orientation)
+{
+    exif_tag_map tags = copy_tags ? image_tags : exif_tag_map();
+    if (reset_orientation) {
+        // The pixels were turned upright at load; "#" makes the tool take the number as it is.
+        tags.erase(QStringLiteral("Orientation"));
+        tags[QStringLiteral("Orientation#")] = QStringLiteral("1");
+    }
+    tags[QStringLiteral("ExifImageWidth")] = QString::number(width);
+    tags[QStringLiteral("ExifImageHeight")] = QString::number(height);
+    return exiftool::remove_nonwriteable_tags(tags, false);
+}
+
+// The tag step of a save: the tags written into the picture file at path.
+bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
+                      bool reset_orientation)
+{
+    if (width <= 0 || height <= 0 || refused_for_tags(path))
+        return false;
+    const exif_tag_map tags = saved_tag_map(image_tags, width, height, copy_tags, reset_orientation);
+
+    // Formats the tool cannot write into (BMP) simply carry no tags.
+    if (!tool_writes_into(path))
+        return true;
+    const QString backup = path + QStringLiteral("_original");
+    const bool backup_was_there = QFileInfo::exists(backup);
+    const bool written = write_file_tags(path, tags);
+    // Only the tool's own backup of this save goes; a file of that name that
+    // was there before is not ours to delete.
+    if (!backup_was_there && QFileInfo::exists(backup))
+        QFile::remove(backup);
+    if (!written) {
+        std::cerr << "The tags could not be written into " << path.toStdString() << "." << std::endl;
+        return false;
+    }
+    return true;
+}
+
 // Writes the pixels through write(), then the tags.
 template <class Impl, class Write>
 bool save_with_tags(const image_unified<Impl>& img, int width, int height, const QString& path, bool copy_tags,
@@ -77,46 +117,23 @@ void copy_into(const image_simple<N, unsigned char>& from, QImage& to, Pixel pix
     }
 }
 
-} // namespace
-
-namespace {
-
-// The tags a saved picture of that size gets.
-exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height, bool copy_tags,
-                           bool reset_orientation)
-{
-    exif_tag_map tags = copy_tags ? image_tags : exif_tag_map();
-    if (reset_orientation) {
-        // The pixels were turned upright at load; "#" makes the tool take the number as it is.
-        tags.erase(QStringLiteral("Orientation"));
-        tags[QStringLiteral("Orientation#")] = QStringLiteral("1");
-    }
-    tags[QStringLiteral("ExifImageWidth")] = QString::number(width);
-    tags[QStringLiteral("ExifImageHeight")] = QString::number(height);
-    return exiftool::remove_nonwriteable_tags(tags, false);
-}
-
 struct free_block {
     void operator()(unsigned char* p) const { std::free(p); }
 };
 
-// The encoded file with the tagged chunks around its image data, when it
-// begins with the frame's head and holds only image data and the end chunk
-// after it.
+// The encoded file with the tagged chunks around its image data, when they fit.
 bool write_framed_png(const QString& path, const unsigned char* png, size_t size,
                       const png_tag_splice::tagged_frame& frame)
 {
-    static const char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', '\xae', '\x42', '\x60', '\x82'};
-    const size_t head = static_cast<size_t>(frame.head.size());
-    if (size < head + 12 + 12 || std::memcmp(png, frame.head.constData(), head) != 0 ||
-        std::memcmp(png + head + 4, "IDAT", 4) != 0 || std::memcmp(png + size - 12, iend, 12) != 0)
+    const char* bytes = reinterpret_cast<const char*>(png);
+    size_t begin = 0, end = 0;
+    if (!png_tag_splice::image_data_of(frame, bytes, size, &begin, &end))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const char* data = reinterpret_cast<const char*>(png) + head;
-    const qint64 data_size = static_cast<qint64>(size - head - 12);
-    if (file.write(frame.tagged_head) != frame.tagged_head.size() || file.write(data, data_size) != data_size ||
+    const qint64 data_size = static_cast<qint64>(end - begin);
+    if (file.write(frame.tagged_head) != frame.tagged_head.size() || file.write(bytes + begin, data_size) != data_size ||
         file.write(frame.tagged_tail) != frame.tagged_tail.size()) {
         file.cancelWriting();
         return false;
@@ -132,6 +149,9 @@ bool write_framed_png(const QString& path, const unsigned char* png, size_t size
 bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QString& path, int quality,
                            bool copy_tags, bool reset_orientation)
 {
+    // Refused here, before a picture file is written for a save that fails.
+    if (refused_for_tags(path))
+        return false;
     const exif_tag_map tags = saved_tag_map(img.tags, img.width(), img.height(), copy_tags, reset_orientation);
     std::vector<QByteArray> heads;
     for (const std::vector<unsigned char>& h : img.fpng_heads(quality))
@@ -162,31 +182,8 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
     return write_saved_tags(img.tags, img.width(), img.height(), path, copy_tags, reset_orientation);
 }
 
+
 } // namespace
-
-bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
-                      bool reset_orientation)
-{
-    if (width <= 0 || height <= 0 || refused_for_tags(path))
-        return false;
-    const exif_tag_map tags = saved_tag_map(image_tags, width, height, copy_tags, reset_orientation);
-
-    // Formats the tool cannot write into (BMP) simply carry no tags.
-    if (!tool_writes_into(path))
-        return true;
-    const QString backup = path + QStringLiteral("_original");
-    const bool backup_was_there = QFileInfo::exists(backup);
-    const bool written = write_file_tags(path, tags);
-    // Only the tool's own backup of this save goes; a file of that name that
-    // was there before is not ours to delete.
-    if (!backup_was_there && QFileInfo::exists(backup))
-        QFile::remove(backup);
-    if (!written) {
-        std::cerr << "The tags could not be written into " << path.toStdString() << "." << std::endl;
-        return false;
-    }
-    return true;
-}
 
 template <>
 bool image_unified<image_simple<1, unsigned char>>::save(const QString& path, std::string format, int quality,
@@ -254,7 +251,7 @@ bool image_unified<image_freeimage>::save(const QString& path, std::string, int 
                                           bool copy_tags, bool reset_orientation, bool no_tags) const
 {
     if (library == save_libraries::fpng && !no_tags && bytes_per_pixel() == 4 && width() > 0 && height() > 0 &&
-        QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0 && !refused_for_tags(path))
+        QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
         return save_png_tagged_ahead(*this, path, quality, copy_tags, reset_orientation);
     return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
                           [&] { return image_freeimage::save(path, quality, library); });

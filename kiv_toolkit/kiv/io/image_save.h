@@ -23,11 +23,6 @@
 
 namespace kiv {
 
-// The tag step of a save on its own, for pixels already written to path by a
-// save with no_tags: the same tags, checks and backup handling.
-bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
-                      bool reset_orientation);
-
 template <>
 bool image_unified<image_simple<1, unsigned char>>::save(const QString&, std::string, int, save_libraries, bool, bool,
                                                          bool) const;

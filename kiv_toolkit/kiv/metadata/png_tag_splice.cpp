@@ -284,6 +284,18 @@ bool tag_frames_ahead(const std::vector<QByteArray>& heads, const exif_tag_map& 
     return true;
 }
 
+bool image_data_of(const tagged_frame& frame, const char* png, std::size_t size, std::size_t* begin,
+                   std::size_t* end)
+{
+    const std::size_t head = static_cast<std::size_t>(frame.head.size());
+    if (size < head + 12 + 12 || std::memcmp(png, frame.head.constData(), head) != 0 ||
+        std::memcmp(png + head + 4, "IDAT", 4) != 0 || std::memcmp(png + size - 12, iend, 12) != 0)
+        return false;
+    *begin = head;
+    *end = size - 12;
+    return true;
+}
+
 } // namespace png_tag_splice
 
 bool write_file_tags(const QString& path, const exif_tag_map& tags)

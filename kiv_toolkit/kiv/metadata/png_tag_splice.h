@@ -22,6 +22,7 @@
 #include "kiv/base/exif_tag_map.h"
 #include <QString>
 #include <QByteArray>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -59,6 +60,11 @@ struct tagged_frame {
 bool tag_frames_ahead(const std::vector<QByteArray>& heads, const exif_tag_map& tags,
                       const std::function<bool(const QString&, const exif_tag_map&)>& tool, const QString& for_path,
                       std::vector<tagged_frame>* frames);
+// Where the image data of the finished PNG png lies, when png begins with the
+// frame's head and holds only image data and the end chunk after it, so that
+// the frame fits around it; false otherwise.
+bool image_data_of(const tagged_frame& frame, const char* png, std::size_t size, std::size_t* begin,
+                   std::size_t* end);
 
 } // namespace png_tag_splice
 } // namespace kiv

@@ -245,32 +245,36 @@ TEST(output_formats, failed_write_leaves_nothing_and_keeps_the_old_file)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
-// The pixels' thread may write the tags as well: a file whose tags cannot be
-// written fails either way and leaves nothing behind.
-TEST(output_formats, tags_written_with_the_pixels_or_after_them)
+// The hidden file holds the pixels and the tags before its rename: a file
+// whose tags cannot be written fails in the first step and leaves nothing
+// behind.
+TEST(output_formats, the_hidden_file_has_its_tags_before_it_is_renamed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("result.jpg");
     const output_format jpeg{".jpg", 90, kiv::save_libraries::freeimage, true};
-    for (bool tags_too : {false, true})
-        for (bool writable : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "tags with the pixels " << tags_too << ", writable " << writable);
-            image_photo picture = test_picture(37, 13);
-            picture.tags[QStringLiteral("Artist")] = writable ? QStringLiteral("A. Person") : QStringLiteral("A.\nPerson");
-            const output_pixels pixels = write_output_pixels(picture, path, jpeg, tags_too);
-            EXPECT_TRUE(pixels.error.isEmpty() || (tags_too && !writable));
-            EXPECT_EQ(pixels.tagged, tags_too && writable);
-            const QString error = finish_output_file(picture, pixels, path);
-            if (!writable) {
-                EXPECT_FALSE(error.isEmpty());
-                EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(' ').toStdString();
-                continue;
-            }
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-            auto tags = kiv::exiftool::read_specific_tags(path, {"Artist", "ExifImageWidth", "ExifImageHeight"});
-            EXPECT_EQ(tags["Artist"].toStdString(), "A. Person");
-            EXPECT_EQ(tags["ExifImageWidth"].toStdString(), "37");
-            EXPECT_EQ(tags["ExifImageHeight"].toStdString(), "13");
-            ASSERT_TRUE(QFile::remove(path));
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "writable " << writable);
+        image_photo picture = test_picture(37, 13);
+        picture.tags[QStringLiteral("Artist")] = writable ? QStringLiteral("A. Person") : QStringLiteral("A.\nPerson");
+        const hidden_output written = write_hidden_output(picture, path, jpeg);
+        EXPECT_EQ(written.error.isEmpty(), writable);
+        if (!writable) {
+            EXPECT_TRUE(written.temporary.isEmpty());
+            EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(' ').toStdString();
+            EXPECT_FALSE(finish_output_file(written, path).isEmpty());
+            continue;
         }
+        auto hidden = kiv::exiftool::read_specific_tags(written.temporary, {"Artist", "ExifImageWidth"});
+        EXPECT_EQ(hidden["Artist"].toStdString(), "A. Person");
+        EXPECT_EQ(hidden["ExifImageWidth"].toStdString(), "37");
+        const QString error = finish_output_file(written, path);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        auto tags = kiv::exiftool::read_specific_tags(path, {"Artist", "ExifImageWidth", "ExifImageHeight"});
+        EXPECT_EQ(tags["Artist"].toStdString(), "A. Person");
+        EXPECT_EQ(tags["ExifImageWidth"].toStdString(), "37");
+        EXPECT_EQ(tags["ExifImageHeight"].toStdString(), "13");
+        EXPECT_EQ(leftovers(dir.path()).join(' ').toStdString(), "result.jpg");
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
