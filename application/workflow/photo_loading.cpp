@@ -157,9 +157,12 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 void photo_workflow::thumbnail_clicked(const QString& path)
 {
     kiv::profiling_timer timer("clicked thumbnail", true);
-    load_photo(path, true, true, false, [this] {
-        save_brush(false, QString());
-        if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
-            auto_save();
-    });
+    load_photo(path, true, true, false, [this] { leave_photo(); });
+}
+
+void photo_workflow::leave_photo()
+{
+    save_brush(false, QString());
+    if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
+        auto_save();
 }

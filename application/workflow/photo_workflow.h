@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 // The photo workflow: the current photo and its folder, the recent images,
 // the brush file of the photo and the strip thumbnails, the output name and
 // folder, saving one photo or a folder, deleting, the watched folder and the
@@ -25,6 +24,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,6 +55,9 @@ public:
     // or before the new photo is read when there is no wait.
     void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
                     const std::function<void()>& leave_previous = {});
+    // What leaving the current photo for another asks: its brush file and,
+    // unless results are saved on load, its save.
+    void leave_photo();
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).
