@@ -162,10 +162,10 @@ TEST(lut_desaturate, the_table_is_the_lookup_of_every_colour_with_any_worker_cou
     ASSERT_EQ(tables[0].size(), size_t(1) << 24);
     EXPECT_EQ(tables[0], tables[1]);
     EXPECT_EQ(tables[0], tables[2]);
-    for (int n = 0; n < 2000; ++n) {
-        const uint32_t i = rng() & 0xFFFFFFu;
-        ASSERT_EQ(static_cast<uint32_t>(tables[0][i]), kiv::lookup_lut_17(lattice, int(i >> 16), int((i >> 8) & 255), int(i & 255)));
-    }
+    // Every colour: the table is built by another road than the lookup's.
+    for (uint32_t i = 0; i < (1u << 24); ++i)
+        ASSERT_EQ(static_cast<uint32_t>(tables[0][i]), kiv::lookup_lut_17(lattice, int(i >> 16), int((i >> 8) & 255), int(i & 255)))
+            << std::hex << i;
 
     kiv::desaturation_words kept(5, 1);
     EXPECT_THROW(kiv::build_desaturation_table(kiv::lut_lattice_17(100), kept), kiv::exception);
