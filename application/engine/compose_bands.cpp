@@ -45,6 +45,38 @@ bool make_output(image_photo& out, int w, int h)
     return true;
 }
 
+// Whether the block's pixels are all opaque.
+bool opaque(const pixel_argb* p, std::size_t n)
+{
+    pixel_argb all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i)
+        all &= p[i];
+    return (all >> 24) == 255u;
+}
+
+// The blend of the row c over the background row bg, into c. An opaque pixel's
+// blend is the pixel itself, so blocks of opaque pixels are left as they are
+// and the background behind them is never read: over a large picture the
+// background's reads from memory are what the composition waits on.
+void blend_where_seen(pixel_argb* c, const pixel_argb* bg, std::size_t n, kiv::simd_build build)
+{
+    constexpr std::size_t block = 16; // a cache line of pixels
+    const auto opaque_block = [&](std::size_t at) { return at + block <= n && opaque(c + at, block); };
+    std::size_t start = 0;
+    while (start < n) {
+        while (opaque_block(start))
+            start += block;
+        if (start >= n)
+            break;
+        std::size_t end = start + block;
+        while (end < n && !opaque_block(end))
+            end += block;
+        end = std::min(end, n);
+        kiv::blend_alpha_pixels(c + start, bg + start, c + start, end - start, build);
+        start = end;
+    }
+}
+
 template <class T>
 std::size_t stride_of(const T& img)
 {
@@ -113,7 +145,7 @@ void compose_in_bands(T& output, const band_plan& plan)
         }
         const auto n = static_cast<std::size_t>(cw);
         if (background)
-            kiv::blend_alpha_pixels(c, reinterpret_cast<const pixel_argb*>(background->data_row(cy)), c, n, build);
+            blend_where_seen(c, reinterpret_cast<const pixel_argb*>(background->data_row(cy)), n, build);
         if (flatten_by_blend)
             kiv::blend_alpha_pixels(c, colour_row, c, n, build);
         else if (plan.treat == band_plan::treatment::flatten)

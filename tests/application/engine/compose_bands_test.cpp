@@ -30,6 +30,23 @@ image_qt noisy_composite(int w, int h, unsigned seed)
     return img;
 }
 
+// A subject with opaque stretches of many lengths and places (a whole row, a
+// few blocks of pixels, a stretch broken by one see-through pixel, one pixel
+// short of a block) in noise of every alpha.
+image_qt stretched_composite(int w, int h, unsigned seed)
+{
+    image_qt img = noisy_composite(w, h, seed);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<pixel_argb*>(img.scanLine(y));
+        const int from = y == 0 ? 0 : (y * 7) % 23, to = y == 0 ? w : std::min(w, from + 15 + y * 5);
+        for (int x = from; x < to; ++x)
+            row[x] |= 0xFF000000u;
+        if (y % 3 == 1)
+            row[std::min(w - 1, from + 17 + y)] &= 0x80FFFFFFu;
+    }
+    return img;
+}
+
 image_photo noisy_background(int w, int h, unsigned seed)
 {
     image_photo img(w, h, false);
@@ -176,6 +193,33 @@ TEST(compose_bands, image_background_gives_the_plain_sequences_pixels)
                     expect_same_as_reference<image_qt>(composite, s, what + " view");
                     expect_same_as_reference<image_photo>(composite, s, what + " save");
                     }
+    }
+}
+
+// Where the subject is opaque the background is not read: the same pixels as
+// the plain sequence, wherever the opaque stretches begin and end.
+TEST(compose_bands, opaque_stretches_over_an_image_give_the_plain_sequences_pixels)
+{
+    const int w = 101, h = 19;
+    const image_qt composite = stretched_composite(w, h, 6);
+    const image_photo working = noisy_background(w, h, 7);
+    const image_photo background = noisy_background(w, h, 8);
+    for (int workers : {1, 3, 8}) {
+        set_workers use(workers);
+        for (const QPoint shift : {QPoint(0, 0), QPoint(5, 0), QPoint(-3, 2)}) {
+            compose_state s;
+            s.background_type = background_image;
+            s.size = panel(size_mode::keep_original);
+            s.background = &background;
+            s.background_work_size = QSize(w, h);
+            s.photo_width = w;
+            s.photo_shift = shift;
+            s.background_path = "/b/studio.jpg";
+            s.working_photo = &working;
+            const std::string what = "workers " + std::to_string(workers) + " shift " + std::to_string(shift.x());
+            expect_same_as_reference<image_qt>(composite, s, what + " view");
+            expect_same_as_reference<image_photo>(composite, s, what + " save");
+        }
     }
 }
 
