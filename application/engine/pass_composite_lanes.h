@@ -40,9 +40,10 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
     // The table reads miss the caches nearly always, and a read whose index
     // is still being computed cannot start early. So each table has a short
     // sweep of its own over the row (the row stays in the cache): the first
-    // sweep leaves the colours the desaturation reads at, the desaturation's
-    // sweep those the look reads at, and each sweep asks for its table words
-    // ahead of their use, so that many reads overlap.
+    // sweep leaves the colours the desaturation (or, without it, the look)
+    // reads at, the desaturation's sweep those the look reads at, and each
+    // sweep asks for its table words ahead of their use, so that many reads
+    // overlap.
     const bool staged = in.desaturation && in.look;
     constexpr int ahead = 64;
 
@@ -81,20 +82,11 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
             const vi mean = L::template srli<1>(L::add(P, Q));
             K = L::select(L::band(L::gt(mean, k2), L::gt(K, mean)), mean, k2);
         }
-        if (in.desaturation) {
+        if (in.desaturation || in.look) {
             // The desaturation and the look come in sweeps of their own (below).
             L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
                                    L::bor(L::template slli<16>(c[2]), L::template slli<24>(c[3]))));
             continue;
-        }
-        if (in.look) {
-            const vi index = L::bor(L::bor(L::template slli<16>(c[2]), L::template slli<8>(c[1])), c[0]);
-            const vi Lw = L::gather(in.look, index);
-            const vi l[4] = {L::band(Lw, v255), L::band(L::template srli<8>(Lw), v255),
-                             L::band(L::template srli<16>(Lw), v255), L::template srli<24>(Lw)};
-            const typename L::vf f = L::fset1(in.look_f);
-            for (int i = 0; i < 4; ++i)
-                c[i] = in.look_s == 1024 ? l[i] : mix_lanes<L>(f, c[i], l[i]);
         }
         const vi alpha = L::max(L::sub(c[3], L::sub(v255, a)), zero);
         L::store(t + x, L::bor(L::bor(c[0], L::template slli<8>(c[1])),
@@ -124,7 +116,7 @@ void composite_lanes_span(const pass_inputs& in, int y, int x1, int x2)
                                    L::bor(L::template slli<16>(c[2]), L::template slli<24>(alpha))));
         }
     }
-    if (staged) {
+    if (in.look) {
         const typename L::vf f = L::fset1(in.look_f);
         for (int s = x1; s < x; s += L::n) {
             for (int i = 0; i < L::n; ++i)

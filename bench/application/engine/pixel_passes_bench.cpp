@@ -9,7 +9,8 @@
 // desaturation's 2^24-word tables misses the caches; the "photographic" rows
 // give it the shading and grain of a photo instead, whose colours lie close
 // together as a photographer's do.
-// Arguments: mode, options (0 default, 1 expensive), build (0 SSE2, 1 AVX2),
+// Arguments: mode, options (0 default, 1 expensive, 2 expensive without
+// Desaturate Key), build (0 SSE2, 1 AVX2),
 // workers (0 one, 1 all).
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
@@ -95,15 +96,18 @@ MainWindow& window()
     return *w;
 }
 
-void set_options(bool expensive)
+// 0 the defaults, 1 the expensive options, 2 the expensive ones without
+// Desaturate Key (the look alone reads a 2^24-word table).
+void set_options(int options)
 {
+    const bool expensive = options != 0;
     controls& c = bench_controls();
     c.enlarge.setText(expensive ? "3" : "0");
     c.blur.setText(expensive ? "2" : "0");
     c.shadow.setChecked(expensive);
     c.intensity.setValue(expensive ? 50000 : 0);
     c.recover.setValue(expensive ? 5000 : 0);
-    c.desaturate.setValue(expensive ? 50000 : 0);
+    c.desaturate.setValue(options == 1 ? 50000 : 0);
 }
 
 void set_workers(bool all)
@@ -162,7 +166,7 @@ void full_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
     w.engine().view_mode = static_cast<int>(state.range(0));
-    set_options(state.range(1) != 0);
+    set_options(static_cast<int>(state.range(1)));
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
     refresh(w, w.engine().default_update_request(), avx2); // the mask and the plane of these options
@@ -180,7 +184,7 @@ void new_shadow_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
     w.engine().view_mode = 3;
-    set_options(true);
+    set_options(1);
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
     controls& c = bench_controls();
@@ -198,7 +202,7 @@ void stroke_refresh(benchmark::State& state)
 {
     MainWindow& w = window();
     w.engine().view_mode = 3;
-    set_options(state.range(1) != 0);
+    set_options(static_cast<int>(state.range(1)));
     set_workers(state.range(3) != 0);
     const bool avx2 = state.range(2) != 0;
     refresh(w, w.engine().default_update_request(), avx2);
@@ -219,7 +223,7 @@ void pass_alone(benchmark::State& state)
 {
     MainWindow& w = window();
     w.engine().view_mode = 3;
-    set_options(state.range(1) != 0);
+    set_options(static_cast<int>(state.range(1)));
     set_workers(state.range(3) != 0);
     const keying_build build = state.range(2) ? keying_build::avx2 : keying_build::sse2;
     if (w.engine().input_source) // a refresh would take the options' values first
@@ -252,7 +256,7 @@ void photographic_pass_alone(benchmark::State& state)
 {
     MainWindow& w = window();
     use_photographic_subject(w, true);
-    set_options(state.range(1) != 0);
+    set_options(static_cast<int>(state.range(1)));
     refresh(w, w.engine().default_update_request(), true); // the mask of these colours
     pass_alone(state);
     use_photographic_subject(w, false);
@@ -290,7 +294,8 @@ BENCHMARK(full_refresh)->Apply(modes)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(new_shadow_refresh)->Args({3, 1, 1, 1})->Args({3, 1, 1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pass_alone)->Apply(passes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(photographic_refresh)->Args({3, 0, 1, 1})->Args({3, 1, 1, 1})->Args({4, 0, 1, 1})->Args({4, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(full_refresh)->Args({3, 2, 1, 1})->Args({4, 2, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photographic_refresh)->Args({3, 0, 1, 1})->Args({3, 1, 1, 1})->Args({4, 0, 1, 1})->Args({4, 1, 1, 1})->Args({3, 2, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(photographic_pass_alone)->Args({1, 1, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
