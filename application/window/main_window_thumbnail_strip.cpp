@@ -4,6 +4,7 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
 #include "window/thumbnail_strip.h"
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -52,6 +53,10 @@ void MainWindow::scroll_to_current_thumbnail()
     QScrollArea* area = strip_area(thumbnail_layout);
     if (!area)
         return;
+    // The thumbnails of a rebuild get their places, and the strip its width,
+    // only when the layouts run, which the timer may come before: the strip
+    // would then have nothing to scroll.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (int i = 0; i < thumbnail_layout->count(); ++i) {
         auto* thumbnail = qobject_cast<QPushButton*>(thumbnail_layout->itemAt(i)->widget());
         auto* t = dynamic_cast<widget_thumbnail*>(thumbnail);

@@ -121,8 +121,11 @@ TEST(thumbnail_strip, shows_brush_thumbnails_frames_the_current_photo_and_scroll
     s.window.workflow().photo_path = d + "/photo_10.jpg";
     s.window.show();
     s.window.update_thumbnails();
-    // The scroll comes 1 ms after the rebuild.
-    QTRY_VERIFY_WITH_TIMEOUT(s.area.horizontalScrollBar()->value() > 0, 5000);
+    // The scroll comes 1 ms after the rebuild; events handled at once first
+    // (as a busy window does) bring its timer before the strip's layout.
+    QTest::qWait(0);
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return s.area.horizontalScrollBar()->value() > 0; }, 5000))
+        << "the strip scrolls to the current photo";
     const auto thumbnails = s.thumbnails();
     ASSERT_EQ(thumbnails.size(), 12u);
     const QImage current = thumbnails[10]->grab().toImage();

@@ -49,13 +49,13 @@ TEST(ApplicationLogStress, ManyThreadsLoseNoLine)
             thread.join();
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&done] { return done.load(); }, 60000));
     joiner.join();
     log->sync_capture();
 
     const QString app = QCoreApplication::applicationName();
     auto received = [&] { return log->category_for(app).text.count("stress t"); };
-    QTRY_VERIFY_WITH_TIMEOUT(received() >= thread_count * lines_per_thread, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received() >= thread_count * lines_per_thread; }, 20000));
     QTest::qWait(250); // a doubled line would show up by now
 
     std::vector<std::vector<int>> seen(thread_count, std::vector<int>(lines_per_thread, 0));

@@ -81,7 +81,7 @@ TEST_F(ApplicationLog, OutputWhileHiddenArrivesAtTheFirstTransferAfterShowing)
     QSignalSpy ticks(log->transfer_timer, &QTimer::timeout);
     log->open_log_window();
     EXPECT_FALSE(app_view_text().contains(marker)) << "text moves with the timer, not with show()";
-    QTRY_VERIFY_WITH_TIMEOUT(app_view_text().contains(marker + " write"), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_view_text().contains(marker + " write"); }, 5000));
     EXPECT_GE(ticks.count(), 1);
 
     const QString text = app_view_text();
@@ -168,8 +168,8 @@ TEST_F(ApplicationLog, CommandLineRunsTheLongestMatchingCommand)
     run_command("HELP");
     log->sync_capture();
     log->open_log_window();
-    QTRY_VERIFY_WITH_TIMEOUT(app_view_text().contains("List of commands:\n    help\n    multi\n    multithreading\n"),
-                             5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return app_view_text().contains("List of commands:\n    help\n    multi\n    multithreading\n"); }, 5000));
     EXPECT_FALSE(app_view_text().contains("    secret"));
 }
 
