@@ -314,7 +314,7 @@ TEST(pixel_passes, vector_bodies_match_the_reference)
     std::mt19937 rng(7);
     for (int workers : {1, 3, 8}) {
         kiv_test::worker_count wc(workers);
-        for (int w : {1, 3, 13, 17, 37}) {
+        for (int w : {1, 3, 13, 17, 37, 150}) {
             for (const options& o : table) {
                 picture p(w, 9);
                 for (size_t i = 0; i < p.size(); ++i) {
