@@ -12,7 +12,8 @@
 
 struct pass_inputs {
     // Images, all of the target's size. A layer that is missing reads as
-    // neutral (127; the key mask as 0).
+    // neutral (127; the key mask as 0). The target is a buffer of its own:
+    // a pass may read the photo again after writing the target's row.
     const uint32_t* photo = nullptr;
     std::ptrdiff_t photo_stride = 0; // pixels
     uint32_t* target = nullptr;
