@@ -68,6 +68,14 @@ uint32_t step_words(uint32_t lo, uint32_t hi, float w)
     return out;
 }
 
+// The steps along blue, then red, from the lattice point p (red +1 at
+// p + 289, blue +1 at p + 1): the word the last step, along green, starts or
+// ends at.
+uint32_t blue_red_steps(const uint32_t* p, axis ar, axis ab)
+{
+    return step_words(step_words(p[0], p[1], ab.weight), step_words(p[289], p[290], ab.weight), ar.weight);
+}
+
 // The step from lo[i] to hi[i] for 256 words, byte by byte, with the weight
 // n / 16 (n 0..16): step() in integers, lo + (hi - lo) n / 16 rounded to the
 // nearest with ties to even, the same value since the product is exact in
@@ -101,22 +109,9 @@ uint32_t lookup_lut_17(const lut_lattice_17& lattice, int r, int g, int b)
         return lattice[static_cast<size_t>((r / 16) * 289 + (g / 16) * 17 + b / 16)];
 
     const axis ar = split(r), ag = split(g), ab = split(b);
+    // Green +1 is 17 points on.
     const uint32_t* p = lattice.data() + ar.cell * 289 + ag.cell * 17 + ab.cell;
-    // Corners: +1 blue, +17 green, +289 red.
-    const uint32_t w000 = p[0], w001 = p[1], w010 = p[17], w011 = p[18];
-    const uint32_t w100 = p[289], w101 = p[290], w110 = p[306], w111 = p[307];
-
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int c00 = step(byte_of(w000, shift), byte_of(w001, shift), ab.weight); // red +0, green +0
-        const int c01 = step(byte_of(w010, shift), byte_of(w011, shift), ab.weight); // red +0, green +1
-        const int c10 = step(byte_of(w100, shift), byte_of(w101, shift), ab.weight); // red +1, green +0
-        const int c11 = step(byte_of(w110, shift), byte_of(w111, shift), ab.weight); // red +1, green +1
-        const int d0 = step(c00, c10, ar.weight);
-        const int d1 = step(c01, c11, ar.weight);
-        out |= static_cast<uint32_t>(step(d0, d1, ag.weight) & 255) << shift;
-    }
-    return out;
+    return step_words(blue_red_steps(p, ar, ab), blue_red_steps(p + 17, ar, ab), ag.weight);
 }
 
 const lut_lattice_17& desaturation_lattice(int key_color, const lut_lattice_17& red, const lut_lattice_17& green,
@@ -143,8 +138,7 @@ void build_desaturation_table(const lut_lattice_17& lattice, desaturation_words&
             uint32_t* o = rows.data() + static_cast<size_t>(row) * 256;
             for (int b = 0; b < 256; ++b) {
                 const axis ab = split(position(b));
-                const uint32_t* q = p + ab.cell;
-                o[b] = step_words(step_words(q[0], q[1], ab.weight), step_words(q[289], q[290], ab.weight), ar.weight);
+                o[b] = blue_red_steps(p + ab.cell, ar, ab);
             }
         }
     });
