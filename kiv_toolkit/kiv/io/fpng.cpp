@@ -450,21 +450,34 @@ bool fpng_encode_image_to_memory(const void* pImage, std::uint32_t w, std::uint3
 
 bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size)
 {
-    if (!pFilename || !*pFilename || !png || size == 0)
+    return write_png_file(pFilename, {byte_span{png, size}});
+}
+
+bool write_png_file(const char* pFilename, std::initializer_list<byte_span> parts)
+{
+    std::size_t total = 0;
+    for (const byte_span& part : parts) {
+        if (!part.data && part.size > 0)
+            return false;
+        total += part.size;
+    }
+    if (!pFilename || !*pFilename || total == 0)
         return false;
     QSaveFile file(QString::fromUtf8(pFilename));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const auto* bytes = reinterpret_cast<const char*>(png);
-    std::size_t left = size;
-    while (left > 0) {
-        const qint64 written = file.write(bytes, static_cast<qint64>(std::min<std::size_t>(left, 1u << 30)));
-        if (written <= 0) {
-            file.cancelWriting();
-            return false;
+    for (const byte_span& part : parts) {
+        const auto* bytes = reinterpret_cast<const char*>(part.data);
+        std::size_t left = part.size;
+        while (left > 0) {
+            const qint64 written = file.write(bytes, static_cast<qint64>(std::min<std::size_t>(left, 1u << 30)));
+            if (written <= 0) {
+                file.cancelWriting();
+                return false;
+            }
+            bytes += written;
+            left -= static_cast<std::size_t>(written);
         }
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
     }
     return file.commit();
 }

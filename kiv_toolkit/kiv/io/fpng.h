@@ -7,6 +7,7 @@
 // Pixels are handed over as red, green, blue (and alpha) bytes, rows packed.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <vector>
 
@@ -56,6 +57,12 @@ std::vector<std::vector<std::uint8_t>> png_heads(std::uint32_t w, std::uint32_t 
 // Writes finished PNG bytes to a file (path in UTF-8), replacing it only once
 // everything has been written.
 bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size);
+// The same for a file given in parts, written one after the other.
+struct byte_span {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+bool write_png_file(const char* pFilename, std::initializer_list<byte_span> parts);
 
 enum decode_result : int {
     FPNG_DECODE_SUCCESS = 0,

@@ -8,7 +8,6 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVector>
 #include <algorithm>
 #include <cstdlib>
@@ -125,20 +124,15 @@ struct free_block {
 bool write_framed_png(const QString& path, const unsigned char* png, size_t size,
                       const png_tag_splice::tagged_frame& frame)
 {
-    const char* bytes = reinterpret_cast<const char*>(png);
     size_t begin = 0, end = 0;
-    if (!png_tag_splice::image_data_of(frame, bytes, size, &begin, &end))
+    if (!png_tag_splice::image_data_of(frame, reinterpret_cast<const char*>(png), size, &begin, &end))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 data_size = static_cast<qint64>(end - begin);
-    if (file.write(frame.tagged_head) != frame.tagged_head.size() || file.write(bytes + begin, data_size) != data_size ||
-        file.write(frame.tagged_tail) != frame.tagged_tail.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const auto bytes_of = [](const QByteArray& b) {
+        return fpng::byte_span{reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<size_t>(b.size())};
+    };
+    return fpng::write_png_file(QFile::encodeName(path).constData(),
+                                {bytes_of(frame.tagged_head), fpng::byte_span{png + begin, end - begin},
+                                 bytes_of(frame.tagged_tail)});
 }
 
 // A fast-encoder PNG and its tags in one go: while the pixels are encoded,
@@ -167,21 +161,16 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
     const bool ok = img.encode_fpng(quality, &encoded, &size);
     const std::unique_ptr<unsigned char, free_block> png(encoded);
     const bool tagged = tagging.get();
-    if (!ok) {
-        std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
-        return false;
-    }
-    if (tagged)
+    if (ok && tagged)
         for (const png_tag_splice::tagged_frame& frame : frames)
             if (write_framed_png(path, png.get(), size, frame))
                 return true;
-    if (!fpng::write_png_file(QFile::encodeName(path).constData(), png.get(), size)) {
+    if (!ok || !fpng::write_png_file(QFile::encodeName(path).constData(), png.get(), size)) {
         std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
         return false;
     }
     return write_saved_tags(img.tags, img.width(), img.height(), path, copy_tags, reset_orientation);
 }
-
 
 } // namespace
 
