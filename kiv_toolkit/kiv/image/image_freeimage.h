@@ -84,6 +84,8 @@ public:
     // encoder's flags for a quality.
     static int save_flags(int format, int quality);
     static unsigned fpng_save_flags(int quality);
+    // Whether the fast PNG encoder takes the image: 4 bytes a pixel, not empty.
+    bool fpng_encodable() const;
     // The fast PNG encoder's file of a 4-byte image in memory (a malloc block
     // the caller frees with std::free), and the heads (the chunks before the
     // image data) such a file may begin with. False / empty otherwise.

@@ -63,9 +63,14 @@ fpng::icc_profile_view icc_view(FIICCPROFILE* block)
 
 } // namespace
 
+bool image_freeimage::fpng_encodable() const
+{
+    return bitmap_ && width() > 0 && height() > 0 && bytes_per_pixel() == 4;
+}
+
 bool image_freeimage::encode_fpng(int quality, unsigned char** png, size_t* size) const
 {
-    if (!bitmap_ || width() <= 0 || height() <= 0 || bytes_per_pixel() != 4)
+    if (!fpng_encodable())
         return false;
     // Rows straight from the bitmap; the encoder exchanges blue and red.
     return fpng::encode_png_rows([this](std::uint32_t y) { return data_row(static_cast<int>(y)); }, true,
@@ -75,7 +80,7 @@ bool image_freeimage::encode_fpng(int quality, unsigned char** png, size_t* size
 
 std::vector<std::vector<unsigned char>> image_freeimage::fpng_heads(int quality) const
 {
-    if (!bitmap_ || width() <= 0 || height() <= 0 || bytes_per_pixel() != 4)
+    if (!fpng_encodable())
         return {};
     return fpng::png_heads(static_cast<std::uint32_t>(width()), static_cast<std::uint32_t>(height()), 4,
                            fpng_save_flags(quality), icc_view(get_icc_profile()));

@@ -239,7 +239,7 @@ template <>
 bool image_unified<image_freeimage>::save(const QString& path, std::string, int quality, save_libraries library,
                                           bool copy_tags, bool reset_orientation, bool no_tags) const
 {
-    if (library == save_libraries::fpng && !no_tags && bytes_per_pixel() == 4 && width() > 0 && height() > 0 &&
+    if (library == save_libraries::fpng && !no_tags && fpng_encodable() &&
         QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
         return save_png_tagged_ahead(*this, path, quality, copy_tags, reset_orientation);
     return save_with_tags(*this, width(), height(), path, copy_tags, reset_orientation, no_tags,
