@@ -2,7 +2,6 @@
 #include "kiv/base/system_memory.h"
 #include "kiv/image/icc.h"
 #include "kiv/ops/mask/blur_box.h"
-#include "kiv/parallel/block_digest.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include <FreeImage.h>
 #include <QByteArray>
@@ -12,13 +11,6 @@
 #include <new>
 
 namespace {
-
-// The picture's pixel block, padding included.
-std::uint64_t pixel_digest(const image_photo& img)
-{
-    return kiv::block_digest(img.data_row(0),
-                             static_cast<std::size_t>(img.bytes_per_line()) * static_cast<std::size_t>(img.height()));
-}
 
 QByteArray icc_block_of(const image_photo& img)
 {
@@ -30,13 +22,13 @@ QByteArray icc_block_of(const image_photo& img)
 
 struct key {
     int width = 0, height = 0, bits = 0;
-    std::uint64_t pixels = 0;
+    std::uint64_t serial = 0;
     QByteArray icc, working_profile;
     bool working = false;
     int blur = 0;
     bool operator==(const key& o) const
     {
-        return width == o.width && height == o.height && bits == o.bits && pixels == o.pixels && icc == o.icc &&
+        return width == o.width && height == o.height && bits == o.bits && serial == o.serial && icc == o.icc &&
                working_profile == o.working_profile && working == o.working && blur == o.blur;
     }
 };
@@ -97,7 +89,7 @@ std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded
     k.width = loaded.width();
     k.height = loaded.height();
     k.bits = loaded.bits_per_pixel();
-    k.pixels = pixel_digest(loaded);
+    k.serial = loaded.serial();
     k.icc = icc_block_of(loaded);
     k.working = working_photo && working_photo->get_profile();
     if (k.working)

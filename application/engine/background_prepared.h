@@ -4,8 +4,12 @@
 // and blurred five times with the "Blur: " fader's radius. The output view
 // composes on every refresh and a folder batch on every photo, each time over
 // the same background, so the last one made is kept (while memory allows) and
-// handed out again while the picture's pixels and profile, the working
-// photo's profile and the radius are the same.
+// handed out again while the picture is the same image state (its serial(), so
+// a new load, copy or conversion makes it again; a caller that writes the
+// picture's pixels in place must hand over a copy), its profile, the working
+// photo's profile and the radius are the same. Naming the pixels by their
+// serial instead of a digest of them spares a read of the whole picture on
+// every composition.
 #include "engine/compose_placement.h"
 #include <cstdint>
 #include <memory>

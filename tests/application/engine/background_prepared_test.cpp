@@ -67,7 +67,14 @@ TEST(background_prepared, reused_until_the_picture_profile_or_radius_changes)
     };
     const change changes[] = {
         {"nothing", [] {}, false},
-        {"one pixel of the background", [&] { loaded.get(40, 26) ^= 1u; }, true},
+        {"one pixel of the background, in a new copy",
+         [&] {
+             image_photo changed = loaded;
+             changed.get(40, 26) ^= 1u;
+             loaded = std::move(changed);
+         },
+         true},
+        {"the same pixels, loaded again", [&] { loaded = image_photo(loaded); }, true},
         {"the radius", [&] { blur = 4; }, true},
         {"the working photo's profile", [&] { working = with_profile(image_photo(41, 27, false), gamma_profile(1.8)); },
          true},
