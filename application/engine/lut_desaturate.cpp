@@ -146,7 +146,7 @@ void build_desaturation_table(const lut_lattice_17& lattice, desaturation_words&
     for_each_color_band([out, &rows](size_t first, size_t end) {
         for (size_t i = first; i < end; i += 256) {
             const int g = position(static_cast<int>((i >> 8) & 255));
-            const int cell = std::min(g / 16, 15);
+            const int cell = split(g).cell;
             const uint32_t* lo = rows.data() + ((i >> 16) * 17 + static_cast<size_t>(cell)) * 256;
             step_row(lo, lo + 256, g - 16 * cell, out + i);
         }
