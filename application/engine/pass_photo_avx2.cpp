@@ -1,6 +1,5 @@
 // Photo pass, AVX2 body: eight pixels at a time with gathered table reads. The
-// mixed look takes the alpha straight from the photo (the display table is
-// opaque). The rest of a row goes to the reference.
+// rest of a row goes to the reference.
 #include "engine/pass_kernels.h"
 #include <immintrin.h>
 
@@ -26,14 +25,11 @@ __m256i alpha_product(__m256i e, __m256i p)
 }
 
 // The display table's colour for the look's colours m, with the alpha of the
-// photo's pixels px: the table's alpha times the photo's after an unmixed
-// look, the photo's own after a mix (the display table is opaque).
+// photo's pixels px (the table's alpha times the photo's).
 __m256i photo_word(const pass_inputs& in, __m256i m, __m256i px)
 {
     const __m256i e = icc8(in, m);
-    const __m256i a = in.look_s == 1024 ? alpha_product(e, px)
-                                        : _mm256_and_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-    return _mm256_or_si256(_mm256_and_si256(e, _mm256_set1_epi32(0xFFFFFF)), a);
+    return _mm256_or_si256(_mm256_and_si256(e, _mm256_set1_epi32(0xFFFFFF)), alpha_product(e, px));
 }
 
 // Asks for the table words of the eight colours a stretch ahead of x (before end).
