@@ -55,14 +55,10 @@ exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height
     return exiftool::remove_nonwriteable_tags(tags, false);
 }
 
-// The tag step of a save: the tags written into the picture file at path.
-bool write_saved_tags(const exif_tag_map& image_tags, int width, int height, const QString& path, bool copy_tags,
-                      bool reset_orientation)
+// The tag step of a save: the tags (of saved_tag_map) written into the
+// picture file at path, whose size and path the save has checked already.
+bool write_saved_tags(const QString& path, const exif_tag_map& tags)
 {
-    if (width <= 0 || height <= 0 || refused_for_tags(path))
-        return false;
-    const exif_tag_map tags = saved_tag_map(image_tags, width, height, copy_tags, reset_orientation);
-
     // Formats the tool cannot write into (BMP) simply carry no tags.
     if (!tool_writes_into(path))
         return true;
@@ -94,7 +90,7 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
         return false;
     if (no_tags)
         return true;
-    return write_saved_tags(img.tags, width, height, path, copy_tags, reset_orientation);
+    return write_saved_tags(path, saved_tag_map(img.tags, width, height, copy_tags, reset_orientation));
 }
 
 const char* format_name(const std::string& format) { return format.empty() ? nullptr : format.c_str(); }
@@ -169,7 +165,7 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
         std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
         return false;
     }
-    return write_saved_tags(img.tags, img.width(), img.height(), path, copy_tags, reset_orientation);
+    return write_saved_tags(path, tags);
 }
 
 } // namespace
