@@ -1,8 +1,6 @@
 #pragma once
 // The band bodies of the pixel passes, one row span per call. The plain
-// reference, the SSE4.1 and the AVX2 bodies give the same bytes (the AVX2
-// photo body takes the alpha straight from the photo, which equals the
-// reference wherever the display table is opaque, as it always is).
+// reference, the SSE4.1 and the AVX2 bodies give the same bytes.
 #include "engine/pass_inputs.h"
 
 // Columns x1 .. x2 of row y.
