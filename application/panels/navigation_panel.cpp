@@ -4,6 +4,7 @@
 #include "panels/navigation_panel.h"
 #include "kiv/base/global_storage.h"
 #include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/colorpicker.h"
 #include "kiv/widgets/combobox.h"
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
@@ -110,6 +111,13 @@ void MainWindow::add_navigation_cell(QVBoxLayout* column)
     const bool remote = kiv::global_storage<std::string, bool>::get("in_remote_mode", false);
     pipette->setEnabled(remote);
     pipette->setVisible(remote);
+    connect(pipette, &QPushButton::clicked, this, [this] {
+        // The picked colour goes to the companion through the picker's
+        // picked signal, which the window follows.
+        colour_picker->show_overlay(true);
+        if (!colour_picker->is_picking())
+            colour_picker->pick(5);
+    });
     pipette_button = pipette;
     grid->addWidget(pipette, 1, 2, Qt::AlignHCenter);
 
