@@ -124,10 +124,13 @@ void MainWindow::add_background_cell(QVBoxLayout* column)
     row->addWidget(blur, 1, Qt::AlignLeft);
     grid->addLayout(row, 1, 0, 1, 8, Qt::AlignLeft);
     image_only_widgets.insert(image_only_widgets.end(), {blur_label, blur_edit, blur});
+
+    // The fold takes its height from the rows it holds now: the blur row is
+    // counted before it is hidden, so the panel has room for it once a
+    // picture is chosen.
+    background_fold->set_content_layout(grid);
     for (QWidget* w : image_only_widgets)
         w->hide();
-
-    background_fold->set_content_layout(grid);
 }
 
 void MainWindow::background_type_clicked(int type)

@@ -2,15 +2,21 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
+#include "kiv/widgets/panel.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panels/navigation_panel.h"
 #include "support/event_wait.h"
 #include "support/keying_photo.h"
+#include "support/modal_answer.h"
+#include "support/screenshot.h"
 #include "window/kiv_graphics_view.h"
 #include "panels/panel_values.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTest>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +175,114 @@ TEST(background_panel, types_switch_the_widget_lists)
     // The blur fader shows its value.
     static_cast<kiv::fader*>(p->background_blur_fader)->set_value(42, true);
     EXPECT_EQ(p->background_blur_edit->text(), "42");
+}
+
+namespace {
+
+// The panel (the framed widget) that holds the fold.
+QWidget* panel_of(QWidget* fold)
+{
+    QWidget* w = fold;
+    while (w && !qobject_cast<kiv::panel*>(w))
+        w = w->parentWidget();
+    return w;
+}
+
+void shown_widgets(QLayout* layout, std::vector<QWidget*>& out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            if (w->isVisible())
+                out.push_back(w);
+        } else if (QLayout* nested = item->layout()) {
+            shown_widgets(nested, out);
+        }
+    }
+}
+
+// Every shown control of the fold lies whole inside its content area, and no
+// two overlap: the fold has room for all the rows it shows.
+::testing::AssertionResult laid_out_whole(kiv::widget_fold* fold)
+{
+    QWidget* area = fold->content_area();
+    std::vector<QWidget*> shown;
+    shown_widgets(area->layout(), shown);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const QRect a = shown[i]->geometry();
+        if (!area->rect().contains(a))
+            return ::testing::AssertionFailure()
+                   << shown[i]->metaObject()->className() << " \"" << shown[i]->toolTip().toStdString() << "\" at y "
+                   << a.y() << " + " << a.height() << " passes the content's height " << area->height();
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (a.intersects(shown[j]->geometry()))
+                return ::testing::AssertionFailure()
+                       << shown[i]->metaObject()->className() << " \"" << shown[i]->toolTip().toStdString()
+                       << "\" overlaps " << shown[j]->metaObject()->className() << " \""
+                       << shown[j]->toolTip().toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess() << shown.size() << " controls";
+}
+
+} // namespace
+
+// A picture background opened with the panel's own button shows the blur
+// row, and the panel holds it: the fader's every opaque pixel (its handle
+// among them) is in the panel's picture where the fader lies, not cut off at
+// the panel's lower edge.
+TEST(background_panel, a_picture_shows_the_blur_row_whole_screenshot)
+{
+    photo_panels p;
+    QTemporaryDir dir;
+    QImage sky(90, 60, QImage::Format_RGB32);
+    sky.fill(QColor(40, 110, 220));
+    const QString path = dir.filePath("sky.png");
+    ASSERT_TRUE(sky.save(path));
+    p->resize(1300, 900);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
+    EXPECT_TRUE(laid_out_whole(p->background_fold));
+
+    QAbstractButton* open = nullptr;
+    for (auto* b : p->background_fold->findChildren<QAbstractButton*>())
+        if (b->toolTip() == "Load background image")
+            open = b;
+    ASSERT_NE(open, nullptr);
+    kiv_test::answer_modal<QFileDialog>([path](QFileDialog* d) {
+        d->selectFile(path);
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return p->main_view->background_type == 3; }));
+    QWidget* fader = p->background_blur_fader;
+    ASSERT_TRUE(fader->isVisible());
+    kiv_test::spin(50);
+
+    QWidget* panel = panel_of(p->background_fold);
+    ASSERT_NE(panel, nullptr);
+    const QImage shot = panel->grab().toImage();
+    EXPECT_TRUE(kiv_test::save_screenshot(shot));
+    EXPECT_TRUE(laid_out_whole(p->background_fold));
+
+    const QImage sheet(":/gui/fader/fader_normal_no_center_mark.png");
+    ASSERT_FALSE(sheet.isNull());
+    // The sprite sheet's frame for the fader's value: 121 frames over its range.
+    const auto* slider = static_cast<QAbstractSlider*>(fader);
+    const int frame = int(float(slider->value() - slider->minimum()) / float(slider->maximum() - slider->minimum()) * 120);
+    const QImage drawn = sheet.copy(10, 40 * frame + 9, 230, 22).convertToFormat(QImage::Format_ARGB32);
+    const QPoint at = fader->mapTo(panel, QPoint(0, 0));
+    int opaque = 0, lowest = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.alpha() != 255)
+                continue;
+            ++opaque;
+            lowest = std::max(lowest, y);
+            ASSERT_TRUE(kiv_test::pixel_near(shot, at + QPoint(x, y), c, 2)) << "fader pixel " << x << "," << y;
+        }
+    EXPECT_GT(opaque, 100);
+    EXPECT_GE(lowest, 18) << "the handle reaches the fader's lower part";
 }
 
 TEST(photo_panels, values_round_trip_and_screenshot)
