@@ -340,10 +340,6 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     strength_box->addWidget(strength_edit);
     grid->addLayout(strength_box, 3, 9);
 
-    // The placement controls show only over an image background.
-    for (QWidget* w : photo_placement_controls)
-        w->hide();
-
     // Workers: the settings dialog's choice (1 to 100), else every hardware thread.
     const int hardware = std::max(1, QThread::idealThreadCount());
     const int cores = settings.value(QStringLiteral("settings_custom_core_count_enabled"), false).toBool()
@@ -351,5 +347,10 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
                           : hardware;
     kiv::global_storage<std::string, int>::set("custom_core_count", cores);
 
+    // The placement controls show only over an image background. The fold
+    // takes its height from the rows it holds now, so they are counted
+    // before they are hidden and have their room when they show.
     photo_fold->set_content_layout(grid);
+    for (QWidget* w : photo_placement_controls)
+        w->hide();
 }

@@ -229,7 +229,8 @@ void shown_widgets(QLayout* layout, std::vector<QWidget*>& out)
 // A picture background opened with the panel's own button shows the blur
 // row, and the panel holds it: the fader's every opaque pixel (its handle
 // among them) is in the panel's picture where the fader lies, not cut off at
-// the panel's lower edge.
+// the panel's lower edge. The photo panel, which then shows the placement
+// controls, holds all its rows as well.
 TEST(background_panel, a_picture_shows_the_blur_row_whole_screenshot)
 {
     photo_panels p;
@@ -242,6 +243,7 @@ TEST(background_panel, a_picture_shows_the_blur_row_whole_screenshot)
     p->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
     EXPECT_TRUE(laid_out_whole(p->background_fold));
+    EXPECT_TRUE(laid_out_whole(p->photo_fold));
 
     QAbstractButton* open = nullptr;
     for (auto* b : p->background_fold->findChildren<QAbstractButton*>())
@@ -263,6 +265,10 @@ TEST(background_panel, a_picture_shows_the_blur_row_whole_screenshot)
     const QImage shot = panel->grab().toImage();
     EXPECT_TRUE(kiv_test::save_screenshot(shot));
     EXPECT_TRUE(laid_out_whole(p->background_fold));
+    QWidget* photo_panel = panel_of(p->photo_fold);
+    ASSERT_NE(photo_panel, nullptr);
+    photo_panel->grab().save("screenshots/background_panel.a_picture_shows_the_blur_row_whole_screenshot.photo.png");
+    EXPECT_TRUE(laid_out_whole(p->photo_fold));
 
     const QImage sheet(":/gui/fader/fader_normal_no_center_mark.png");
     ASSERT_FALSE(sheet.isNull());
