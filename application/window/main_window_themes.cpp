@@ -18,20 +18,22 @@ void MainWindow::apply_theme(const QString& background, const QString& look)
     const QString current = lut_path_edit ? lut_path_edit->text() : engine().lut_file.path;
     if (!(QFileInfo(look).isFile() && look != current)) {
         // Drop the current look first, so the theme's file is read afresh and
-        // a theme whose file is gone leaves no look behind.
+        // a theme whose file is gone leaves no look behind. The full table is
+        // not rebuilt for the identity: with the path field empty no look is
+        // applied, and a load builds its own.
         if (lut_path_edit)
             lut_path_edit->clear();
         engine().lut_file = kiv::lut_source();
-        engine().lut = kiv::lut_rgba_variable::identity(17);
-        engine().calc_lut_full();
+        engine().lut.set_identity();
     }
     engine().load_lut(look);
     timer.lap("");
     load_background(background, true, true);
     timer.lap("");
-    if (engine().lut_disabled) {
-        engine().lut_disabled = false;
-        settings.setValue("lut_disabled", false);
-    }
-    engine().update_images();
+    // Switched off, the look is switched on by its own toggle, so that the
+    // toggle shows it; the click stores the state and refreshes.
+    if (lut_enabled_toggle && !lut_enabled_toggle->isChecked())
+        lut_enabled_toggle->click();
+    else
+        engine().update_images();
 }

@@ -9,14 +9,19 @@
 #include "window/widget_theme.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -325,19 +330,76 @@ TEST(themes, only_the_tiles_in_view_are_built)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST(themes, applying_a_theme_without_its_table_drops_the_look_and_switches_it_on)
+namespace {
+// A 2-point look in the text form of .cube files.
+QString write_look(const QTemporaryDir& dir, const QString& name, double lift)
 {
-    theme_window w(themes_to_json({{"", "/no/such/look.cube"}}));
-    ASSERT_EQ(w.tiles().size(), 1u);
-    w.lut_edit().setText("/looks/old.cube");
-    w->engine().lut_file.path = "/looks/old.cube";
-    w->engine().lut = kiv::lut_rgba_variable::identity(5);
-    w->engine().lut_disabled = true;
-    ASSERT_TRUE(w.show_tiles(1));
-    w.tiles()[0]->apply_button->click();
-    EXPECT_TRUE(w.lut_edit().text().isEmpty());
-    EXPECT_TRUE(w->engine().lut_file.path.isEmpty());
-    EXPECT_EQ(w->engine().lut.edge_length, 17);
-    EXPECT_FALSE(w->engine().lut_disabled);
-    EXPECT_EQ(w->settings.value("lut_disabled", true).toBool(), false);
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    QTextStream s(&f);
+    s << "LUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                s << lift + (1 - lift) * r << ' ' << lift + (1 - lift) * g << ' ' << (1 - lift) * b << '\n';
+    return path;
+}
+} // namespace
+
+// A theme applied while the look is switched off: the eye toggle is clicked,
+// so the toggle, the look and the stored "lut_disabled" agree again. The
+// theme's table is read once, afresh when it is the current one, and a
+// theme without its file drops the current look without building any table.
+TEST(themes, applying_a_theme_switches_the_look_on_with_its_toggle)
+{
+    QTemporaryDir dir;
+    const QString warm = write_look(dir, "warm.cube", 0.1);
+    const QString cold = write_look(dir, "cold.cube", 0.2);
+    ASSERT_FALSE(warm.isEmpty() || cold.isEmpty());
+    const struct {
+        const char* what;
+        QString look;     // the tile's table
+        QString shown;    // the look path field afterwards
+        int builds;       // full tables built by the apply
+    } cases[] = {
+        {"its table file is gone", "/no/such/look.cube", "", 0},
+        {"its table is the current one", warm, warm, 1},
+        {"another table", cold, cold, 1},
+    };
+    std::vector<theme_entry> stored;
+    for (const auto& c : cases)
+        stored.push_back({"", c.look});
+    theme_window w(themes_to_json(stored));
+    ASSERT_TRUE(w.show_tiles(3));
+    QAbstractButton* eye = w->lut_enabled_toggle;
+    ASSERT_NE(eye, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        w->engine().load_lut(warm);
+        ASSERT_EQ(w.lut_edit().text(), warm);
+        if (eye->isChecked())
+            QTest::mouseClick(eye, Qt::LeftButton);
+        ASSERT_FALSE(eye->isChecked());
+        ASSERT_TRUE(w->engine().lut_disabled);
+        ASSERT_EQ(w->settings.value("lut_disabled").toBool(), true);
+        const std::uint64_t builds = w->engine().look_builds;
+
+        QTest::mouseClick(w.tiles()[i]->apply_button, Qt::LeftButton);
+        EXPECT_TRUE(eye->isChecked());
+        EXPECT_FALSE(w->engine().lut_disabled);
+        EXPECT_EQ(w->settings.value("lut_disabled", true).toBool(), false);
+        EXPECT_EQ(w.lut_edit().text(), cases[i].shown);
+        EXPECT_EQ(w->engine().look_builds - builds, std::uint64_t(cases[i].builds));
+    }
+    // Without its file the current table became the identity.
+    QTest::mouseClick(w.tiles()[0]->apply_button, Qt::LeftButton);
+    const kiv::lut_rgba_variable& lut = w->engine().lut;
+    const kiv::lut_rgba_variable identity = kiv::lut_rgba_variable::identity(lut.edge_length);
+    ASSERT_EQ(lut.values.size(), identity.values.size());
+    for (size_t k = 0; k < lut.values.size(); ++k)
+        ASSERT_TRUE(lut.values[k].red == identity.values[k].red && lut.values[k].green == identity.values[k].green &&
+                    lut.values[k].blue == identity.values[k].blue && lut.values[k].alpha == identity.values[k].alpha)
+            << k;
 }
