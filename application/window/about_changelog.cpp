@@ -26,21 +26,21 @@ struct release {
 // The changelog, newest first.
 const release releases[] = {
     {"2.6.1",
-     {"Saving a folder shows the time left and can be cancelled between photos.",
-      "Photos that cannot be decoded are skipped when stepping through a folder.",
-      "The information box names the compiler that built the program."}},
+     {QT_TRANSLATE_NOOP("MainWindow", "Saving a folder shows the time left and can be cancelled between photos."),
+      QT_TRANSLATE_NOOP("MainWindow", "Photos that cannot be decoded are skipped when stepping through a folder."),
+      QT_TRANSLATE_NOOP("MainWindow", "The information box names the compiler that built the program.")}},
     {"2.6.0",
-     {"Remote mode for a capture application, with saving and brush commands.",
-      "The recent-images buffer keeps decoded photos for quick stepping."}},
+     {QT_TRANSLATE_NOOP("MainWindow", "Remote mode for a capture application, with saving and brush commands."),
+      QT_TRANSLATE_NOOP("MainWindow", "The recent-images buffer keeps decoded photos for quick stepping.")}},
     {"2.5.40",
-     {"Colour looks can be weighted in the photo panel.",
-      "The thumbnail strip shows the results kept in the brush files."}},
+     {QT_TRANSLATE_NOOP("MainWindow", "Colour looks can be weighted in the photo panel."),
+      QT_TRANSLATE_NOOP("MainWindow", "The thumbnail strip shows the results kept in the brush files.")}},
     {"2.5.35",
-     {"An artificial shadow can be added below the subject.",
-      "Automatic rotation correction straightens the subject."}},
+     {QT_TRANSLATE_NOOP("MainWindow", "An artificial shadow can be added below the subject."),
+      QT_TRANSLATE_NOOP("MainWindow", "Automatic rotation correction straightens the subject.")}},
     {"2.5.30",
-     {"First release with key-colour keying for green, blue and red backdrops.",
-      "Brush strokes and polygons correct the mask by hand."}},
+     {QT_TRANSLATE_NOOP("MainWindow", "First release with key-colour keying for green, blue and red backdrops."),
+      QT_TRANSLATE_NOOP("MainWindow", "Brush strokes and polygons correct the mask by hand.")}},
 };
 
 QString changelog_text()

@@ -38,7 +38,7 @@ widget_thumbnail::widget_thumbnail(MainWindow* window, const QString& photo, con
     : QPushButton(parent), photo_path(photo), second_path(second), window_(window)
 {
     setFixedSize(85, 76);
-    setToolTip(QStringLiteral("Load this photo and mask combination."));
+    setToolTip(tr("Load this photo and mask combination."));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(2, 2, 2, 2);

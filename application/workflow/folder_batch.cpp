@@ -12,7 +12,8 @@
 
 namespace {
 
-const char* const no_photo_text = "There's no output image which could be saved.\nYou need to load a photo first.";
+const char* const no_photo_text =
+    QT_TRANSLATE_NOOP("photo_workflow", "There's no output image which could be saved.\nYou need to load a photo first.");
 
 } // namespace
 

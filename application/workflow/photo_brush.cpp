@@ -179,11 +179,10 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
         if (quiet)
             qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
         else
-            host_.report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
-                           QStringLiteral("The brush file \"%1\" could not be written (%2).\n"
-                                          "The corrections stay in memory; save again before "
-                                          "leaving this photo.")
-                               .arg(QDir::toNativeSeparators(file), written.error));
+            host_.report_problem(QMessageBox::Warning, tr("Brush not saved"),
+                                 tr("The brush file \"%1\" could not be written (%2).\n"
+                                    "The corrections stay in memory; save again before leaving this photo.")
+                                     .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
@@ -257,10 +256,9 @@ bool photo_workflow::flush_unsaved_brush()
     const QString file = brush_file_path(brush_photo_path);
     const brush_write_result written = write_brush_file(file, engine().brush_layer, hex_encode(record.serialize(false)));
     if (!written.ok) {
-        host_.report_problem(QMessageBox::Warning, QStringLiteral("Brush not saved"),
-                       QStringLiteral("The corrections of the previous photo could not be written to "
-                                      "\"%1\" (%2).")
-                           .arg(QDir::toNativeSeparators(file), written.error));
+        host_.report_problem(QMessageBox::Warning, tr("Brush not saved"),
+                             tr("The corrections of the previous photo could not be written to \"%1\" (%2).")
+                                 .arg(QDir::toNativeSeparators(file), written.error));
         return false;
     }
     saved_brush_signature = signature;
@@ -276,15 +274,15 @@ namespace {
 void accept_layer(workflow_host& host, keying_engine& engine, image_w8&& layer, const QString& file, int W, int H)
 {
     if (layer.data && W > 0 && H > 0 && (layer.width != W || layer.height != H)) {
-        host.report_problem(QMessageBox::Warning, QStringLiteral("Brush not applied"),
-                           QStringLiteral("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
-                                          "pixels, so its corrections were not applied. The file is left "
-                                          "as it is.")
-                               .arg(QDir::toNativeSeparators(file))
-                               .arg(layer.width)
-                               .arg(layer.height)
-                               .arg(W)
-                               .arg(H));
+        host.report_problem(QMessageBox::Warning, photo_workflow::tr("Brush not applied"),
+                            photo_workflow::tr("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
+                                               "pixels, so its corrections were not applied. The file is left "
+                                               "as it is.")
+                                .arg(QDir::toNativeSeparators(file))
+                                .arg(layer.width)
+                                .arg(layer.height)
+                                .arg(W)
+                                .arg(H));
         fill_neutral(engine.brush_layer, W, H);
         return;
     }

@@ -17,10 +17,11 @@
 
 namespace {
 
-const char* const no_photo_text = "There's no output image which could be saved.\nYou need to load a photo first.";
+const char* const no_photo_text =
+    QT_TRANSLATE_NOOP("photo_workflow", "There's no output image which could be saved.\nYou need to load a photo first.");
 const char* const border_too_big_text =
-    "The border is too big for the image size.\nThe image width and height values have to be at least twice as "
-    "high as the border size value.";
+    QT_TRANSLATE_NOOP("photo_workflow", "The border is too big for the image size.\nThe image width and height values "
+                                        "have to be at least twice as high as the border size value.");
 
 QString pictures_folder() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 

@@ -21,6 +21,30 @@ Die Anwendung muss neu gestartet werden, um die neue Sprache zu verwenden.</tran
         <source>Quit now</source>
         <translation>Jetzt beenden</translation>
     </message>
+    <message>
+        <source>Out Of Memory while creating an image.</source>
+        <translation>Nicht genug Arbeitsspeicher, um ein Bild zu erstellen.</translation>
+    </message>
+    <message>
+        <source>There seems to be not enough usable memory.
+You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
+        <translation>Offenbar ist nicht genug nutzbarer Arbeitsspeicher vorhanden.
+Arbeiten Sie mit kleineren Bildern oder verwenden Sie eine 64-Bit-Version dieses Programms, um das Problem zu vermeiden. %1 %2</translation>
+    </message>
+    <message>
+        <source>Application Information</source>
+        <translation>Anwendungsinformationen</translation>
+    </message>
+    <message>
+        <source>Fatal error</source>
+        <translation>Schwerwiegender Fehler</translation>
+    </message>
+    <message>
+        <source>%1 encountered a fatal error and must be terminated:
+%2</source>
+        <translation>%1 ist auf einen schwerwiegenden Fehler gestoßen und muss beendet werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>kiv::application_log</name>
@@ -84,6 +108,25 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
     </message>
 </context>
 <context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation>Über Bibliotheken von Drittanbietern</translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation>%1 verwendet die folgenden Open-Source- und Drittanbieter-Bibliotheken:</translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation>Diese Software bindet Qt dynamisch ein, das unter der LGPL lizenziert ist.</translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation>Den Quellcode des Qt SDK finden Sie unter %1.</translation>
+    </message>
+</context>
+<context>
     <name>kiv::dialog_about</name>
     <message>
         <source>About</source>
@@ -107,22 +150,30 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
     </message>
 </context>
 <context>
-    <name>kiv::dialog_3rd_part_lib_info</name>
+    <name>metadata_spec</name>
     <message>
-        <source>About 3rd party libraries</source>
-        <translation>Über Bibliotheken von Drittanbietern</translation>
+        <source>Boolean</source>
+        <translation>Wahrheitswert</translation>
     </message>
     <message>
-        <source>%1 uses the following open source and/or 3rd party libraries:</source>
-        <translation>%1 verwendet die folgenden Open-Source- und Drittanbieter-Bibliotheken:</translation>
+        <source>Number</source>
+        <translation>Zahl</translation>
     </message>
     <message>
-        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
-        <translation>Diese Software bindet Qt dynamisch ein, das unter der LGPL lizenziert ist.</translation>
+        <source>String</source>
+        <translation>Text</translation>
     </message>
     <message>
-        <source>The source code for Qt SDK can be found at %1.</source>
-        <translation>Den Quellcode des Qt SDK finden Sie unter %1.</translation>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Rechteck</translation>
+    </message>
+    <message>
+        <source>Not Set</source>
+        <translation>Nicht gesetzt</translation>
     </message>
 </context>
 </TS>

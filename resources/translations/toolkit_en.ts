@@ -20,6 +20,28 @@ The application needs to be restarted to use the new language.</source>
         <source>Quit now</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Out Of Memory while creating an image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There seems to be not enough usable memory.
+You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application Information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fatal error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 encountered a fatal error and must be terminated:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kiv::application_log</name>
@@ -76,6 +98,25 @@ Could only write %2/%3 bytes. The disk might be full.</source>
     </message>
 </context>
 <context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kiv::dialog_about</name>
     <message>
         <source>About</source>
@@ -99,21 +140,29 @@ Could only write %2/%3 bytes. The disk might be full.</source>
     </message>
 </context>
 <context>
-    <name>kiv::dialog_3rd_part_lib_info</name>
+    <name>metadata_spec</name>
     <message>
-        <source>About 3rd party libraries</source>
+        <source>Boolean</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <source>Number</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <source>String</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The source code for Qt SDK can be found at %1.</source>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Set</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -21,6 +21,30 @@ L&apos;application doit être redémarrée pour utiliser la nouvelle langue.</tr
         <source>Quit now</source>
         <translation>Quitter maintenant</translation>
     </message>
+    <message>
+        <source>Out Of Memory while creating an image.</source>
+        <translation>Mémoire insuffisante pour créer une image.</translation>
+    </message>
+    <message>
+        <source>There seems to be not enough usable memory.
+You can work with smaller images or use a 64-bit version of this program to avoid this problem. %1 %2</source>
+        <translation>La mémoire utilisable semble insuffisante.
+Travaillez avec des images plus petites ou utilisez une version 64 bits de ce programme pour éviter ce problème. %1 %2</translation>
+    </message>
+    <message>
+        <source>Application Information</source>
+        <translation>Informations sur l&apos;application</translation>
+    </message>
+    <message>
+        <source>Fatal error</source>
+        <translation>Erreur fatale</translation>
+    </message>
+    <message>
+        <source>%1 encountered a fatal error and must be terminated:
+%2</source>
+        <translation>%1 a rencontré une erreur fatale et doit être fermé :
+%2</translation>
+    </message>
 </context>
 <context>
     <name>kiv::application_log</name>
@@ -84,6 +108,25 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
     </message>
 </context>
 <context>
+    <name>kiv::dialog_3rd_part_lib_info</name>
+    <message>
+        <source>About 3rd party libraries</source>
+        <translation>À propos des bibliothèques tierces</translation>
+    </message>
+    <message>
+        <source>%1 uses the following open source and/or 3rd party libraries:</source>
+        <translation>%1 utilise les bibliothèques open source et tierces suivantes :</translation>
+    </message>
+    <message>
+        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
+        <translation>Ce logiciel est lié dynamiquement à Qt, distribué sous licence LGPL.</translation>
+    </message>
+    <message>
+        <source>The source code for Qt SDK can be found at %1.</source>
+        <translation>Le code source du SDK Qt se trouve à l&apos;adresse %1.</translation>
+    </message>
+</context>
+<context>
     <name>kiv::dialog_about</name>
     <message>
         <source>About</source>
@@ -107,22 +150,30 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
     </message>
 </context>
 <context>
-    <name>kiv::dialog_3rd_part_lib_info</name>
+    <name>metadata_spec</name>
     <message>
-        <source>About 3rd party libraries</source>
-        <translation>À propos des bibliothèques tierces</translation>
+        <source>Boolean</source>
+        <translation>Booléen</translation>
     </message>
     <message>
-        <source>%1 uses the following open source and/or 3rd party libraries:</source>
-        <translation>%1 utilise les bibliothèques open source et tierces suivantes :</translation>
+        <source>Number</source>
+        <translation>Nombre</translation>
     </message>
     <message>
-        <source>This software dynamically links to Qt which is licensed under the LGPL license.</source>
-        <translation>Ce logiciel est lié dynamiquement à Qt, distribué sous licence LGPL.</translation>
+        <source>String</source>
+        <translation>Texte</translation>
     </message>
     <message>
-        <source>The source code for Qt SDK can be found at %1.</source>
-        <translation>Le code source du SDK Qt se trouve à l&apos;adresse %1.</translation>
+        <source>Color</source>
+        <translation>Couleur</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>Not Set</source>
+        <translation>Non défini</translation>
     </message>
 </context>
 </TS>

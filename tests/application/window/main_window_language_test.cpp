@@ -1,0 +1,203 @@
+// The window speaks the language of the "lang" setting: start-up's translators
+// (the built-in .qm files) reach the panels' titles and the message boxes, and
+// no translated caption is cut off by the room its control has.
+#include "kiv/ui/language.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/widget_fold.h"
+#include "panels/dialog_settings.h"
+#include "support/keying_photo.h"
+#include "support/event_wait.h"
+#include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
+#include "support/screenshot.h"
+#include "window/dialog_saving.h"
+#include "window/main_window.h"
+#include "window/widget_theme.h"
+#include "window/window_frame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTest>
+#include <QTextDocument>
+#include <QTranslator>
+#include <gtest/gtest.h>
+#include <algorithm>
+
+namespace {
+
+// Sets "lang" and installs the translators as start-up does; takes them away
+// again so that the next case starts in English.
+struct installed_language {
+    explicit installed_language(const QString& code)
+    {
+        QSettings().setValue(QStringLiteral("lang"), code);
+        installed = kiv::install_translators(kiv::get_language_suffix(QStringLiteral("lang")));
+    }
+    ~installed_language()
+    {
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QSettings().clear();
+    }
+    bool installed = false;
+};
+
+QStringList panel_titles(const MainWindow& window)
+{
+    QStringList titles;
+    for (const kiv::widget_fold* fold : window.findChildren<kiv::widget_fold*>())
+        if (fold->header_button())
+            titles << fold->header_button()->text();
+    titles.sort();
+    return titles;
+}
+
+// The captions under root that need more room than their control has: a
+// plain one-line label, a button's text, or a combo box's longest item.
+QStringList cut_captions(QWidget* root)
+{
+    QStringList cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap() || Qt::mightBeRichText(label->text()))
+                continue;
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                text += (i ? "/" : "") + combo->itemText(i);
+        }
+        if (text.isEmpty())
+            continue;
+        int need = w->sizeHint().width();
+        // A push button's hint asks for generous padding; its words only need to show.
+        if (auto* push = qobject_cast<QPushButton*>(w)) {
+            need = 0;
+            for (const QString& line : push->text().split('\n'))
+                need = std::max(need, push->fontMetrics().horizontalAdvance(line) + 4);
+        }
+        if (need > w->width() || w->minimumSizeHint().height() > w->height())
+            cut << QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(need).arg(w->width());
+    }
+    return cut;
+}
+
+void save_shot(const QImage& image, const QString& what, const QString& code)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(image.save(QStringLiteral("screenshots/main_window_language.%1_%2.png").arg(what, code)));
+}
+
+QAbstractButton* button_with_tooltip(QWidget* root, const QString& tooltip)
+{
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->toolTip() == tooltip)
+            return b;
+    return nullptr;
+}
+
+TEST(main_window_language, window_speaks_the_language_setting)
+{
+    struct cas {
+        QString code;
+        QStringList titles; // the seven panels, sorted
+        QString error_title;
+        QString no_photo_text; // the Save button without a photo
+        QString original_size; // the Save panel's first size mode, 300 x 200 photo
+    };
+    const cas cases[] = {
+        {"de",
+         {"Bildbearbeitung", "Foto", "Hintergrund", "Maske", "Navigator", "Speichern", "Vorlagen"},
+         "Fehler",
+         "Es gibt kein Ergebnisbild, das gespeichert werden könnte.\nLaden Sie zuerst ein Foto.",
+         "Originalgröße beibehalten (300x200, Verhältnis 3:2)"},
+        {"fr",
+         {"Arrière-plan", "Enregistrer", "Masque", "Navigateur", "Photo", "Retouches", "Thèmes"},
+         "Erreur",
+         "Aucune image de sortie à enregistrer.\nChargez d'abord une photo.",
+         "Conserver la taille d'origine (300x200, ratio 3:2)"},
+        {"en",
+         {"Background", "Image Manipulations", "Mask", "Navigator", "Photo", "Save", "Theme"},
+         "Error",
+         "There's no output image which could be saved.\nYou need to load a photo first.",
+         "Keep original size (300x200 - aspect ratio: 3:2)"},
+    };
+    for (const cas& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        installed_language language(c.code);
+        ASSERT_TRUE(language.installed);
+
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        EXPECT_EQ(panel_titles(window), c.titles) << panel_titles(window).join(" | ").toStdString();
+
+        {
+            message_box_recorder boxes(QMessageBox::Ok);
+            QTest::mouseClick(window.save_button, Qt::LeftButton);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].title.toStdString(), c.error_title.toStdString());
+            EXPECT_EQ(boxes.boxes[0].text.toStdString(), c.no_photo_text.toStdString());
+        }
+        save_shot(window.grab().toImage(), "window", c.code);
+
+        // The captions that change with a photo and a theme tile, then every panel.
+        QAbstractButton* new_theme = button_with_tooltip(
+            &window, QCoreApplication::translate("theme_strip", "Create a new theme from current lookup table (Photo "
+                                                                "section) and background image"));
+        ASSERT_NE(new_theme, nullptr);
+        QTest::mouseClick(new_theme, Qt::LeftButton);
+        // The caption is found again by its start after a first photo's size.
+        for (int width : {120, 300}) {
+            kiv_test::load_photo(window, kiv_test::subject_photo(width, 200, QRect(10, 10, 50, 50)));
+            window.set_output_text();
+        }
+        QWidget* column = window.panel_scroll_area->widget();
+        QStringList captions;
+        for (QAbstractButton* b : column->findChildren<QAbstractButton*>())
+            captions << b->text();
+        EXPECT_TRUE(captions.contains(c.original_size)) << captions.join(" | ").toStdString();
+        // A theme tile builds its buttons once it has been painted.
+        auto* tile = column->findChild<widget_theme*>();
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(kiv_test::wait_for([&] {
+            column->grab();
+            return tile->save_button && tile->save_button->isVisible();
+        }));
+        const QImage panels = column->grab().toImage();
+        save_shot(panels, "panels", c.code);
+        // The panels' dark ground shows between the first panel's title and its view.
+        EXPECT_TRUE(kiv_test::pixel_near(panels, QPoint(200, 20), QColor(47, 47, 47), 12));
+        EXPECT_TRUE(cut_captions(column).isEmpty()) << cut_captions(column).join("\n").toStdString();
+
+        QStringList dialog_cut;
+        kiv_test::answer_modal<sv_dialog_settings>([&](sv_dialog_settings* dialog) {
+            save_shot(dialog->grab().toImage(), "settings", c.code);
+            dialog_cut = cut_captions(dialog);
+            dialog->reject();
+        });
+        QTest::mouseClick(window.settings_button, Qt::LeftButton);
+        EXPECT_TRUE(dialog_cut.isEmpty()) << dialog_cut.join("\n").toStdString();
+
+        window.dialog_saving->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.dialog_saving, 10000));
+        save_shot(window.dialog_saving->grab().toImage(), "saving", c.code);
+        EXPECT_TRUE(cut_captions(window.dialog_saving).isEmpty())
+            << cut_captions(window.dialog_saving).join("\n").toStdString();
+        window.dialog_saving->close();
+        window.close();
+    }
+}
+
+} // namespace
