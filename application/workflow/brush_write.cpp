@@ -7,27 +7,125 @@
 #include "workflow/brush_record.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const layer_format = "PNG";
 constexpr int layer_quality = 83;
 
-// A hidden name in the same folder: folder listings skip it, and the final
-// rename stays on one file system. The metadata tool writes PNG files by suffix.
-QString temporary_path(const QString& path)
+QByteArray encoded(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".writing.png");
+    return QFile::encodeName(path);
 }
 
-brush_write_result replace_with(const QString& temporary, const QString& path)
+QString system_reason()
 {
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// What stands at a brush file's place, the place itself (a link is not
+// followed): so that what was judged fit to be replaced is what is replaced.
+struct place_state {
+    bool present = false;
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const place_state& o) const
+    {
+        return present == o.present &&
+               (!present || (mode == o.mode && device == o.device && inode == o.inode && size == o.size &&
+                             modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec));
+    }
+};
+
+bool look_at(const QString& path, place_state& state, QString& why)
+{
+    struct stat st {};
+    state = place_state();
+    if (::lstat(encoded(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        why = QStringLiteral("its place cannot be examined: %1").arg(system_reason());
+        return false;
+    }
+    state.present = true;
+    state.mode = st.st_mode;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.size = st.st_size;
+    state.modified = st.st_mtim;
+    return true;
+}
+
+// A brush is written only where nothing is, or over a brush file this
+// program wrote: never over a file of the user's that merely has the name,
+// and never through a symbolic link, wherever it points.
+bool may_write_at(const QString& path, place_state& state, QString& why)
+{
+    if (!look_at(path, state, why))
+        return false;
+    if (!state.present)
+        return true;
+    if (S_ISLNK(state.mode)) {
+        why = QStringLiteral("it is a symbolic link, which is not a brush file written by this program; it is left as it is");
+        return false;
+    }
+    if (!is_written_brush_file(path)) {
+        why = QStringLiteral("it exists and is not a brush file written by this program; it is left as it is");
+        return false;
+    }
+    return true;
+}
+
+// A new empty file under a hidden name beside the brush file that nothing
+// else has: folder listings skip it, the final rename stays on one file
+// system, and no file of anybody else's is ever taken or removed for it. The
+// metadata tool writes PNG files by suffix.
+bool make_temporary(const QString& path, QString& temporary, QString& why)
+{
+    const QFileInfo info(path);
+    const QString start = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const QString name =
+            start + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".writing.png");
+        const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            why = QStringLiteral("no file can be made beside it: %1").arg(system_reason());
+            return false;
+        }
+    }
+    why = QStringLiteral("no free name for the file being written");
+    return false;
+}
+
+// The written file takes the brush file's place, when that place still holds
+// what was judged fit to be replaced. rename() replaces a link itself, never
+// what it points to.
+brush_write_result replace_with(const QString& temporary, const QString& path, const place_state& judged)
+{
+    place_state now;
+    QString why;
+    if (!look_at(path, now, why) || !(now == judged)) {
+        QFile::remove(temporary);
+        return {false, why.isEmpty() ? QStringLiteral("it changed while the brush was written; it is left as it is") : why};
+    }
+    if (std::rename(encoded(temporary).constData(), encoded(path).constData()) != 0) {
+        const QString reason = system_reason();
         QFile::remove(temporary);
         return {false, reason};
     }
@@ -42,8 +140,10 @@ brush_write_result write_brush_file(const QString& path,
 {
     if (!layer.data || layer.width <= 0 || layer.height <= 0)
         return {false, QStringLiteral("the brush layer is empty")};
-    const QString temporary = temporary_path(path);
-    QFile::remove(temporary);
+    place_state judged;
+    QString temporary, why;
+    if (!may_write_at(path, judged, why) || !make_temporary(path, temporary, why))
+        return {false, why};
     // The tags travel with the pixels: one request to the metadata tool.
     auto& tagged = const_cast<kiv::image_unified<kiv::image_simple<1, unsigned char>>&>(layer);
     const kiv::exif_tag_map kept = tagged.tags;
@@ -55,7 +155,7 @@ brush_write_result write_brush_file(const QString& path,
         QFile::remove(temporary);
         return {false, QStringLiteral("the folder cannot be written or the disk is full")};
     }
-    return replace_with(temporary, path);
+    return replace_with(temporary, path, judged);
 }
 
 void prepare_untouched_brush_file(int width, int height)
@@ -70,16 +170,29 @@ void prepare_brush_file(const kiv::image_unified<kiv::image_simple<1, unsigned c
 
 brush_write_result write_brush_description(const QString& path, const std::string& description)
 {
-    const QString temporary = temporary_path(path);
-    QFile::remove(temporary);
-    if (!QFile::copy(path, temporary))
+    place_state judged;
+    QString temporary, why;
+    if (!may_write_at(path, judged, why))
+        return {false, why};
+    QByteArray bytes;
+    std::string unread;
+    if (!judged.present || !kiv::read_regular_file(path, kiv::max_brush_file_bytes, bytes, unread))
         return {false, QStringLiteral("the brush file cannot be copied for writing")};
+    if (!make_temporary(path, temporary, why))
+        return {false, why};
+    QFile copy(temporary);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        copy.close();
+        QFile::remove(temporary);
+        return {false, QStringLiteral("the brush file cannot be copied for writing")};
+    }
+    copy.close();
     const kiv::exif_tag_map tags{{QStringLiteral("Description"), QString::fromStdString(description)}};
     if (!kiv::write_file_tags(temporary, tags)) {
         QFile::remove(temporary);
         return {false, QStringLiteral("the metadata tool could not write the settings")};
     }
-    return replace_with(temporary, path);
+    return replace_with(temporary, path, judged);
 }
 
 bool has_png_signature(const QString& path)
@@ -91,8 +204,9 @@ bool has_png_signature(const QString& path)
 
 bool is_written_brush_file(const QString& path)
 {
-    std::string why;
-    if (!kiv::regular_file_within(path, kiv::max_brush_file_bytes, why) || !has_png_signature(path))
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kiv::max_brush_file_bytes ||
+        !has_png_signature(path))
         return false;
     const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
     const auto description = tags.find(QStringLiteral("Description"));

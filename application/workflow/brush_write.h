@@ -2,6 +2,12 @@
 // Writing a brush file without ever leaving a half-written one: the PNG and
 // its tags go to a hidden file beside it, which then replaces the brush file
 // in one step. A failure leaves the old brush file as it was.
+//
+// Every brush file the program writes goes through here, so here is the one
+// place that decides what may be replaced: nothing, or a brush file this
+// program wrote (is_written_brush_file). Anything else in its place -- a file
+// of the user's that merely has the name, a folder, a symbolic link wherever
+// it points -- is left as it is and the write fails, saying so.
 #include "kiv/image/image_unified.h"
 #include <QString>
 #include <string>
@@ -30,7 +36,6 @@ brush_write_result write_brush_description(const QString& path, const std::strin
 // Whether the file begins as a PNG does.
 bool has_png_signature(const QString& path);
 // Whether the file at `path` is a brush file this program wrote: a regular
-// PNG no larger than a brush file whose "Description" carries a brush
-// record. Only such a file may be replaced by a brush whose name came from
-// outside the program.
+// file (not a link to one) holding a PNG no larger than a brush file, whose
+// "Description" carries a sound brush record.
 bool is_written_brush_file(const QString& path);

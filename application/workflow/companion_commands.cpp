@@ -3,7 +3,6 @@
 #include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_v2.h"
 #include "workflow/photo_workflow.h"
-#include "workflow/brush_write.h"
 #include "workflow/ipc_arguments.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -188,15 +187,10 @@ void photo_workflow::ipc_save_brush(const QVariantMap& arguments)
     if (!ipc_arguments::accept_target_path(file, signature, "Brush file"))
         return;
     // The peer names the file: it may only ever be a brush file, never a
-    // photo or anything else that a wrong name would overwrite.
+    // photo or anything else that a wrong name would overwrite. What stands
+    // there already is judged by the brush writer, as for every brush.
     if (QFileInfo(file).suffix().toLower() != "brush") {
         qCritical("%s: '%s' is not a \".brush\" file. Refused.", signature, utf8(file).constData());
-        return;
-    }
-    const QFileInfo target(file);
-    if ((target.exists() || target.isSymLink()) && !is_written_brush_file(file)) {
-        qCritical("%s: '%s' exists and is not a brush file written by this program. It is left as it is.",
-                  signature, utf8(file).constData());
         return;
     }
     save_brush(false, file);

@@ -4,6 +4,8 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_save.h"
 #include "workflow/photo_workflow.h"
+#include "workflow/brush_record.h"
+#include "workflow/brush_write.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/output_naming.h"
 #include "workflow/save_formats.h"
@@ -204,6 +206,7 @@ void photo_workflow::save_single(bool ask)
         return;
 
     QString name = base_name_of(photo_path);
+    QString brush_copy_problem;
     if (ask) {
         QString folder = settings.value("dir_save_image", pictures_folder() + "/").toString();
         if (!QFileInfo(folder).isDir())
@@ -230,6 +233,8 @@ void photo_workflow::save_single(bool ask)
 
         // A copy of a drawn brush beside the chosen name; never in place of
         // the photo's own brush file, and never outside the chosen folder.
+        // It is a brush file like any other (so a later save under this name
+        // may replace it), written by the one brush writer.
         const auto& layer = engine().brush_layer;
         if (brush_modified && layer.width > 0 && layer.height > 0) {
             const size_t count = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
@@ -246,8 +251,12 @@ void photo_workflow::save_single(bool ask)
                 const QString own_brush = folder_of(photo_path) + QFileInfo(photo_path).completeBaseName() + ".brush";
                 // Nor in place of another picture's brush file of the same name.
                 if (QDir::cleanPath(brush_copy) != QDir::cleanPath(own_brush) &&
-                    brush_copy_allowed(chosen, photo_path))
-                    layer.save(brush_copy, "PNG", 100, kiv::save_libraries::fpng, true, true, false);
+                    brush_copy_allowed(chosen, photo_path)) {
+                    const brush_write_result written =
+                        write_brush_file(brush_copy, layer, hex_encode(make_brush_settings(false).serialize(false)));
+                    if (!written.ok)
+                        brush_copy_problem = brush_copy + ": " + written.error;
+                }
             }
         }
     } else if (name.isEmpty()) {
@@ -276,6 +285,8 @@ void photo_workflow::save_single(bool ask)
     is_busy_saving = false;
 
     QStringList problems = report.failed;
+    if (!brush_copy_problem.isEmpty())
+        problems << brush_copy_problem;
     if (!report.error.isEmpty())
         problems << report.error;
     report_failed_writes(problems);

@@ -22,13 +22,14 @@ inline const QString remove = QStringLiteral("moravel-test.delete");            
 inline const QString commands = QStringLiteral("moravel-test.commands");        // main_window_ipc_test
 inline const QString load_paths = QStringLiteral("moravel-test.load-paths");    // main_window_load_paths_test
 inline const QString unattended = QStringLiteral("moravel-test.unattended");    // main_window_unattended_test
+inline const QString brush_write = QStringLiteral("moravel-test.brush-write");  // brush_write_test
 } // namespace endpoint
 
 inline const QStringList& all_endpoints()
 {
     static const QStringList names{endpoint::application, endpoint::ipc_v2, endpoint::colour_pick,
                                    endpoint::save,        endpoint::remove, endpoint::commands,
-                                   endpoint::load_paths, endpoint::unattended};
+                                   endpoint::load_paths, endpoint::unattended, endpoint::brush_write};
     return names;
 }
 

@@ -130,7 +130,8 @@ TEST_F(brush_files, save_writes_layer_and_record_and_load_restores_them)
     const std::string text = description_of(brush);
     EXPECT_EQ(text.substr(0, 4), "0142");
     EXPECT_EQ(text.substr(text.size() - 16), "0C03000000656E64");
-    EXPECT_FALSE(QFileInfo::exists(d + "/.IMG_1.brush.writing.png"));
+    // Nothing but the brush file is left beside the photo.
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"IMG_1.brush"});
 
     photo_window p(file("IMG_1.jpg"));
     MainWindow& w = p.window;
@@ -183,9 +184,13 @@ TEST_F(brush_files, save_conditions)
         MainWindow& w = p.window;
         w.engine().brush_layer = layer_of(W, H, 200);
         if (r.file_present) {
-            // The file holds a layer of 90 and the record of the state below.
+            // The file holds a layer of 90 and the record of the state below,
+            // or of another one.
             const std::string text = hex_encode(w.workflow().make_brush_settings(true).serialize(false));
-            write_brush("a.brush", layer_of(W, H, 90), r.same_text_as_read ? text : "0142");
+            brush_settings other;
+            other.mask_shift_x = 5;
+            const std::string other_text = hex_encode(make_brush_record(other).serialize(false));
+            write_brush("a.brush", layer_of(W, H, 90), r.same_text_as_read ? text : other_text);
             w.workflow().last_brush_path = brush;
             w.workflow().last_brush_description = description_of(brush);
         }
@@ -330,6 +335,8 @@ TEST_F(brush_files, a_damaged_record_loads_as_no_record)
         {"length grown", std::string(good).replace(good.find("0C"), 10, "0C7F000000")},
     };
     for (const auto& r : rows) {
+        // A file with a damaged record is not one to replace: it goes first.
+        QFile::remove(file("e.brush"));
         write_brush("e.brush", layer_of(W, H, 127), r.second);
         photo_window p(file("e.jpg"));
         MainWindow& w = p.window;
@@ -534,10 +541,10 @@ TEST_F(brush_files, a_file_just_written_with_the_same_layer_and_text_is_not_writ
         {"a brush stroke", [&] { w.engine().brush_layer.data[3] = 10; }, true},
         {"nothing changed again", [] {}, false},
         {"another crop", [&] { w.engine().crop_rect = {2, 2, 30, 20}; }, true},
-        {"the file replaced by someone else",
+        {"the file replaced by another brush file",
          [&] {
              QFile::remove(brush);
-             write_brush("a.brush", layer_of(W, H, 90), "0142");
+             write_brush("a.brush", layer_of(W, H, 90), hex_encode(make_brush_record(brush_settings()).serialize(false)));
          },
          true},
     };

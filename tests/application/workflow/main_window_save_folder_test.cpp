@@ -125,8 +125,8 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
 {
     save_fixture f(false);
     five_photos(f, "b");
-    // The writer's temporary name taken by a folder: every write of c's brush fails.
-    ASSERT_TRUE(QDir().mkpath(f.shoot() + "/.c.brush.writing.png"));
+    // A folder in the place of c's brush file: every write of it fails.
+    ASSERT_TRUE(QDir().mkpath(f.shoot() + "/c.brush"));
     message_box_recorder boxes(QMessageBox::Yes);
     log_capture log;
     f.window->process_folder_button->click(); // the header's "Process all photos"
