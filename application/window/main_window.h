@@ -188,6 +188,7 @@ public:
     // The panels' values the workflow reads, as they are now.
     workflow_options workflow_panel_values() const;
     void fit_navigation_view();
+    void recompute_key_histogram(); // the mask panel's, of the working photo; an empty one without a photo
 
     QLineEdit* photo_path_edit = nullptr;  // the photo panel's path field
     QLineEdit* output_name_edit = nullptr; // the save panel's stem field
