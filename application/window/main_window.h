@@ -102,6 +102,10 @@ public:
     void repaint_views();
     void repaint_thumbnails();
     void refit_external_view(); // the external view (when open) repainted and fitted again
+    // While the external view is shown on a display with other colours than
+    // the main one: destination = source converted for it; else nothing.
+    void update_external_image(const image_qt& source, image_qt& destination);
+    class external_display* external_colours = nullptr; // the external view's display (made with the views)
 
     // ---- Problems met on the way (window/problem_reporter.h) ----
     problem_reporter problems{this};
