@@ -103,7 +103,10 @@ protected:
                 return window != XCB_WINDOW_NONE || program.state() == QProcess::NotRunning;
             },
             120000);
-        ASSERT_TRUE(shown && window != XCB_WINDOW_NONE) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(shown && window != XCB_WINDOW_NONE)
+            << "running " << (program.state() == QProcess::Running) << ", exit code " << program.exitCode()
+            << "\nerr: " << program.readAllStandardError().toStdString()
+            << "\nout: " << program.readAllStandardOutput().toStdString();
     }
 
     static QImage grab_screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -239,8 +242,11 @@ TEST_F(Startup, MoravelShowsAPhotoNamedOnItsCommandLine)
 // the box is closed the program ends with exit code 1.
 TEST_F(Startup, RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails)
 {
-    QTcpServer holder; // when another program holds the port, it is taken all the same
-    holder.listen(QHostAddress(QHostAddress::LocalHost), kiv::ipc_v2::name_to_port(kiv_test::endpoint::application));
+    // Held by the test itself for all three runs: a program outside that held
+    // it now might let it go in the middle.
+    QTcpServer holder;
+    const quint16 port = kiv::ipc_v2::name_to_port(kiv_test::endpoint::application);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return holder.listen(QHostAddress(QHostAddress::LocalHost), port); }, 60000));
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
         ASSERT_NO_FATAL_FAILURE(start({"--enable-remote"}, "Startup failed"));
@@ -250,21 +256,27 @@ TEST_F(Startup, RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails)
         const QByteArray before_box = program.readAllStandardError();
         EXPECT_TRUE(before_box.contains("Failed to start IPC server: ")) << before_box.toStdString();
 
-        const QImage shot = grab_screen();
+        // The dark box on the server's black screen, with its light text, once it is drawn.
+        QImage shot;
+        int dark = 0, light = 0, sampled = 0;
+        const bool drawn = kiv_test::wait_for(
+            [&] {
+                shot = grab_screen();
+                const QRect box = window_geometry().intersected(shot.rect());
+                dark = light = sampled = 0;
+                for (int y = box.top(); y <= box.bottom(); y += 2)
+                    for (int x = box.left(); x <= box.right(); x += 2) {
+                        const int v = qGray(shot.pixel(x, y));
+                        dark += v > 20 && v < 90;
+                        light += v > 150;
+                        ++sampled;
+                    }
+                return sampled > 0 && dark > sampled / 2 && light > 20;
+            },
+            120000);
         if (run == 1)
             keep(shot, "RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails");
-        // The dark box on the server's black screen, with its light text.
-        const QRect box = window_geometry().intersected(shot.rect());
-        ASSERT_FALSE(box.isEmpty());
-        int dark = 0, light = 0;
-        for (int y = box.top(); y <= box.bottom(); y += 2)
-            for (int x = box.left(); x <= box.right(); x += 2) {
-                const int v = qGray(shot.pixel(x, y));
-                dark += v > 20 && v < 90;
-                light += v > 150;
-            }
-        EXPECT_GT(dark, box.width() * box.height() / 4 / 2);
-        EXPECT_GT(light, 20);
+        EXPECT_TRUE(drawn) << "dark " << dark << ", light " << light << " of " << sampled;
 
         close_window();
         ASSERT_TRUE(program.waitForFinished(120000));
