@@ -103,6 +103,10 @@ signals:
     void preview_refreshed();
     // The images the views show changed.
     void images_changed();
+    // A picture the views show was made anew (the preview or the blurred
+    // background): the external view's copy in its display's colours follows
+    // into destination (handled at once, on this thread).
+    void external_image_due(const image_qt& source, image_qt& destination);
     // A look file was read: its path is the look's path now.
     void look_loaded(const QString& path);
     // A look file could not be read; the look stays as it was.

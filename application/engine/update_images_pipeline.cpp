@@ -210,6 +210,7 @@ void refresh_background(keying_engine& win, update_images_state& state, kiv::pro
         for (int i = 0; i < 5; ++i)
             win.background_work.blur_box(v, true, true);
         win.background_view = win.background_work.to_crossbreed();
+        emit win.external_image_due(win.background_view, win.external_background);
     }
     state.last_background_blur = v;
     win.background_changed = false;
@@ -414,10 +415,16 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
     } else if (full) {
         pass_area = whole_target;
     }
+    // A new preview goes to the external view too; other targets are no picture it shows.
+    const auto preview_made = [&] {
+        if (p.target == &win.preview)
+            emit win.external_image_due(win.preview, win.external_image);
+    };
     switch (p.view_mode) {
     case 0:
         if (pixels(W, H) > 0) {
             run_pass(*p.target, whole_target, [&in, build](QRect band) { photo_pass(in, band, build); });
+            preview_made();
             break;
         }
         *p.target = image_qt();
@@ -425,11 +432,14 @@ void run_update_images(update_images_parameters& p, update_images_state& state, 
         break;
     case 1:
         run_pass(*p.target, pass_area, [&in](QRect band) { mask_pass(in, band); });
+        preview_made();
         break;
     case 3:
     case 4:
         if (pixels(W, H) > 0) {
             composite_steps(win, p, in, pass_area, full, build);
+            if (full)
+                preview_made();
             break;
         }
         *p.target = image_qt();

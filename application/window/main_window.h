@@ -102,6 +102,10 @@ public:
     void repaint_views();
     void repaint_thumbnails();
     void refit_external_view(); // the external view (when open) repainted and fitted again
+    // While the external view is shown on a display with other colours than
+    // the main one: destination = source converted for it; else nothing.
+    void update_external_image(const image_qt& source, image_qt& destination);
+    class external_display* external_colours = nullptr; // the external view's display (made with the views)
 
     // ---- Problems met on the way (window/problem_reporter.h) ----
     problem_reporter problems{this};
@@ -188,6 +192,7 @@ public:
     // The panels' values the workflow reads, as they are now.
     workflow_options workflow_panel_values() const;
     void fit_navigation_view();
+    void recompute_key_histogram(); // the mask panel's, of the working photo; an empty one without a photo
 
     QLineEdit* photo_path_edit = nullptr;  // the photo panel's path field
     QLineEdit* output_name_edit = nullptr; // the save panel's stem field

@@ -29,6 +29,7 @@ void MainWindow::connect_engine()
     connect(&keying, &keying_engine::output_view_composed, this, [this] { show_output_view(); });
     connect(&keying, &keying_engine::preview_refreshed, this, [this] { follow_preview(); });
     connect(&keying, &keying_engine::images_changed, this, [this] { repaint_views(); });
+    connect(&keying, &keying_engine::external_image_due, this, &MainWindow::update_external_image);
     connect(&keying, &keying_engine::look_loaded, this, [this](const QString& path) {
         if (lut_path_edit)
             lut_path_edit->setText(path);

@@ -10,8 +10,12 @@
 
 namespace {
 
-// The view centre that scene rectangle changes keep (set at the first change).
+// The view centre that scene rectangle changes keep (set at the first
+// change), and the centre of what the view showed when the last change ended:
+// a view that shows another centre now was moved by the user, whose centre
+// is then the one to keep.
 QPointF remembered_centre;
+QPointF centre_left;
 bool centre_known = false;
 
 bool nearly_equal(double a, double b)
@@ -66,8 +70,21 @@ void MainWindow::fit(bool fit_main)
         external_item->geometry_changed();
     const QRectF rect = main_item->boundingRect();
     if (fit_main) {
+        // The scene rectangle first: a change of it carries the user's own
+        // zoom over to the new size, which this fit replaces. Set after the
+        // fit, that rescale would undo it.
+        set_main_scene_rect(rect);
         if (QGraphicsView* view = first_view(main_item, 0)) {
+            // Fitted, the picture needs no scroll bars, but those of a zoomed-in
+            // view would go only on the next turn: taken off for the fit, the
+            // room they hold is the picture's too.
+            const Qt::ScrollBarPolicy across = view->horizontalScrollBarPolicy();
+            const Qt::ScrollBarPolicy down = view->verticalScrollBarPolicy();
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             view->fitInView(rect, Qt::KeepAspectRatio);
+            view->setHorizontalScrollBarPolicy(across);
+            view->setVerticalScrollBarPolicy(down);
             const double m = view->transform().m11();
             if (std::isnan(m))
                 zoom(100);
@@ -99,22 +116,30 @@ void MainWindow::set_main_scene_rect(QRectF rect)
     if (!main_view)
         return;
     const QRectF old = main_view->sceneRect();
-    QRectF shown = shown_area(main_view);
-    if (!centre_known || !shown.contains(remembered_centre)) {
+    const QRectF shown = shown_area(main_view);
+    const double pixel = 1.0 / std::max(std::abs(main_view->transform().m11()), 1e-6);
+    const QPointF moved = shown.center() - centre_left;
+    if (!centre_known || !shown.contains(remembered_centre) || std::abs(moved.x()) > pixel ||
+        std::abs(moved.y()) > pixel) {
         remembered_centre = shown.center();
         centre_known = true;
     }
     main_view->setSceneRect(rect);
-    if (same_rect(rect, old))
+    const auto leave = [this] { centre_left = shown_area(main_view).center(); };
+    if (same_rect(rect, old)) {
+        leave();
         return;
+    }
     if (old.width() > 1) {
         const float q = std::sqrt(static_cast<float>(rect.width() * rect.width() + rect.height() * rect.height())) /
                         std::sqrt(static_cast<float>(old.width() * old.width() + old.height() * old.height()));
-        shown = QRectF(shown.x() * q, shown.y() * q, shown.width() * q, shown.height() * q);
         remembered_centre *= q;
         if (!rect.contains(remembered_centre))
             remembered_centre = rect.center();
-        main_view->fitInView(shown, Qt::KeepAspectRatio);
+        // The shown area grows by q: the zoom shrinks by q exactly (fitting
+        // the grown area would take the view's margin off at every change).
+        main_view->scale(1.0 / q, 1.0 / q);
         main_view->centerOn(remembered_centre);
     }
+    leave();
 }

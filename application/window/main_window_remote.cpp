@@ -3,6 +3,8 @@
 #include "window/startup_arguments.h"
 
 #include "kiv/base/global_storage.h"
+#include "kiv/ui/application_log.h"
+#include "kiv/ui/message_box.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -32,15 +34,16 @@ void MainWindow::start_remote_mode()
 
     const QString error = remote_server->errorString();
     const int number = remote_server->error();
+    // A start that fails is no unattended work (none has been asked for yet):
+    // the person who started the program learns why, on standard error
+    // first, which the log window's copy of the stream must not hold back,
+    // then in the box, before the process ends.
     qCritical("Failed to start IPC server: %s (%d)", qUtf8Printable(error), number);
-    {
-        // The companion that started the program learns of the failure from
-        // the exit code at once; a box would keep the process alive until
-        // someone at the screen closed it.
-        unattended_scope unattended(*this);
-        report_problem(QMessageBox::Critical, tr("Startup failed"),
-                       tr("The IPC remote mode failed to start.\nError: %1 (%2)").arg(error).arg(number));
-    }
+    std::fflush(stderr);
+    if (kiv::application_log* log = kiv::application_log::instance())
+        log->sync_capture();
+    kiv::message_box::critical(this, tr("Startup failed"),
+                               tr("The IPC remote mode failed to start.\nError: %1 (%2)").arg(error).arg(number));
     std::fflush(stdout);
     std::fflush(stderr);
     // Whatever started the program must learn that it failed. Nothing is

@@ -138,9 +138,8 @@ void MainWindow::reset_all_values()
         o.set_value_midrange(0.5f);
         o.update_value_midrange_by_value();
         o.enable_notifier();
-        o.histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
-        o.update();
     }
+    recompute_key_histogram();
 
     engine().crop_rect = crop_rectangle{0, 0, double(engine().photo_rotated.width()), double(engine().photo_rotated.height())};
     workflow().saved_crop_rect = engine().crop_rect;
@@ -155,5 +154,8 @@ void MainWindow::reset_all_values()
         highlight_alpha_button->setChecked(false);
 
     refit_external_view();
+    // The zoom read-out shows no zoom of a photo that is gone, as before the first one.
+    if (zoom_readout_hook)
+        zoom_readout_hook();
     update();
 }

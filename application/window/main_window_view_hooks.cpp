@@ -1,6 +1,7 @@
 // What the refresh asks of the views, the panels and the settings store. The
 // views and panels are made by the window's construction; while they are null
 // these calls do nothing.
+#include "window/external_display.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/kiv_graphics_view_navigation.h"
@@ -45,6 +46,17 @@ void MainWindow::show_output_view()
     repaint_views();
     if (external_view)
         external_view->fit();
+}
+
+void MainWindow::update_external_image(const image_qt& source, image_qt& destination)
+{
+    if (!external_view || !external_view->isVisible() || !external_colours || !external_colours->converts())
+        return;
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+        return;
+    if (destination.width() != source.width() || destination.height() != source.height())
+        destination = image_qt(source.width(), source.height(), false);
+    external_colours->convert(source, destination);
 }
 
 void MainWindow::repaint_views()

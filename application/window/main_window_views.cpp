@@ -1,4 +1,5 @@
 // The window's scenes, scene items and views.
+#include "window/external_display.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
@@ -28,6 +29,17 @@ void MainWindow::build_views(QVBoxLayout* column)
     external_scene->addItem(external_item);
     external_view = new kiv_graphics_view_external(main_view, nullptr, external_scene);
     external_view->hide();
+    // The external view's copies of the pictures are made for its display;
+    // without a conversion it shows the main scene's pictures.
+    external_colours = new external_display(external_view, display_profile, this);
+    connect(external_colours, &external_display::changed, this, [this] {
+        engine().external_image = image_qt();
+        engine().external_background = image_qt();
+        update_external_image(engine().preview, engine().external_image);
+        update_external_image(engine().background_view, engine().external_background);
+        if (external_view)
+            external_view->viewport()->update();
+    });
 
     main_view->zoom_hook = [this] {
         if (zoom_readout_hook)

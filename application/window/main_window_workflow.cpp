@@ -35,12 +35,7 @@ void MainWindow::connect_workflow()
                 navigation_fit_button->click();
         });
     });
-    connect(&flow, &photo_workflow::working_photo_changed, this, [this] {
-        if (bw_point_widget) {
-            bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
-            bw_point_widget->update();
-        }
-    });
+    connect(&flow, &photo_workflow::working_photo_changed, this, &MainWindow::recompute_key_histogram);
     connect(&flow, &photo_workflow::photo_stepped, this, [this] {
         if (bw_point_widget)
             bw_point_widget->update_value_midrange_by_value();
@@ -87,6 +82,19 @@ workflow_options MainWindow::workflow_panel_values() const
     if (lut_path_edit)
         o.lut_path = lut_path_edit->text();
     return o;
+}
+
+void MainWindow::recompute_key_histogram()
+{
+    if (!bw_point_widget)
+        return;
+    kiv::color_histogram& histogram = bw_point_widget->histogram;
+    histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
+    // A calculation over no pixels keeps what it had: the histogram of a
+    // photo that is no longer there.
+    if (engine().photo_rotated.width() <= 0 || engine().photo_rotated.height() <= 0)
+        histogram = kiv::color_histogram();
+    bw_point_widget->update();
 }
 
 void MainWindow::fit_navigation_view()

@@ -20,8 +20,8 @@ public:
 
     // While one lives, the work is unattended: a peer's command and the work
     // it posts, the watched folder's queue, a folder batch, the reopening of
-    // the last files at start-up, the start of remote mode. What a person
-    // does at the window, also in remote mode, is attended.
+    // the last files at start-up. What a person does at the window, also in
+    // remote mode, is attended, and so is a start of remote mode that fails.
     class unattended_scope {
     public:
         explicit unattended_scope(problem_reporter& problems) : problems_(problems) { problems_.begin_unattended(); }

@@ -1,15 +1,20 @@
 // The built program on a real X server (run under xvfb-run): its window
 // appears, with a photo named on the command line shown at once; a screenshot
 // is kept for a person to look at, and closing the window the way a desktop
-// does ends the program with exit code 0.
+// does ends the program with exit code 0. Started in remote mode while another
+// program holds its port, it says why and ends with a failure exit code.
+#include "kiv/ipc/ipc_v2.h"
 #include "support/event_wait.h"
+#include "support/test_endpoints.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -36,8 +41,9 @@ QByteArray text_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
     return value;
 }
 
-// The first mapped top-level window whose title names the program.
-xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root)
+// The first mapped top-level window whose title holds the text (the program's
+// name by default).
+xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root, const char* title_part = "Moravel")
 {
     const xcb_atom_t net_wm_name = atom(c, "_NET_WM_NAME");
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
@@ -53,7 +59,7 @@ xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root)
         if (!viewable)
             continue;
         const QByteArray title = text_property(c, children[i], net_wm_name) + text_property(c, children[i], XCB_ATOM_WM_NAME);
-        if (title.contains("Moravel"))
+        if (title.contains(title_part))
             found = children[i];
     }
     free(tree);
@@ -81,8 +87,9 @@ protected:
         xcb_disconnect(c);
     }
 
-    // Starts the program and waits for its window.
-    void start(const QStringList& arguments)
+    // Starts the program and waits for its window (or the first one whose
+    // title holds the text).
+    void start(const QStringList& arguments, const char* title_part = "Moravel")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -92,11 +99,14 @@ protected:
         ASSERT_TRUE(program.waitForStarted(30000));
         const bool shown = kiv_test::wait_for(
             [&] {
-                window = find_program_window(c, root);
+                window = find_program_window(c, root, title_part);
                 return window != XCB_WINDOW_NONE || program.state() == QProcess::NotRunning;
             },
             120000);
-        ASSERT_TRUE(shown && window != XCB_WINDOW_NONE) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(shown && window != XCB_WINDOW_NONE)
+            << "running " << (program.state() == QProcess::Running) << ", exit code " << program.exitCode()
+            << "\nerr: " << program.readAllStandardError().toStdString()
+            << "\nout: " << program.readAllStandardOutput().toStdString();
     }
 
     static QImage grab_screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -112,6 +122,16 @@ protected:
     // (the open-file timer reports).
     void close_and_expect_a_clean_end()
     {
+        close_window();
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QByteArray out = program.readAllStandardOutput();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains("timer time: ")) << out.toStdString();
+    }
+
+    void close_window()
+    {
         xcb_client_message_event_t event;
         std::memset(&event, 0, sizeof event);
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -122,12 +142,20 @@ protected:
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
         xcb_flush(c);
+    }
 
-        ASSERT_TRUE(program.waitForFinished(120000));
-        const QByteArray out = program.readAllStandardOutput();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-        EXPECT_TRUE(out.contains("timer time: ")) << out.toStdString();
+    // The window's rectangle on the screen.
+    QRect window_geometry() const
+    {
+        QRect r;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+        if (g && t)
+            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        free(g);
+        free(t);
+        return r;
     }
 
     xcb_connection_t* c = nullptr;
@@ -205,6 +233,57 @@ TEST_F(Startup, MoravelShowsAPhotoNamedOnItsCommandLine)
     keep(shot, "MoravelShowsAPhotoNamedOnItsCommandLine");
     EXPECT_TRUE(seen) << "red " << red << ", green " << green;
     close_and_expect_a_clean_end();
+}
+
+// Another program holds the port of remote mode. Nothing has been asked of
+// the program yet, so its failed start is told to the person who started it:
+// the reason is on standard error before the "Startup failed" box shows (every
+// time: the log window's copy of the stream must not hold it back), and once
+// the box is closed the program ends with exit code 1.
+TEST_F(Startup, RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails)
+{
+    // Held by the test itself for all three runs: a program outside that held
+    // it now might let it go in the middle.
+    QTcpServer holder;
+    const quint16 port = kiv::ipc_v2::name_to_port(kiv_test::endpoint::application);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return holder.listen(QHostAddress(QHostAddress::LocalHost), port); }, 60000));
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(start({"--enable-remote"}, "Startup failed"));
+        // Whatever the program wrote before it showed the box is in the pipe now.
+        program.setReadChannel(QProcess::StandardError);
+        program.waitForReadyRead(0);
+        const QByteArray before_box = program.readAllStandardError();
+        EXPECT_TRUE(before_box.contains("Failed to start IPC server: ")) << before_box.toStdString();
+
+        // The dark box on the server's black screen, with its light text, once it is drawn.
+        QImage shot;
+        int dark = 0, light = 0, sampled = 0;
+        const bool drawn = kiv_test::wait_for(
+            [&] {
+                shot = grab_screen();
+                const QRect box = window_geometry().intersected(shot.rect());
+                dark = light = sampled = 0;
+                for (int y = box.top(); y <= box.bottom(); y += 2)
+                    for (int x = box.left(); x <= box.right(); x += 2) {
+                        const int v = qGray(shot.pixel(x, y));
+                        dark += v > 20 && v < 90;
+                        light += v > 150;
+                        ++sampled;
+                    }
+                return sampled > 0 && dark > sampled / 2 && light > 20;
+            },
+            120000);
+        if (run == 1)
+            keep(shot, "RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails");
+        EXPECT_TRUE(drawn) << "dark " << dark << ", light " << light << " of " << sampled;
+
+        close_window();
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_FALSE(program.readAllStandardOutput().contains("timer time: ")); // no window was ever complete
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // keyboard shortcuts (each clicks its button), the zoom steps and the shift
 // steps of the modifier keys.
 #include "kiv/ui/language.h"
+#include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/fader.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
@@ -18,12 +20,15 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -409,4 +414,65 @@ TEST_F(window_fixture, PolygonToolTooltipsNameTheKeyThatSelectsThem)
     const QString white = window.tool_group->button(4)->toolTip();
     EXPECT_TRUE(black.contains(QStringLiteral("black")) && black.contains(QStringLiteral("Hotkey: 4"))) << qPrintable(black);
     EXPECT_TRUE(white.contains(QStringLiteral("white")) && white.contains(QStringLiteral("Hotkey: 5"))) << qPrintable(white);
+}
+
+// Two controls that leave the view without a photo: the reset button, and
+// the photo panel's open button given a file that cannot be decoded. What the
+// panels showed of the photo goes with it: the mask histogram and the zoom
+// read-out look as in a window that never had a photo.
+TEST_F(window_fixture, NoHistogramAndNoZoomOfAPhotoThatIsGone)
+{
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 230, 30)); // the backdrop ...
+    for (int y = 50; y < 150; ++y)
+        for (int x = 100; x < 200; ++x)
+            picture.setPixel(x, y, qRgb(200, 90, 60)); // ... and the subject
+    ASSERT_TRUE(picture.save(dir.path() + "/photo.png"));
+    write_file(dir.path() + "/broken.jpg", QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11) + QByteArray(300, 'Z'));
+    MainWindow empty; // the first window, which never had a photo
+    for (MainWindow* w : {&window, &empty}) {
+        w->resize(1200, 800);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    message_box_recorder boxes(QMessageBox::No);
+    QLineEdit& readout = *window.zoom_list->lineEdit();
+    const std::vector<float>& bins = window.bw_point_widget->histogram.bins;
+    QAbstractButton* open = button_with_tooltip(window, "Load a photo. This is the photo taken with a regular lighting setup.");
+    ASSERT_NE(open, nullptr);
+
+    const struct {
+        const char* name;
+        std::function<void()> empty_the_view;
+    } ways[] = {
+        {"reset", [&] { QTest::mouseClick(window.reset_button, Qt::LeftButton); }},
+        {"undecodable photo",
+         [&] {
+             const QString broken = dir.path() + "/broken.jpg";
+             kiv_test::answer_modal<QFileDialog>([broken](QFileDialog* d) {
+                 d->selectFile(broken);
+                 static_cast<QDialog*>(d)->accept();
+             });
+             QTest::mouseClick(open, Qt::LeftButton);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        window.workflow().load_photo(dir.path() + "/photo.png", true, true, false);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return window.engine().view_mode == 3 && !readout.text().isEmpty(); }));
+        ASSERT_TRUE(std::any_of(bins.begin(), bins.end(), [](float b) { return b > 0; }));
+
+        way.empty_the_view();
+        ASSERT_TRUE(kiv_test::wait_for([&] { return !window.engine().photo_rotated; }));
+        kiv_test::spin(50); // what the emptying posts
+        EXPECT_TRUE(std::all_of(bins.begin(), bins.end(), [](float b) { return b == 0; }));
+        EXPECT_EQ(window.bw_point_widget->grab().toImage(), empty.bw_point_widget->grab().toImage());
+        EXPECT_EQ(readout.text(), empty.zoom_list->lineEdit()->text());
+        EXPECT_EQ(window.zoom_fader->value_float(), empty.zoom_fader->value_float());
+        QDir().mkpath("screenshots");
+        EXPECT_TRUE(window.grab().toImage().save(
+            QStringLiteral("screenshots/window_fixture.NoHistogramAndNoZoomOfAPhotoThatIsGone.%1.png")
+                .arg(QString(way.name).replace(' ', '_'))));
+    }
 }

@@ -1,6 +1,9 @@
-// Remote mode when its port is taken: the log line and at once a failure exit
-// code, with no box waiting for a person and nothing saved. The window runs in a child copy of this program (the
-// failure ends the process) started with "--enable-remote" first.
+// Remote mode when its port is taken: a start-up that fails, with no work
+// under way yet. The reason goes to standard error first, then the
+// "Startup failed" box waits for the person who started the program, then the
+// process ends with a failure exit code and nothing saved. The window runs in
+// a child copy of this program (the failure ends the process) started with
+// "--enable-remote" first.
 #include "kiv/ipc/ipc_v2.h"
 #include "kiv/ui/message_box.h"
 #include "support/test_endpoints.h"
@@ -22,10 +25,11 @@ TEST(main_window_remote_child, build_the_window)
 {
     if (qEnvironmentVariableIsEmpty(child_variable))
         GTEST_SKIP() << "runs in the child process only";
+    // Written to standard error too, so that the parent sees what came first.
     kiv::message_box::set_test_hook([](const kiv::message_box& box) {
-        std::printf("BOX|%s|%s|%d\n", qUtf8Printable(box.windowTitle()), qUtf8Printable(box.text()),
-                    int(box.icon()));
-        std::fflush(stdout);
+        std::fprintf(stderr, "BOX|%s|%s|%d|%s\n", qUtf8Printable(box.windowTitle()), qUtf8Printable(box.text()),
+                     int(box.icon()), box.parentWidget() && box.parentWidget()->inherits("MainWindow") ? "window" : "");
+        std::fflush(stderr);
         return QMessageBox::Ok;
     });
     {
@@ -35,7 +39,7 @@ TEST(main_window_remote_child, build_the_window)
     std::fflush(stdout);
 }
 
-TEST(main_window_remote, taken_port_is_logged_and_fails_the_process_without_a_box)
+TEST(main_window_remote, a_taken_port_is_told_first_then_shown_in_a_box_and_fails_the_process)
 {
     // Held for the child's whole life; when another program holds it, it is taken all the same.
     QTcpServer holder;
@@ -55,11 +59,17 @@ TEST(main_window_remote, taken_port_is_logged_and_fails_the_process_without_a_bo
     const QString err = QString::fromUtf8(child.readAllStandardError());
 
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(child.exitCode(), 0) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 1) << out.toStdString();
     EXPECT_TRUE(out.contains("Enabling IPC remote mode\n"));
-    EXPECT_FALSE(out.contains("BOX|")) << out.toStdString();
-    EXPECT_TRUE(err.contains("Failed to start IPC server: ")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Startup failed: The IPC remote mode failed to start.\nError: ")) << err.toStdString();
+    const int reason = err.indexOf("Failed to start IPC server: ");
+    const int box = err.indexOf("BOX|Startup failed|The IPC remote mode failed to start.\nError: ");
+    ASSERT_GE(reason, 0) << err.toStdString();
+    ASSERT_GE(box, 0) << err.toStdString();
+    EXPECT_LT(reason, box) << err.toStdString();
+    // A critical box over the window, and only one.
+    EXPECT_TRUE(err.mid(box).contains(QStringLiteral("|%1|window\n").arg(int(QMessageBox::Critical))))
+        << err.toStdString();
+    EXPECT_EQ(err.count("BOX|"), 1);
     // The process ended inside the constructor: no window, no destructor, nothing saved.
     EXPECT_FALSE(out.contains("CONSTRUCTED"));
     EXPECT_FALSE(out.contains("timer time: "));

@@ -1,0 +1,241 @@
+// Fit and zoom on the shown window, used as a person uses them: the
+// navigation panel's "Fit", the photo panel's arrows, a thumbnail of the
+// strip and the mouse wheel over the main view. Photos of three sizes (and
+// one more of the first's size) stand in one folder; after each step the zoom
+// read-out and the grabbed main view say what the person sees.
+#include "application/workflow/photo_files.h"
+#include "panels/navigation_panel.h"
+#include "support/event_wait.h"
+#include "support/message_box_recorder.h"
+#include "support/screenshot.h"
+#include "window/kiv_graphics_view.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include "window/thumbnail_strip.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+void keep(const QImage& shot, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(shot.save(QStringLiteral("screenshots/main_window_fit_zoom.%1.png").arg(name)));
+}
+
+// One colour each, none of them keyed away by the green key.
+struct photo_kind {
+    const char* name;
+    int width, height;
+    QRgb colour;
+};
+const photo_kind photos[] = {
+    {"a.png", 500, 375, qRgb(200, 60, 50)},
+    {"a2.png", 500, 375, qRgb(90, 90, 90)}, // a's size
+    {"b.png", 270, 202, qRgb(40, 60, 200)},
+    {"c.png", 640, 240, qRgb(150, 40, 150)},
+};
+
+struct fit_window : ::testing::Test {
+    message_box_recorder boxes;
+    kiv_test::photo_folder files;
+    MainWindow window;
+
+    void SetUp() override
+    {
+        for (const photo_kind& p : photos)
+            files.picture(p.name, p.width, p.height, p.colour);
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        window.workflow().load_photo(files.path("a.png"), true, true, false);
+        // The load switches to the composite view and fits the first photo on the
+        // next turns.
+        ASSERT_TRUE(kiv_test::wait_for([&] { return window.engine().view_mode == 3 && !readout().isEmpty(); }));
+        kiv_test::spin(50);
+    }
+
+    QString readout() const { return window.zoom_list->lineEdit()->text(); }
+    double scale() const { return window.main_view->transform().m11(); }
+    QWidget* viewport() const { return window.main_view->viewport(); }
+    const photo_kind& shown_kind() const
+    {
+        for (const photo_kind& p : photos)
+            if (window.workflow().photo_path == files.path(p.name))
+                return p;
+        return photos[0];
+    }
+
+    // Clicks a button as a person does and lets the turns it posts run
+    // (the "Fit" after a step onto another size, the view switch after a load).
+    void click(QAbstractButton* button)
+    {
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        kiv_test::spin(100);
+    }
+
+    // The photo's rectangle in viewport pixels.
+    QRect photo_on_screen() const
+    {
+        return window.main_view->mapFromScene(window.main_item->boundingRect()).boundingRect();
+    }
+
+    // The scene point at the middle of the viewport, as a fraction of the photo.
+    QPointF centre_fraction() const
+    {
+        const QPointF c = window.main_view->mapToScene(viewport()->rect().center());
+        const QRectF r = window.main_item->boundingRect();
+        return QPointF(c.x() / r.width(), c.y() / r.height());
+    }
+
+    // The whole photo in the view, touching two opposite sides (fitInView
+    // keeps 2 pixels free), drawn in its colour up to its corners; the
+    // read-out says the zoom a "Fit" by hand gives.
+    void expect_fitted(const char* step)
+    {
+        SCOPED_TRACE(step);
+        const photo_kind& p = shown_kind();
+        const QRect view = viewport()->rect();
+        const QRect on_screen = photo_on_screen();
+        EXPECT_TRUE(view.contains(on_screen))
+            << on_screen.x() << "," << on_screen.y() << " " << on_screen.width() << "x" << on_screen.height();
+        const double fit = std::min((view.width() - 4.0) / p.width, (view.height() - 4.0) / p.height);
+        EXPECT_NEAR(scale(), fit, 1e-3 * fit);
+        EXPECT_EQ(readout(), zoom_readout_text(fit));
+        const QImage shot = viewport()->grab().toImage();
+        const QRect inside = on_screen.adjusted(3, 3, -3, -3);
+        for (QPoint at :
+             {inside.center(), inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()})
+            EXPECT_TRUE(kiv_test::pixel_near(shot, at, QColor(p.colour), 12));
+        // A "Fit" by hand changes nothing.
+        const QString before = readout();
+        click(window.navigation_fit_button);
+        EXPECT_EQ(readout(), before);
+    }
+
+    // Notches of the mouse wheel inwards over the view at a point; the
+    // scroll bars the zoom brings come on the next turn.
+    void wheel_in(QPoint at, int notches)
+    {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent event(QPointF(at), QPointF(viewport()->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport(), &event);
+        }
+        kiv_test::spin(50);
+    }
+
+    widget_thumbnail* thumbnail_of(const char* name) const
+    {
+        for (int i = 0; i < window.thumbnail_layout->count(); ++i)
+            if (auto* t = dynamic_cast<widget_thumbnail*>(window.thumbnail_layout->itemAt(i)->widget()))
+                if (t->photo_path == files.path(name))
+                    return t;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(fit_window, stepping_at_fit_fits_each_photo_whatever_its_size)
+{
+    click(window.navigation_fit_button);
+    expect_fitted("a");
+    keep(window.grab().toImage(), QStringLiteral("stepping_at_fit.1_a"));
+
+    QSignalSpy fits(window.navigation_fit_button, &QAbstractButton::clicked);
+    const struct {
+        bool previous;
+        const char* expected;
+    } walk[] = {{false, "a2.png"}, {false, "b.png"}, {false, "c.png"}, {false, "a.png"}, // wraps
+                {true, "c.png"},   {true, "b.png"}};
+    int shot = 2;
+    for (const auto& step : walk) {
+        const QSize before(window.engine().photo_rotated.width(), window.engine().photo_rotated.height());
+        fits.clear();
+        click(step.previous ? window.previous_photo_button : window.next_photo_button);
+        ASSERT_EQ(window.workflow().photo_path, files.path(step.expected));
+        // A step onto another size clicks "Fit" on the next turn; one onto the same
+        // size does not.
+        const bool resized = before != QSize(shown_kind().width, shown_kind().height);
+        if (resized)
+            ASSERT_TRUE(kiv_test::wait_for([&] { return fits.count() >= 1; }));
+        else
+            EXPECT_EQ(fits.count(), 0);
+        expect_fitted(step.expected);
+        keep(window.grab().toImage(),
+             QStringLiteral("stepping_at_fit.%1_%2").arg(shot++).arg(QString(step.expected).section('.', 0, 0)));
+    }
+}
+
+TEST_F(fit_window, a_user_zoom_stays_over_a_photo_of_the_same_size_and_gives_way_to_fit_on_another)
+{
+    click(window.navigation_fit_button);
+    const QRect a = photo_on_screen();
+    wheel_in(QPoint(a.left() + a.width() * 3 / 10, a.top() + a.height() * 3 / 10), 4);
+    const QTransform zoomed = window.main_view->transform();
+    const QPointF centre = centre_fraction();
+    ASSERT_GT(zoomed.m11(), 2 * std::min((viewport()->width() - 4.0) / 500, (viewport()->height() - 4.0) / 375));
+    EXPECT_EQ(readout(), zoom_readout_text(zoomed.m11()));
+
+    click(window.next_photo_button); // a2: the same size
+    ASSERT_EQ(window.workflow().photo_path, files.path("a2.png"));
+    EXPECT_EQ(window.main_view->transform(), zoomed);
+    EXPECT_NEAR(centre_fraction().x(), centre.x(), 1e-9);
+    EXPECT_NEAR(centre_fraction().y(), centre.y(), 1e-9);
+    EXPECT_EQ(readout(), zoom_readout_text(zoomed.m11()));
+    const QImage shot = viewport()->grab().toImage();
+    EXPECT_TRUE(kiv_test::pixel_near(shot, viewport()->rect().center(), QColor(photos[1].colour), 12));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, QPoint(5, 5), QColor(photos[1].colour),
+                                     12)); // zoomed in: photo everywhere
+
+    // Onto another size the step clicks "Fit", which fits.
+    click(window.next_photo_button); // b
+    ASSERT_TRUE(kiv_test::wait_for([&] { return std::abs(scale() - zoomed.m11()) > 0.1; }));
+    expect_fitted("b after a user zoom");
+}
+
+TEST_F(fit_window, a_user_zoom_shows_the_same_part_of_a_loaded_photo_of_another_size)
+{
+    click(window.navigation_fit_button);
+    const QRect a = photo_on_screen();
+    wheel_in(QPoint(a.left() + a.width() * 3 / 10, a.top() + a.height() * 3 / 10), 4);
+    const double zoomed = scale();
+    const QPointF centre = centre_fraction();
+    window.update_thumbnails();
+    kiv_test::spin(50);
+
+    // a (500 x 375) -> b (270 x 202) -> a by the strip's thumbnails: the zoom
+    // follows the pictures' size (their diagonals), the middle of the view stays
+    // on the same point of the picture, and coming back gives the zoom of before.
+    const struct {
+        const char* name;
+        double zoom;
+    } loads[] = {{"b.png", zoomed * std::hypot(500.0, 375.0) / std::hypot(270.0, 202.0)}, {"a.png", zoomed}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        click(thumbnail_of(load.name));
+        // The load's view switch takes the view over to the new picture's
+        // rectangle.
+        ASSERT_TRUE(kiv_test::wait_for([&] {
+            return window.workflow().photo_path == files.path(load.name) &&
+                   window.main_view->sceneRect().size() == QSizeF(shown_kind().width, shown_kind().height);
+        }));
+        EXPECT_NEAR(scale(), load.zoom, 1e-4 * load.zoom);
+        EXPECT_EQ(readout(), zoom_readout_text(scale()));
+        EXPECT_NEAR(centre_fraction().x(), centre.x(), 0.01);
+        EXPECT_NEAR(centre_fraction().y(), centre.y(), 0.01);
+        const QImage shot = viewport()->grab().toImage();
+        EXPECT_TRUE(kiv_test::pixel_near(shot, QPoint(5, 5), QColor(shown_kind().colour), 12));
+    }
+}
