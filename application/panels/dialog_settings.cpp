@@ -9,8 +9,8 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/qt_hybrid.h"
-#include "window/main_window.h"
 #include "workflow/output_naming.h"
+#include "workflow/recent_images.h"
 #include "workflow/save_formats.h"
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -82,8 +82,8 @@ int sv_dialog_settings::valid_core_count(const QVariant& value)
     return std::min(count, 100);
 }
 
-sv_dialog_settings::sv_dialog_settings(MainWindow* owner)
-    : QDialog(owner), window(owner), settings(&owner->settings)
+sv_dialog_settings::sv_dialog_settings(QWidget* parent, QSettings& store, const recent_image_buffer& recent_images)
+    : QDialog(parent), settings(&store), recent(recent_images)
 {
     QSettings& s = *settings;
     setWindowTitle(tr("Settings"));
@@ -392,7 +392,7 @@ void sv_dialog_settings::update_memory_stats()
     const kiv::system_memory memory;
     if (!memory_stats_label || (memory.physical == 0 && memory.available == 0 && memory.process_resident == 0))
         return;
-    const uint64_t buffered = buffered_bytes(window->workflow().recent.entries);
+    const uint64_t buffered = buffered_bytes(recent.entries);
     memory_stats_label->setText(memory_stats_text(memory.physical, memory.available, memory.process_resident,
                                                   buffer_edit->text(), buffered));
 }

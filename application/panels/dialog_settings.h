@@ -1,13 +1,14 @@
 #pragma once
 // The settings dialog: application-wide options that are not part of a panel.
-// It reads every option from the window's store when built and writes them all
-// back only when "Ok" is pressed and the entries pass its checks.
+// It reads every option from the settings store when built and writes them all
+// back only when "Ok" is pressed and the entries pass its checks; the memory
+// line counts the recent images the photo workflow keeps.
 #include <QColor>
 #include <QDialog>
 #include <cstdint>
 
-class MainWindow;
 class QSettings;
+class recent_image_buffer;
 class QRadioButton;
 
 namespace kiv {
@@ -26,7 +27,7 @@ class qt_hybrid;
 class sv_dialog_settings : public QDialog {
     Q_OBJECT
 public:
-    explicit sv_dialog_settings(MainWindow* window);
+    sv_dialog_settings(QWidget* parent, QSettings& settings, const recent_image_buffer& recent);
 
     // The memory line under the buffer field, from the buffer field's text.
     void update_memory_stats();
@@ -41,8 +42,8 @@ public:
     // not a whole number of at least 1 is the hardware thread count).
     static int valid_core_count(const QVariant& value);
 
-    MainWindow* window;
     QSettings* settings;
+    const recent_image_buffer& recent;
 
     kiv::checkbox* png_box;
     kiv::lineedit* png_compression_edit;

@@ -92,7 +92,7 @@ TEST(dialog_settings, the_entry_checks_refuse_with_their_messages_and_store_noth
     settle(window);
     for (const case_t& c : cases) {
         clear_store(window);
-        sv_dialog_settings dialog(&window);
+        sv_dialog_settings dialog(&window, window.settings, window.workflow().recent);
         c.edit(dialog);
         message_box_recorder boxes(QMessageBox::Ok);
         dialog.ok_button->click();
@@ -123,7 +123,7 @@ TEST(dialog_settings, ok_stores_every_option_and_never_a_zero_worker_count)
         fields.append(QJsonObject{{"display_name", "Bag"}, {"code", "bag"}, {"type", 5}});
         companion.setValue("metadata", QString::fromUtf8(QJsonDocument(fields).toJson()));
     }
-    sv_dialog_settings dialog(&window);
+    sv_dialog_settings dialog(&window, window.settings, window.workflow().recent);
     EXPECT_FALSE(dialog.srgb_radio->isChecked());
     EXPECT_FALSE(dialog.adobe_radio->isChecked());
     EXPECT_TRUE(dialog.png_box->isChecked());
@@ -180,7 +180,7 @@ TEST(dialog_settings, worker_counts_and_buffer_values_are_brought_into_range)
     settle(window);
     for (const case_t& c : std::vector<case_t>{{"512", 512}, {"0", 0}, {"-5", 0}, {"", 0}, {"lots", 0}}) {
         clear_store(window);
-        sv_dialog_settings dialog(&window);
+        sv_dialog_settings dialog(&window, window.settings, window.workflow().recent);
         dialog.buffer_edit->setText(c.typed);
         dialog.ok_button->click();
         EXPECT_EQ(window.settings.value("settings_images_buffer").toInt(), c.stored) << c.typed.toStdString();
@@ -237,7 +237,7 @@ TEST(dialog_settings, screenshot)
     MainWindow window;
     settle(window);
     clear_store(window);
-    sv_dialog_settings dialog(&window);
+    sv_dialog_settings dialog(&window, window.settings, window.workflow().recent);
     dialog.show();
     QDir().mkpath("screenshots");
     dialog.grab().save("screenshots/dialog_settings.screenshot.png");

@@ -13,7 +13,7 @@
 
 void MainWindow::open_settings_dialog()
 {
-    sv_dialog_settings dialog(this);
+    sv_dialog_settings dialog(this, settings, workflow().recent);
     const QRect outer = geometry();
     QRect placed = dialog.geometry();
     placed.moveLeft((outer.left() + outer.right()) / 2 - (placed.right() - placed.left()) / 2);
