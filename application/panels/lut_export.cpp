@@ -1,14 +1,14 @@
 #include "panels/lut_export.h"
+#include "engine/keying_engine.h"
 #include "engine/lut_desaturate.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/simd/cpu_features.h"
 #include "kiv/ui/message_box.h"
-#include "panels/mask_panel.h"
-#include "window/main_window.h"
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
@@ -75,26 +75,28 @@ QString lut_export_start_path(const QSettings& settings)
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
 }
 
-void export_lut(MainWindow& w)
+void export_lut(QWidget& window, QSettings& settings, keying_engine& engine)
 {
-    const QString path = QFileDialog::getSaveFileName(&w, MainWindow::tr("Export LUT"), lut_export_start_path(w.settings),
-                                                      QStringLiteral("KIV LUT (*.kivlut)"));
+    const QString path =
+        QFileDialog::getSaveFileName(&window, QCoreApplication::translate("lut_export", "Export LUT"),
+                                     lut_export_start_path(settings), QStringLiteral("KIV LUT (*.kivlut)"));
     QCoreApplication::processEvents();
     if (path.isEmpty())
         return;
     // Remembered for the next export only: the exported table carries the
     // key in its alpha and is no colour look for the next start.
-    w.settings.setValue(QStringLiteral("path_lut_export"), path);
+    settings.setValue(QStringLiteral("path_lut_export"), path);
     bool written = false;
     try {
-        written = export_lut_to(w.engine(), path);
+        written = export_lut_to(engine, path);
     } catch (const std::bad_alloc&) {
         qCritical("export_lut: not enough memory for the table.");
     } catch (const std::exception& e) {
         qCritical("export_lut: %s", e.what());
     }
     if (!written)
-        kiv::message_box::critical(&w, MainWindow::tr("Error"), MainWindow::tr("The LUT could not be written to\n%1").arg(path));
+        kiv::message_box::critical(&window, QCoreApplication::translate("lut_export", "Error"),
+                                   QCoreApplication::translate("lut_export", "The LUT could not be written to\n%1").arg(path));
 }
 
 bool export_lut_to(keying_engine& engine, const QString& path)

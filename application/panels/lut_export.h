@@ -6,6 +6,8 @@
 #include <QString>
 
 class QSettings;
+class QWidget;
+class keying_engine;
 
 // The alpha the export gives the colour (r, g, b): the key excess over the
 // other two channels turned into a mask value by the tone curve's points
@@ -15,3 +17,11 @@ unsigned char lut_export_mask_value(int r, int g, int b, int key_color, const to
 // Where the export's file dialog starts: the last export, else the last look
 // file, the output folder, the photo folder, the user's pictures folder.
 QString lut_export_start_path(const QSettings& settings);
+
+// Asks for a file and exports the engine's current key and look there; the
+// file dialog, and the box when the file cannot be written, are over `window`.
+// The settings keep the file for the next export's start.
+void export_lut(QWidget& window, QSettings& settings, keying_engine& engine);
+// Writes the ".kivlut" file of the engine's current key and look; works with
+// or without a photo. False when it could not be written.
+bool export_lut_to(keying_engine& engine, const QString& path);

@@ -5,6 +5,7 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/lut_export.h"
 #include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
 #include "panels/mask_panel.h"
@@ -104,7 +105,7 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     auto* export_button = new kiv::button_dark(tr("Export\nLUT"), nullptr);
     export_button->setToolTip(tr("Creates a LUT out of the black and white point optimizer, recover colors\nand "
                                  "desaturate key settings and the loaded LUT."));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(*this); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(*this, settings, engine()); });
     export_lut_button = export_button;
     grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
 

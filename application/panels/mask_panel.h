@@ -1,8 +1,6 @@
 #pragma once
 // What the mask panel's controls do; the panel (add_mask_cell) connects them.
 class MainWindow;
-class QString;
-class keying_engine;
 
 // Key colour buttons: id 0 green, 1 blue, 2 red.
 void key_colour_clicked(MainWindow& w, int id);
@@ -14,8 +12,3 @@ void auto_optimize_clicked(MainWindow& w);
 // A click on a view tool of tool_group: at most one stays checked.
 void tool_clicked(MainWindow& w, int id);
 void shrink_mask_clicked(MainWindow& w);
-// Asks for a file and exports the current key and look there.
-void export_lut(MainWindow& w);
-// Writes the ".kivlut" file of the engine's current key and look; works with
-// or without a photo. False when it could not be written.
-bool export_lut_to(keying_engine& engine, const QString& path);

@@ -48,18 +48,8 @@
         <translation>Hintergrundbild weichzeichnen</translation>
     </message>
     <message>
-        <source>Export LUT</source>
-        <translation>LUT exportieren</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>The LUT could not be written to
-%1</source>
-        <translation>Die LUT konnte nicht gespeichert werden unter
-%1</translation>
     </message>
     <message>
         <source>Set keying mode to greenscreen</source>
@@ -742,6 +732,23 @@ Möchten Sie alle .brush-Dateien in „%1“ entfernen?</translation>
 image loaded.</source>
         <translation>Kein Hintergrundbild
 geladen.</translation>
+    </message>
+</context>
+<context>
+    <name>lut_export</name>
+    <message>
+        <source>Export LUT</source>
+        <translation>LUT exportieren</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>The LUT could not be written to
+%1</source>
+        <translation>Die LUT konnte nicht gespeichert werden unter
+%1</translation>
     </message>
 </context>
 <context>

@@ -48,18 +48,8 @@
         <translation>Flouter l&apos;image d&apos;arrière-plan</translation>
     </message>
     <message>
-        <source>Export LUT</source>
-        <translation>Exporter la LUT</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Erreur</translation>
-    </message>
-    <message>
-        <source>The LUT could not be written to
-%1</source>
-        <translation>Impossible d&apos;écrire la LUT dans
-%1</translation>
     </message>
     <message>
         <source>Set keying mode to greenscreen</source>
@@ -742,6 +732,23 @@ Voulez-vous supprimer tous les fichiers .brush de « %1 » ?</translation>
 image loaded.</source>
         <translation>Aucune image
 d&apos;arrière-plan chargée.</translation>
+    </message>
+</context>
+<context>
+    <name>lut_export</name>
+    <message>
+        <source>Export LUT</source>
+        <translation>Exporter la LUT</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>The LUT could not be written to
+%1</source>
+        <translation>Impossible d&apos;écrire la LUT dans
+%1</translation>
     </message>
 </context>
 <context>

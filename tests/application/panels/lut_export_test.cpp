@@ -132,7 +132,7 @@ TEST(lut_export, unwritable_target_says_so)
         d->selectFile(path);
         static_cast<QDialog*>(d)->accept();
     });
-    export_lut(*w.window);
+    export_lut(*w.window, w->settings, w->engine());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Error");
     EXPECT_FALSE(QFileInfo::exists(path));
