@@ -16,7 +16,6 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
 #include "panels/panel_controls.h"
-#include "panels/panel_widgets.h"
 #include "window/header_bar_buttons.h"
 #include "window/main_view_tools.h"
 #include "window/problem_reporter.h"
@@ -54,7 +53,6 @@ class colorpicker;
 
 class MainWindow : public kiv::main_window,
                    public window_frame,
-                   public panel_widgets,
                    public header_bar_buttons,
                    public main_view_tool_state,
                    public view_members,
@@ -194,8 +192,6 @@ public:
     void fit_navigation_view();
     void recompute_key_histogram(); // the mask panel's, of the working photo; an empty one without a photo
 
-    QLineEdit* photo_path_edit = nullptr;  // the photo panel's path field
-    QLineEdit* output_name_edit = nullptr; // the save panel's stem field
     // (end of section)
 
     // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----

@@ -28,9 +28,6 @@ struct view_members {
 
     // Shows the photo's shift in the photo panel's two read-outs (the panel sets it).
     std::function<void(QPoint)> photo_shift_readout_hook;
-    // The photo panel's "Shift" and "Scale" header labels (the panel fills them).
-    QWidget* photo_shift_header = nullptr;
-    QWidget* photo_scale_header = nullptr;
 
     QHBoxLayout* thumbnail_layout = nullptr;
 };
