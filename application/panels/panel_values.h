@@ -3,13 +3,14 @@
 // values (save_settings), read back at start (restore_settings). Keys the
 // panels' own slots write at each change are not repeated here.
 class MainWindow;
+struct navigation_panel_controls;
 class QSettings;
 namespace kiv {
 class widget_fold;
 }
 
-void write_navigation_panel_values(const MainWindow& w, QSettings& store);
-void read_navigation_panel_values(MainWindow& w, QSettings& store);
+void write_navigation_panel_values(const navigation_panel_controls& c, QSettings& store);
+void read_navigation_panel_values(navigation_panel_controls& c, QSettings& store);
 void write_background_panel_values(const MainWindow& w, QSettings& store);
 // The stored type is applied by clicking its button, as a user would.
 void read_background_panel_values(MainWindow& w, QSettings& store);

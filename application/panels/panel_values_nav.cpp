@@ -7,19 +7,19 @@
 #include "window/scene_image.h"
 #include <QLabel>
 
-void write_navigation_panel_values(const MainWindow& w, QSettings& s)
+void write_navigation_panel_values(const navigation_panel_controls& c, QSettings& s)
 {
-    s.setValue("background_color", slider_value(w.brightness_dial));
-    if (w.navigation_fold)
-        s.setValue("fold_navigator", w.navigation_fold->is_folded());
+    s.setValue("background_color", slider_value(c.brightness_dial));
+    if (c.navigation_fold)
+        s.setValue("fold_navigator", c.navigation_fold->is_folded());
 }
 
-void read_navigation_panel_values(MainWindow& w, QSettings& s)
+void read_navigation_panel_values(navigation_panel_controls& c, QSettings& s)
 {
-    if (w.brightness_dial)
-        w.brightness_dial->setValue(s.value("background_color", 0).toInt());
-    if (w.navigation_fold)
-        w.navigation_fold->set_folded(s.value("fold_navigator", false).toBool());
+    if (c.brightness_dial)
+        c.brightness_dial->setValue(s.value("background_color", 0).toInt());
+    if (c.navigation_fold)
+        c.navigation_fold->set_folded(s.value("fold_navigator", false).toBool());
 }
 
 void write_background_panel_values(const MainWindow& w, QSettings& s)

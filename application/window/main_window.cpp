@@ -198,7 +198,7 @@ void MainWindow::build_panel_column()
     panel_scroll_area->setWidget(holder);
     body_layout->add(panel_scroll_area, p::column_width(410));
 
-    add_navigation_cell(panel_column);
+    navigation_cell.build(panel_column);
     add_photo_cell(panel_column);
     add_mask_cell(panel_column);
     add_background_cell(panel_column);

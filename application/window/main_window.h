@@ -15,6 +15,7 @@
 #include "kiv/ui/main_window.h"
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
+#include "panels/navigation_panel.h"
 #include "panels/panel_controls.h"
 #include "window/header_bar_buttons.h"
 #include "window/main_view_tools.h"
@@ -22,6 +23,7 @@
 #include "window/theme_strip.h"
 #include "window/view_host.h"
 #include "window/window_frame.h"
+#include "window/window_panel_host.h"
 #include "window/view_members.h"
 #include "window/window_workflow_host.h"
 #include "workflow/photo_workflow.h"
@@ -205,7 +207,6 @@ public:
     // The photo's scale over an image background, for both scene items,
     // keeping the photo's centre; held within 0.001 .. 1000.
     void set_photo_scale(float scale) final;
-    void add_navigation_cell(QVBoxLayout* column);
     void add_background_cell(QVBoxLayout* column);
     void add_photo_cell(QVBoxLayout* column);
     // Background type buttons: 0 transparent, 1 white, 2 black, 3 image.
@@ -241,5 +242,14 @@ public:
     void write_modifications_panel_values(QSettings& store) const;
     void read_modifications_panel_values(QSettings& store);
 
+    // (end of section)
+
+    // ---- The panels (panels/), built into the panel column by build_panel_column ----
+    // Each is given what it uses: the window (the owner of its connections
+    // and the parent of its dialogs), the engine, the workflow, the settings,
+    // the views it drives, its own controls (a base of the window: *this) and
+    // the window as its host.
+    window_panel_host panel_host{*this};
+    navigation_panel navigation_cell{*this, *this, *this, panel_host};
     // (end of section)
 };

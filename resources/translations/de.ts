@@ -304,47 +304,6 @@ Tastenkürzel: T</translation>
         <translation>Maskenversatz vertikal:</translation>
     </message>
     <message>
-        <source>Navigator</source>
-        <translation>Navigator</translation>
-    </message>
-    <message>
-        <source>Change the background brightness of the viewport</source>
-        <translation>Helligkeit des Hintergrunds der Ansicht ändern</translation>
-    </message>
-    <message>
-        <source>Open the external view.
-The external view is a window that mirrors the viewport. It can be used e.g. to display a preview to the customer.</source>
-        <translation>Externe Ansicht öffnen.
-Die externe Ansicht ist ein Fenster, das die Ansicht spiegelt. Damit lässt sich z. B. dem Kunden eine Vorschau zeigen.</translation>
-    </message>
-    <message>
-        <source>Pick a color for use in Tarnell. Left click to pick, press Escape to abort.</source>
-        <translation>Eine Farbe für Tarnell aufnehmen. Linksklick zum Aufnehmen, Esc zum Abbrechen.</translation>
-    </message>
-    <message>
-        <source>Change the viewport zoom level to the selected percentage</source>
-        <translation>Zoomstufe der Ansicht auf den gewählten Prozentwert setzen</translation>
-    </message>
-    <message>
-        <source>Set the viewport zoom level to 100%
-(each image pixel has the size of a screen pixel, &quot;1:1&quot;)</source>
-        <translation>Zoomstufe der Ansicht auf 100 % setzen
-(jedes Bildpixel ist so groß wie ein Bildschirmpixel, „1:1“)</translation>
-    </message>
-    <message>
-        <source>Fit</source>
-        <comment>Button in Navigator panel</comment>
-        <translation>Einpassen</translation>
-    </message>
-    <message>
-        <source>Fix the image into the viewport</source>
-        <translation>Bild in die Ansicht einpassen</translation>
-    </message>
-    <message>
-        <source>Move to change the viewport zoom level</source>
-        <translation>Verschieben, um die Zoomstufe der Ansicht zu ändern</translation>
-    </message>
-    <message>
         <source>All Supported Image Files</source>
         <translation>Alle unterstützten Bilddateien</translation>
     </message>
@@ -749,6 +708,50 @@ geladen.</translation>
 %1</source>
         <translation>Die LUT konnte nicht gespeichert werden unter
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>navigation_panel</name>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigator</translation>
+    </message>
+    <message>
+        <source>Change the background brightness of the viewport</source>
+        <translation>Helligkeit des Hintergrunds der Ansicht ändern</translation>
+    </message>
+    <message>
+        <source>Open the external view.
+The external view is a window that mirrors the viewport. It can be used e.g. to display a preview to the customer.</source>
+        <translation>Externe Ansicht öffnen.
+Die externe Ansicht ist ein Fenster, das die Ansicht spiegelt. Damit lässt sich z. B. dem Kunden eine Vorschau zeigen.</translation>
+    </message>
+    <message>
+        <source>Pick a color for use in Tarnell. Left click to pick, press Escape to abort.</source>
+        <translation>Eine Farbe für Tarnell aufnehmen. Linksklick zum Aufnehmen, Esc zum Abbrechen.</translation>
+    </message>
+    <message>
+        <source>Change the viewport zoom level to the selected percentage</source>
+        <translation>Zoomstufe der Ansicht auf den gewählten Prozentwert setzen</translation>
+    </message>
+    <message>
+        <source>Set the viewport zoom level to 100%
+(each image pixel has the size of a screen pixel, &quot;1:1&quot;)</source>
+        <translation>Zoomstufe der Ansicht auf 100 % setzen
+(jedes Bildpixel ist so groß wie ein Bildschirmpixel, „1:1“)</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Button in Navigator panel</comment>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Fix the image into the viewport</source>
+        <translation>Bild in die Ansicht einpassen</translation>
+    </message>
+    <message>
+        <source>Move to change the viewport zoom level</source>
+        <translation>Verschieben, um die Zoomstufe der Ansicht zu ändern</translation>
     </message>
 </context>
 <context>

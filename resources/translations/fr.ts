@@ -304,47 +304,6 @@ Raccourci : T</translation>
         <translation>Décalage vertical :</translation>
     </message>
     <message>
-        <source>Navigator</source>
-        <translation>Navigateur</translation>
-    </message>
-    <message>
-        <source>Change the background brightness of the viewport</source>
-        <translation>Modifier la luminosité du fond de la vue</translation>
-    </message>
-    <message>
-        <source>Open the external view.
-The external view is a window that mirrors the viewport. It can be used e.g. to display a preview to the customer.</source>
-        <translation>Ouvrir la vue externe.
-La vue externe est une fenêtre qui reproduit la vue. Elle sert par ex. à montrer un aperçu au client.</translation>
-    </message>
-    <message>
-        <source>Pick a color for use in Tarnell. Left click to pick, press Escape to abort.</source>
-        <translation>Prélever une couleur pour Tarnell. Clic gauche pour prélever, Échap pour annuler.</translation>
-    </message>
-    <message>
-        <source>Change the viewport zoom level to the selected percentage</source>
-        <translation>Régler le zoom de la vue sur le pourcentage choisi</translation>
-    </message>
-    <message>
-        <source>Set the viewport zoom level to 100%
-(each image pixel has the size of a screen pixel, &quot;1:1&quot;)</source>
-        <translation>Régler le zoom de la vue sur 100 %
-(chaque pixel de l&apos;image a la taille d&apos;un pixel de l&apos;écran, « 1:1 »)</translation>
-    </message>
-    <message>
-        <source>Fit</source>
-        <comment>Button in Navigator panel</comment>
-        <translation>Ajuster</translation>
-    </message>
-    <message>
-        <source>Fix the image into the viewport</source>
-        <translation>Ajuster l&apos;image à la vue</translation>
-    </message>
-    <message>
-        <source>Move to change the viewport zoom level</source>
-        <translation>Déplacer pour modifier le zoom de la vue</translation>
-    </message>
-    <message>
         <source>All Supported Image Files</source>
         <translation>Tous les fichiers image pris en charge</translation>
     </message>
@@ -749,6 +708,50 @@ d&apos;arrière-plan chargée.</translation>
 %1</source>
         <translation>Impossible d&apos;écrire la LUT dans
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>navigation_panel</name>
+    <message>
+        <source>Navigator</source>
+        <translation>Navigateur</translation>
+    </message>
+    <message>
+        <source>Change the background brightness of the viewport</source>
+        <translation>Modifier la luminosité du fond de la vue</translation>
+    </message>
+    <message>
+        <source>Open the external view.
+The external view is a window that mirrors the viewport. It can be used e.g. to display a preview to the customer.</source>
+        <translation>Ouvrir la vue externe.
+La vue externe est une fenêtre qui reproduit la vue. Elle sert par ex. à montrer un aperçu au client.</translation>
+    </message>
+    <message>
+        <source>Pick a color for use in Tarnell. Left click to pick, press Escape to abort.</source>
+        <translation>Prélever une couleur pour Tarnell. Clic gauche pour prélever, Échap pour annuler.</translation>
+    </message>
+    <message>
+        <source>Change the viewport zoom level to the selected percentage</source>
+        <translation>Régler le zoom de la vue sur le pourcentage choisi</translation>
+    </message>
+    <message>
+        <source>Set the viewport zoom level to 100%
+(each image pixel has the size of a screen pixel, &quot;1:1&quot;)</source>
+        <translation>Régler le zoom de la vue sur 100 %
+(chaque pixel de l&apos;image a la taille d&apos;un pixel de l&apos;écran, « 1:1 »)</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Button in Navigator panel</comment>
+        <translation>Ajuster</translation>
+    </message>
+    <message>
+        <source>Fix the image into the viewport</source>
+        <translation>Ajuster l&apos;image à la vue</translation>
+    </message>
+    <message>
+        <source>Move to change the viewport zoom level</source>
+        <translation>Déplacer pour modifier le zoom de la vue</translation>
     </message>
 </context>
 <context>

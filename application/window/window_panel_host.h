@@ -1,0 +1,21 @@
+#pragma once
+// The window as the panels' host: the few things a panel asks of the window
+// beyond the parts it is given, each done as the window does it itself. It
+// holds only the window; its members are defined in
+// main_window_panel_host.cpp.
+#include "panels/navigation_panel.h"
+
+class MainWindow;
+
+class window_panel_host final : public navigation_panel_host {
+public:
+    explicit window_panel_host(MainWindow& window) : window_(window) {}
+
+    // The navigation panel's.
+    void zoom(float percent) override;
+    void fit_main_view() override;
+    void pick_colour() override;
+
+private:
+    MainWindow& window_;
+};
