@@ -4,6 +4,7 @@
 // panels' own slots write at each change are not repeated here.
 class MainWindow;
 struct navigation_panel_controls;
+struct photo_panel_controls;
 class QSettings;
 namespace kiv {
 class widget_fold;
@@ -14,9 +15,9 @@ void read_navigation_panel_values(navigation_panel_controls& c, QSettings& store
 void write_background_panel_values(const MainWindow& w, QSettings& store);
 // The stored type is applied by clicking its button, as a user would.
 void read_background_panel_values(MainWindow& w, QSettings& store);
-void write_photo_panel_values(const MainWindow& w, QSettings& store);
+void write_photo_panel_values(const photo_panel_controls& c, QSettings& store);
 // The scale and shift come back only with the last files (restore_photo_placement).
-void read_photo_panel_values(MainWindow& w, QSettings& store);
+void read_photo_panel_values(photo_panel_controls& c, QSettings& store);
 // The Save panel's (its fold is found by its object name).
 void write_save_panel_values(const MainWindow& w, QSettings& store);
 void read_save_panel_values(MainWindow& w, QSettings& store);

@@ -40,22 +40,22 @@ void read_background_panel_values(MainWindow& w, QSettings& s)
         button->click();
 }
 
-void write_photo_panel_values(const MainWindow& w, QSettings& s)
+void write_photo_panel_values(const photo_panel_controls& c, QSettings& s)
 {
-    if (w.photo_fold)
-        s.setValue("fold_photo", w.photo_fold->is_folded());
-    if (w.scale_dial)
+    if (c.photo_fold)
+        s.setValue("fold_photo", c.photo_fold->is_folded());
+    if (c.scale_dial)
         s.setValue("settings_file_last_scale",
-                   static_cast<int>(static_cast<float>(w.scale_dial->value() / 1000) * 10000));
-    if (w.shift_x_readout && w.shift_y_readout) {
-        s.setValue("settings_file_last_offset_x", w.shift_x_readout->text().toInt());
-        s.setValue("settings_file_last_offset_y", w.shift_y_readout->text().toInt());
+                   static_cast<int>(static_cast<float>(c.scale_dial->value() / 1000) * 10000));
+    if (c.shift_x_readout && c.shift_y_readout) {
+        s.setValue("settings_file_last_offset_x", c.shift_x_readout->text().toInt());
+        s.setValue("settings_file_last_offset_y", c.shift_y_readout->text().toInt());
     }
 }
 
-void read_photo_panel_values(MainWindow& w, QSettings& s)
+void read_photo_panel_values(photo_panel_controls& c, QSettings& s)
 {
     // The scale and shift come back only with the last files (restore_photo_placement).
-    if (w.photo_fold)
-        w.photo_fold->set_folded(s.value("fold_photo", false).toBool());
+    if (c.photo_fold)
+        c.photo_fold->set_folded(s.value("fold_photo", false).toBool());
 }

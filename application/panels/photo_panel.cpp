@@ -1,6 +1,5 @@
-// The photo panel: opening and stepping photos, the photo's placement over an
-// image background (shift arrows, scale dial, fit), the three toggles and the
-// colour look (open, remove, on/off, strength).
+#include "panels/photo_panel.h"
+#include "engine/keying_engine.h"
 #include "kiv/base/global_storage.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/checkbox.h"
@@ -10,12 +9,8 @@
 #include "kiv/widgets/widget_fold.h"
 #include "panels/dialog_settings.h"
 #include "panels/panel_rows.h"
-#include "window/kiv_graphics_view_external.h"
-#include "window/main_window.h"
-#include "window/window_shortcuts.h"
 #include "window/wrap_in_panel.h"
-#include "window/scene_image.h"
-#include "workflow/folder_listing.h"
+#include "workflow/photo_workflow.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -23,9 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -52,55 +45,25 @@ kiv_dial_text* dial_field(kiv_dial* dial, double min, double max)
 }
 
 // A toggle whose state is stored at every change, except under remote control.
-kiv::checkbox* stored_toggle(MainWindow& w, const QString& text, const QString& tip, const char* key, bool checked)
+kiv::checkbox* stored_toggle(QWidget& window, QSettings& settings, const QString& text, const QString& tip,
+                             const char* key, bool checked)
 {
     auto* box = new kiv::checkbox(text, nullptr, checked);
     box->setToolTip(tip);
-    QObject::connect(box, &QCheckBox::toggled, &w, [&w, key](bool on) {
+    QObject::connect(box, &QCheckBox::toggled, &window, [&settings, key](bool on) {
         if (!in_remote_mode())
-            w.settings.setValue(QLatin1String(key), on);
+            settings.setValue(QLatin1String(key), on);
     });
     return box;
 }
 
 } // namespace
 
-void MainWindow::set_photo_scale(float scale)
+void photo_panel::build(QVBoxLayout* column)
 {
-    save_settings();
-    if (!std::isfinite(scale) || !main_item)
-        return;
-    const float s = std::min(std::max(scale, 0.001f), 1000.0f);
-    const float o = main_item->photo_scale;
-    if (o == s)
-        return;
-    if (!engine().background_work || engine().preview.isNull() || engine().preview.width() <= 0)
-        return;
-    for (scene_image* item : {main_item, external_item})
-        if (item)
-            item->photo_scale = s;
-    // The drawn photo is vw x r wide at scale 1; moving its corner by half the
-    // change in size keeps its centre.
-    const float r = static_cast<float>(engine().background_work.width()) / static_cast<float>(engine().preview.width());
-    const float vw = static_cast<float>(engine().preview.width());
-    const float vh = static_cast<float>(engine().preview.height());
-    const int dx = (static_cast<int>(vw * o * r) - static_cast<int>(vw * s * r)) / 2;
-    const int dy = (static_cast<int>(vh * o * r) - static_cast<int>(vh * s * r)) / 2;
-    set_photo_shift(main_item->photo_shift + QPoint(dx, dy));
-    update_photo_offset();
-    if (auto* dial = dynamic_cast<kiv_dial*>(scale_dial))
-        dial->setValue_float(s * 100.0f);
-    if (shift_x_readout)
-        shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
-    if (shift_y_readout)
-        shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
-    refit_external_view();
-    update();
-}
-
-void MainWindow::add_photo_cell(QVBoxLayout* column)
-{
-    photo_fold = add_panel_cell(column, tr("Photo")).fold;
+    photo_panel_controls& c = controls_;
+    QSettings& settings = settings_;
+    kiv::widget_fold* photo_fold = c.photo_fold = add_panel_cell(column, tr("Photo")).fold;
 
     auto* shift_header = new kiv::label(tr("Shift"));
     shift_header->setAlignment(Qt::AlignCenter);
@@ -111,9 +74,10 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     photo_fold->insert_into_header_after_stretch(scale_header);
     shift_header->hide();
     scale_header->hide();
-    photo_shift_header = shift_header;
-    photo_scale_header = scale_header;
-    connect(photo_fold, &kiv::widget_fold::state_changed, this, [this](bool open) { display_shift_scale(open); });
+    c.photo_shift_header = shift_header;
+    c.photo_scale_header = scale_header;
+    QObject::connect(photo_fold, &kiv::widget_fold::state_changed, &window_,
+                     [this](bool open) { host_.show_placement_headers(open); });
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);
@@ -130,41 +94,19 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     auto* path = new kiv::lineedit(nullptr);
     path->setReadOnly(true);
     path->setFixedHeight(20);
-    photo_path_edit = path;
+    c.photo_path_edit = path;
     kiv::button_dark* previous = icon_button(":/images/icon_arrow_left.png", tr("Load previous photo (alphabetically)"));
     kiv::button_dark* next = icon_button(":/images/icon_arrow_right.png", tr("Load next photo (alphabetically)"));
     grid->addWidget(open, 0, 0);
     grid->addWidget(path, 0, 1);
     grid->addWidget(previous, 0, 2);
     grid->addWidget(next, 0, 3);
-    connect(open, &QPushButton::clicked, this, [this] {
-        if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
-            workflow().auto_save();
-        const QSize photo_size(engine().photo_rotated.width(), engine().photo_rotated.height());
-        const QSize mask_size(engine().mask_file.width, engine().mask_file.height);
-        QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
-        if (!QDir(start).exists())
-            start = pictures_folder();
-        const QString file = ask_image_file(this, tr("Open Photo"), start);
-        if (file.isEmpty())
-            return;
-        workflow().save_brush(false, QString());
-        const QString folder = QFileInfo(file).absolutePath() + "/";
-        workflow().add_newcomer_path_with_retry(folder, 10);
-        settings.setValue(QStringLiteral("path_photo"), folder);
-        workflow().load_photo(file, true, true, true);
-        if (QSize(engine().photo_rotated.width(), engine().photo_rotated.height()) != photo_size ||
-            QSize(engine().mask_file.width, engine().mask_file.height) != mask_size)
-            QTimer::singleShot(0, this, [this] {
-                if (navigation_fit_button)
-                    navigation_fit_button->click();
-            });
-        workflow().refresh_detect_newcomer_list();
-    });
-    previous_photo_button = previous;
-    next_photo_button = next;
-    connect(previous, &QPushButton::clicked, this, [this] { workflow().photo_previous(true, true, true, true); });
-    connect(next, &QPushButton::clicked, this, [this] { workflow().photo_next(true, true, true, true); });
+    QObject::connect(open, &QPushButton::clicked, &window_, [this] { open_photo_file(); });
+    c.previous_photo_button = previous;
+    c.next_photo_button = next;
+    QObject::connect(previous, &QPushButton::clicked, &window_,
+                     [this] { workflow_.photo_previous(true, true, true, true); });
+    QObject::connect(next, &QPushButton::clicked, &window_, [this] { workflow_.photo_next(true, true, true, true); });
 
     const QString shift_tip = tr("Shift foreground image relative to the background image");
     const struct {
@@ -177,23 +119,9 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     for (int i = 0; i < 4; ++i) {
         kiv::button_dark* b = icon_button(arrows[i].icon, shift_tip);
         grid->addWidget(b, 0, 5 + i);
-        photo_placement_controls.push_back(b);
+        c.photo_placement_controls.push_back(b);
         const QPoint direction = arrows[i].direction;
-        connect(b, &QPushButton::clicked, this, [this, direction] {
-            if (!main_item)
-                return;
-            set_photo_shift(main_item->photo_shift + direction * shift_value());
-            update_photo_offset();
-            if (direction.y() != 0 && shift_y_readout)
-                shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
-            if (direction.x() != 0 && shift_x_readout)
-                shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
-            save_settings();
-            if (engine().view_mode == 4)
-                engine().update_images();
-            refit_external_view();
-            update();
-        });
+        QObject::connect(b, &QPushButton::clicked, &window_, [this, direction] { host_.shift_photo(direction); });
     }
 
     // Row 1: the read-outs around the fit button.
@@ -204,47 +132,47 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     auto* x_label = new kiv::label(QStringLiteral("0"));
     y_label->setAlignment(Qt::AlignCenter);
     x_label->setAlignment(Qt::AlignCenter);
-    shift_y_readout = y_label;
-    shift_x_readout = x_label;
+    c.shift_y_readout = y_label;
+    c.shift_x_readout = x_label;
     kiv::button_dark* fit = icon_button(":/images/icon_undo_small.png",
                                         tr("Fit the foreground image into the background image"));
     fit->setFixedSize(17, 17);
-    connect(fit, &QPushButton::clicked, this, [this] {
-        set_photo_scale(1.0f);
-        reset_photo_alignment();
-        if (engine().view_mode == 4)
-            engine().update_images();
+    QObject::connect(fit, &QPushButton::clicked, &window_, [this] {
+        host_.set_photo_scale(1.0f);
+        host_.reset_photo_alignment();
+        if (engine_.view_mode == 4)
+            engine_.update_images();
     });
     readouts->addWidget(y_label, 1);
     readouts->addWidget(fit, 0, Qt::AlignTop);
     readouts->addWidget(x_label, 1);
     grid->addLayout(readouts, 1, 5, 1, 4, Qt::AlignTop);
-    photo_placement_controls.insert(photo_placement_controls.end(), {y_label, x_label, fit});
+    c.photo_placement_controls.insert(c.photo_placement_controls.end(), {y_label, x_label, fit});
 
     // Rows 2 and 3: the toggles and the colour look.
     const bool remote = in_remote_mode();
     kiv::checkbox* newcomer = stored_toggle(
-        *this, tr("Detect Newcomer"),
+        window_, settings, tr("Detect Newcomer"),
         tr("Automatically open new images when they appear in the folder of the currently loaded photo.\nAll current "
            "settings will be transferred to the new photo."),
         "detect_newcomer", remote || settings.value(QStringLiteral("detect_newcomer"), false).toBool());
-    connect(newcomer, &QCheckBox::toggled, this, [this](bool on) {
+    QObject::connect(newcomer, &QCheckBox::toggled, &window_, [this](bool on) {
         if (on)
-            workflow().refresh_detect_newcomer_list();
+            workflow_.refresh_detect_newcomer_list();
     });
-    kiv::checkbox* save = stored_toggle(*this, tr("Auto Save"),
+    kiv::checkbox* save = stored_toggle(window_, settings, tr("Auto Save"),
                                         tr("Automatically save the composite image before loading a new photo"),
                                         "auto_save", !remote && settings.value(QStringLiteral("auto_save"), false).toBool());
     kiv::checkbox* orientation =
-        stored_toggle(*this, tr("Ignore orientation"), tr("Ignore orientation the photo was taken with when loading it."),
+        stored_toggle(window_, settings, tr("Ignore orientation"), tr("Ignore orientation the photo was taken with when loading it."),
                       "ignore_orientation", settings.value(QStringLiteral("ignore_orientation"), false).toBool());
-    connect(orientation, &QCheckBox::toggled, this, [this] {
-        if (engine().view_mode == 4)
-            engine().update_images();
+    QObject::connect(orientation, &QCheckBox::toggled, &window_, [this] {
+        if (engine_.view_mode == 4)
+            engine_.update_images();
     });
-    toggle_detect_newcomer = newcomer;
-    toggle_auto_save = save;
-    toggle_ignore_orientation = orientation;
+    c.toggle_detect_newcomer = newcomer;
+    c.toggle_auto_save = save;
+    c.toggle_ignore_orientation = orientation;
     auto* row2 = new QHBoxLayout;
     row2->setContentsMargins(0, 0, 0, 0);
     row2->setSpacing(8);
@@ -263,45 +191,33 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     auto* look_path = new kiv::lineedit(nullptr);
     look_path->setReadOnly(true);
     look_path->setFixedHeight(20);
-    lut_path_edit = look_path;
+    c.lut_path_edit = look_path;
     kiv::button_dark* remove_look = icon_button(":/images/icon_undo.png", tr("Remove loaded lookup table"));
-    lut_remove_button = remove_look;
+    c.lut_remove_button = remove_look;
     kiv::button_dark* enabled = make_panel_icon_button(":/images/icon_eye_disabled.png", true, true);
     enabled->set_multicolor_checked_icon(":/images/icon_eye.png", -1, -1, 0xFFF0F0F0u, 0xFF818885u);
     enabled->set_style(false, false, false, true);
     enabled->setToolTip(tr("Enable/Disable loaded lookup table"));
     enabled->setChecked(!settings.value(QStringLiteral("lut_disabled"), false).toBool());
-    engine().lut_disabled = !enabled->isChecked();
-    lut_enabled_toggle = enabled;
+    engine_.lut_disabled = !enabled->isChecked();
+    c.lut_enabled_toggle = enabled;
     look->addWidget(open_look, 1, 1);
     look->addWidget(look_path, 1, 2);
     look->addWidget(remove_look, 1, 3);
     look->addWidget(enabled, 1, 4);
     grid->addLayout(look, 3, 0, 1, 9, Qt::AlignTop | Qt::AlignHCenter);
-    connect(open_look, &QPushButton::clicked, this, [this] {
-        QString start = settings.value(QStringLiteral("path_lut"), QString()).toString();
-        if (start.isEmpty())
-            start = settings.value(QStringLiteral("photo_path"), pictures_folder()).toString();
-        const QString file = QFileDialog::getOpenFileName(this, tr("Open Lookup Table"), start + "dummy.file",
-                                                          QStringLiteral("LUT Files (*.cube *.3dl *.kivlut)"));
-        QCoreApplication::processEvents();
-        if (file.isEmpty())
-            return;
-        settings.setValue(QStringLiteral("path_lut"), file);
-        engine().load_lut(file);
-        engine().update_images();
+    QObject::connect(open_look, &QPushButton::clicked, &window_, [this] { open_look_file(); });
+    QObject::connect(remove_look, &QPushButton::clicked, &window_, [this] {
+        controls_.lut_path_edit->clear();
+        engine_.lut_file = kiv::lut_source();
+        engine_.lut.set_identity();
+        engine_.calc_lut_full();
+        engine_.update_images();
     });
-    connect(remove_look, &QPushButton::clicked, this, [this] {
-        lut_path_edit->clear();
-        engine().lut_file = kiv::lut_source();
-        engine().lut.set_identity();
-        engine().calc_lut_full();
-        engine().update_images();
-    });
-    connect(enabled, &QPushButton::clicked, this, [this](bool checked) {
-        engine().lut_disabled = !checked;
-        settings.setValue(QStringLiteral("lut_disabled"), engine().lut_disabled);
-        engine().update_images();
+    QObject::connect(enabled, &QPushButton::clicked, &window_, [this](bool checked) {
+        engine_.lut_disabled = !checked;
+        settings_.setValue(QStringLiteral("lut_disabled"), engine_.lut_disabled);
+        engine_.update_images();
     });
 
     // Column 9: the scale and strength dials.
@@ -311,17 +227,17 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     kiv_dial_text* scale_edit = dial_field(scale, 1, 1000);
     set_dial_raster(scale);
     scale->value_changed_hook = [this](float v) {
-        set_photo_scale(v / 100.0f);
-        if (engine().view_mode == 4)
-            engine().update_images();
+        host_.set_photo_scale(v / 100.0f);
+        if (engine_.view_mode == 4)
+            engine_.update_images();
     };
-    scale_dial = scale;
+    c.scale_dial = scale;
     auto* scale_box = new QVBoxLayout;
     scale_box->setSpacing(4);
     scale_box->addWidget(scale, 0, Qt::AlignHCenter);
     scale_box->addWidget(scale_edit);
     grid->addLayout(scale_box, 0, 9, 3, 1);
-    photo_placement_controls.insert(photo_placement_controls.end(), {scale, scale_edit});
+    c.photo_placement_controls.insert(c.photo_placement_controls.end(), {scale, scale_edit});
 
     auto* strength = new kiv_dial(0, 100, 100);
     strength->setFixedSize(39, 41);
@@ -329,11 +245,11 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     kiv_dial_text* strength_edit = dial_field(strength, 0, 100);
     set_dial_raster(strength);
     strength->value_changed_hook = [this](float) {
-        if (lut_enabled_toggle && !lut_enabled_toggle->isChecked())
-            lut_enabled_toggle->click();
-        engine().update_images();
+        if (controls_.lut_enabled_toggle && !controls_.lut_enabled_toggle->isChecked())
+            controls_.lut_enabled_toggle->click();
+        engine_.update_images();
     };
-    lut_intensity_dial = strength;
+    c.lut_intensity_dial = strength;
     auto* strength_box = new QVBoxLayout;
     strength_box->setSpacing(4);
     strength_box->addWidget(strength, 0, Qt::AlignHCenter);
@@ -351,6 +267,44 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     // takes its height from the rows it holds now, so they are counted
     // before they are hidden and have their room when they show.
     photo_fold->set_content_layout(grid);
-    for (QWidget* w : photo_placement_controls)
+    for (QWidget* w : c.photo_placement_controls)
         w->hide();
+}
+
+void photo_panel::open_photo_file()
+{
+    if (!settings_.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
+        workflow_.auto_save();
+    const QSize photo_size(engine_.photo_rotated.width(), engine_.photo_rotated.height());
+    const QSize mask_size(engine_.mask_file.width, engine_.mask_file.height);
+    QString start = settings_.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
+    if (!QDir(start).exists())
+        start = pictures_folder();
+    const QString file = ask_image_file(&window_, tr("Open Photo"), start);
+    if (file.isEmpty())
+        return;
+    workflow_.save_brush(false, QString());
+    const QString folder = QFileInfo(file).absolutePath() + "/";
+    workflow_.add_newcomer_path_with_retry(folder, 10);
+    settings_.setValue(QStringLiteral("path_photo"), folder);
+    workflow_.load_photo(file, true, true, true);
+    if (QSize(engine_.photo_rotated.width(), engine_.photo_rotated.height()) != photo_size ||
+        QSize(engine_.mask_file.width, engine_.mask_file.height) != mask_size)
+        host_.refit_views_soon();
+    workflow_.refresh_detect_newcomer_list();
+}
+
+void photo_panel::open_look_file()
+{
+    QString start = settings_.value(QStringLiteral("path_lut"), QString()).toString();
+    if (start.isEmpty())
+        start = settings_.value(QStringLiteral("photo_path"), pictures_folder()).toString();
+    const QString file = QFileDialog::getOpenFileName(&window_, tr("Open Lookup Table"), start + "dummy.file",
+                                                      QStringLiteral("LUT Files (*.cube *.3dl *.kivlut)"));
+    QCoreApplication::processEvents();
+    if (file.isEmpty())
+        return;
+    settings_.setValue(QStringLiteral("path_lut"), file);
+    engine_.load_lut(file);
+    engine_.update_images();
 }

@@ -199,7 +199,7 @@ void MainWindow::build_panel_column()
     body_layout->add(panel_scroll_area, p::column_width(410));
 
     navigation_cell.build(panel_column);
-    add_photo_cell(panel_column);
+    photo_cell.build(panel_column);
     add_mask_cell(panel_column);
     add_background_cell(panel_column);
     add_modifications_cell(panel_column);

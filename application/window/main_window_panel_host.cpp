@@ -1,7 +1,11 @@
 // What the panels ask of the window (window_panel_host).
 #include "kiv/widgets/colorpicker.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include "window/window_panel_host.h"
+#include "window/window_shortcuts.h"
+#include <QLabel>
+#include <QTimer>
 
 void window_panel_host::zoom(float percent)
 {
@@ -20,4 +24,45 @@ void window_panel_host::pick_colour()
     window_.colour_picker->show_overlay(true);
     if (!window_.colour_picker->is_picking())
         window_.colour_picker->pick(5);
+}
+
+void window_panel_host::set_photo_scale(float scale)
+{
+    window_.set_photo_scale(scale);
+}
+
+void window_panel_host::shift_photo(QPoint direction)
+{
+    MainWindow& w = window_;
+    if (!w.main_item)
+        return;
+    w.set_photo_shift(w.main_item->photo_shift + direction * shift_value());
+    w.update_photo_offset();
+    if (direction.y() != 0 && w.shift_y_readout)
+        w.shift_y_readout->setText(QString::number(w.main_item->photo_shift.y()));
+    if (direction.x() != 0 && w.shift_x_readout)
+        w.shift_x_readout->setText(QString::number(w.main_item->photo_shift.x()));
+    w.save_settings();
+    if (w.engine().view_mode == 4)
+        w.engine().update_images();
+    w.refit_external_view();
+    w.update();
+}
+
+void window_panel_host::reset_photo_alignment()
+{
+    window_.reset_photo_alignment();
+}
+
+void window_panel_host::show_placement_headers(bool fold_open)
+{
+    window_.display_shift_scale(fold_open);
+}
+
+void window_panel_host::refit_views_soon()
+{
+    QTimer::singleShot(0, &window_, [this] {
+        if (window_.navigation_fit_button)
+            window_.navigation_fit_button->click();
+    });
 }

@@ -1,11 +1,15 @@
-// The window's scenes, scene items and views.
+// The window's scenes, scene items and views, and the photo's place on the
+// background.
+#include "kiv/widgets/dial.h"
 #include "window/external_display.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
 
 // The main scene with main_item and main_view (added to the column with
 // stretch 1 when one is given), and the hidden external window on its own
@@ -62,4 +66,37 @@ void MainWindow::set_photo_shift(QPoint shift)
     for (scene_image* item : {main_item, external_item})
         if (item)
             item->photo_shift = shift;
+}
+
+void MainWindow::set_photo_scale(float scale)
+{
+    save_settings();
+    if (!std::isfinite(scale) || !main_item)
+        return;
+    const float s = std::min(std::max(scale, 0.001f), 1000.0f);
+    const float o = main_item->photo_scale;
+    if (o == s)
+        return;
+    if (!engine().background_work || engine().preview.isNull() || engine().preview.width() <= 0)
+        return;
+    for (scene_image* item : {main_item, external_item})
+        if (item)
+            item->photo_scale = s;
+    // The drawn photo is vw x r wide at scale 1; moving its corner by half the
+    // change in size keeps its centre.
+    const float r = static_cast<float>(engine().background_work.width()) / static_cast<float>(engine().preview.width());
+    const float vw = static_cast<float>(engine().preview.width());
+    const float vh = static_cast<float>(engine().preview.height());
+    const int dx = (static_cast<int>(vw * o * r) - static_cast<int>(vw * s * r)) / 2;
+    const int dy = (static_cast<int>(vh * o * r) - static_cast<int>(vh * s * r)) / 2;
+    set_photo_shift(main_item->photo_shift + QPoint(dx, dy));
+    update_photo_offset();
+    if (auto* dial = dynamic_cast<kiv_dial*>(scale_dial))
+        dial->setValue_float(s * 100.0f);
+    if (shift_x_readout)
+        shift_x_readout->setText(QString::number(main_item->photo_shift.x()));
+    if (shift_y_readout)
+        shift_y_readout->setText(QString::number(main_item->photo_shift.y()));
+    refit_external_view();
+    update();
 }

@@ -4,10 +4,11 @@
 // holds only the window; its members are defined in
 // main_window_panel_host.cpp.
 #include "panels/navigation_panel.h"
+#include "panels/photo_panel.h"
 
 class MainWindow;
 
-class window_panel_host final : public navigation_panel_host {
+class window_panel_host final : public navigation_panel_host, public photo_panel_host {
 public:
     explicit window_panel_host(MainWindow& window) : window_(window) {}
 
@@ -15,6 +16,13 @@ public:
     void zoom(float percent) override;
     void fit_main_view() override;
     void pick_colour() override;
+
+    // The photo panel's.
+    void set_photo_scale(float scale) override;
+    void shift_photo(QPoint direction) override;
+    void reset_photo_alignment() override;
+    void show_placement_headers(bool fold_open) override;
+    void refit_views_soon() override;
 
 private:
     MainWindow& window_;

@@ -308,96 +308,6 @@ Tastenkürzel: T</translation>
         <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
-        <source>Photo</source>
-        <translation>Foto</translation>
-    </message>
-    <message>
-        <source>Shift</source>
-        <translation>Versatz</translation>
-    </message>
-    <message>
-        <source>Scale</source>
-        <translation>Skalierung</translation>
-    </message>
-    <message>
-        <source>Load a photo. This is the photo taken with a regular lighting setup.</source>
-        <translation>Foto laden. Das ist das Foto, das mit der normalen Beleuchtung aufgenommen wurde.</translation>
-    </message>
-    <message>
-        <source>Load previous photo (alphabetically)</source>
-        <translation>Vorheriges Foto laden (alphabetisch)</translation>
-    </message>
-    <message>
-        <source>Load next photo (alphabetically)</source>
-        <translation>Nächstes Foto laden (alphabetisch)</translation>
-    </message>
-    <message>
-        <source>Open Photo</source>
-        <translation>Foto öffnen</translation>
-    </message>
-    <message>
-        <source>Shift foreground image relative to the background image</source>
-        <translation>Vordergrundbild gegenüber dem Hintergrundbild verschieben</translation>
-    </message>
-    <message>
-        <source>Fit the foreground image into the background image</source>
-        <translation>Vordergrundbild in das Hintergrundbild einpassen</translation>
-    </message>
-    <message>
-        <source>Detect Newcomer</source>
-        <translation>Neue Fotos öffnen</translation>
-    </message>
-    <message>
-        <source>Automatically open new images when they appear in the folder of the currently loaded photo.
-All current settings will be transferred to the new photo.</source>
-        <translation>Neue Bilder automatisch öffnen, sobald sie im Ordner des geladenen Fotos erscheinen.
-Alle aktuellen Einstellungen werden auf das neue Foto übertragen.</translation>
-    </message>
-    <message>
-        <source>Auto Save</source>
-        <translation>Auto-Speichern</translation>
-    </message>
-    <message>
-        <source>Automatically save the composite image before loading a new photo</source>
-        <translation>Komposition vor dem Laden eines neuen Fotos automatisch speichern</translation>
-    </message>
-    <message>
-        <source>Ignore orientation</source>
-        <translation>Ausrichtung ignorieren</translation>
-    </message>
-    <message>
-        <source>Ignore orientation the photo was taken with when loading it.</source>
-        <translation>Beim Laden die Ausrichtung ignorieren, mit der das Foto aufgenommen wurde.</translation>
-    </message>
-    <message>
-        <source>LUT:</source>
-        <translation>LUT:</translation>
-    </message>
-    <message>
-        <source>Load a lookup table with will be applied to the foreground image</source>
-        <translation>LUT laden, die auf das Vordergrundbild angewendet wird</translation>
-    </message>
-    <message>
-        <source>Remove loaded lookup table</source>
-        <translation>Geladene LUT entfernen</translation>
-    </message>
-    <message>
-        <source>Enable/Disable loaded lookup table</source>
-        <translation>Geladene LUT ein-/ausschalten</translation>
-    </message>
-    <message>
-        <source>Open Lookup Table</source>
-        <translation>LUT öffnen</translation>
-    </message>
-    <message>
-        <source>Scale foreground image relative to the background image</source>
-        <translation>Vordergrundbild gegenüber dem Hintergrundbild skalieren</translation>
-    </message>
-    <message>
-        <source>Adjust lookup table intensity</source>
-        <translation>Stärke der LUT einstellen</translation>
-    </message>
-    <message>
         <source>px</source>
         <translation>px</translation>
     </message>
@@ -767,6 +677,99 @@ Die externe Ansicht ist ein Fenster, das die Ansicht spiegelt. Damit lässt sich
     <message>
         <source>The output postfix must not contain control characters.</source>
         <translation>Das Ausgabesuffix darf keine Steuerzeichen enthalten.</translation>
+    </message>
+</context>
+<context>
+    <name>photo_panel</name>
+    <message>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Versatz</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Skalierung</translation>
+    </message>
+    <message>
+        <source>Load a photo. This is the photo taken with a regular lighting setup.</source>
+        <translation>Foto laden. Das ist das Foto, das mit der normalen Beleuchtung aufgenommen wurde.</translation>
+    </message>
+    <message>
+        <source>Load previous photo (alphabetically)</source>
+        <translation>Vorheriges Foto laden (alphabetisch)</translation>
+    </message>
+    <message>
+        <source>Load next photo (alphabetically)</source>
+        <translation>Nächstes Foto laden (alphabetisch)</translation>
+    </message>
+    <message>
+        <source>Shift foreground image relative to the background image</source>
+        <translation>Vordergrundbild gegenüber dem Hintergrundbild verschieben</translation>
+    </message>
+    <message>
+        <source>Fit the foreground image into the background image</source>
+        <translation>Vordergrundbild in das Hintergrundbild einpassen</translation>
+    </message>
+    <message>
+        <source>Detect Newcomer</source>
+        <translation>Neue Fotos öffnen</translation>
+    </message>
+    <message>
+        <source>Automatically open new images when they appear in the folder of the currently loaded photo.
+All current settings will be transferred to the new photo.</source>
+        <translation>Neue Bilder automatisch öffnen, sobald sie im Ordner des geladenen Fotos erscheinen.
+Alle aktuellen Einstellungen werden auf das neue Foto übertragen.</translation>
+    </message>
+    <message>
+        <source>Auto Save</source>
+        <translation>Auto-Speichern</translation>
+    </message>
+    <message>
+        <source>Automatically save the composite image before loading a new photo</source>
+        <translation>Komposition vor dem Laden eines neuen Fotos automatisch speichern</translation>
+    </message>
+    <message>
+        <source>Ignore orientation</source>
+        <translation>Ausrichtung ignorieren</translation>
+    </message>
+    <message>
+        <source>Ignore orientation the photo was taken with when loading it.</source>
+        <translation>Beim Laden die Ausrichtung ignorieren, mit der das Foto aufgenommen wurde.</translation>
+    </message>
+    <message>
+        <source>LUT:</source>
+        <translation>LUT:</translation>
+    </message>
+    <message>
+        <source>Load a lookup table with will be applied to the foreground image</source>
+        <translation>LUT laden, die auf das Vordergrundbild angewendet wird</translation>
+    </message>
+    <message>
+        <source>Remove loaded lookup table</source>
+        <translation>Geladene LUT entfernen</translation>
+    </message>
+    <message>
+        <source>Enable/Disable loaded lookup table</source>
+        <translation>Geladene LUT ein-/ausschalten</translation>
+    </message>
+    <message>
+        <source>Scale foreground image relative to the background image</source>
+        <translation>Vordergrundbild gegenüber dem Hintergrundbild skalieren</translation>
+    </message>
+    <message>
+        <source>Adjust lookup table intensity</source>
+        <translation>Stärke der LUT einstellen</translation>
+    </message>
+    <message>
+        <source>Open Photo</source>
+        <translation>Foto öffnen</translation>
+    </message>
+    <message>
+        <source>Open Lookup Table</source>
+        <translation>LUT öffnen</translation>
     </message>
 </context>
 <context>

@@ -308,96 +308,6 @@ Raccourci : T</translation>
         <translation>Tous les fichiers image pris en charge</translation>
     </message>
     <message>
-        <source>Photo</source>
-        <translation>Photo</translation>
-    </message>
-    <message>
-        <source>Shift</source>
-        <translation>Décalage</translation>
-    </message>
-    <message>
-        <source>Scale</source>
-        <translation>Échelle</translation>
-    </message>
-    <message>
-        <source>Load a photo. This is the photo taken with a regular lighting setup.</source>
-        <translation>Charger une photo. C&apos;est la photo prise avec l&apos;éclairage normal.</translation>
-    </message>
-    <message>
-        <source>Load previous photo (alphabetically)</source>
-        <translation>Charger la photo précédente (ordre alphabétique)</translation>
-    </message>
-    <message>
-        <source>Load next photo (alphabetically)</source>
-        <translation>Charger la photo suivante (ordre alphabétique)</translation>
-    </message>
-    <message>
-        <source>Open Photo</source>
-        <translation>Ouvrir une photo</translation>
-    </message>
-    <message>
-        <source>Shift foreground image relative to the background image</source>
-        <translation>Décaler l&apos;image de premier plan par rapport à l&apos;image d&apos;arrière-plan</translation>
-    </message>
-    <message>
-        <source>Fit the foreground image into the background image</source>
-        <translation>Ajuster l&apos;image de premier plan à l&apos;image d&apos;arrière-plan</translation>
-    </message>
-    <message>
-        <source>Detect Newcomer</source>
-        <translation>Ouvrir les nouvelles photos</translation>
-    </message>
-    <message>
-        <source>Automatically open new images when they appear in the folder of the currently loaded photo.
-All current settings will be transferred to the new photo.</source>
-        <translation>Ouvrir automatiquement les nouvelles images dès qu&apos;elles apparaissent dans le dossier de la photo chargée.
-Tous les réglages actuels sont appliqués à la nouvelle photo.</translation>
-    </message>
-    <message>
-        <source>Auto Save</source>
-        <translation>Sauvegarde auto</translation>
-    </message>
-    <message>
-        <source>Automatically save the composite image before loading a new photo</source>
-        <translation>Enregistrer automatiquement la composition avant de charger une nouvelle photo</translation>
-    </message>
-    <message>
-        <source>Ignore orientation</source>
-        <translation>Ignorer l&apos;orientation</translation>
-    </message>
-    <message>
-        <source>Ignore orientation the photo was taken with when loading it.</source>
-        <translation>Ignorer au chargement l&apos;orientation avec laquelle la photo a été prise.</translation>
-    </message>
-    <message>
-        <source>LUT:</source>
-        <translation>LUT :</translation>
-    </message>
-    <message>
-        <source>Load a lookup table with will be applied to the foreground image</source>
-        <translation>Charger une LUT à appliquer à l&apos;image de premier plan</translation>
-    </message>
-    <message>
-        <source>Remove loaded lookup table</source>
-        <translation>Retirer la LUT chargée</translation>
-    </message>
-    <message>
-        <source>Enable/Disable loaded lookup table</source>
-        <translation>Activer/désactiver la LUT chargée</translation>
-    </message>
-    <message>
-        <source>Open Lookup Table</source>
-        <translation>Ouvrir une LUT</translation>
-    </message>
-    <message>
-        <source>Scale foreground image relative to the background image</source>
-        <translation>Mettre l&apos;image de premier plan à l&apos;échelle par rapport à l&apos;image d&apos;arrière-plan</translation>
-    </message>
-    <message>
-        <source>Adjust lookup table intensity</source>
-        <translation>Régler l&apos;intensité de la LUT</translation>
-    </message>
-    <message>
         <source>px</source>
         <translation>px</translation>
     </message>
@@ -767,6 +677,99 @@ La vue externe est une fenêtre qui reproduit la vue. Elle sert par ex. à montr
     <message>
         <source>The output postfix must not contain control characters.</source>
         <translation>Le suffixe de sortie ne doit pas contenir de caractères de contrôle.</translation>
+    </message>
+</context>
+<context>
+    <name>photo_panel</name>
+    <message>
+        <source>Photo</source>
+        <translation>Photo</translation>
+    </message>
+    <message>
+        <source>Shift</source>
+        <translation>Décalage</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Échelle</translation>
+    </message>
+    <message>
+        <source>Load a photo. This is the photo taken with a regular lighting setup.</source>
+        <translation>Charger une photo. C&apos;est la photo prise avec l&apos;éclairage normal.</translation>
+    </message>
+    <message>
+        <source>Load previous photo (alphabetically)</source>
+        <translation>Charger la photo précédente (ordre alphabétique)</translation>
+    </message>
+    <message>
+        <source>Load next photo (alphabetically)</source>
+        <translation>Charger la photo suivante (ordre alphabétique)</translation>
+    </message>
+    <message>
+        <source>Shift foreground image relative to the background image</source>
+        <translation>Décaler l&apos;image de premier plan par rapport à l&apos;image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Fit the foreground image into the background image</source>
+        <translation>Ajuster l&apos;image de premier plan à l&apos;image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Detect Newcomer</source>
+        <translation>Ouvrir les nouvelles photos</translation>
+    </message>
+    <message>
+        <source>Automatically open new images when they appear in the folder of the currently loaded photo.
+All current settings will be transferred to the new photo.</source>
+        <translation>Ouvrir automatiquement les nouvelles images dès qu&apos;elles apparaissent dans le dossier de la photo chargée.
+Tous les réglages actuels sont appliqués à la nouvelle photo.</translation>
+    </message>
+    <message>
+        <source>Auto Save</source>
+        <translation>Sauvegarde auto</translation>
+    </message>
+    <message>
+        <source>Automatically save the composite image before loading a new photo</source>
+        <translation>Enregistrer automatiquement la composition avant de charger une nouvelle photo</translation>
+    </message>
+    <message>
+        <source>Ignore orientation</source>
+        <translation>Ignorer l&apos;orientation</translation>
+    </message>
+    <message>
+        <source>Ignore orientation the photo was taken with when loading it.</source>
+        <translation>Ignorer au chargement l&apos;orientation avec laquelle la photo a été prise.</translation>
+    </message>
+    <message>
+        <source>LUT:</source>
+        <translation>LUT :</translation>
+    </message>
+    <message>
+        <source>Load a lookup table with will be applied to the foreground image</source>
+        <translation>Charger une LUT à appliquer à l&apos;image de premier plan</translation>
+    </message>
+    <message>
+        <source>Remove loaded lookup table</source>
+        <translation>Retirer la LUT chargée</translation>
+    </message>
+    <message>
+        <source>Enable/Disable loaded lookup table</source>
+        <translation>Activer/désactiver la LUT chargée</translation>
+    </message>
+    <message>
+        <source>Scale foreground image relative to the background image</source>
+        <translation>Mettre l&apos;image de premier plan à l&apos;échelle par rapport à l&apos;image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Adjust lookup table intensity</source>
+        <translation>Régler l&apos;intensité de la LUT</translation>
+    </message>
+    <message>
+        <source>Open Photo</source>
+        <translation>Ouvrir une photo</translation>
+    </message>
+    <message>
+        <source>Open Lookup Table</source>
+        <translation>Ouvrir une LUT</translation>
     </message>
 </context>
 <context>
