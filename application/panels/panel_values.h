@@ -3,6 +3,7 @@
 // values (save_settings), read back at start (restore_settings). Keys the
 // panels' own slots write at each change are not repeated here.
 class MainWindow;
+struct background_panel_controls;
 struct navigation_panel_controls;
 struct photo_panel_controls;
 class QSettings;
@@ -12,9 +13,10 @@ class widget_fold;
 
 void write_navigation_panel_values(const navigation_panel_controls& c, QSettings& store);
 void read_navigation_panel_values(navigation_panel_controls& c, QSettings& store);
-void write_background_panel_values(const MainWindow& w, QSettings& store);
+// type: the main view's background type (0 transparent, 1 white, 2 black, 3 image).
+void write_background_panel_values(const background_panel_controls& c, int type, QSettings& store);
 // The stored type is applied by clicking its button, as a user would.
-void read_background_panel_values(MainWindow& w, QSettings& store);
+void read_background_panel_values(background_panel_controls& c, QSettings& store);
 void write_photo_panel_values(const photo_panel_controls& c, QSettings& store);
 // The scale and shift come back only with the last files (restore_photo_placement).
 void read_photo_panel_values(photo_panel_controls& c, QSettings& store);

@@ -2,10 +2,10 @@
 // keeps between runs (the toggles store themselves at each change).
 #include "kiv/widgets/widget_fold.h"
 #include "kiv/widgets/dial.h"
+#include "panels/panel_controls.h"
 #include "panels/panel_values.h"
-#include "window/main_window.h"
-#include "window/scene_image.h"
 #include <QLabel>
+#include <QSettings>
 
 void write_navigation_panel_values(const navigation_panel_controls& c, QSettings& s)
 {
@@ -22,20 +22,20 @@ void read_navigation_panel_values(navigation_panel_controls& c, QSettings& s)
         c.navigation_fold->set_folded(s.value("fold_navigator", false).toBool());
 }
 
-void write_background_panel_values(const MainWindow& w, QSettings& s)
+void write_background_panel_values(const background_panel_controls& c, int type, QSettings& s)
 {
-    s.setValue("background_type", w.main_view_background_type());
-    if (w.background_fold)
-        s.setValue("fold_background", w.background_fold->is_folded());
+    s.setValue("background_type", type);
+    if (c.background_fold)
+        s.setValue("fold_background", c.background_fold->is_folded());
 }
 
-void read_background_panel_values(MainWindow& w, QSettings& s)
+void read_background_panel_values(background_panel_controls& c, QSettings& s)
 {
-    if (w.background_fold)
-        w.background_fold->set_folded(s.value("fold_background", false).toBool());
+    if (c.background_fold)
+        c.background_fold->set_folded(s.value("fold_background", false).toBool());
     // The stored type is applied by clicking its button, as a user would.
     const int type = s.value("background_type", 0).toInt();
-    QAbstractButton* button = w.background_type_buttons[type >= 0 && type <= 2 ? type : 3];
+    QAbstractButton* button = c.background_type_buttons[type >= 0 && type <= 2 ? type : 3];
     if (button)
         button->click();
 }

@@ -15,6 +15,7 @@
 #include "kiv/ui/main_window.h"
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
+#include "panels/background_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
 #include "panels/panel_controls.h"
@@ -208,7 +209,6 @@ public:
     // The photo's scale over an image background, for both scene items,
     // keeping the photo's centre; held within 0.001 .. 1000.
     void set_photo_scale(float scale) final;
-    void add_background_cell(QVBoxLayout* column);
     // Background type buttons: 0 transparent, 1 white, 2 black, 3 image.
     void background_type_clicked(int type);
 
@@ -252,5 +252,6 @@ public:
     window_panel_host panel_host{*this};
     navigation_panel navigation_cell{*this, *this, *this, panel_host};
     photo_panel photo_cell{*this, keying, flow, settings, *this, panel_host};
+    background_panel background_cell{*this, keying, settings, *this, panel_host};
     // (end of section)
 };

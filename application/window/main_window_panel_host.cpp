@@ -66,3 +66,23 @@ void window_panel_host::refit_views_soon()
             window_.navigation_fit_button->click();
     });
 }
+
+void window_panel_host::background_type_clicked(int type)
+{
+    window_.background_type_clicked(type);
+}
+
+void window_panel_host::open_background(const QString& path)
+{
+    window_.load_background(path, true, true);
+}
+
+void window_panel_host::background_previous()
+{
+    window_.background_previous();
+}
+
+void window_panel_host::background_next()
+{
+    window_.background_next();
+}

@@ -181,7 +181,7 @@ void MainWindow::save_settings()
         s.setValue("settings_file_last_background", background_path_edit->text());
     write_photo_panel_values(*this, s);
     write_save_panel_values(*this, s);
-    write_background_panel_values(*this, s);
+    write_background_panel_values(*this, main_view_background_type(), s);
     write_navigation_panel_values(*this, s);
     write_mask_panel_values(*this, s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it

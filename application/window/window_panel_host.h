@@ -3,12 +3,15 @@
 // beyond the parts it is given, each done as the window does it itself. It
 // holds only the window; its members are defined in
 // main_window_panel_host.cpp.
+#include "panels/background_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
 
 class MainWindow;
 
-class window_panel_host final : public navigation_panel_host, public photo_panel_host {
+class window_panel_host final : public navigation_panel_host,
+                                public photo_panel_host,
+                                public background_panel_host {
 public:
     explicit window_panel_host(MainWindow& window) : window_(window) {}
 
@@ -23,6 +26,12 @@ public:
     void reset_photo_alignment() override;
     void show_placement_headers(bool fold_open) override;
     void refit_views_soon() override;
+
+    // The background panel's.
+    void background_type_clicked(int type) override;
+    void open_background(const QString& path) override;
+    void background_previous() override;
+    void background_next() override;
 
 private:
     MainWindow& window_;

@@ -4,48 +4,8 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Set background to transparent</source>
-        <translation>Hintergrund auf transparent setzen</translation>
-    </message>
-    <message>
-        <source>Set background to white</source>
-        <translation>Hintergrund auf Weiß setzen</translation>
-    </message>
-    <message>
-        <source>Set background to black</source>
-        <translation>Hintergrund auf Schwarz setzen</translation>
-    </message>
-    <message>
-        <source>Set background to loaded image</source>
-        <translation>Geladenes Bild als Hintergrund verwenden</translation>
-    </message>
-    <message>
         <source>Background</source>
         <translation>Hintergrund</translation>
-    </message>
-    <message>
-        <source>Load background image</source>
-        <translation>Hintergrundbild laden</translation>
-    </message>
-    <message>
-        <source>Load previous background (alphabetically)</source>
-        <translation>Vorheriges Hintergrundbild laden (alphabetisch)</translation>
-    </message>
-    <message>
-        <source>Load next background (alphabetically)</source>
-        <translation>Nächstes Hintergrundbild laden (alphabetisch)</translation>
-    </message>
-    <message>
-        <source>Open Background</source>
-        <translation>Hintergrund öffnen</translation>
-    </message>
-    <message>
-        <source>Blur: </source>
-        <translation>Unschärfe: </translation>
-    </message>
-    <message>
-        <source>Blur the background image</source>
-        <translation>Hintergrundbild weichzeichnen</translation>
     </message>
     <message>
         <source>Error</source>
@@ -601,6 +561,53 @@ Möchten Sie alle .brush-Dateien in „%1“ entfernen?</translation>
 image loaded.</source>
         <translation>Kein Hintergrundbild
 geladen.</translation>
+    </message>
+</context>
+<context>
+    <name>background_panel</name>
+    <message>
+        <source>Set background to transparent</source>
+        <translation>Hintergrund auf transparent setzen</translation>
+    </message>
+    <message>
+        <source>Set background to white</source>
+        <translation>Hintergrund auf Weiß setzen</translation>
+    </message>
+    <message>
+        <source>Set background to black</source>
+        <translation>Hintergrund auf Schwarz setzen</translation>
+    </message>
+    <message>
+        <source>Set background to loaded image</source>
+        <translation>Geladenes Bild als Hintergrund verwenden</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Load background image</source>
+        <translation>Hintergrundbild laden</translation>
+    </message>
+    <message>
+        <source>Load previous background (alphabetically)</source>
+        <translation>Vorheriges Hintergrundbild laden (alphabetisch)</translation>
+    </message>
+    <message>
+        <source>Load next background (alphabetically)</source>
+        <translation>Nächstes Hintergrundbild laden (alphabetisch)</translation>
+    </message>
+    <message>
+        <source>Blur: </source>
+        <translation>Unschärfe: </translation>
+    </message>
+    <message>
+        <source>Blur the background image</source>
+        <translation>Hintergrundbild weichzeichnen</translation>
+    </message>
+    <message>
+        <source>Open Background</source>
+        <translation>Hintergrund öffnen</translation>
     </message>
 </context>
 <context>

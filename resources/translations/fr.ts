@@ -4,48 +4,8 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Set background to transparent</source>
-        <translation>Rendre l&apos;arrière-plan transparent</translation>
-    </message>
-    <message>
-        <source>Set background to white</source>
-        <translation>Passer l&apos;arrière-plan en blanc</translation>
-    </message>
-    <message>
-        <source>Set background to black</source>
-        <translation>Passer l&apos;arrière-plan en noir</translation>
-    </message>
-    <message>
-        <source>Set background to loaded image</source>
-        <translation>Utiliser l&apos;image chargée comme arrière-plan</translation>
-    </message>
-    <message>
         <source>Background</source>
         <translation>Arrière-plan</translation>
-    </message>
-    <message>
-        <source>Load background image</source>
-        <translation>Charger une image d&apos;arrière-plan</translation>
-    </message>
-    <message>
-        <source>Load previous background (alphabetically)</source>
-        <translation>Charger l&apos;arrière-plan précédent (ordre alphabétique)</translation>
-    </message>
-    <message>
-        <source>Load next background (alphabetically)</source>
-        <translation>Charger l&apos;arrière-plan suivant (ordre alphabétique)</translation>
-    </message>
-    <message>
-        <source>Open Background</source>
-        <translation>Ouvrir un arrière-plan</translation>
-    </message>
-    <message>
-        <source>Blur: </source>
-        <translation>Flou : </translation>
-    </message>
-    <message>
-        <source>Blur the background image</source>
-        <translation>Flouter l&apos;image d&apos;arrière-plan</translation>
     </message>
     <message>
         <source>Error</source>
@@ -601,6 +561,53 @@ Voulez-vous supprimer tous les fichiers .brush de « %1 » ?</translation>
 image loaded.</source>
         <translation>Aucune image
 d&apos;arrière-plan chargée.</translation>
+    </message>
+</context>
+<context>
+    <name>background_panel</name>
+    <message>
+        <source>Set background to transparent</source>
+        <translation>Rendre l&apos;arrière-plan transparent</translation>
+    </message>
+    <message>
+        <source>Set background to white</source>
+        <translation>Passer l&apos;arrière-plan en blanc</translation>
+    </message>
+    <message>
+        <source>Set background to black</source>
+        <translation>Passer l&apos;arrière-plan en noir</translation>
+    </message>
+    <message>
+        <source>Set background to loaded image</source>
+        <translation>Utiliser l&apos;image chargée comme arrière-plan</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Arrière-plan</translation>
+    </message>
+    <message>
+        <source>Load background image</source>
+        <translation>Charger une image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Load previous background (alphabetically)</source>
+        <translation>Charger l&apos;arrière-plan précédent (ordre alphabétique)</translation>
+    </message>
+    <message>
+        <source>Load next background (alphabetically)</source>
+        <translation>Charger l&apos;arrière-plan suivant (ordre alphabétique)</translation>
+    </message>
+    <message>
+        <source>Blur: </source>
+        <translation>Flou : </translation>
+    </message>
+    <message>
+        <source>Blur the background image</source>
+        <translation>Flouter l&apos;image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Open Background</source>
+        <translation>Ouvrir un arrière-plan</translation>
     </message>
 </context>
 <context>

@@ -302,7 +302,7 @@ TEST(photo_panels, values_round_trip_and_screenshot)
         p->shift_x_readout->setText("12");
         p->shift_y_readout->setText("-7");
         write_navigation_panel_values(*p.window, p->settings);
-        write_background_panel_values(*p.window, p->settings);
+        write_background_panel_values(*p.window, p->main_view_background_type(), p->settings);
         write_photo_panel_values(*p.window, p->settings);
     }
     photo_panels r(false);

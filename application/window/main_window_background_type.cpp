@@ -1,0 +1,85 @@
+// The background type buttons' switch: what the views, the photo's
+// placement controls, the output size and the scene rectangle do when the
+// background becomes plain or the picture.
+#include "kiv/widgets/widget_fold.h"
+#include "window/kiv_graphics_view.h"
+#include "window/main_window.h"
+#include "window/scene_image.h"
+#include <QTimer>
+
+void MainWindow::background_type_clicked(int type)
+{
+    const int old = main_view_background_type();
+    if (type == 3 && !engine().background_work)
+        return;
+    auto finish = [this] {
+        fit(false);
+        refit_external_view();
+        set_output_text();
+        if (engine().view_mode == 4)
+            engine().update_images();
+        refit_external_view();
+        update();
+    };
+    auto centre_point = [this] {
+        const QRect r = main_view->viewport()->rect();
+        return main_view->mapToScene(QPoint((r.right() - r.left() - 9) / 2, (r.bottom() - r.top() - 9) / 2));
+    };
+    const float r = main_item && engine().photo_rotated && main_item->photo_scale > 0
+                        ? static_cast<float>(engine().background_work.width()) /
+                              (static_cast<float>(engine().photo_rotated.width()) / main_item->photo_scale)
+                        : 1.0f;
+    if (type < 3) {
+        if (type != 2 && main_view)
+            main_view->update();
+        for (QWidget* w : photo_placement_controls)
+            w->hide();
+        for (QWidget* w : {photo_shift_header, photo_scale_header})
+            if (w)
+                w->hide();
+        for (QWidget* w : plain_background_widgets)
+            w->show();
+        for (QWidget* w : image_only_widgets)
+            w->hide();
+        if (engine().view_mode == 3 && old == 3 && main_view && main_item && r > 0) {
+            const QPointF c = (centre_point() - QPointF(main_item->painted_shift)) / r;
+            zoom(static_cast<float>(main_view->transform().m11() * r * 100.0));
+            set_main_scene_rect(QRectF(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height()));
+            main_view->centerOn(c);
+        }
+        if (main_view)
+            main_view->background_type = static_cast<unsigned char>(type);
+        finish();
+        return;
+    }
+    for (QWidget* w : photo_placement_controls)
+        w->show();
+    if (main_view) {
+        main_view->background_type = 3;
+        display_shift_scale(photo_fold ? !photo_fold->is_folded() : true);
+        main_view->background_type = static_cast<unsigned char>(old);
+    }
+    for (QWidget* w : plain_background_widgets)
+        w->hide();
+    for (QWidget* w : image_only_widgets)
+        w->show();
+    // The output then takes the background's size: the subject-relative
+    // sizes do not apply to an image background.
+    for (QAbstractButton* b : {keep_subject_radio, center_subject_radio, padding_px_button, padding_percent_button,
+                               margin_px_button, margin_percent_button})
+        if (is_checked(b)) {
+            if (keep_original_size_radio)
+                keep_original_size_radio->setChecked(true);
+            break;
+        }
+    if (engine().view_mode == 3 && old != 3 && main_view && main_item && r > 0) {
+        const QPointF c = centre_point() * r + QPointF(main_item->painted_shift);
+        zoom(static_cast<float>(main_view->transform().m11() / r * 100.0));
+        set_main_scene_rect(QRectF(0, 0, engine().background_work.width(), engine().background_work.height()));
+        main_view->centerOn(c);
+        QTimer::singleShot(0, this, [this] { background_type_buttons[3]->click(); });
+    }
+    if (main_view)
+        main_view->background_type = 3;
+    finish();
+}
