@@ -1,19 +1,19 @@
-// The mask panel: its grid, the key colour buttons and the two colour repair
-// dials. The other groups come from their own units (mask_panel_parts.h).
+// The mask panel's grid, the key colour buttons and the two colour repair
+// dials; the other groups come from their own units.
+#include "panels/mask_panel.h"
+#include "engine/keying_engine.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panels/lut_export.h"
-#include "panels/mask_panel_parts.h"
 #include "panels/panel_rows.h"
-#include "panels/mask_panel.h"
-#include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,13 +24,13 @@ struct key_button_text {
 };
 
 const key_button_text key_buttons[3] = {
-    {":/images/mask_chroma_green.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to greenscreen")},
-    {":/images/mask_chroma_blue.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to bluescreen")},
-    {":/images/mask_chroma_red.png", QT_TRANSLATE_NOOP("MainWindow", "Set keying mode to redscreen")},
+    {":/images/mask_chroma_green.png", QT_TRANSLATE_NOOP("mask_panel", "Set keying mode to greenscreen")},
+    {":/images/mask_chroma_blue.png", QT_TRANSLATE_NOOP("mask_panel", "Set keying mode to bluescreen")},
+    {":/images/mask_chroma_red.png", QT_TRANSLATE_NOOP("mask_panel", "Set keying mode to redscreen")},
 };
 
 // A colour repair dial with its text field, refreshing on every change.
-QHBoxLayout* repair_dial(MainWindow& w, double max, const QString& tooltip, QAbstractSlider*& dial_out,
+QHBoxLayout* repair_dial(keying_engine& engine, double max, const QString& tooltip, QAbstractSlider*& dial_out,
                          kiv_dial_text*& edit_out)
 {
     auto* dial = new kiv_dial(0, max, 0);
@@ -41,7 +41,7 @@ QHBoxLayout* repair_dial(MainWindow& w, double max, const QString& tooltip, QAbs
     edit->dial = dial;
     dial->set_line_edit(edit);
     set_dial_raster(dial);
-    dial->value_changed_hook = [&w](float) { w.engine().update_images(); };
+    dial->value_changed_hook = [&engine](float) { engine.update_images(); };
     auto* box = new QHBoxLayout;
     box->setSpacing(4);
     box->addWidget(dial);
@@ -60,16 +60,17 @@ void add_row(QGridLayout* grid, int row, QHBoxLayout* box)
 
 } // namespace
 
-void MainWindow::add_mask_cell(QVBoxLayout* column)
+void mask_panel::build(QVBoxLayout* column)
 {
-    mask_fold = add_panel_cell(column, tr("Mask")).fold;
+    mask_panel_controls& c = controls_;
+    kiv::widget_fold* mask_fold = c.mask_fold = add_panel_cell(column, tr("Mask")).fold;
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 0, 15, 10);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
 
-    key_colour_group = new QButtonGroup;
+    QButtonGroup* key_colour_group = c.key_colour_group = new QButtonGroup;
     key_colour_group->setExclusive(true);
     for (int id = 0; id < 3; ++id) {
         kiv::button_dark* b = make_panel_icon_button(key_buttons[id].icon, true, true);
@@ -79,53 +80,54 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
         key_colour_group->addButton(b, id);
         grid->addWidget(b, 0, id);
     }
-    connect(key_colour_group, &QButtonGroup::idClicked, this,
-            [this](int id) { key_colour_clicked(*this, id); });
+    QObject::connect(key_colour_group, &QButtonGroup::idClicked, &window_, [this](int id) { key_colour_clicked(id); });
 
     mask_fold->get_fold_row_layout()->insertSpacing(1, 2);
-    recover_colors_label = new kiv::label(tr("Recover Colors"));
-    recover_colors_label->setFixedWidth(120);
-    desaturate_key_label = new kiv::label(tr("Desaturate Key"));
-    desaturate_key_label->setFixedWidth(122);
-    mask_fold->insert_into_header_before_stretch(recover_colors_label);
-    mask_fold->insert_into_header_before_stretch(desaturate_key_label);
-    connect(mask_fold, &kiv::widget_fold::state_changed, this, [this](bool open) {
-        recover_colors_label->setVisible(open);
-        desaturate_key_label->setVisible(open);
+    c.recover_colors_label = new kiv::label(tr("Recover Colors"));
+    c.recover_colors_label->setFixedWidth(120);
+    c.desaturate_key_label = new kiv::label(tr("Desaturate Key"));
+    c.desaturate_key_label->setFixedWidth(122);
+    mask_fold->insert_into_header_before_stretch(c.recover_colors_label);
+    mask_fold->insert_into_header_before_stretch(c.desaturate_key_label);
+    QObject::connect(mask_fold, &kiv::widget_fold::state_changed, &window_, [this](bool open) {
+        controls_.recover_colors_label->setVisible(open);
+        controls_.desaturate_key_label->setVisible(open);
     });
 
-    grid->addLayout(repair_dial(*this, 10, tr("Remove the color spill on the subject by recovering its original colors"),
-                                recover_colors_dial, recover_colors_edit),
+    grid->addLayout(repair_dial(engine_, 10,
+                                tr("Remove the color spill on the subject by recovering its original colors"),
+                                c.recover_colors_dial, c.recover_colors_edit),
                     0, 3);
-    grid->addLayout(repair_dial(*this, 100,
+    grid->addLayout(repair_dial(engine_, 100,
                                 tr("Remove the color spill on the subject by desaturating the keying color"),
-                                desaturate_key_dial, desaturate_key_edit),
+                                c.desaturate_key_dial, c.desaturate_key_edit),
                     0, 4);
 
     auto* export_button = new kiv::button_dark(tr("Export\nLUT"), nullptr);
     export_button->setToolTip(tr("Creates a LUT out of the black and white point optimizer, recover colors\nand "
                                  "desaturate key settings and the loaded LUT."));
-    connect(export_button, &QPushButton::clicked, this, [this] { export_lut(*this, settings, engine()); });
-    export_lut_button = export_button;
+    QObject::connect(export_button, &QPushButton::clicked, &window_,
+                     [this] { export_lut(window_, settings_, engine_); });
+    c.export_lut_button = export_button;
     grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
 
-    kiv::load_3dl_lut_17(engine().lut_desaturate_red, kiv::desaturate_red_path);
-    kiv::load_3dl_lut_17(engine().lut_desaturate_green, kiv::desaturate_green_path);
-    kiv::load_3dl_lut_17(engine().lut_desaturate_blue, kiv::desaturate_blue_path);
+    kiv::load_3dl_lut_17(engine_.lut_desaturate_red, kiv::desaturate_red_path);
+    kiv::load_3dl_lut_17(engine_.lut_desaturate_green, kiv::desaturate_green_path);
+    kiv::load_3dl_lut_17(engine_.lut_desaturate_blue, kiv::desaturate_blue_path);
 
     auto* row2 = new QHBoxLayout;
-    row2->addWidget(make_auto_optimize_box(*this));
-    row2->addWidget(make_shrink_mask_box(*this));
+    row2->addWidget(make_auto_optimize_box());
+    row2->addWidget(make_shrink_mask_box());
     row2->addStretch(1);
     add_row(grid, 2, row2);
-    add_row(grid, 3, make_aspect_row(*this));
-    grid->addWidget(make_point_widget(*this), 4, 0, 1, 7);
-    add_row(grid, 5, make_tool_row(*this));
-    add_row(grid, 6, make_smoothness_row(*this));
-    add_row(grid, 7, make_dust_row(*this));
-    add_row(grid, 8, make_hole_row(*this));
-    add_row(grid, 10, make_enlarge_row(*this));
-    add_row(grid, 11, make_blur_row(*this));
+    add_row(grid, 3, make_aspect_row());
+    grid->addWidget(make_point_widget(), 4, 0, 1, 7);
+    add_row(grid, 5, make_tool_row());
+    add_row(grid, 6, make_smoothness_row());
+    add_row(grid, 7, make_dust_row());
+    add_row(grid, 8, make_hole_row());
+    add_row(grid, 10, make_enlarge_row());
+    add_row(grid, 11, make_blur_row());
 
     grid->setColumnMinimumWidth(3, 120);
     grid->setColumnMinimumWidth(4, 122);
@@ -133,13 +135,15 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
     mask_fold->set_content_layout(grid);
 }
 
-void key_colour_clicked(MainWindow& w, int id)
+void mask_panel::key_colour_clicked(int id)
 {
-    w.engine().key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
-    if (w.bw_point_widget && w.engine().photo_rotated && w.engine().photo_rotated.bytes_per_pixel() == 4) {
-        w.bw_point_widget->histogram.calculate_chroma(w.engine().photo_rotated, w.engine().key_color);
-        w.bw_point_widget->viewport()->update();
+    keying_engine& engine = engine_;
+    kiv::black_white_point_optimizer* points = controls_.bw_point_widget;
+    engine.key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
+    if (points && engine.photo_rotated && engine.photo_rotated.bytes_per_pixel() == 4) {
+        points->histogram.calculate_chroma(engine.photo_rotated, engine.key_color);
+        points->viewport()->update();
     }
-    w.engine().update_images();
-    w.settings.setValue(QStringLiteral("chromakey_color"), w.engine().key_color);
+    engine.update_images();
+    settings_.setValue(QStringLiteral("chromakey_color"), engine.key_color);
 }

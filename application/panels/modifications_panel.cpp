@@ -9,7 +9,7 @@
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panels/panel_rows.h"
-#include "panels/mask_panel.h"
+#include "panels/tool_buttons.h"
 #include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include <QButtonGroup>
@@ -33,7 +33,7 @@ QAbstractButton* mode_button(MainWindow& w, const QString& text, const QString& 
         w.tool_group = new QButtonGroup(&w);
         w.tool_group->setExclusive(false);
         QObject::connect(w.tool_group, &QButtonGroup::idClicked, &w,
-                         [&w](int clicked) { tool_clicked(w, clicked); });
+                         [&w](int clicked) { tool_clicked(w, w.panel_host, clicked); });
     }
     w.tool_group->addButton(b, id);
     return b;

@@ -5,7 +5,6 @@
 // window holds them all (panel_controls) for its keys, settings and tools, and
 // panel_inputs.cpp turns them into the keying engine's inputs. The controls
 // the engine reads are held by their Qt base classes, which is all it uses.
-#include "engine/keying_members.h"
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QLineEdit>
@@ -105,11 +104,6 @@ struct mask_panel_controls {
     kiv::fader* blur_fader = nullptr;
     QLineEdit* mask_blur_edit = nullptr;
     QAbstractButton* blur_in_box = nullptr;
-    // Until the mask panel owns them: the optimizer's busy flag and the
-    // markings' clipboard.
-    bool optimizer_busy = false;
-    keying_members::image_w8 brush_clipboard;
-    std::vector<polygon_item> polygon_clipboard;
 };
 
 struct background_panel_controls {

@@ -26,48 +26,48 @@ void set_checked(QAbstractButton* button, const QVariant& v)
 
 } // namespace
 
-void write_mask_panel_values(const MainWindow& w, QSettings& s)
+void write_mask_panel_values(const mask_panel_controls& c, int key_colour, QSettings& s)
 {
-    s.setValue("chromakey_color", w.engine().key_color);
-    s.setValue("b_mask_border", is_checked(w.highlight_alpha_button));
-    s.setValue("b_show_stain_remover", is_checked(w.highlight_stains_button));
-    if (w.brush_smoothness_fader)
-        s.setValue("brush_smoothness", static_cast<int>(std::lround(w.brush_smoothness_fader->value_float())));
-    if (w.dust_fader)
-        s.setValue("stain_remover", w.dust_fader->value_float());
-    if (w.blur_fader)
-        s.setValue("mask_blur", w.blur_fader->value_float());
-    s.setValue("mask_blur_alt", is_checked(w.blur_in_box));
-    s.setValue("chroma_factor", slider_value(w.recover_colors_dial));
-    s.setValue("desaturate_key", slider_value(w.desaturate_key_dial));
-    if (w.mask_fold)
-        s.setValue("fold_mask", w.mask_fold->is_folded());
-    if (w.bw_point_widget) {
-        s.setValue("value_black", w.bw_point_widget->value_black);
-        s.setValue("value_white", w.bw_point_widget->value_white);
-        s.setValue("value_black_manual", w.bw_point_widget->value_black_manual);
-        s.setValue("value_white_manual", w.bw_point_widget->value_white_manual);
-        s.setValue("value_midrange", w.bw_point_widget->value_midrange);
+    s.setValue("chromakey_color", key_colour);
+    s.setValue("b_mask_border", is_checked(c.highlight_alpha_button));
+    s.setValue("b_show_stain_remover", is_checked(c.highlight_stains_button));
+    if (c.brush_smoothness_fader)
+        s.setValue("brush_smoothness", static_cast<int>(std::lround(c.brush_smoothness_fader->value_float())));
+    if (c.dust_fader)
+        s.setValue("stain_remover", c.dust_fader->value_float());
+    if (c.blur_fader)
+        s.setValue("mask_blur", c.blur_fader->value_float());
+    s.setValue("mask_blur_alt", is_checked(c.blur_in_box));
+    s.setValue("chroma_factor", slider_value(c.recover_colors_dial));
+    s.setValue("desaturate_key", slider_value(c.desaturate_key_dial));
+    if (c.mask_fold)
+        s.setValue("fold_mask", c.mask_fold->is_folded());
+    if (c.bw_point_widget) {
+        s.setValue("value_black", c.bw_point_widget->value_black);
+        s.setValue("value_white", c.bw_point_widget->value_white);
+        s.setValue("value_black_manual", c.bw_point_widget->value_black_manual);
+        s.setValue("value_white_manual", c.bw_point_widget->value_white_manual);
+        s.setValue("value_midrange", c.bw_point_widget->value_midrange);
     }
 }
 
-void read_mask_panel_values(MainWindow& w, QSettings& s)
+void read_mask_panel_values(mask_panel_controls& c, QSettings& s)
 {
-    set_fader(w.brush_smoothness_fader, s.value("brush_smoothness", 750));
-    set_fader(w.dust_fader, s.value("stain_remover", 0.0f));
-    set_fader(w.blur_fader, s.value("mask_blur", 0.0f));
-    set_checked(w.blur_in_box, s.value("mask_blur_alt", false));
-    set_fader(w.enlarge_fader, s.value("mask_enlarge", 0.0f));
-    set_checked(w.highlight_stains_button, s.value("b_show_stain_remover", false));
-    set_checked(w.highlight_alpha_button, s.value("b_mask_border", false));
-    if (w.mask_fold)
-        w.mask_fold->set_folded(s.value("fold_mask", false).toBool());
-    if (w.recover_colors_dial)
-        w.recover_colors_dial->setValue(s.value("chroma_factor", 0).toInt());
-    if (w.desaturate_key_dial)
-        w.desaturate_key_dial->setValue(s.value("desaturate_key", 0).toInt());
-    if (w.bw_point_widget) {
-        kiv::black_white_point_optimizer& bw = *w.bw_point_widget;
+    set_fader(c.brush_smoothness_fader, s.value("brush_smoothness", 750));
+    set_fader(c.dust_fader, s.value("stain_remover", 0.0f));
+    set_fader(c.blur_fader, s.value("mask_blur", 0.0f));
+    set_checked(c.blur_in_box, s.value("mask_blur_alt", false));
+    set_fader(c.enlarge_fader, s.value("mask_enlarge", 0.0f));
+    set_checked(c.highlight_stains_button, s.value("b_show_stain_remover", false));
+    set_checked(c.highlight_alpha_button, s.value("b_mask_border", false));
+    if (c.mask_fold)
+        c.mask_fold->set_folded(s.value("fold_mask", false).toBool());
+    if (c.recover_colors_dial)
+        c.recover_colors_dial->setValue(s.value("chroma_factor", 0).toInt());
+    if (c.desaturate_key_dial)
+        c.desaturate_key_dial->setValue(s.value("desaturate_key", 0).toInt());
+    if (c.bw_point_widget) {
+        kiv::black_white_point_optimizer& bw = *c.bw_point_widget;
         bw.disable_notifier();
         // Fractions of the track: NaN here would reach the key mask's integer
         // conversions and be written back.

@@ -4,6 +4,7 @@
 // panels' own slots write at each change are not repeated here.
 class MainWindow;
 struct background_panel_controls;
+struct mask_panel_controls;
 struct navigation_panel_controls;
 struct photo_panel_controls;
 class QSettings;
@@ -24,5 +25,6 @@ void read_photo_panel_values(photo_panel_controls& c, QSettings& store);
 void write_save_panel_values(const MainWindow& w, QSettings& store);
 void read_save_panel_values(MainWindow& w, QSettings& store);
 kiv::widget_fold* save_fold(const MainWindow& w);
-void write_mask_panel_values(const MainWindow& w, QSettings& store);
-void read_mask_panel_values(MainWindow& w, QSettings& store);
+// key_colour: the engine's (1 red, 2 green, 3 blue).
+void write_mask_panel_values(const mask_panel_controls& c, int key_colour, QSettings& store);
+void read_mask_panel_values(mask_panel_controls& c, QSettings& store);

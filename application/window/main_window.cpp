@@ -200,7 +200,7 @@ void MainWindow::build_panel_column()
 
     navigation_cell.build(panel_column);
     photo_cell.build(panel_column);
-    add_mask_cell(panel_column);
+    mask_cell.build(panel_column);
     background_cell.build(panel_column);
     add_modifications_cell(panel_column);
     add_theme_cell(panel_column);

@@ -16,6 +16,7 @@
 #include "kiv/widgets/layout.h"
 #include "kiv/widgets/panel.h"
 #include "panels/background_panel.h"
+#include "panels/mask_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
 #include "panels/panel_controls.h"
@@ -230,13 +231,9 @@ public:
     void refresh_output_view();
     // (end of section)
 
-    // ---- Mask panel, LUT export, image manipulations panel (panels/) ----
-    // The two panels, each built once into the control column.
-    void add_mask_cell(QVBoxLayout* column);
+    // ---- Image manipulations panel (panels/) ----
+    // Built once into the control column.
     void add_modifications_cell(QVBoxLayout* column);
-    void copy_markings();
-    void paste_markings();
-    void clear_markings();
     // The image manipulations panel's values the window keeps between runs
     // (the other panels': panels/panel_values.h).
     void write_modifications_panel_values(QSettings& store) const;
@@ -252,6 +249,7 @@ public:
     window_panel_host panel_host{*this};
     navigation_panel navigation_cell{*this, *this, *this, panel_host};
     photo_panel photo_cell{*this, keying, flow, settings, *this, panel_host};
+    mask_panel mask_cell{*this, keying, flow, settings, *this, *this, panel_host};
     background_panel background_cell{*this, keying, settings, *this, panel_host};
     // (end of section)
 };

@@ -86,3 +86,19 @@ void window_panel_host::background_next()
 {
     window_.background_next();
 }
+
+void window_panel_host::end_polygon_editing()
+{
+    window_.current_polygon = -1;
+    window_.selected_node = -1;
+}
+
+void window_panel_host::repaint_views()
+{
+    window_.repaint_views();
+}
+
+bool window_panel_host::rotation_auto_corrected() const
+{
+    return is_checked(window_.auto_correct_box);
+}

@@ -183,7 +183,7 @@ void MainWindow::save_settings()
     write_save_panel_values(*this, s);
     write_background_panel_values(*this, main_view_background_type(), s);
     write_navigation_panel_values(*this, s);
-    write_mask_panel_values(*this, s);
+    write_mask_panel_values(*this, engine().key_color, s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it
     // would open the next photo on one corner.
     if (main_view && engine().photo_rotated) {

@@ -4,6 +4,7 @@
 // holds only the window; its members are defined in
 // main_window_panel_host.cpp.
 #include "panels/background_panel.h"
+#include "panels/mask_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
 
@@ -11,7 +12,8 @@ class MainWindow;
 
 class window_panel_host final : public navigation_panel_host,
                                 public photo_panel_host,
-                                public background_panel_host {
+                                public background_panel_host,
+                                public mask_panel_host {
 public:
     explicit window_panel_host(MainWindow& window) : window_(window) {}
 
@@ -32,6 +34,12 @@ public:
     void open_background(const QString& path) override;
     void background_previous() override;
     void background_next() override;
+
+    // The mask panel's, and the tools' of both the mask and the image
+    // manipulations panels.
+    void end_polygon_editing() override;
+    void repaint_views() override;
+    bool rotation_auto_corrected() const override;
 
 private:
     MainWindow& window_;

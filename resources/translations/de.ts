@@ -12,186 +12,6 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <source>Set keying mode to greenscreen</source>
-        <translation>Keying auf Greenscreen stellen</translation>
-    </message>
-    <message>
-        <source>Set keying mode to bluescreen</source>
-        <translation>Keying auf Bluescreen stellen</translation>
-    </message>
-    <message>
-        <source>Set keying mode to redscreen</source>
-        <translation>Keying auf Redscreen stellen</translation>
-    </message>
-    <message>
-        <source>Mask</source>
-        <translation>Maske</translation>
-    </message>
-    <message>
-        <source>Recover Colors</source>
-        <translation>Farben zurückholen</translation>
-    </message>
-    <message>
-        <source>Desaturate Key</source>
-        <translation>Keyfarbe entsättigen</translation>
-    </message>
-    <message>
-        <source>Remove the color spill on the subject by recovering its original colors</source>
-        <translation>Entfernt den Farbsaum (Spill) auf dem Motiv, indem seine ursprünglichen Farben zurückgeholt werden</translation>
-    </message>
-    <message>
-        <source>Remove the color spill on the subject by desaturating the keying color</source>
-        <translation>Entfernt den Farbsaum (Spill) auf dem Motiv, indem die Keyfarbe entsättigt wird</translation>
-    </message>
-    <message>
-        <source>Export
-LUT</source>
-        <translation>LUT-
-Export</translation>
-    </message>
-    <message>
-        <source>Creates a LUT out of the black and white point optimizer, recover colors
-and desaturate key settings and the loaded LUT.</source>
-        <translation>Erstellt eine LUT aus dem Schwarz-/Weißpunkt-Optimierer, den Einstellungen „Farben zurückholen“
-und „Keyfarbe entsättigen“ sowie der geladenen LUT.</translation>
-    </message>
-    <message>
-        <source>Auto Optimize</source>
-        <translation>Auto-Optimierung</translation>
-    </message>
-    <message>
-        <source>Optimize the mask by automatically adjusting the black and white points</source>
-        <translation>Optimiert die Maske durch automatisches Anpassen von Schwarz- und Weißpunkt</translation>
-    </message>
-    <message>
-        <source>Masks small groups of pixels to be fully transparent or opaque depending on whether they are inside or outside the subject. Pixel groups up to this size will be removed.</source>
-        <translation>Macht kleine Pixelgruppen voll transparent oder voll deckend, je nachdem, ob sie innerhalb oder außerhalb des Motivs liegen. Pixelgruppen bis zu dieser Größe werden entfernt.</translation>
-    </message>
-    <message>
-        <source>Shrink Mask</source>
-        <translation>Maske zuschneiden</translation>
-    </message>
-    <message>
-        <source>Crop the photo by treating all pixels outside the red rectangle as fully transparent.
-The cropping area can be adjusted by dragging the rectangle borders in the viewport.</source>
-        <translation>Schneidet das Foto zu, indem alle Pixel außerhalb des roten Rechtecks als voll transparent gelten.
-Der Zuschnitt lässt sich durch Ziehen der Rechteckkanten in der Ansicht anpassen.</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Seitenverhältnis:</translation>
-    </message>
-    <message>
-        <source>Sets and keeps the shrink rect size at this specified aspect ratio.</source>
-        <translation>Hält den Zuschnittrahmen auf diesem Seitenverhältnis.</translation>
-    </message>
-    <message>
-        <source>Dust remover:</source>
-        <translation>Staub entfernen:</translation>
-    </message>
-    <message>
-        <source>Hole remover:</source>
-        <translation>Löcher schließen:</translation>
-    </message>
-    <message>
-        <source>Mask enlarge:</source>
-        <translation>Maske erweitern:</translation>
-    </message>
-    <message>
-        <source>Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at the edges.</source>
-        <translation>Vergrößert die Maske bzw. die transparenten Bereiche. Damit lassen sich störende Artefakte an den Kanten entfernen.</translation>
-    </message>
-    <message>
-        <source>Mask blur:</source>
-        <translation>Maske weichzeichnen:</translation>
-    </message>
-    <message>
-        <source>Blurs the mask. Can be used to smooth sharp edges.</source>
-        <translation>Zeichnet die Maske weich. Damit lassen sich harte Kanten glätten.</translation>
-    </message>
-    <message>
-        <source>In</source>
-        <translation>Innen</translation>
-    </message>
-    <message>
-        <source>Activates the alternate blur mode which only blurs towards opaque areas.
-Useful to smooth out the edge without making fully transparent pixels semi transparent again.</source>
-        <translation>Schaltet den alternativen Weichzeichner ein, der nur zu den deckenden Bereichen hin weichzeichnet.
-Nützlich, um die Kante zu glätten, ohne voll transparente Pixel wieder halbtransparent zu machen.</translation>
-    </message>
-    <message>
-        <source>Activates the %1 polygon mode.
-For polygons with one point, an area will filled.
-If there are two points, a rectangle is drawn.
-If there are three or more points, a polygon is drawn.
-Hotkey: %2</source>
-        <translation>Schaltet das Polygon-Werkzeug (%1) ein.
-Bei einem Punkt wird eine Fläche gefüllt.
-Bei zwei Punkten wird ein Rechteck gezeichnet.
-Ab drei Punkten wird ein Polygon gezeichnet.
-Tastenkürzel: %2</translation>
-    </message>
-    <message>
-        <source>Mark parts of the mask as fully transparent. Zoom the viewport for coarser/finer detailed masking.
-Hotkey: 1</source>
-        <translation>Bereiche der Maske als voll transparent markieren. Zoomen Sie die Ansicht für gröberes oder feineres Maskieren.
-Tastenkürzel: 1</translation>
-    </message>
-    <message>
-        <source>Mark parts of the mask as fully opaque. Zoom the viewport for coarser/finer detailed masking.
-Hotkey: 2</source>
-        <translation>Bereiche der Maske als voll deckend markieren. Zoomen Sie die Ansicht für gröberes oder feineres Maskieren.
-Tastenkürzel: 2</translation>
-    </message>
-    <message>
-        <source>Erase manual mask markings. Zoom the viewport for coarser/finer detailed erasing.
-Hotkey: 3</source>
-        <translation>Manuelle Maskenmarkierungen radieren. Zoomen Sie die Ansicht für gröberes oder feineres Radieren.
-Tastenkürzel: 3</translation>
-    </message>
-    <message>
-        <source>black</source>
-        <translation>schwarz</translation>
-    </message>
-    <message>
-        <source>white</source>
-        <translation>weiß</translation>
-    </message>
-    <message>
-        <source>Copy manual mask markings</source>
-        <translation>Manuelle Maskenmarkierungen kopieren</translation>
-    </message>
-    <message>
-        <source>Paste manual mask markings</source>
-        <translation>Manuelle Maskenmarkierungen einfügen</translation>
-    </message>
-    <message>
-        <source>Highlight manual mask markings</source>
-        <translation>Manuelle Maskenmarkierungen hervorheben</translation>
-    </message>
-    <message>
-        <source>Clear manual mask markings</source>
-        <translation>Manuelle Maskenmarkierungen löschen</translation>
-    </message>
-    <message>
-        <source>Highlight pixels which are not fully transparent or opaque.
-If black and white points are adjusted correctly only the border between background and subject as well as semi transparent parts of the subject (e.g. glass) should be highlighted.</source>
-        <translation>Pixel hervorheben, die weder voll transparent noch voll deckend sind.
-Sind Schwarz- und Weißpunkt richtig eingestellt, sollten nur die Kante zwischen Hintergrund und Motiv sowie halbtransparente Teile des Motivs (z. B. Glas) hervorgehoben sein.</translation>
-    </message>
-    <message>
-        <source>Makes the brush fade more smoothly. The value is in pixel width from edge.
-If the pen and the label here are colored red, the pen is too small to draw the desired smoothness.
-Zoom out to draw with a bigger pen that can have such a big smoothness.</source>
-        <translation>Lässt den Pinsel weicher auslaufen. Der Wert ist die Breite in Pixeln ab der Kante.
-Sind der Pinsel und diese Beschriftung rot, ist der Pinsel zu klein für die gewünschte Weichheit.
-Zoomen Sie heraus, um mit einem größeren Pinsel zu malen, der diese Weichheit erreicht.</translation>
-    </message>
-    <message>
-        <source>Brush smoothness:</source>
-        <translation>Pinselweichheit:</translation>
-    </message>
-    <message>
         <source>Image Manipulations</source>
         <translation>Bildbearbeitung</translation>
     </message>
@@ -625,6 +445,189 @@ geladen.</translation>
 %1</source>
         <translation>Die LUT konnte nicht gespeichert werden unter
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>mask_panel</name>
+    <message>
+        <source>Set keying mode to greenscreen</source>
+        <translation>Keying auf Greenscreen stellen</translation>
+    </message>
+    <message>
+        <source>Set keying mode to bluescreen</source>
+        <translation>Keying auf Bluescreen stellen</translation>
+    </message>
+    <message>
+        <source>Set keying mode to redscreen</source>
+        <translation>Keying auf Redscreen stellen</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>Maske</translation>
+    </message>
+    <message>
+        <source>Recover Colors</source>
+        <translation>Farben zurückholen</translation>
+    </message>
+    <message>
+        <source>Desaturate Key</source>
+        <translation>Keyfarbe entsättigen</translation>
+    </message>
+    <message>
+        <source>Remove the color spill on the subject by recovering its original colors</source>
+        <translation>Entfernt den Farbsaum (Spill) auf dem Motiv, indem seine ursprünglichen Farben zurückgeholt werden</translation>
+    </message>
+    <message>
+        <source>Remove the color spill on the subject by desaturating the keying color</source>
+        <translation>Entfernt den Farbsaum (Spill) auf dem Motiv, indem die Keyfarbe entsättigt wird</translation>
+    </message>
+    <message>
+        <source>Export
+LUT</source>
+        <translation>LUT-
+Export</translation>
+    </message>
+    <message>
+        <source>Creates a LUT out of the black and white point optimizer, recover colors
+and desaturate key settings and the loaded LUT.</source>
+        <translation>Erstellt eine LUT aus dem Schwarz-/Weißpunkt-Optimierer, den Einstellungen „Farben zurückholen“
+und „Keyfarbe entsättigen“ sowie der geladenen LUT.</translation>
+    </message>
+    <message>
+        <source>Auto Optimize</source>
+        <translation>Auto-Optimierung</translation>
+    </message>
+    <message>
+        <source>Optimize the mask by automatically adjusting the black and white points</source>
+        <translation>Optimiert die Maske durch automatisches Anpassen von Schwarz- und Weißpunkt</translation>
+    </message>
+    <message>
+        <source>Masks small groups of pixels to be fully transparent or opaque depending on whether they are inside or outside the subject. Pixel groups up to this size will be removed.</source>
+        <translation>Macht kleine Pixelgruppen voll transparent oder voll deckend, je nachdem, ob sie innerhalb oder außerhalb des Motivs liegen. Pixelgruppen bis zu dieser Größe werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Shrink Mask</source>
+        <translation>Maske zuschneiden</translation>
+    </message>
+    <message>
+        <source>Crop the photo by treating all pixels outside the red rectangle as fully transparent.
+The cropping area can be adjusted by dragging the rectangle borders in the viewport.</source>
+        <translation>Schneidet das Foto zu, indem alle Pixel außerhalb des roten Rechtecks als voll transparent gelten.
+Der Zuschnitt lässt sich durch Ziehen der Rechteckkanten in der Ansicht anpassen.</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Seitenverhältnis:</translation>
+    </message>
+    <message>
+        <source>Sets and keeps the shrink rect size at this specified aspect ratio.</source>
+        <translation>Hält den Zuschnittrahmen auf diesem Seitenverhältnis.</translation>
+    </message>
+    <message>
+        <source>Dust remover:</source>
+        <translation>Staub entfernen:</translation>
+    </message>
+    <message>
+        <source>Hole remover:</source>
+        <translation>Löcher schließen:</translation>
+    </message>
+    <message>
+        <source>Mask enlarge:</source>
+        <translation>Maske erweitern:</translation>
+    </message>
+    <message>
+        <source>Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at the edges.</source>
+        <translation>Vergrößert die Maske bzw. die transparenten Bereiche. Damit lassen sich störende Artefakte an den Kanten entfernen.</translation>
+    </message>
+    <message>
+        <source>Mask blur:</source>
+        <translation>Maske weichzeichnen:</translation>
+    </message>
+    <message>
+        <source>Blurs the mask. Can be used to smooth sharp edges.</source>
+        <translation>Zeichnet die Maske weich. Damit lassen sich harte Kanten glätten.</translation>
+    </message>
+    <message>
+        <source>In</source>
+        <translation>Innen</translation>
+    </message>
+    <message>
+        <source>Activates the alternate blur mode which only blurs towards opaque areas.
+Useful to smooth out the edge without making fully transparent pixels semi transparent again.</source>
+        <translation>Schaltet den alternativen Weichzeichner ein, der nur zu den deckenden Bereichen hin weichzeichnet.
+Nützlich, um die Kante zu glätten, ohne voll transparente Pixel wieder halbtransparent zu machen.</translation>
+    </message>
+    <message>
+        <source>Activates the %1 polygon mode.
+For polygons with one point, an area will filled.
+If there are two points, a rectangle is drawn.
+If there are three or more points, a polygon is drawn.
+Hotkey: %2</source>
+        <translation>Schaltet das Polygon-Werkzeug (%1) ein.
+Bei einem Punkt wird eine Fläche gefüllt.
+Bei zwei Punkten wird ein Rechteck gezeichnet.
+Ab drei Punkten wird ein Polygon gezeichnet.
+Tastenkürzel: %2</translation>
+    </message>
+    <message>
+        <source>Mark parts of the mask as fully transparent. Zoom the viewport for coarser/finer detailed masking.
+Hotkey: 1</source>
+        <translation>Bereiche der Maske als voll transparent markieren. Zoomen Sie die Ansicht für gröberes oder feineres Maskieren.
+Tastenkürzel: 1</translation>
+    </message>
+    <message>
+        <source>Mark parts of the mask as fully opaque. Zoom the viewport for coarser/finer detailed masking.
+Hotkey: 2</source>
+        <translation>Bereiche der Maske als voll deckend markieren. Zoomen Sie die Ansicht für gröberes oder feineres Maskieren.
+Tastenkürzel: 2</translation>
+    </message>
+    <message>
+        <source>Erase manual mask markings. Zoom the viewport for coarser/finer detailed erasing.
+Hotkey: 3</source>
+        <translation>Manuelle Maskenmarkierungen radieren. Zoomen Sie die Ansicht für gröberes oder feineres Radieren.
+Tastenkürzel: 3</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>schwarz</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>weiß</translation>
+    </message>
+    <message>
+        <source>Copy manual mask markings</source>
+        <translation>Manuelle Maskenmarkierungen kopieren</translation>
+    </message>
+    <message>
+        <source>Paste manual mask markings</source>
+        <translation>Manuelle Maskenmarkierungen einfügen</translation>
+    </message>
+    <message>
+        <source>Highlight manual mask markings</source>
+        <translation>Manuelle Maskenmarkierungen hervorheben</translation>
+    </message>
+    <message>
+        <source>Clear manual mask markings</source>
+        <translation>Manuelle Maskenmarkierungen löschen</translation>
+    </message>
+    <message>
+        <source>Highlight pixels which are not fully transparent or opaque.
+If black and white points are adjusted correctly only the border between background and subject as well as semi transparent parts of the subject (e.g. glass) should be highlighted.</source>
+        <translation>Pixel hervorheben, die weder voll transparent noch voll deckend sind.
+Sind Schwarz- und Weißpunkt richtig eingestellt, sollten nur die Kante zwischen Hintergrund und Motiv sowie halbtransparente Teile des Motivs (z. B. Glas) hervorgehoben sein.</translation>
+    </message>
+    <message>
+        <source>Makes the brush fade more smoothly. The value is in pixel width from edge.
+If the pen and the label here are colored red, the pen is too small to draw the desired smoothness.
+Zoom out to draw with a bigger pen that can have such a big smoothness.</source>
+        <translation>Lässt den Pinsel weicher auslaufen. Der Wert ist die Breite in Pixeln ab der Kante.
+Sind der Pinsel und diese Beschriftung rot, ist der Pinsel zu klein für die gewünschte Weichheit.
+Zoomen Sie heraus, um mit einem größeren Pinsel zu malen, der diese Weichheit erreicht.</translation>
+    </message>
+    <message>
+        <source>Brush smoothness:</source>
+        <translation>Pinselweichheit:</translation>
     </message>
 </context>
 <context>

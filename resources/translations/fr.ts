@@ -12,186 +12,6 @@
         <translation>Erreur</translation>
     </message>
     <message>
-        <source>Set keying mode to greenscreen</source>
-        <translation>Passer en mode fond vert</translation>
-    </message>
-    <message>
-        <source>Set keying mode to bluescreen</source>
-        <translation>Passer en mode fond bleu</translation>
-    </message>
-    <message>
-        <source>Set keying mode to redscreen</source>
-        <translation>Passer en mode fond rouge</translation>
-    </message>
-    <message>
-        <source>Mask</source>
-        <translation>Masque</translation>
-    </message>
-    <message>
-        <source>Recover Colors</source>
-        <translation>Restaurer couleurs</translation>
-    </message>
-    <message>
-        <source>Desaturate Key</source>
-        <translation>Désaturer la clé</translation>
-    </message>
-    <message>
-        <source>Remove the color spill on the subject by recovering its original colors</source>
-        <translation>Supprime le débordement de couleur (spill) sur le sujet en restaurant ses couleurs d&apos;origine</translation>
-    </message>
-    <message>
-        <source>Remove the color spill on the subject by desaturating the keying color</source>
-        <translation>Supprime le débordement de couleur (spill) sur le sujet en désaturant la couleur clé</translation>
-    </message>
-    <message>
-        <source>Export
-LUT</source>
-        <translation>Export
-LUT</translation>
-    </message>
-    <message>
-        <source>Creates a LUT out of the black and white point optimizer, recover colors
-and desaturate key settings and the loaded LUT.</source>
-        <translation>Crée une LUT à partir de l&apos;optimiseur des points noir et blanc, des réglages « Restaurer couleurs »
-et « Désaturer la clé » et de la LUT chargée.</translation>
-    </message>
-    <message>
-        <source>Auto Optimize</source>
-        <translation>Optimisation auto</translation>
-    </message>
-    <message>
-        <source>Optimize the mask by automatically adjusting the black and white points</source>
-        <translation>Optimise le masque en ajustant automatiquement les points noir et blanc</translation>
-    </message>
-    <message>
-        <source>Masks small groups of pixels to be fully transparent or opaque depending on whether they are inside or outside the subject. Pixel groups up to this size will be removed.</source>
-        <translation>Rend les petits groupes de pixels entièrement transparents ou opaques selon qu&apos;ils se trouvent à l&apos;intérieur ou à l&apos;extérieur du sujet. Les groupes de pixels jusqu&apos;à cette taille sont supprimés.</translation>
-    </message>
-    <message>
-        <source>Shrink Mask</source>
-        <translation>Recadrer le masque</translation>
-    </message>
-    <message>
-        <source>Crop the photo by treating all pixels outside the red rectangle as fully transparent.
-The cropping area can be adjusted by dragging the rectangle borders in the viewport.</source>
-        <translation>Recadre la photo en rendant entièrement transparents tous les pixels situés hors du rectangle rouge.
-La zone de recadrage se règle en faisant glisser les bords du rectangle dans la vue.</translation>
-    </message>
-    <message>
-        <source>Aspect Ratio:</source>
-        <translation>Ratio :</translation>
-    </message>
-    <message>
-        <source>Sets and keeps the shrink rect size at this specified aspect ratio.</source>
-        <translation>Fixe et conserve ce ratio pour le cadre de recadrage.</translation>
-    </message>
-    <message>
-        <source>Dust remover:</source>
-        <translation>Retirer les poussières :</translation>
-    </message>
-    <message>
-        <source>Hole remover:</source>
-        <translation>Boucher les trous :</translation>
-    </message>
-    <message>
-        <source>Mask enlarge:</source>
-        <translation>Élargir le masque :</translation>
-    </message>
-    <message>
-        <source>Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at the edges.</source>
-        <translation>Agrandit le masque / les zones transparentes. Permet de supprimer les artefacts indésirables sur les bords.</translation>
-    </message>
-    <message>
-        <source>Mask blur:</source>
-        <translation>Flou du masque :</translation>
-    </message>
-    <message>
-        <source>Blurs the mask. Can be used to smooth sharp edges.</source>
-        <translation>Floute le masque. Permet d&apos;adoucir les bords nets.</translation>
-    </message>
-    <message>
-        <source>In</source>
-        <translation>Intérieur</translation>
-    </message>
-    <message>
-        <source>Activates the alternate blur mode which only blurs towards opaque areas.
-Useful to smooth out the edge without making fully transparent pixels semi transparent again.</source>
-        <translation>Active le flou alternatif, qui floute uniquement vers les zones opaques.
-Pratique pour adoucir le bord sans rendre à nouveau semi-transparents les pixels entièrement transparents.</translation>
-    </message>
-    <message>
-        <source>Activates the %1 polygon mode.
-For polygons with one point, an area will filled.
-If there are two points, a rectangle is drawn.
-If there are three or more points, a polygon is drawn.
-Hotkey: %2</source>
-        <translation>Active l&apos;outil polygone %1.
-Avec un seul point, une zone est remplie.
-Avec deux points, un rectangle est tracé.
-À partir de trois points, un polygone est tracé.
-Raccourci : %2</translation>
-    </message>
-    <message>
-        <source>Mark parts of the mask as fully transparent. Zoom the viewport for coarser/finer detailed masking.
-Hotkey: 1</source>
-        <translation>Marquer des zones du masque comme entièrement transparentes. Changez le zoom de la vue pour un masquage plus grossier ou plus fin.
-Raccourci : 1</translation>
-    </message>
-    <message>
-        <source>Mark parts of the mask as fully opaque. Zoom the viewport for coarser/finer detailed masking.
-Hotkey: 2</source>
-        <translation>Marquer des zones du masque comme entièrement opaques. Changez le zoom de la vue pour un masquage plus grossier ou plus fin.
-Raccourci : 2</translation>
-    </message>
-    <message>
-        <source>Erase manual mask markings. Zoom the viewport for coarser/finer detailed erasing.
-Hotkey: 3</source>
-        <translation>Gommer les marquages manuels du masque. Changez le zoom de la vue pour un gommage plus grossier ou plus fin.
-Raccourci : 3</translation>
-    </message>
-    <message>
-        <source>black</source>
-        <translation>noir</translation>
-    </message>
-    <message>
-        <source>white</source>
-        <translation>blanc</translation>
-    </message>
-    <message>
-        <source>Copy manual mask markings</source>
-        <translation>Copier les marquages manuels du masque</translation>
-    </message>
-    <message>
-        <source>Paste manual mask markings</source>
-        <translation>Coller les marquages manuels du masque</translation>
-    </message>
-    <message>
-        <source>Highlight manual mask markings</source>
-        <translation>Mettre en évidence les marquages manuels du masque</translation>
-    </message>
-    <message>
-        <source>Clear manual mask markings</source>
-        <translation>Supprimer les marquages manuels du masque</translation>
-    </message>
-    <message>
-        <source>Highlight pixels which are not fully transparent or opaque.
-If black and white points are adjusted correctly only the border between background and subject as well as semi transparent parts of the subject (e.g. glass) should be highlighted.</source>
-        <translation>Mettre en évidence les pixels ni entièrement transparents ni entièrement opaques.
-Si les points noir et blanc sont bien réglés, seuls la limite entre le fond et le sujet et les parties semi-transparentes du sujet (le verre, par ex.) devraient ressortir.</translation>
-    </message>
-    <message>
-        <source>Makes the brush fade more smoothly. The value is in pixel width from edge.
-If the pen and the label here are colored red, the pen is too small to draw the desired smoothness.
-Zoom out to draw with a bigger pen that can have such a big smoothness.</source>
-        <translation>Adoucit le fondu du pinceau. La valeur est la largeur en pixels depuis le bord.
-Si le pinceau et ce libellé sont rouges, le pinceau est trop petit pour la douceur voulue.
-Dézoomez pour peindre avec un pinceau plus grand, capable d&apos;une telle douceur.</translation>
-    </message>
-    <message>
-        <source>Brush smoothness:</source>
-        <translation>Douceur du pinceau :</translation>
-    </message>
-    <message>
         <source>Image Manipulations</source>
         <translation>Retouches</translation>
     </message>
@@ -625,6 +445,189 @@ d&apos;arrière-plan chargée.</translation>
 %1</source>
         <translation>Impossible d&apos;écrire la LUT dans
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>mask_panel</name>
+    <message>
+        <source>Set keying mode to greenscreen</source>
+        <translation>Passer en mode fond vert</translation>
+    </message>
+    <message>
+        <source>Set keying mode to bluescreen</source>
+        <translation>Passer en mode fond bleu</translation>
+    </message>
+    <message>
+        <source>Set keying mode to redscreen</source>
+        <translation>Passer en mode fond rouge</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>Masque</translation>
+    </message>
+    <message>
+        <source>Recover Colors</source>
+        <translation>Restaurer couleurs</translation>
+    </message>
+    <message>
+        <source>Desaturate Key</source>
+        <translation>Désaturer la clé</translation>
+    </message>
+    <message>
+        <source>Remove the color spill on the subject by recovering its original colors</source>
+        <translation>Supprime le débordement de couleur (spill) sur le sujet en restaurant ses couleurs d&apos;origine</translation>
+    </message>
+    <message>
+        <source>Remove the color spill on the subject by desaturating the keying color</source>
+        <translation>Supprime le débordement de couleur (spill) sur le sujet en désaturant la couleur clé</translation>
+    </message>
+    <message>
+        <source>Export
+LUT</source>
+        <translation>Export
+LUT</translation>
+    </message>
+    <message>
+        <source>Creates a LUT out of the black and white point optimizer, recover colors
+and desaturate key settings and the loaded LUT.</source>
+        <translation>Crée une LUT à partir de l&apos;optimiseur des points noir et blanc, des réglages « Restaurer couleurs »
+et « Désaturer la clé » et de la LUT chargée.</translation>
+    </message>
+    <message>
+        <source>Auto Optimize</source>
+        <translation>Optimisation auto</translation>
+    </message>
+    <message>
+        <source>Optimize the mask by automatically adjusting the black and white points</source>
+        <translation>Optimise le masque en ajustant automatiquement les points noir et blanc</translation>
+    </message>
+    <message>
+        <source>Masks small groups of pixels to be fully transparent or opaque depending on whether they are inside or outside the subject. Pixel groups up to this size will be removed.</source>
+        <translation>Rend les petits groupes de pixels entièrement transparents ou opaques selon qu&apos;ils se trouvent à l&apos;intérieur ou à l&apos;extérieur du sujet. Les groupes de pixels jusqu&apos;à cette taille sont supprimés.</translation>
+    </message>
+    <message>
+        <source>Shrink Mask</source>
+        <translation>Recadrer le masque</translation>
+    </message>
+    <message>
+        <source>Crop the photo by treating all pixels outside the red rectangle as fully transparent.
+The cropping area can be adjusted by dragging the rectangle borders in the viewport.</source>
+        <translation>Recadre la photo en rendant entièrement transparents tous les pixels situés hors du rectangle rouge.
+La zone de recadrage se règle en faisant glisser les bords du rectangle dans la vue.</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Ratio :</translation>
+    </message>
+    <message>
+        <source>Sets and keeps the shrink rect size at this specified aspect ratio.</source>
+        <translation>Fixe et conserve ce ratio pour le cadre de recadrage.</translation>
+    </message>
+    <message>
+        <source>Dust remover:</source>
+        <translation>Retirer les poussières :</translation>
+    </message>
+    <message>
+        <source>Hole remover:</source>
+        <translation>Boucher les trous :</translation>
+    </message>
+    <message>
+        <source>Mask enlarge:</source>
+        <translation>Élargir le masque :</translation>
+    </message>
+    <message>
+        <source>Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at the edges.</source>
+        <translation>Agrandit le masque / les zones transparentes. Permet de supprimer les artefacts indésirables sur les bords.</translation>
+    </message>
+    <message>
+        <source>Mask blur:</source>
+        <translation>Flou du masque :</translation>
+    </message>
+    <message>
+        <source>Blurs the mask. Can be used to smooth sharp edges.</source>
+        <translation>Floute le masque. Permet d&apos;adoucir les bords nets.</translation>
+    </message>
+    <message>
+        <source>In</source>
+        <translation>Intérieur</translation>
+    </message>
+    <message>
+        <source>Activates the alternate blur mode which only blurs towards opaque areas.
+Useful to smooth out the edge without making fully transparent pixels semi transparent again.</source>
+        <translation>Active le flou alternatif, qui floute uniquement vers les zones opaques.
+Pratique pour adoucir le bord sans rendre à nouveau semi-transparents les pixels entièrement transparents.</translation>
+    </message>
+    <message>
+        <source>Activates the %1 polygon mode.
+For polygons with one point, an area will filled.
+If there are two points, a rectangle is drawn.
+If there are three or more points, a polygon is drawn.
+Hotkey: %2</source>
+        <translation>Active l&apos;outil polygone %1.
+Avec un seul point, une zone est remplie.
+Avec deux points, un rectangle est tracé.
+À partir de trois points, un polygone est tracé.
+Raccourci : %2</translation>
+    </message>
+    <message>
+        <source>Mark parts of the mask as fully transparent. Zoom the viewport for coarser/finer detailed masking.
+Hotkey: 1</source>
+        <translation>Marquer des zones du masque comme entièrement transparentes. Changez le zoom de la vue pour un masquage plus grossier ou plus fin.
+Raccourci : 1</translation>
+    </message>
+    <message>
+        <source>Mark parts of the mask as fully opaque. Zoom the viewport for coarser/finer detailed masking.
+Hotkey: 2</source>
+        <translation>Marquer des zones du masque comme entièrement opaques. Changez le zoom de la vue pour un masquage plus grossier ou plus fin.
+Raccourci : 2</translation>
+    </message>
+    <message>
+        <source>Erase manual mask markings. Zoom the viewport for coarser/finer detailed erasing.
+Hotkey: 3</source>
+        <translation>Gommer les marquages manuels du masque. Changez le zoom de la vue pour un gommage plus grossier ou plus fin.
+Raccourci : 3</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>noir</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>blanc</translation>
+    </message>
+    <message>
+        <source>Copy manual mask markings</source>
+        <translation>Copier les marquages manuels du masque</translation>
+    </message>
+    <message>
+        <source>Paste manual mask markings</source>
+        <translation>Coller les marquages manuels du masque</translation>
+    </message>
+    <message>
+        <source>Highlight manual mask markings</source>
+        <translation>Mettre en évidence les marquages manuels du masque</translation>
+    </message>
+    <message>
+        <source>Clear manual mask markings</source>
+        <translation>Supprimer les marquages manuels du masque</translation>
+    </message>
+    <message>
+        <source>Highlight pixels which are not fully transparent or opaque.
+If black and white points are adjusted correctly only the border between background and subject as well as semi transparent parts of the subject (e.g. glass) should be highlighted.</source>
+        <translation>Mettre en évidence les pixels ni entièrement transparents ni entièrement opaques.
+Si les points noir et blanc sont bien réglés, seuls la limite entre le fond et le sujet et les parties semi-transparentes du sujet (le verre, par ex.) devraient ressortir.</translation>
+    </message>
+    <message>
+        <source>Makes the brush fade more smoothly. The value is in pixel width from edge.
+If the pen and the label here are colored red, the pen is too small to draw the desired smoothness.
+Zoom out to draw with a bigger pen that can have such a big smoothness.</source>
+        <translation>Adoucit le fondu du pinceau. La valeur est la largeur en pixels depuis le bord.
+Si le pinceau et ce libellé sont rouges, le pinceau est trop petit pour la douceur voulue.
+Dézoomez pour peindre avec un pinceau plus grand, capable d&apos;une telle douceur.</translation>
+    </message>
+    <message>
+        <source>Brush smoothness:</source>
+        <translation>Douceur du pinceau :</translation>
     </message>
 </context>
 <context>

@@ -187,14 +187,14 @@ TEST(mask_panel, markings_copy_paste_and_clear)
     ASSERT_EQ(w->engine().brush_layer.width, 40);
     w->engine().brush_layer.data[0] = 0;
     w->engine().polygons = {polygon_item{{{0.1f, 0.1f}, {0.5f, 0.5f}}, true}};
-    w->copy_markings();
+    w->mask_cell.copy_markings();
 
     // Paste onto a photo of another size: the layer is scaled, the polygons copied.
     kiv_test::load_photo(*w, kiv_test::subject_photo(80, 40, QRect(20, 10, 40, 20)));
     w->engine().update_images();
     w->engine().polygons.clear();
     w->workflow().brush_modified = false;
-    w->paste_markings();
+    w->mask_cell.paste_markings();
     EXPECT_TRUE(w->workflow().brush_modified);
     ASSERT_EQ(w->engine().brush_layer.width, 80);
     ASSERT_EQ(w->engine().brush_layer.height, 40);
@@ -205,7 +205,7 @@ TEST(mask_panel, markings_copy_paste_and_clear)
 
     // Clear: a neutral layer of the photo's size and no polygons.
     w->workflow().brush_modified = false;
-    w->clear_markings();
+    w->mask_cell.clear_markings();
     EXPECT_TRUE(w->workflow().brush_modified);
     EXPECT_TRUE(w->engine().polygons.empty());
     ASSERT_EQ(w->engine().brush_layer.width, 80);
@@ -220,7 +220,7 @@ TEST(mask_panel, markings_with_empty_clipboard_or_without_photo)
     w->engine().update_images();
     w->engine().brush_layer.data[3] = 200;
     w->engine().polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
-    w->paste_markings();
+    w->mask_cell.paste_markings();
     EXPECT_TRUE(w->engine().polygons.empty());
     EXPECT_EQ(w->engine().brush_layer.data[3], 200);
     EXPECT_TRUE(w->workflow().brush_modified);
@@ -228,7 +228,7 @@ TEST(mask_panel, markings_with_empty_clipboard_or_without_photo)
     // No photo: clearing leaves an empty layer.
     panel_window empty(false);
     empty->engine().polygons = {polygon_item{{{0.5f, 0.5f}}, false}};
-    empty->clear_markings();
+    empty->mask_cell.clear_markings();
     EXPECT_EQ(empty->engine().brush_layer.data, nullptr);
     EXPECT_TRUE(empty->engine().polygons.empty());
 }
@@ -309,14 +309,14 @@ TEST(mask_panel, a_point_move_right_after_a_midrange_move_is_ignored)
     panel_window w(false);
     kiv::black_white_point_optimizer& bw = *w->bw_point_widget;
     w->auto_optimize_box->click();
-    optimizer_midrange_moved(*w.window);
+    w->mask_cell.optimizer_midrange_moved();
     EXPECT_FALSE(w->auto_optimize_box->isChecked());
-    EXPECT_TRUE(w->optimizer_busy);
+    EXPECT_TRUE(w->mask_cell.optimizer_busy());
     const float manual = bw.value_black_manual;
     bw.left_knot()->setPos(bw.track_start + 0.3 * bw.track_length(), 0);
     kiv_test::spin(30);
     EXPECT_EQ(bw.value_black_manual, manual);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return !w->optimizer_busy; }));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return !w->mask_cell.optimizer_busy(); }));
     bw.left_knot()->setPos(bw.track_start + 0.25 * bw.track_length(), 0);
     ASSERT_TRUE(kiv_test::wait_for([&] { return std::fabs(bw.value_black_manual - 0.25f) < 0.01f; }));
 }

@@ -27,7 +27,7 @@ struct panel_window {
         window = std::make_unique<MainWindow>();
         host = std::make_unique<QWidget>();
         column = new QVBoxLayout(host.get());
-        window->add_mask_cell(column);
+        window->mask_cell.build(column);
         if (modifications)
             window->add_modifications_cell(column);
     }

@@ -39,7 +39,7 @@ TEST(panel_values, mask_and_manipulation_values_round_trip)
         w->shadow_offset_fader->set_value(120, true);
         w->manipulations_fold->set_folded(true);
 
-        write_mask_panel_values(*w.window, w->settings);
+        write_mask_panel_values(*w.window, w->engine().key_color, w->settings);
         w->write_modifications_panel_values(w->settings);
         w->settings.sync();
     }
