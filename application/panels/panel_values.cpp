@@ -4,9 +4,10 @@
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/panel_controls.h"
 #include "panels/panel_values.h"
-#include "window/main_window.h"
 #include "window/settings_numbers.h"
+#include <QSettings>
 #include <cmath>
 #include <tuple>
 
@@ -81,40 +82,40 @@ void read_mask_panel_values(mask_panel_controls& c, QSettings& s)
     }
 }
 
-void MainWindow::write_modifications_panel_values(QSettings& s) const
+void write_modifications_panel_values(const modifications_panel_controls& c, QSettings& s)
 {
-    if (manipulations_fold)
-        s.setValue("fold_shadow", manipulations_fold->is_folded());
-    s.setValue("dial_rotation", static_cast<float>(slider_value(rotation_dial)) / 1000.0f);
-    s.setValue("cb_rotation_bilinear", is_checked(interpolated_pixels_box));
-    s.setValue("cb_rotation_correction", is_checked(auto_correct_box));
-    s.setValue("artificial_shadow", is_checked(shadow_box));
-    if (shadow_blur_fader)
-        s.setValue("shadow_blur", shadow_blur_fader->value_float());
-    if (shadow_intensity_fader)
-        s.setValue("shadow_strength", shadow_intensity_fader->value_float());
-    if (shadow_offset_fader)
-        s.setValue("shadow_vertical_offset", shadow_offset_fader->value_float());
+    if (c.manipulations_fold)
+        s.setValue("fold_shadow", c.manipulations_fold->is_folded());
+    s.setValue("dial_rotation", static_cast<float>(slider_value(c.rotation_dial)) / 1000.0f);
+    s.setValue("cb_rotation_bilinear", is_checked(c.interpolated_pixels_box));
+    s.setValue("cb_rotation_correction", is_checked(c.auto_correct_box));
+    s.setValue("artificial_shadow", is_checked(c.shadow_box));
+    if (c.shadow_blur_fader)
+        s.setValue("shadow_blur", c.shadow_blur_fader->value_float());
+    if (c.shadow_intensity_fader)
+        s.setValue("shadow_strength", c.shadow_intensity_fader->value_float());
+    if (c.shadow_offset_fader)
+        s.setValue("shadow_vertical_offset", c.shadow_offset_fader->value_float());
 }
 
-void MainWindow::read_modifications_panel_values(QSettings& s)
+void read_modifications_panel_values(modifications_panel_controls& c, QSettings& s)
 {
-    if (manipulations_fold)
-        manipulations_fold->set_folded(s.value("fold_shadow", false).toBool());
+    if (c.manipulations_fold)
+        c.manipulations_fold->set_folded(s.value("fold_shadow", false).toBool());
     // The boxes come back without their signals: the photo is turned once,
     // by the restore's border shrink.
-    for (auto [box, key, fallback] : {std::make_tuple(interpolated_pixels_box, "cb_rotation_bilinear", true),
-                                      std::make_tuple(auto_correct_box, "cb_rotation_correction", false)}) {
+    for (auto [box, key, fallback] : {std::make_tuple(c.interpolated_pixels_box, "cb_rotation_bilinear", true),
+                                      std::make_tuple(c.auto_correct_box, "cb_rotation_correction", false)}) {
         if (!box)
             continue;
         const QSignalBlocker quiet(box);
         box->setChecked(s.value(key, fallback).toBool());
     }
     const float degrees = s.value("dial_rotation", 0.0f).toFloat();
-    if (rotation_dial && std::isfinite(degrees) && std::fabs(degrees) <= 180.0f)
-        rotation_dial->setValue(static_cast<int>(std::lround(degrees * 1000.0f)));
-    set_checked(shadow_box, s.value("artificial_shadow", false));
-    set_fader(shadow_blur_fader, s.value("shadow_blur", 150.0f));
-    set_fader(shadow_intensity_fader, s.value("shadow_strength", 100.0f));
-    set_fader(shadow_offset_fader, s.value("shadow_vertical_offset", 50.0f));
+    if (c.rotation_dial && std::isfinite(degrees) && std::fabs(degrees) <= 180.0f)
+        c.rotation_dial->setValue(static_cast<int>(std::lround(degrees * 1000.0f)));
+    set_checked(c.shadow_box, s.value("artificial_shadow", false));
+    set_fader(c.shadow_blur_fader, s.value("shadow_blur", 150.0f));
+    set_fader(c.shadow_intensity_fader, s.value("shadow_strength", 100.0f));
+    set_fader(c.shadow_offset_fader, s.value("shadow_vertical_offset", 50.0f));
 }

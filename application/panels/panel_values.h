@@ -5,6 +5,7 @@
 class MainWindow;
 struct background_panel_controls;
 struct mask_panel_controls;
+struct modifications_panel_controls;
 struct navigation_panel_controls;
 struct photo_panel_controls;
 class QSettings;
@@ -28,3 +29,5 @@ kiv::widget_fold* save_fold(const MainWindow& w);
 // key_colour: the engine's (1 red, 2 green, 3 blue).
 void write_mask_panel_values(const mask_panel_controls& c, int key_colour, QSettings& store);
 void read_mask_panel_values(mask_panel_controls& c, QSettings& store);
+void write_modifications_panel_values(const modifications_panel_controls& c, QSettings& store);
+void read_modifications_panel_values(modifications_panel_controls& c, QSettings& store);

@@ -202,7 +202,7 @@ void MainWindow::build_panel_column()
     photo_cell.build(panel_column);
     mask_cell.build(panel_column);
     background_cell.build(panel_column);
-    add_modifications_cell(panel_column);
+    modifications_cell.build(panel_column);
     add_theme_cell(panel_column);
     add_save_cell(panel_column);
     panel_column->addStretch(1);

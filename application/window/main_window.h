@@ -17,6 +17,7 @@
 #include "kiv/widgets/panel.h"
 #include "panels/background_panel.h"
 #include "panels/mask_panel.h"
+#include "panels/modifications_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
 #include "panels/panel_controls.h"
@@ -231,16 +232,6 @@ public:
     void refresh_output_view();
     // (end of section)
 
-    // ---- Image manipulations panel (panels/) ----
-    // Built once into the control column.
-    void add_modifications_cell(QVBoxLayout* column);
-    // The image manipulations panel's values the window keeps between runs
-    // (the other panels': panels/panel_values.h).
-    void write_modifications_panel_values(QSettings& store) const;
-    void read_modifications_panel_values(QSettings& store);
-
-    // (end of section)
-
     // ---- The panels (panels/), built into the panel column by build_panel_column ----
     // Each is given what it uses: the window (the owner of its connections
     // and the parent of its dialogs), the engine, the workflow, the settings,
@@ -251,5 +242,6 @@ public:
     photo_panel photo_cell{*this, keying, flow, settings, *this, panel_host};
     mask_panel mask_cell{*this, keying, flow, settings, *this, *this, panel_host};
     background_panel background_cell{*this, keying, settings, *this, panel_host};
+    modifications_panel modifications_cell{*this, keying, settings, *this, *this, panel_host};
     // (end of section)
 };

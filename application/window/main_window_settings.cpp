@@ -115,7 +115,7 @@ void MainWindow::restore_settings()
     read_photo_panel_values(*this, s);
     if (themes.fold())
         themes.fold()->set_folded(s.value("fold_theme", false).toBool());
-    read_modifications_panel_values(s);
+    read_modifications_panel_values(*this, s);
     workflow().recent.budget = stored_images_budget(s);
 
     // Zoom and centre are read now: the refresh below stores the view as it
@@ -193,5 +193,5 @@ void MainWindow::save_settings()
     }
     if (themes.fold())
         s.setValue("fold_theme", themes.fold()->is_folded());
-    write_modifications_panel_values(s);
+    write_modifications_panel_values(*this, s);
 }

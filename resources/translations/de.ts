@@ -12,78 +12,6 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <source>Image Manipulations</source>
-        <translation>Bildbearbeitung</translation>
-    </message>
-    <message>
-        <source>Rotate the image.
-You can also hold the alt key in the view and rotate by moving the mouse while holding a mouse button.</source>
-        <translation>Bild drehen.
-Sie können auch in der Ansicht die Alt-Taste halten und bei gedrückter Maustaste durch Bewegen der Maus drehen.</translation>
-    </message>
-    <message>
-        <source>Interpolated pixels</source>
-        <translation>Pixel interpolieren</translation>
-    </message>
-    <message>
-        <source>Use bilinear interpolation when rotating instead of nearest neighbor (no interpolation).</source>
-        <translation>Beim Drehen bilinear interpolieren statt „Nächster Nachbar“ (keine Interpolation).</translation>
-    </message>
-    <message>
-        <source>auto correct</source>
-        <translation>Auto-Korrektur</translation>
-    </message>
-    <message>
-        <source>Tries to automatically detect the rotation of the object and correct it.
-Works best with symmetrical objects like bottles.</source>
-        <translation>Versucht, die Drehung des Objekts automatisch zu erkennen und zu korrigieren.
-Funktioniert am besten mit symmetrischen Objekten wie Flaschen.</translation>
-    </message>
-    <message>
-        <source>Rotation Mode</source>
-        <translation>Drehmodus</translation>
-    </message>
-    <message>
-        <source>You can rotate the image by clicking and dragging your mouse in the view when this mode is active.
-The angle depends on the angular change seen from the view center.
-Hotkey: R</source>
-        <translation>Ist dieser Modus aktiv, drehen Sie das Bild durch Klicken und Ziehen mit der Maus in der Ansicht.
-Der Winkel ergibt sich aus der Winkeländerung, von der Mitte der Ansicht aus gesehen.
-Tastenkürzel: R</translation>
-    </message>
-    <message>
-        <source>Alignment Mode</source>
-        <translation>Ausrichtmodus</translation>
-    </message>
-    <message>
-        <source>Allows to align (rotate) the image with a vertical or horizontal element in the image.
-Click on a starting and an end point.
-Hotkey: T</source>
-        <translation>Richtet das Bild durch Drehen an einem senkrechten oder waagerechten Element im Bild aus.
-Klicken Sie auf einen Anfangs- und einen Endpunkt.
-Tastenkürzel: T</translation>
-    </message>
-    <message>
-        <source>Rotation:</source>
-        <translation>Drehung:</translation>
-    </message>
-    <message>
-        <source>Artificial Shadow</source>
-        <translation>Künstlicher Schatten</translation>
-    </message>
-    <message>
-        <source>Shadow Intensity:</source>
-        <translation>Schattenstärke:</translation>
-    </message>
-    <message>
-        <source>Shadow Blur:</source>
-        <translation>Schattenunschärfe:</translation>
-    </message>
-    <message>
-        <source>Mask Vertical Offset:</source>
-        <translation>Maskenversatz vertikal:</translation>
-    </message>
-    <message>
         <source>All Supported Image Files</source>
         <translation>Alle unterstützten Bilddateien</translation>
     </message>
@@ -628,6 +556,81 @@ Zoomen Sie heraus, um mit einem größeren Pinsel zu malen, der diese Weichheit 
     <message>
         <source>Brush smoothness:</source>
         <translation>Pinselweichheit:</translation>
+    </message>
+</context>
+<context>
+    <name>modifications_panel</name>
+    <message>
+        <source>Image Manipulations</source>
+        <translation>Bildbearbeitung</translation>
+    </message>
+    <message>
+        <source>Rotate the image.
+You can also hold the alt key in the view and rotate by moving the mouse while holding a mouse button.</source>
+        <translation>Bild drehen.
+Sie können auch in der Ansicht die Alt-Taste halten und bei gedrückter Maustaste durch Bewegen der Maus drehen.</translation>
+    </message>
+    <message>
+        <source>Interpolated pixels</source>
+        <translation>Pixel interpolieren</translation>
+    </message>
+    <message>
+        <source>Use bilinear interpolation when rotating instead of nearest neighbor (no interpolation).</source>
+        <translation>Beim Drehen bilinear interpolieren statt „Nächster Nachbar“ (keine Interpolation).</translation>
+    </message>
+    <message>
+        <source>auto correct</source>
+        <translation>Auto-Korrektur</translation>
+    </message>
+    <message>
+        <source>Tries to automatically detect the rotation of the object and correct it.
+Works best with symmetrical objects like bottles.</source>
+        <translation>Versucht, die Drehung des Objekts automatisch zu erkennen und zu korrigieren.
+Funktioniert am besten mit symmetrischen Objekten wie Flaschen.</translation>
+    </message>
+    <message>
+        <source>Rotation Mode</source>
+        <translation>Drehmodus</translation>
+    </message>
+    <message>
+        <source>You can rotate the image by clicking and dragging your mouse in the view when this mode is active.
+The angle depends on the angular change seen from the view center.
+Hotkey: R</source>
+        <translation>Ist dieser Modus aktiv, drehen Sie das Bild durch Klicken und Ziehen mit der Maus in der Ansicht.
+Der Winkel ergibt sich aus der Winkeländerung, von der Mitte der Ansicht aus gesehen.
+Tastenkürzel: R</translation>
+    </message>
+    <message>
+        <source>Alignment Mode</source>
+        <translation>Ausrichtmodus</translation>
+    </message>
+    <message>
+        <source>Allows to align (rotate) the image with a vertical or horizontal element in the image.
+Click on a starting and an end point.
+Hotkey: T</source>
+        <translation>Richtet das Bild durch Drehen an einem senkrechten oder waagerechten Element im Bild aus.
+Klicken Sie auf einen Anfangs- und einen Endpunkt.
+Tastenkürzel: T</translation>
+    </message>
+    <message>
+        <source>Rotation:</source>
+        <translation>Drehung:</translation>
+    </message>
+    <message>
+        <source>Artificial Shadow</source>
+        <translation>Künstlicher Schatten</translation>
+    </message>
+    <message>
+        <source>Shadow Intensity:</source>
+        <translation>Schattenstärke:</translation>
+    </message>
+    <message>
+        <source>Shadow Blur:</source>
+        <translation>Schattenunschärfe:</translation>
+    </message>
+    <message>
+        <source>Mask Vertical Offset:</source>
+        <translation>Maskenversatz vertikal:</translation>
     </message>
 </context>
 <context>

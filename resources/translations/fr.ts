@@ -12,78 +12,6 @@
         <translation>Erreur</translation>
     </message>
     <message>
-        <source>Image Manipulations</source>
-        <translation>Retouches</translation>
-    </message>
-    <message>
-        <source>Rotate the image.
-You can also hold the alt key in the view and rotate by moving the mouse while holding a mouse button.</source>
-        <translation>Faire pivoter l&apos;image.
-Vous pouvez aussi maintenir la touche Alt dans la vue et faire pivoter en déplaçant la souris, bouton enfoncé.</translation>
-    </message>
-    <message>
-        <source>Interpolated pixels</source>
-        <translation>Pixels interpolés</translation>
-    </message>
-    <message>
-        <source>Use bilinear interpolation when rotating instead of nearest neighbor (no interpolation).</source>
-        <translation>Utiliser l&apos;interpolation bilinéaire lors de la rotation au lieu du plus proche voisin (sans interpolation).</translation>
-    </message>
-    <message>
-        <source>auto correct</source>
-        <translation>correction auto</translation>
-    </message>
-    <message>
-        <source>Tries to automatically detect the rotation of the object and correct it.
-Works best with symmetrical objects like bottles.</source>
-        <translation>Tente de détecter automatiquement la rotation de l&apos;objet et de la corriger.
-Fonctionne au mieux avec des objets symétriques comme des bouteilles.</translation>
-    </message>
-    <message>
-        <source>Rotation Mode</source>
-        <translation>Mode rotation</translation>
-    </message>
-    <message>
-        <source>You can rotate the image by clicking and dragging your mouse in the view when this mode is active.
-The angle depends on the angular change seen from the view center.
-Hotkey: R</source>
-        <translation>Quand ce mode est actif, faites pivoter l&apos;image en cliquant-glissant dans la vue.
-L&apos;angle dépend de la variation d&apos;angle vue depuis le centre de la vue.
-Raccourci : R</translation>
-    </message>
-    <message>
-        <source>Alignment Mode</source>
-        <translation>Mode alignement</translation>
-    </message>
-    <message>
-        <source>Allows to align (rotate) the image with a vertical or horizontal element in the image.
-Click on a starting and an end point.
-Hotkey: T</source>
-        <translation>Permet d&apos;aligner (faire pivoter) l&apos;image sur un élément vertical ou horizontal de l&apos;image.
-Cliquez sur un point de départ et un point d&apos;arrivée.
-Raccourci : T</translation>
-    </message>
-    <message>
-        <source>Rotation:</source>
-        <translation>Rotation :</translation>
-    </message>
-    <message>
-        <source>Artificial Shadow</source>
-        <translation>Ombre artificielle</translation>
-    </message>
-    <message>
-        <source>Shadow Intensity:</source>
-        <translation>Intensité de l&apos;ombre :</translation>
-    </message>
-    <message>
-        <source>Shadow Blur:</source>
-        <translation>Flou de l&apos;ombre :</translation>
-    </message>
-    <message>
-        <source>Mask Vertical Offset:</source>
-        <translation>Décalage vertical :</translation>
-    </message>
-    <message>
         <source>All Supported Image Files</source>
         <translation>Tous les fichiers image pris en charge</translation>
     </message>
@@ -628,6 +556,81 @@ Dézoomez pour peindre avec un pinceau plus grand, capable d&apos;une telle douc
     <message>
         <source>Brush smoothness:</source>
         <translation>Douceur du pinceau :</translation>
+    </message>
+</context>
+<context>
+    <name>modifications_panel</name>
+    <message>
+        <source>Image Manipulations</source>
+        <translation>Retouches</translation>
+    </message>
+    <message>
+        <source>Rotate the image.
+You can also hold the alt key in the view and rotate by moving the mouse while holding a mouse button.</source>
+        <translation>Faire pivoter l&apos;image.
+Vous pouvez aussi maintenir la touche Alt dans la vue et faire pivoter en déplaçant la souris, bouton enfoncé.</translation>
+    </message>
+    <message>
+        <source>Interpolated pixels</source>
+        <translation>Pixels interpolés</translation>
+    </message>
+    <message>
+        <source>Use bilinear interpolation when rotating instead of nearest neighbor (no interpolation).</source>
+        <translation>Utiliser l&apos;interpolation bilinéaire lors de la rotation au lieu du plus proche voisin (sans interpolation).</translation>
+    </message>
+    <message>
+        <source>auto correct</source>
+        <translation>correction auto</translation>
+    </message>
+    <message>
+        <source>Tries to automatically detect the rotation of the object and correct it.
+Works best with symmetrical objects like bottles.</source>
+        <translation>Tente de détecter automatiquement la rotation de l&apos;objet et de la corriger.
+Fonctionne au mieux avec des objets symétriques comme des bouteilles.</translation>
+    </message>
+    <message>
+        <source>Rotation Mode</source>
+        <translation>Mode rotation</translation>
+    </message>
+    <message>
+        <source>You can rotate the image by clicking and dragging your mouse in the view when this mode is active.
+The angle depends on the angular change seen from the view center.
+Hotkey: R</source>
+        <translation>Quand ce mode est actif, faites pivoter l&apos;image en cliquant-glissant dans la vue.
+L&apos;angle dépend de la variation d&apos;angle vue depuis le centre de la vue.
+Raccourci : R</translation>
+    </message>
+    <message>
+        <source>Alignment Mode</source>
+        <translation>Mode alignement</translation>
+    </message>
+    <message>
+        <source>Allows to align (rotate) the image with a vertical or horizontal element in the image.
+Click on a starting and an end point.
+Hotkey: T</source>
+        <translation>Permet d&apos;aligner (faire pivoter) l&apos;image sur un élément vertical ou horizontal de l&apos;image.
+Cliquez sur un point de départ et un point d&apos;arrivée.
+Raccourci : T</translation>
+    </message>
+    <message>
+        <source>Rotation:</source>
+        <translation>Rotation :</translation>
+    </message>
+    <message>
+        <source>Artificial Shadow</source>
+        <translation>Ombre artificielle</translation>
+    </message>
+    <message>
+        <source>Shadow Intensity:</source>
+        <translation>Intensité de l&apos;ombre :</translation>
+    </message>
+    <message>
+        <source>Shadow Blur:</source>
+        <translation>Flou de l&apos;ombre :</translation>
+    </message>
+    <message>
+        <source>Mask Vertical Offset:</source>
+        <translation>Décalage vertical :</translation>
     </message>
 </context>
 <context>

@@ -29,7 +29,7 @@ struct panel_window {
         column = new QVBoxLayout(host.get());
         window->mask_cell.build(column);
         if (modifications)
-            window->add_modifications_cell(column);
+            window->modifications_cell.build(column);
     }
 
     MainWindow& operator*() { return *window; }

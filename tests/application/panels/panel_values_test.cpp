@@ -40,12 +40,12 @@ TEST(panel_values, mask_and_manipulation_values_round_trip)
         w->manipulations_fold->set_folded(true);
 
         write_mask_panel_values(*w.window, w->engine().key_color, w->settings);
-        w->write_modifications_panel_values(w->settings);
+        write_modifications_panel_values(*w.window, w->settings);
         w->settings.sync();
     }
     panel_window r(true, false);
     read_mask_panel_values(*r.window, r->settings);
-    r->read_modifications_panel_values(r->settings);
+    read_modifications_panel_values(*r.window, r->settings);
 
     EXPECT_EQ(r->brush_smoothness_edit->text(), "31");
     EXPECT_EQ(r->remove_dust_edit->text(), "100");
@@ -76,7 +76,7 @@ TEST(panel_values, defaults_from_an_empty_store)
 {
     panel_window w;
     read_mask_panel_values(*w.window, w->settings);
-    w->read_modifications_panel_values(w->settings);
+    read_modifications_panel_values(*w.window, w->settings);
     EXPECT_EQ(w->brush_smoothness_edit->text(), "5");
     EXPECT_EQ(w->remove_dust_edit->text(), "0");
     EXPECT_FALSE(w->highlight_stains_button->isChecked());
