@@ -137,6 +137,7 @@ struct modifications_panel_controls {
 };
 
 struct save_panel_controls {
+    kiv::widget_fold* save_fold = nullptr;
     QLineEdit* output_name_edit = nullptr; // the output folder and stem
     QAbstractButton* keep_original_size_radio = nullptr;
     QAbstractButton* fixed_size_radio = nullptr; // "X:"

@@ -2,16 +2,13 @@
 // The panels' values the window keeps between runs: written with its other
 // values (save_settings), read back at start (restore_settings). Keys the
 // panels' own slots write at each change are not repeated here.
-class MainWindow;
 struct background_panel_controls;
 struct mask_panel_controls;
 struct modifications_panel_controls;
 struct navigation_panel_controls;
 struct photo_panel_controls;
+struct save_panel_controls;
 class QSettings;
-namespace kiv {
-class widget_fold;
-}
 
 void write_navigation_panel_values(const navigation_panel_controls& c, QSettings& store);
 void read_navigation_panel_values(navigation_panel_controls& c, QSettings& store);
@@ -22,10 +19,8 @@ void read_background_panel_values(background_panel_controls& c, QSettings& store
 void write_photo_panel_values(const photo_panel_controls& c, QSettings& store);
 // The scale and shift come back only with the last files (restore_photo_placement).
 void read_photo_panel_values(photo_panel_controls& c, QSettings& store);
-// The Save panel's (its fold is found by its object name).
-void write_save_panel_values(const MainWindow& w, QSettings& store);
-void read_save_panel_values(MainWindow& w, QSettings& store);
-kiv::widget_fold* save_fold(const MainWindow& w);
+void write_save_panel_values(const save_panel_controls& c, QSettings& store);
+void read_save_panel_values(save_panel_controls& c, QSettings& store);
 // key_colour: the engine's (1 red, 2 green, 3 blue).
 void write_mask_panel_values(const mask_panel_controls& c, int key_colour, QSettings& store);
 void read_mask_panel_values(mask_panel_controls& c, QSettings& store);

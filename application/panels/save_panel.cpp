@@ -1,14 +1,14 @@
-// The Save panel: where the output goes (the output folder and the stem) and
-// what size the saved image has.
+#include "panels/save_panel.h"
+#include "engine/keying_engine.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/checkbox.h"
 #include "kiv/widgets/combobox.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panels/panel_rows.h"
-#include "window/main_window.h"
 #include "window/wrap_in_panel.h"
 #include "workflow/output_naming.h"
+#include "workflow/photo_workflow.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -48,8 +49,8 @@ amount_row add_amount(QGridLayout* grid, int row, const QString& text, QWidget* 
     grid->addWidget(r.label, row, 5);
     r.edit = small_field(panel);
     grid->addWidget(r.edit, row, 6);
-    r.px = new kiv::radio(MainWindow::tr("px"), panel);
-    r.percent = new kiv::radio(MainWindow::tr("%"), panel);
+    r.px = new kiv::radio(save_panel::tr("px"), panel);
+    r.percent = new kiv::radio(save_panel::tr("%"), panel);
     grid->addWidget(r.px, row, 7);
     grid->addWidget(r.percent, row, 8);
     auto* units = new QButtonGroup(panel);
@@ -61,19 +62,21 @@ amount_row add_amount(QGridLayout* grid, int row, const QString& text, QWidget* 
 
 } // namespace
 
-void MainWindow::refresh_output_view()
+void save_panel::refresh_output_view()
 {
-    if (engine().view_mode == 4)
-        engine().update_images();
+    if (engine_.view_mode == 4)
+        engine_.update_images();
 }
 
-void MainWindow::add_save_cell(QVBoxLayout* column)
+void save_panel::build(QVBoxLayout* column)
 {
-    const panel_cell cell = add_panel_cell(column, tr("Save"), 410, /*topless=*/false, this);
+    save_panel_controls& c = controls_;
+    const panel_cell cell = add_panel_cell(column, tr("Save"), 410, /*topless=*/false, &window_);
     kiv::panel* panel = cell.panel;
     kiv::widget_fold* fold = cell.fold;
     panel->setObjectName("save_panel");
     fold->setObjectName("fold_save");
+    c.save_fold = fold;
 
     auto* grid = new QGridLayout();
     grid->setContentsMargins(10, 0, 15, 10);
@@ -87,10 +90,10 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
         tr("Select image output directory. All processed images will be saved into this folder."));
     grid->addWidget(folder_button, 0, 0);
     auto* stem = new kiv::lineedit(panel);
-    stem->setText(workflow().save_folder);
+    stem->setText(workflow_.save_folder);
     stem->setReadOnly(true);
     stem->setFixedHeight(22);
-    output_name_edit = stem;
+    c.output_name_edit = stem;
     grid->addWidget(stem, 0, 1, 1, 8);
 
     grid->setRowMinimumHeight(1, 5);
@@ -116,12 +119,12 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
            "significant for all Output Size modes but the first."));
     box_button->setFixedSize(23, 22);
     grid->addWidget(box_button, 5, 8, Qt::AlignRight);
-    show_subject_box_button = box_button;
+    c.show_subject_box_button = box_button;
 
     auto* crop_box = new kiv::checkbox(
         tr("Use Shrink Mask rectangle instead of automatic\nbounding box to determine subject size"), panel);
     grid->addWidget(crop_box, 6, 1, 1, 8);
-    use_crop_as_subject_box = crop_box;
+    c.use_crop_as_subject_box = crop_box;
 
     // Row 7: a fixed size.
     auto* fixed = new kiv::radio(tr("X:"), panel);
@@ -129,11 +132,11 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                          "transparent, you can add some space around the cropped subject.\nThe bounding box of "
                          "the subject can be displayed by the turquoise rectangle button."));
     grid->addWidget(fixed, 7, 0);
-    size_x_edit = small_field(panel);
-    grid->addWidget(size_x_edit, 7, 1);
+    c.size_x_edit = small_field(panel);
+    grid->addWidget(c.size_x_edit, 7, 1);
     grid->addWidget(new QLabel(tr("Y:"), panel), 7, 2);
-    size_y_edit = small_field(panel);
-    grid->addWidget(size_y_edit, 7, 3);
+    c.size_y_edit = small_field(panel);
+    grid->addWidget(c.size_y_edit, 7, 3);
     auto* fit_fill = new kiv::combobox(false, panel);
     fit_fill->addItem(tr("Fit", "Mode in Save panel"), 0);
     fit_fill->addItem(tr("Fill", "Mode in Save panel"), 1);
@@ -144,11 +147,11 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                             "into the specified size as large as possible.\nFill: Same as Fit and fill the canvas "
                             "with the background color to the specified size."));
     grid->addWidget(fit_fill, 7, 4);
-    fit_fill_combo = fit_fill;
+    c.fit_fill_combo = fit_fill;
     const amount_row padding = add_amount(grid, 7, tr("incl. padding:"), panel);
-    padding_edit = padding.edit;
-    padding_px_button = padding.px;
-    padding_percent_button = padding.percent;
+    c.padding_edit = padding.edit;
+    c.padding_px_button = padding.px;
+    c.padding_percent_button = padding.percent;
 
     // Row 8: the subject's size plus a margin.
     auto* keep_subject = new kiv::radio(tr("Keep size of subject"), panel);
@@ -157,9 +160,9 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
                                 "displayed by the turquoise rectangle button."));
     grid->addWidget(keep_subject, 8, 0, 1, 5, Qt::AlignLeft);
     const amount_row margin = add_amount(grid, 8, tr("plus margin:"), panel);
-    margin_edit = margin.edit;
-    margin_px_button = margin.px;
-    margin_percent_button = margin.percent;
+    c.margin_edit = margin.edit;
+    c.margin_px_button = margin.px;
+    c.margin_percent_button = margin.percent;
 
     auto* center = new kiv::radio(tr("Keep size, only center subject"), panel);
     center->setToolTip(tr("Crop the subject and center it in a canvas which has the size of the original "
@@ -171,72 +174,75 @@ void MainWindow::add_save_cell(QVBoxLayout* column)
     auto* modes = new QButtonGroup(panel);
     for (kiv::radio* mode : {keep_original, fixed, keep_subject, center})
         modes->addButton(mode);
-    size_mode_buttons = modes;
-    keep_original_size_radio = keep_original;
-    fixed_size_radio = fixed;
-    keep_subject_radio = keep_subject;
-    center_subject_radio = center;
+    c.size_mode_buttons = modes;
+    c.keep_original_size_radio = keep_original;
+    c.fixed_size_radio = fixed;
+    c.keep_subject_radio = keep_subject;
+    c.center_subject_radio = center;
 
     keep_original->setChecked(true);
 
     // Shown for a plain background, hidden for a background image.
     const std::vector<QWidget*> plain = {keep_subject, margin.px,    margin.percent, padding.px,   padding.percent, center,
                                          margin.edit,  padding.edit, padding.label,  margin.label, fit_fill};
-    plain_background_widgets.insert(plain_background_widgets.begin(), plain.begin(), plain.end());
+    c.plain_background_widgets.insert(c.plain_background_widgets.begin(), plain.begin(), plain.end());
 
-    workflow().set_output_filename();
+    workflow_.set_output_filename();
     grid->setRowStretch(10, 1);
     fold->set_content_layout(grid);
 
     // Slots.
-    connect(folder_button, &QPushButton::clicked, this, [this] {
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QString start = settings.value("path_save", settings.value("photo_path", pictures)).toString();
-        if (!QFileInfo(start).isDir())
-            start = pictures;
-        // The folder followed by "/", with no name proposed: a folder chooser
-        // takes a proposed name (or the last part of a folder that does not
-        // exist) for the answer and refuses it as a missing folder.
-        const QString chosen = QFileDialog::getExistingDirectory(this, tr("choose directory to save images to"),
-                                                                 start + "/", QFileDialog::ShowDirsOnly);
-        QCoreApplication::processEvents();
-        if (chosen.isEmpty())
-            return;
-        workflow().save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
-        settings.setValue("path_save", workflow().save_folder);
-        workflow().set_output_filename();
-    });
+    QObject::connect(folder_button, &QPushButton::clicked, &window_, [this] { choose_folder(); });
     for (kiv::radio* button :
          {keep_original, fixed, keep_subject, center, padding.px, padding.percent, margin.px, margin.percent})
-        connect(button, &QAbstractButton::clicked, this, [this] { refresh_output_view(); });
-    for (QLineEdit* field : {size_x_edit, size_y_edit, padding_edit, margin_edit})
-        connect(field, &QLineEdit::textChanged, this, [this] { refresh_output_view(); });
-    connect(fit_fill, &QComboBox::currentTextChanged, this, [this] { refresh_output_view(); });
-    connect(box_button, &QPushButton::clicked, this, [this] { engine().reset_subject_box(); });
-    connect(crop_box, &QCheckBox::clicked, this, [this](bool checked) {
-        settings.setValue("cb_output_shrink_rect_as_subject_size", checked);
+        QObject::connect(button, &QAbstractButton::clicked, &window_, [this] { refresh_output_view(); });
+    for (QLineEdit* field : {c.size_x_edit, c.size_y_edit, c.padding_edit, c.margin_edit})
+        QObject::connect(field, &QLineEdit::textChanged, &window_, [this] { refresh_output_view(); });
+    QObject::connect(fit_fill, &QComboBox::currentTextChanged, &window_, [this] { refresh_output_view(); });
+    QObject::connect(box_button, &QPushButton::clicked, &window_, [this] { engine_.reset_subject_box(); });
+    QObject::connect(crop_box, &QCheckBox::clicked, &window_, [this](bool checked) {
+        settings_.setValue("cb_output_shrink_rect_as_subject_size", checked);
         refresh_output_view();
     });
 }
 
-// The caption of "Keep original size" with the size a save keeps.
-void MainWindow::set_output_text()
+void save_panel::choose_folder()
 {
-    if (!size_mode_buttons)
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString start = settings_.value("path_save", settings_.value("photo_path", pictures)).toString();
+    if (!QFileInfo(start).isDir())
+        start = pictures;
+    // The folder followed by "/", with no name proposed: a folder chooser
+    // takes a proposed name (or the last part of a folder that does not
+    // exist) for the answer and refuses it as a missing folder.
+    const QString chosen = QFileDialog::getExistingDirectory(&window_, tr("choose directory to save images to"),
+                                                             start + "/", QFileDialog::ShowDirsOnly);
+    QCoreApplication::processEvents();
+    if (chosen.isEmpty())
+        return;
+    workflow_.save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
+    settings_.setValue("path_save", workflow_.save_folder);
+    workflow_.set_output_filename();
+}
+
+void save_panel::set_output_text(bool image_background)
+{
+    if (!controls_.size_mode_buttons)
         return;
     const QString plain = tr("Keep original size");
     QAbstractButton* target = nullptr;
-    for (QAbstractButton* button : size_mode_buttons->buttons())
+    for (QAbstractButton* button : controls_.size_mode_buttons->buttons())
         if (button->text().startsWith(plain))
             target = button;
     if (!target)
         return;
-    if (!engine().photo) {
+    const keying_engine& engine = engine_;
+    if (!engine.photo) {
         target->setText(plain);
         return;
     }
-    const bool background_image = main_view_background_type() == 3 && engine().background;
-    const int width = background_image ? engine().background.width() : engine().photo_rotated.width();
-    const int height = background_image ? engine().background.height() : engine().photo_rotated.height();
+    const bool background_image = image_background && engine.background;
+    const int width = background_image ? engine.background.width() : engine.photo_rotated.width();
+    const int height = background_image ? engine.background.height() : engine.photo_rotated.height();
     target->setText(keep_original_size_caption(width, height));
 }

@@ -204,6 +204,6 @@ void MainWindow::build_panel_column()
     background_cell.build(panel_column);
     modifications_cell.build(panel_column);
     add_theme_cell(panel_column);
-    add_save_cell(panel_column);
+    save_cell.build(panel_column);
     panel_column->addStretch(1);
 }

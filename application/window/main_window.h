@@ -20,6 +20,7 @@
 #include "panels/modifications_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
+#include "panels/save_panel.h"
 #include "panels/panel_controls.h"
 #include "window/header_bar_buttons.h"
 #include "window/main_view_tools.h"
@@ -89,7 +90,7 @@ public:
 
     // ---- Window and views (window/) ----
     void save_settings();
-    void set_output_text();
+    void set_output_text(); // the save panel's "Keep original size" caption for the background shown now
     void update_photo_offset();
     void set_main_scene_rect(QRectF rect);
     int main_view_background_type() const final; // 0 transparent, 1 white, 2 black, 3 image
@@ -226,10 +227,6 @@ public:
     // The one saving dialog: made with the window (here) and kept for its life.
     static sv_dialog_saving* make_saving_dialog(MainWindow* window);
     sv_dialog_saving* dialog_saving = make_saving_dialog(this);
-    // Save panel.
-    void add_save_cell(QVBoxLayout* column);
-    // Runs the refresh while the output view is shown.
-    void refresh_output_view();
     // (end of section)
 
     // ---- The panels (panels/), built into the panel column by build_panel_column ----
@@ -243,5 +240,6 @@ public:
     mask_panel mask_cell{*this, keying, flow, settings, *this, *this, panel_host};
     background_panel background_cell{*this, keying, settings, *this, panel_host};
     modifications_panel modifications_cell{*this, keying, settings, *this, *this, panel_host};
+    save_panel save_cell{*this, keying, flow, settings, *this};
     // (end of section)
 };

@@ -18,6 +18,11 @@ void MainWindow::update_photo_offset()
             item->painted_shift = item->photo_shift;
 }
 
+void MainWindow::set_output_text()
+{
+    save_cell.set_output_text(main_view_background_type() == 3);
+}
+
 int MainWindow::main_view_background_type() const
 {
     return main_view ? main_view->background_type : 0;

@@ -16,114 +16,8 @@
         <translation>Alle unterstützten Bilddateien</translation>
     </message>
     <message>
-        <source>px</source>
-        <translation>px</translation>
-    </message>
-    <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Select image output directory. All processed images will be saved into this folder.</source>
-        <translation>Ausgabeordner wählen. Alle bearbeiteten Bilder werden in diesem Ordner gespeichert.</translation>
-    </message>
-    <message>
-        <source>Output Size</source>
-        <translation>Ausgabegröße</translation>
-    </message>
-    <message>
         <source>Keep original size</source>
         <translation>Originalgröße beibehalten</translation>
-    </message>
-    <message>
-        <source>Save the result in the size of the loaded foreground photo (background mode black, white or transparent) or in the size of the background photo</source>
-        <translation>Ergebnis in der Größe des geladenen Vordergrundfotos (Hintergrund schwarz, weiß oder transparent) oder in der Größe des Hintergrundbilds speichern</translation>
-    </message>
-    <message>
-        <source>Subject size relative options:</source>
-        <translation>Optionen relativ zur Motivgröße:</translation>
-    </message>
-    <message>
-        <source>Show the subjects bounding box as a turquoise rectangle which snaps to the first pixel which is not fully transparent.
-When the background mode is set to black, white or transparent, this area is significant for all Output Size modes but the first.</source>
-        <translation>Zeigt den Begrenzungsrahmen des Motivs als türkises Rechteck, das am ersten nicht voll transparenten Pixel einrastet.
-Ist der Hintergrund schwarz, weiß oder transparent, bestimmt dieser Bereich alle Modi der Ausgabegröße außer dem ersten.</translation>
-    </message>
-    <message>
-        <source>Use Shrink Mask rectangle instead of automatic
-bounding box to determine subject size</source>
-        <translation>Zuschnittrahmen statt des automatischen
-Begrenzungsrahmens für die Motivgröße verwenden</translation>
-    </message>
-    <message>
-        <source>X:</source>
-        <translation>X:</translation>
-    </message>
-    <message>
-        <source>Save the image in a specific size.
-When the background mode is black, white or transparent, you can add some space around the cropped subject.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Bild in einer bestimmten Größe speichern.
-Ist der Hintergrund schwarz, weiß oder transparent, können Sie Raum um das freigestellte Motiv hinzufügen.
-Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
-    </message>
-    <message>
-        <source>Y:</source>
-        <translation>Y:</translation>
-    </message>
-    <message>
-        <source>Fit</source>
-        <comment>Mode in Save panel</comment>
-        <translation>Einpassen</translation>
-    </message>
-    <message>
-        <source>Fill</source>
-        <comment>Mode in Save panel</comment>
-        <translation>Füllen</translation>
-    </message>
-    <message>
-        <source>Select scaling mode.
-Fit: Keep aspect ratio of the subjects bounding box and fit it into the specified size as large as possible.
-Fill: Same as Fit and fill the canvas with the background color to the specified size.</source>
-        <translation>Skalierungsmodus wählen.
-Einpassen: Seitenverhältnis des Begrenzungsrahmens beibehalten und das Motiv so groß wie möglich in die angegebene Größe einpassen.
-Füllen: Wie Einpassen, dazu wird die Fläche bis zur angegebenen Größe mit der Hintergrundfarbe gefüllt.</translation>
-    </message>
-    <message>
-        <source>incl. padding:</source>
-        <translation>Rand:</translation>
-    </message>
-    <message>
-        <source>Keep size of subject</source>
-        <translation>Motivgröße beibehalten</translation>
-    </message>
-    <message>
-        <source>Crop the resulting image to the first pixel which is not fully transparent and add a margin around the subject if needed.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Ergebnis bis zum ersten nicht voll transparenten Pixel zuschneiden und bei Bedarf einen Rand um das Motiv hinzufügen.
-Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
-    </message>
-    <message>
-        <source>plus margin:</source>
-        <translation>+ Rand:</translation>
-    </message>
-    <message>
-        <source>Keep size, only center subject</source>
-        <translation>Größe beibehalten, Motiv zentrieren</translation>
-    </message>
-    <message>
-        <source>Crop the subject and center it in a canvas which has the size of the original image.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Motiv freistellen und auf einer Fläche in der Größe des Originalbilds zentrieren.
-Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
-    </message>
-    <message>
-        <source>choose directory to save images to</source>
-        <translation>Ordner zum Speichern der Bilder wählen</translation>
     </message>
     <message>
         <source>Saving a folder shows the time left and can be cancelled between photos.</source>
@@ -895,6 +789,119 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
         <translation>%1 frühere Probleme, seit dieser Hinweis geschlossen wurde; das Protokollfenster (Strg+Umschalt+L) zeigt sie alle.</translation>
+    </message>
+</context>
+<context>
+    <name>save_panel</name>
+    <message>
+        <source>px</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Select image output directory. All processed images will be saved into this folder.</source>
+        <translation>Ausgabeordner wählen. Alle bearbeiteten Bilder werden in diesem Ordner gespeichert.</translation>
+    </message>
+    <message>
+        <source>Output Size</source>
+        <translation>Ausgabegröße</translation>
+    </message>
+    <message>
+        <source>Keep original size</source>
+        <translation>Originalgröße beibehalten</translation>
+    </message>
+    <message>
+        <source>Save the result in the size of the loaded foreground photo (background mode black, white or transparent) or in the size of the background photo</source>
+        <translation>Ergebnis in der Größe des geladenen Vordergrundfotos (Hintergrund schwarz, weiß oder transparent) oder in der Größe des Hintergrundbilds speichern</translation>
+    </message>
+    <message>
+        <source>Subject size relative options:</source>
+        <translation>Optionen relativ zur Motivgröße:</translation>
+    </message>
+    <message>
+        <source>Show the subjects bounding box as a turquoise rectangle which snaps to the first pixel which is not fully transparent.
+When the background mode is set to black, white or transparent, this area is significant for all Output Size modes but the first.</source>
+        <translation>Zeigt den Begrenzungsrahmen des Motivs als türkises Rechteck, das am ersten nicht voll transparenten Pixel einrastet.
+Ist der Hintergrund schwarz, weiß oder transparent, bestimmt dieser Bereich alle Modi der Ausgabegröße außer dem ersten.</translation>
+    </message>
+    <message>
+        <source>Use Shrink Mask rectangle instead of automatic
+bounding box to determine subject size</source>
+        <translation>Zuschnittrahmen statt des automatischen
+Begrenzungsrahmens für die Motivgröße verwenden</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Save the image in a specific size.
+When the background mode is black, white or transparent, you can add some space around the cropped subject.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Bild in einer bestimmten Größe speichern.
+Ist der Hintergrund schwarz, weiß oder transparent, können Sie Raum um das freigestellte Motiv hinzufügen.
+Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Mode in Save panel</comment>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Fill</source>
+        <comment>Mode in Save panel</comment>
+        <translation>Füllen</translation>
+    </message>
+    <message>
+        <source>Select scaling mode.
+Fit: Keep aspect ratio of the subjects bounding box and fit it into the specified size as large as possible.
+Fill: Same as Fit and fill the canvas with the background color to the specified size.</source>
+        <translation>Skalierungsmodus wählen.
+Einpassen: Seitenverhältnis des Begrenzungsrahmens beibehalten und das Motiv so groß wie möglich in die angegebene Größe einpassen.
+Füllen: Wie Einpassen, dazu wird die Fläche bis zur angegebenen Größe mit der Hintergrundfarbe gefüllt.</translation>
+    </message>
+    <message>
+        <source>incl. padding:</source>
+        <translation>Rand:</translation>
+    </message>
+    <message>
+        <source>Keep size of subject</source>
+        <translation>Motivgröße beibehalten</translation>
+    </message>
+    <message>
+        <source>Crop the resulting image to the first pixel which is not fully transparent and add a margin around the subject if needed.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Ergebnis bis zum ersten nicht voll transparenten Pixel zuschneiden und bei Bedarf einen Rand um das Motiv hinzufügen.
+Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
+    </message>
+    <message>
+        <source>plus margin:</source>
+        <translation>+ Rand:</translation>
+    </message>
+    <message>
+        <source>Keep size, only center subject</source>
+        <translation>Größe beibehalten, Motiv zentrieren</translation>
+    </message>
+    <message>
+        <source>Crop the subject and center it in a canvas which has the size of the original image.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Motiv freistellen und auf einer Fläche in der Größe des Originalbilds zentrieren.
+Der Begrenzungsrahmen des Motivs lässt sich mit der Schaltfläche mit dem türkisen Rechteck anzeigen.</translation>
+    </message>
+    <message>
+        <source>choose directory to save images to</source>
+        <translation>Ordner zum Speichern der Bilder wählen</translation>
     </message>
 </context>
 <context>

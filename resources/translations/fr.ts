@@ -16,114 +16,8 @@
         <translation>Tous les fichiers image pris en charge</translation>
     </message>
     <message>
-        <source>px</source>
-        <translation>px</translation>
-    </message>
-    <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Enregistrer</translation>
-    </message>
-    <message>
-        <source>Select image output directory. All processed images will be saved into this folder.</source>
-        <translation>Choisir le dossier de sortie. Toutes les images traitées y seront enregistrées.</translation>
-    </message>
-    <message>
-        <source>Output Size</source>
-        <translation>Taille de sortie</translation>
-    </message>
-    <message>
         <source>Keep original size</source>
         <translation>Conserver la taille d&apos;origine</translation>
-    </message>
-    <message>
-        <source>Save the result in the size of the loaded foreground photo (background mode black, white or transparent) or in the size of the background photo</source>
-        <translation>Enregistrer le résultat à la taille de la photo de premier plan chargée (arrière-plan noir, blanc ou transparent) ou à celle de l&apos;image d&apos;arrière-plan</translation>
-    </message>
-    <message>
-        <source>Subject size relative options:</source>
-        <translation>Options selon la taille du sujet :</translation>
-    </message>
-    <message>
-        <source>Show the subjects bounding box as a turquoise rectangle which snaps to the first pixel which is not fully transparent.
-When the background mode is set to black, white or transparent, this area is significant for all Output Size modes but the first.</source>
-        <translation>Affiche le cadre englobant du sujet : un rectangle turquoise calé sur le premier pixel qui n&apos;est pas entièrement transparent.
-Quand l&apos;arrière-plan est noir, blanc ou transparent, cette zone compte pour tous les modes de taille de sortie sauf le premier.</translation>
-    </message>
-    <message>
-        <source>Use Shrink Mask rectangle instead of automatic
-bounding box to determine subject size</source>
-        <translation>Utiliser le cadre de recadrage au lieu du cadre
-englobant automatique pour la taille du sujet</translation>
-    </message>
-    <message>
-        <source>X:</source>
-        <translation>X :</translation>
-    </message>
-    <message>
-        <source>Save the image in a specific size.
-When the background mode is black, white or transparent, you can add some space around the cropped subject.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Enregistrer l&apos;image dans une taille précise.
-Quand l&apos;arrière-plan est noir, blanc ou transparent, vous pouvez ajouter de l&apos;espace autour du sujet détouré.
-Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
-    </message>
-    <message>
-        <source>Y:</source>
-        <translation>Y :</translation>
-    </message>
-    <message>
-        <source>Fit</source>
-        <comment>Mode in Save panel</comment>
-        <translation>Ajuster</translation>
-    </message>
-    <message>
-        <source>Fill</source>
-        <comment>Mode in Save panel</comment>
-        <translation>Remplir</translation>
-    </message>
-    <message>
-        <source>Select scaling mode.
-Fit: Keep aspect ratio of the subjects bounding box and fit it into the specified size as large as possible.
-Fill: Same as Fit and fill the canvas with the background color to the specified size.</source>
-        <translation>Choisir le mode de mise à l&apos;échelle.
-Ajuster : conserver les proportions du cadre englobant du sujet et l&apos;inscrire le plus grand possible dans la taille indiquée.
-Remplir : comme Ajuster, puis compléter le canevas jusqu&apos;à la taille indiquée avec la couleur d&apos;arrière-plan.</translation>
-    </message>
-    <message>
-        <source>incl. padding:</source>
-        <translation>marge :</translation>
-    </message>
-    <message>
-        <source>Keep size of subject</source>
-        <translation>Conserver la taille du sujet</translation>
-    </message>
-    <message>
-        <source>Crop the resulting image to the first pixel which is not fully transparent and add a margin around the subject if needed.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Recadrer le résultat au premier pixel qui n&apos;est pas entièrement transparent et ajouter si besoin une marge autour du sujet.
-Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
-    </message>
-    <message>
-        <source>plus margin:</source>
-        <translation>+ marge :</translation>
-    </message>
-    <message>
-        <source>Keep size, only center subject</source>
-        <translation>Conserver la taille, centrer le sujet</translation>
-    </message>
-    <message>
-        <source>Crop the subject and center it in a canvas which has the size of the original image.
-The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
-        <translation>Détourer le sujet et le centrer sur un canevas de la taille de l&apos;image d&apos;origine.
-Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
-    </message>
-    <message>
-        <source>choose directory to save images to</source>
-        <translation>Choisir le dossier d&apos;enregistrement des images</translation>
     </message>
     <message>
         <source>Saving a folder shows the time left and can be cancelled between photos.</source>
@@ -895,6 +789,119 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
         <translation>%1 problèmes antérieurs depuis la fermeture de cet avis ; la fenêtre du journal (Ctrl+Maj+L) les affiche tous.</translation>
+    </message>
+</context>
+<context>
+    <name>save_panel</name>
+    <message>
+        <source>px</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Select image output directory. All processed images will be saved into this folder.</source>
+        <translation>Choisir le dossier de sortie. Toutes les images traitées y seront enregistrées.</translation>
+    </message>
+    <message>
+        <source>Output Size</source>
+        <translation>Taille de sortie</translation>
+    </message>
+    <message>
+        <source>Keep original size</source>
+        <translation>Conserver la taille d&apos;origine</translation>
+    </message>
+    <message>
+        <source>Save the result in the size of the loaded foreground photo (background mode black, white or transparent) or in the size of the background photo</source>
+        <translation>Enregistrer le résultat à la taille de la photo de premier plan chargée (arrière-plan noir, blanc ou transparent) ou à celle de l&apos;image d&apos;arrière-plan</translation>
+    </message>
+    <message>
+        <source>Subject size relative options:</source>
+        <translation>Options selon la taille du sujet :</translation>
+    </message>
+    <message>
+        <source>Show the subjects bounding box as a turquoise rectangle which snaps to the first pixel which is not fully transparent.
+When the background mode is set to black, white or transparent, this area is significant for all Output Size modes but the first.</source>
+        <translation>Affiche le cadre englobant du sujet : un rectangle turquoise calé sur le premier pixel qui n&apos;est pas entièrement transparent.
+Quand l&apos;arrière-plan est noir, blanc ou transparent, cette zone compte pour tous les modes de taille de sortie sauf le premier.</translation>
+    </message>
+    <message>
+        <source>Use Shrink Mask rectangle instead of automatic
+bounding box to determine subject size</source>
+        <translation>Utiliser le cadre de recadrage au lieu du cadre
+englobant automatique pour la taille du sujet</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X :</translation>
+    </message>
+    <message>
+        <source>Save the image in a specific size.
+When the background mode is black, white or transparent, you can add some space around the cropped subject.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Enregistrer l&apos;image dans une taille précise.
+Quand l&apos;arrière-plan est noir, blanc ou transparent, vous pouvez ajouter de l&apos;espace autour du sujet détouré.
+Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y :</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <comment>Mode in Save panel</comment>
+        <translation>Ajuster</translation>
+    </message>
+    <message>
+        <source>Fill</source>
+        <comment>Mode in Save panel</comment>
+        <translation>Remplir</translation>
+    </message>
+    <message>
+        <source>Select scaling mode.
+Fit: Keep aspect ratio of the subjects bounding box and fit it into the specified size as large as possible.
+Fill: Same as Fit and fill the canvas with the background color to the specified size.</source>
+        <translation>Choisir le mode de mise à l&apos;échelle.
+Ajuster : conserver les proportions du cadre englobant du sujet et l&apos;inscrire le plus grand possible dans la taille indiquée.
+Remplir : comme Ajuster, puis compléter le canevas jusqu&apos;à la taille indiquée avec la couleur d&apos;arrière-plan.</translation>
+    </message>
+    <message>
+        <source>incl. padding:</source>
+        <translation>marge :</translation>
+    </message>
+    <message>
+        <source>Keep size of subject</source>
+        <translation>Conserver la taille du sujet</translation>
+    </message>
+    <message>
+        <source>Crop the resulting image to the first pixel which is not fully transparent and add a margin around the subject if needed.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Recadrer le résultat au premier pixel qui n&apos;est pas entièrement transparent et ajouter si besoin une marge autour du sujet.
+Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
+    </message>
+    <message>
+        <source>plus margin:</source>
+        <translation>+ marge :</translation>
+    </message>
+    <message>
+        <source>Keep size, only center subject</source>
+        <translation>Conserver la taille, centrer le sujet</translation>
+    </message>
+    <message>
+        <source>Crop the subject and center it in a canvas which has the size of the original image.
+The bounding box of the subject can be displayed by the turquoise rectangle button.</source>
+        <translation>Détourer le sujet et le centrer sur un canevas de la taille de l&apos;image d&apos;origine.
+Le cadre englobant du sujet s&apos;affiche avec le bouton au rectangle turquoise.</translation>
+    </message>
+    <message>
+        <source>choose directory to save images to</source>
+        <translation>Choisir le dossier d&apos;enregistrement des images</translation>
     </message>
 </context>
 <context>

@@ -112,7 +112,7 @@ void batch_of_10(benchmark::State& state)
     photo_folder folder(w);
     MainWindow window;
     QVBoxLayout column;
-    window.add_save_cell(&column);
+    window.save_cell.build(&column);
     for (auto _ : state) {
         state.PauseTiming();
         window.workflow().save_folder = folder.root.path() + "/out/";

@@ -17,7 +17,7 @@ TEST(save_panel, first_start_and_the_controls_the_engine_reads)
     // The window built its own save panel; this one is added beside it.
     const size_t plain_before = window.plain_background_widgets.size();
     auto* column = new QVBoxLayout(&column_widget);
-    window.add_save_cell(column);
+    window.save_cell.build(column);
 
     ASSERT_TRUE(window.size_mode_buttons && window.output_name_edit && window.size_x_edit && window.size_y_edit &&
                 window.fit_fill_combo && window.padding_edit && window.margin_edit && window.padding_percent_button &&
@@ -62,7 +62,7 @@ TEST(save_panel, size_fields_refresh_only_the_output_view)
 {
     MainWindow window;
     QVBoxLayout column;
-    window.add_save_cell(&column);
+    window.save_cell.build(&column);
     kiv_test::load_photo(window, kiv_test::subject_photo(40, 30, QRect(10, 10, 20, 10)));
     for (auto* layer : {&window.engine().brush_layer, &window.engine().stain_mask, &window.engine().polygon_layer}) {
         *layer = keying_members::image_w8(40, 30, false);

@@ -56,7 +56,7 @@ struct save_fixture {
         QDir().mkpath(shoot());
         QDir().mkpath(out());
         window->workflow().save_folder = out() + "/";
-        window->add_save_cell(&column);
+        window->save_cell.build(&column);
         if (with_photo) {
             write_photo(shoot() + "/IMG_1.png");
             open(shoot() + "/IMG_1.png");
