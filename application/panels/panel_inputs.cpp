@@ -1,11 +1,8 @@
-// The keying engine's input value from the panels' controls, the main view
-// and the settings. A control that is not built yet reads as 0, unchecked or
-// empty (panel_controls.h).
+#include "panels/panel_inputs.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
-#include "window/main_window.h"
-#include "window/scene_image.h"
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QSettings>
 
 namespace {
 
@@ -67,9 +64,8 @@ tone_curve_points tone_values(const kiv::black_white_point_optimizer* widget)
 
 } // namespace
 
-keying_inputs MainWindow::panel_inputs() const
+keying_inputs panel_inputs(const panel_controls& c, const QSettings& settings, const view_inputs& view)
 {
-    const panel_controls& c = *this;
     keying_inputs in;
     in.look_intensity = slider_value(c.lut_intensity_dial);
     in.look_path_field = c.lut_path_edit != nullptr;
@@ -92,10 +88,10 @@ keying_inputs MainWindow::panel_inputs() const
     in.highlight_stains = c.highlight_stains_button && !c.highlight_stains_button->isChecked();
 
     in.background_blur = slider_value(c.background_blur_fader);
-    in.background_type = main_view_background_type();
+    in.background_type = view.background_type;
     in.background_path = text_of(c.background_path_edit);
-    in.photo_scale = main_photo_scale();
-    in.photo_shift = main_photo_shift();
+    in.photo_scale = view.photo_scale;
+    in.photo_shift = view.photo_shift;
 
     in.rotation = slider_value(c.rotation_dial);
     in.interpolated_pixels = is_checked(c.interpolated_pixels_box);
@@ -104,11 +100,10 @@ keying_inputs MainWindow::panel_inputs() const
 
     in.size = save_panel_values(c);
 
-    QSettings& store = const_cast<QSettings&>(settings);
-    in.white_brush_disables_colour = store.value("settings_white_brush_disables_color_correction", false).toBool();
-    in.append_background_name = store.value("settings_append_background_name", true).toBool();
-    in.fill_transparent_with_white = store.value("fill_transparent_with_white", false).toBool();
+    in.white_brush_disables_colour = settings.value("settings_white_brush_disables_color_correction", false).toBool();
+    in.append_background_name = settings.value("settings_append_background_name", true).toBool();
+    in.fill_transparent_with_white = settings.value("fill_transparent_with_white", false).toBool();
 
-    in.photo_path = workflow().photo_path;
+    in.photo_path = view.photo_path;
     return in;
 }

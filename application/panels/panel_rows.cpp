@@ -72,7 +72,7 @@ QString ask_image_file(QWidget* parent, const QString& title, const QString& fol
 {
     const QString file = QFileDialog::getOpenFileName(
         parent, title, folder + "dummy.file",
-        QCoreApplication::translate("MainWindow", "All Supported Image Files") + " (" +
+        QCoreApplication::translate("panel_rows", "All Supported Image Files") + " (" +
             kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
     QCoreApplication::processEvents();
     return file;

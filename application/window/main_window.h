@@ -84,7 +84,6 @@ public:
     // ---- Keying engine (engine/) ----
     keying_engine& engine() final { return keying; }
     const keying_engine& engine() const final { return keying; }
-    keying_inputs panel_inputs() const; // what the engine reads of the panels, the view and the settings
     void connect_engine();              // its questions and notices, answered by the views and panels
     void follow_preview();              // the current photo's strip thumbnail from the refreshed preview
 

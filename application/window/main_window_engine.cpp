@@ -2,6 +2,7 @@
 // values and lets the views, the panels and the strip follow its notices.
 #include "engine/update_images.h"
 #include "window/kiv_graphics_view.h"
+#include "panels/panel_inputs.h"
 #include "window/main_window.h"
 #include <QCursor>
 #include <QGuiApplication>
@@ -19,7 +20,10 @@ bool dragging_over(const QWidget* view)
 
 void MainWindow::connect_engine()
 {
-    keying.input_source = [this] { return panel_inputs(); };
+    keying.input_source = [this] {
+        return panel_inputs(*this, settings,
+                            {main_view_background_type(), main_photo_scale(), main_photo_shift(), workflow().photo_path});
+    };
     keying.pointer_dragging = [this] { return dragging_over(main_view); };
     connect(&keying, &keying_engine::refresh_begins, this, [this] {
         set_output_text();

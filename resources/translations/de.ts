@@ -12,10 +12,6 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <source>All Supported Image Files</source>
-        <translation>Alle unterstützten Bilddateien</translation>
-    </message>
-    <message>
         <source>Keep original size</source>
         <translation>Originalgröße beibehalten</translation>
     </message>
@@ -584,6 +580,13 @@ Die externe Ansicht ist ein Fenster, das die Ansicht spiegelt. Damit lässt sich
     <message>
         <source>The output postfix must not contain control characters.</source>
         <translation>Das Ausgabesuffix darf keine Steuerzeichen enthalten.</translation>
+    </message>
+</context>
+<context>
+    <name>panel_rows</name>
+    <message>
+        <source>All Supported Image Files</source>
+        <translation>Alle unterstützten Bilddateien</translation>
     </message>
 </context>
 <context>

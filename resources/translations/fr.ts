@@ -12,10 +12,6 @@
         <translation>Erreur</translation>
     </message>
     <message>
-        <source>All Supported Image Files</source>
-        <translation>Tous les fichiers image pris en charge</translation>
-    </message>
-    <message>
         <source>Keep original size</source>
         <translation>Conserver la taille d&apos;origine</translation>
     </message>
@@ -584,6 +580,13 @@ La vue externe est une fenêtre qui reproduit la vue. Elle sert par ex. à montr
     <message>
         <source>The output postfix must not contain control characters.</source>
         <translation>Le suffixe de sortie ne doit pas contenir de caractères de contrôle.</translation>
+    </message>
+</context>
+<context>
+    <name>panel_rows</name>
+    <message>
+        <source>All Supported Image Files</source>
+        <translation>Tous les fichiers image pris en charge</translation>
     </message>
 </context>
 <context>
