@@ -143,6 +143,47 @@ TEST(application_layers, no_units_use_each_other_in_a_circle)
         ADD_FAILURE() << "circle: " << joined(group);
 }
 
+TEST(application_layers, the_window_builds_the_panels_and_a_panel_that_used_it_back_would_be_a_circle)
+{
+    // The window includes each panel it builds, so a panel that included
+    // the window's header again would close a circle that the check finds.
+    graph units = read_units();
+    const char* const panels[] = {"panels/navigation_panel", "panels/photo_panel",         "panels/mask_panel",
+                                  "panels/background_panel", "panels/modifications_panel", "panels/save_panel",
+                                  "panels/dialog_settings",  "panels/lut_export"};
+    for (const char* panel : panels) {
+        ASSERT_TRUE(units.count(panel)) << panel << " not found under " << application_dir().toStdString();
+        EXPECT_FALSE(units[panel].empty()) << panel << " includes nothing: not read";
+        graph with_back_include = units;
+        with_back_include[panel].insert("window/main_window");
+        bool found = false;
+        for (const std::vector<std::string>& group : circles(with_back_include))
+            found = found || (std::count(group.begin(), group.end(), panel) &&
+                              std::count(group.begin(), group.end(), "window/main_window"));
+        EXPECT_TRUE(found) << "the window does not reach " << panel;
+    }
+}
+
+TEST(application_layers, no_panel_includes_or_names_the_window)
+{
+    // A panel is given what it uses (the engine, the workflow, its views and
+    // controls, a host interface of its own), never the window itself.
+    const QDir panels(QDir(application_dir()).filePath("panels"));
+    QDirIterator it(panels.path(), {"*.h", "*.cpp"}, QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QByteArray text = file.readAll();
+        const std::string name = panels.relativeFilePath(path).toStdString();
+        EXPECT_FALSE(text.contains("window/main_window.h")) << name << " includes the window's header";
+        EXPECT_FALSE(text.contains("MainWindow")) << name << " names the window";
+    }
+    EXPECT_GT(files, 10) << "sources not found under " << panels.path().toStdString();
+}
+
 TEST(application_layers, only_the_window_itself_reaches_the_global_window)
 {
     // Only the program's start and the window's construction may touch a
