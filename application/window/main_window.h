@@ -3,8 +3,8 @@
 // and the photo workflow (workflow/photo_workflow.h) and hands them the
 // panels' values; the rest of its state lives in one member group per concern
 // (the views, the panel controls), each in its own header, and its operations
-// are defined in the units of the folder that owns the concern
-// (window/main_window_*.cpp, panels/*.cpp).
+// are defined in window/main_window_*.cpp. It builds the panels (panels/),
+// hands them their parts and is their host (window_panel_host).
 #include "engine/keying_engine.h"
 #include "engine/update_images_parameters.h"
 #include "kiv/base/packet.h"
@@ -20,8 +20,8 @@
 #include "panels/modifications_panel.h"
 #include "panels/navigation_panel.h"
 #include "panels/photo_panel.h"
-#include "panels/save_panel.h"
 #include "panels/panel_controls.h"
+#include "panels/save_panel.h"
 #include "window/header_bar_buttons.h"
 #include "window/main_view_tools.h"
 #include "window/problem_reporter.h"
@@ -200,7 +200,7 @@ public:
 
     // (end of section)
 
-    // ---- Backgrounds; navigation, background and photo panels (workflow/, panels/) ----
+    // ---- Backgrounds and the photo's placement on them (window/) ----
     // Makes the file the background; a file that cannot be read keeps the
     // current background and says so.
     void load_background(const QString& path, bool refresh, bool fit_photo);
@@ -218,7 +218,7 @@ public:
     std::set<QString> background_listing;
     // (end of section)
 
-    // ---- Thumbnail strip, saving dialog, save panel (window/, panels/) ----
+    // ---- Thumbnail strip, saving dialog (window/) ----
     // Rebuilds the thumbnail strip from the photo's folder.
     void update_thumbnails();
     // Scrolls the strip to the current photo's thumbnail (50 pixels margin).
@@ -229,10 +229,10 @@ public:
     // (end of section)
 
     // ---- The panels (panels/), built into the panel column by build_panel_column ----
-    // Each is given what it uses: the window (the owner of its connections
-    // and the parent of its dialogs), the engine, the workflow, the settings,
-    // the views it drives, its own controls (a base of the window: *this) and
-    // the window as its host.
+    // Each is given what it uses: the window as a widget (the owner of its
+    // connections and the parent of its dialogs), the engine, the workflow,
+    // the settings, the views it drives, its own controls (a base of the
+    // window, as are the views: *this) and the window's panel host.
     window_panel_host panel_host{*this};
     navigation_panel navigation_cell{*this, *this, *this, panel_host};
     photo_panel photo_cell{*this, keying, flow, settings, *this, panel_host};
