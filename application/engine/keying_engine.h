@@ -60,6 +60,13 @@ public:
     // Returns true where it left the stain layer neutral (stain removal off):
     // merging it would change nothing.
     bool remove_stains(QRect area);
+    // The same search in another mask than the key mask (a stroke's refresh
+    // searches the mask kept from the last whole refresh).
+    bool remove_stains(QRect area, const image_w8& mask);
+    // Whether the stain and hole sizes ask for a search.
+    bool stain_removal_on() const;
+    // Whether the stain layer keeps its verdicts now (the user drags over the view).
+    bool stains_held() const;
     // Measures the subject's tilt on the loaded photo into rotation_correction.
     void correct_rotation();
     // The "auto correct" box's action: measure (or drop) the correction, turn

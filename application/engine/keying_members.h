@@ -76,6 +76,10 @@ struct keying_members {
     bool polygon_layer_stale = true;
     // Counts the drawings of polygon_layer: a mask made before a drawing lacks it.
     std::uint64_t polygon_drawings = 0;
+    // The key mask of the last whole refresh as the stain search read it (the
+    // polygon layer merged, the stain layer not yet), kept while stain removal
+    // is on: a stroke's refresh searches it again over the whole photo.
+    image_w8 mask_before_stains;
     // What key_mask and preview were last made from over the whole photo; a
     // stroke's refresh keeps what lies outside its area only while these hold.
     refresh_stamps made_from;

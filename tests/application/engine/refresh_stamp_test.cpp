@@ -128,6 +128,11 @@ const std::vector<change>& changes()
              w.engine().polygons.push_back(polygon_item{{{0.4f, 0.05f + 0.01f * round}, {0.8f, 0.3f}, {0.5f, 0.45f}}, true});
              w.engine().polygon_layer_stale = true;
          }},
+        {"stain sizes", [](MainWindow& w, int round, const QTemporaryDir&) {
+             // Off in the second round, so that the rounds after it stroke both with and without stain removal.
+             set_quietly(w.remove_dust_edit, pick(round, "4", "0", "9"));
+             set_quietly(w.remove_holes_edit, pick(round, "4", "0", "2"));
+         }},
         {"look strength", [](MainWindow& w, int round, const QTemporaryDir&) {
              set_quietly(w.lut_intensity_dial, pick(round, 80000, 20000, 65000));
          }},
