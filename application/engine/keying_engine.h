@@ -75,6 +75,12 @@ public:
     // Turns the loaded photo and mask into the working ones by the rotation
     // dial's angle plus the correction.
     void rotate_working_photo();
+    // Replaces the working photo; the next refresh makes the whole mask anew
+    // and the next turn turns the loaded photo again.
+    void set_working_photo(image_photo working);
+    // Gives the working photo a transform to the profile (the views show it
+    // through it); its pixels stay as they are.
+    void transform_working_photo_to(void* profile);
     // Subject box and extreme points: fast (coarse, then exact 200 ms later)
     // or exact with the working images turned anew; force runs it at once.
     void border_shrink(bool fast, bool force);

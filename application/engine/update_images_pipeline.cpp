@@ -205,9 +205,9 @@ QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::pr
 bool on_own_images(const keying_engine& win, const update_images_parameters& p)
 {
     if (p.key_mask != &win.key_mask || p.polygon_layer != &win.polygon_layer || p.stain_mask != &win.stain_mask ||
-        p.brush_layer != &win.brush_layer || win.photo_rotated.bytes_per_pixel() != 4)
+        p.brush_layer != &win.brush_layer)
         return false;
-    const kiv::image_access_argb32 working = win.photo_rotated.to_image_access_argb32();
+    const kiv::image_access<const kiv::pixel_argb> working = win.working_photo().pixels();
     return p.photo.data == working.data && p.photo.width == working.width && p.photo.height == working.height &&
            p.photo.row_gap == working.row_gap;
 }

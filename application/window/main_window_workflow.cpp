@@ -37,7 +37,7 @@ void MainWindow::connect_workflow()
     });
     connect(&flow, &photo_workflow::working_photo_changed, this, [this] {
         if (bw_point_widget) {
-            bw_point_widget->histogram.calculate_chroma(engine().photo_rotated, engine().key_color);
+            bw_point_widget->histogram.calculate_chroma(engine().working_photo().pixels(), engine().key_color);
             bw_point_widget->update();
         }
     });

@@ -111,6 +111,14 @@ const std::vector<change>& changes()
              w.engine().rotation_correction = pick(round, 4.0f, -3.0f, 2.0f);
              w.engine().border_shrink(false, true);
          }},
+        {"working photo's pixels written", [](MainWindow& w, int round, const QTemporaryDir&) {
+             // Far from the stroke, so that only a mask made anew shows them.
+             auto written = w.engine().working_photo().copy();
+             for (int y = 5; y < 15; ++y)
+                 for (int x = 5; x < 25; ++x)
+                     written.get(x, y) = pick(round, 0xff0000ffu, 0xff808080u, 0xffff0000u);
+             w.engine().set_working_photo(std::move(written));
+         }},
         {"mask shift", [](MainWindow& w, int round, const QTemporaryDir&) {
              // As a brush file's record does; moves the crop through the subject.
              w.engine().mask_shift_x = pick(round, 15, 18, 21);

@@ -73,7 +73,7 @@ TEST_F(window_fixture, ViewModeButtonsAreExclusiveAndFollowTheMode)
 
 TEST_F(window_fixture, ZoomSurvivesSwitchesWithinOnePixelSpace)
 {
-    window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+    window.engine().set_working_photo(MainWindow::image_photo(40, 30, true));
     window.engine().preview = MainWindow::image_qt(40, 30, true);
     window.resize(1200, 800);
     window.zoom(250.0f);
@@ -232,7 +232,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         QFile::link(outside.path() + "/target.brush", folder + "link.brush");
 
         window.workflow().photo_folder = folder;
-        window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+        window.engine().set_working_photo(MainWindow::image_photo(40, 30, true));
         window.engine().view_mode = 3;
         message_box_recorder boxes(r.answer);
         window.reset_all_values();
@@ -248,7 +248,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         EXPECT_TRUE(QFileInfo(folder + "link.brush").isSymLink());
         EXPECT_TRUE(QFileInfo::exists(outside.path() + "/target.brush"));
         // The photo is unloaded and the window is back in the photo view.
-        EXPECT_EQ(window.engine().photo_rotated.width(), 0);
+        EXPECT_EQ(window.engine().working_photo().width(), 0);
         EXPECT_EQ(window.engine().view_mode, 0);
         EXPECT_EQ(window.view_mode_buttons->checkedId(), 0);
     }
