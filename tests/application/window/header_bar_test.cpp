@@ -5,6 +5,7 @@
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/screenshot.h"
 #include "window/kiv_graphics_view.h"
 #include "window/about_changelog.h"
 #include "window/main_window.h"
@@ -391,12 +392,27 @@ TEST_F(window_fixture, EachViewModeShowsItsPictureOfALoadedPhoto)
     }
 }
 
+// Checked on the picture read back from the file: the top strip's grey, the
+// photo view's button pressed (dark inside) beside the raised mask view's
+// button, the composite view's icon (its sky) and the empty main view's black.
 TEST_F(window_fixture, HeaderBarScreenshot)
 {
     window.resize(1280, 880);
     show_active();
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/window_fixture.HeaderBarScreenshot.png"));
+    const QImage shot = kiv_test::saved_screenshot(window.grab().toImage());
+    ASSERT_FALSE(shot.isNull()) << "nothing read back from " << qPrintable(kiv_test::screenshot_path());
+    ASSERT_EQ(shot.width(), window.width());
+    ASSERT_EQ(shot.height(), window.height());
+    const auto in_window = [this](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    const QRect settings = in_window(window.settings_button);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, settings.center() + QPoint(settings.width() * 2, 0), {47, 47, 47}, 0));
+    ASSERT_EQ(window.engine().view_mode, 0);
+    const QRect photo = in_window(window.view_mode_button[0]);
+    const QRect mask = in_window(window.view_mode_button[1]);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {photo.left() + 4, photo.center().y()}, {30, 30, 30}));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {mask.left() + 4, mask.center().y()}, {42, 42, 42}, 4));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_window(window.view_mode_button[3]).center(), {90, 140, 200}, 24));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_window(window.main_view).center(), {0, 0, 0}, 0));
 }
 
 TEST_F(window_fixture, PolygonToolTooltipsNameTheKeyThatSelectsThem)
