@@ -112,7 +112,8 @@ const std::vector<change>& changes()
              w.engine().border_shrink(false, true);
          }},
         {"working photo's pixels written", [](MainWindow& w, int round, const QTemporaryDir&) {
-             // Far from the stroke, so that only a mask made anew shows them.
+             // Through the engine, the only writer; far from the stroke, so
+             // that only a mask made anew shows them.
              auto written = w.engine().working_photo().copy();
              for (int y = 5; y < 15; ++y)
                  for (int x = 5; x < 25; ++x)
@@ -137,7 +138,8 @@ const std::vector<change>& changes()
              w.engine().polygon_layer_stale = true;
          }},
         {"stain sizes", [](MainWindow& w, int round, const QTemporaryDir&) {
-             // Off in the second round, so that the rounds after it stroke both with and without stain removal.
+             // Off ("0") in the second round, so that the changes after this one
+             // stroke both with and without stain removal.
              set_quietly(w.remove_dust_edit, pick(round, "4", "0", "9"));
              set_quietly(w.remove_holes_edit, pick(round, "4", "0", "2"));
          }},
