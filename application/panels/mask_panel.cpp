@@ -135,8 +135,8 @@ void MainWindow::add_mask_cell(QVBoxLayout* column)
 void key_colour_clicked(MainWindow& w, int id)
 {
     w.engine().key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
-    if (w.bw_point_widget && w.engine().photo_rotated && w.engine().photo_rotated.bytes_per_pixel() == 4) {
-        w.bw_point_widget->histogram.calculate_chroma(w.engine().photo_rotated, w.engine().key_color);
+    if (w.bw_point_widget && w.engine().working_photo() && w.engine().working_photo().bytes_per_pixel() == 4) {
+        w.bw_point_widget->histogram.calculate_chroma(w.engine().working_photo().pixels(), w.engine().key_color);
         w.bw_point_widget->viewport()->update();
     }
     w.engine().update_images();

@@ -160,7 +160,7 @@ QHBoxLayout* make_blur_row(MainWindow& w)
 
 void shrink_mask_clicked(MainWindow& w)
 {
-    w.engine().crop_rect = {0, 0, static_cast<double>(w.engine().photo_rotated.width()), static_cast<double>(w.engine().photo_rotated.height())};
+    w.engine().crop_rect = {0, 0, static_cast<double>(w.engine().working_photo().width()), static_cast<double>(w.engine().working_photo().height())};
     const bool on = is_checked(w.shrink_mask_box);
     if (on && !w.engine().crop_placed)
         w.engine().mask_shrink();

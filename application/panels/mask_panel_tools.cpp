@@ -151,8 +151,8 @@ void MainWindow::paste_markings()
     engine().polygons = polygon_clipboard;
     engine().polygon_layer_stale = true;
     if (brush_clipboard.data) {
-        const int W = engine().photo_rotated.width();
-        const int H = engine().photo_rotated.height();
+        const int W = engine().working_photo().width();
+        const int H = engine().working_photo().height();
         if (brush_clipboard.width == W && brush_clipboard.height == H)
             engine().brush_layer = brush_clipboard;
         else if (W > 0 && H > 0)
@@ -164,8 +164,8 @@ void MainWindow::paste_markings()
 
 void MainWindow::clear_markings()
 {
-    if (engine().photo_rotated) {
-        engine().brush_layer = image_w8(engine().photo_rotated.width(), engine().photo_rotated.height(), false);
+    if (engine().working_photo()) {
+        engine().brush_layer = image_w8(engine().working_photo().width(), engine().working_photo().height(), false);
         engine().brush_layer.fill(kiv::pixel<1, unsigned char>{{127}});
     } else {
         engine().brush_layer = image_w8();

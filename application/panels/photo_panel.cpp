@@ -140,7 +140,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
     connect(open, &QPushButton::clicked, this, [this] {
         if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
             workflow().auto_save();
-        const QSize photo_size(engine().photo_rotated.width(), engine().photo_rotated.height());
+        const QSize photo_size(engine().working_photo().width(), engine().working_photo().height());
         const QSize mask_size(engine().mask_file.width, engine().mask_file.height);
         QString start = settings.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
         if (!QDir(start).exists())
@@ -153,7 +153,7 @@ void MainWindow::add_photo_cell(QVBoxLayout* column)
         workflow().add_newcomer_path_with_retry(folder, 10);
         settings.setValue(QStringLiteral("path_photo"), folder);
         workflow().load_photo(file, true, true, true);
-        if (QSize(engine().photo_rotated.width(), engine().photo_rotated.height()) != photo_size ||
+        if (QSize(engine().working_photo().width(), engine().working_photo().height()) != photo_size ||
             QSize(engine().mask_file.width, engine().mask_file.height) != mask_size)
             QTimer::singleShot(0, this, [this] {
                 if (navigation_fit_button)

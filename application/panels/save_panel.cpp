@@ -236,7 +236,7 @@ void MainWindow::set_output_text()
         return;
     }
     const bool background_image = main_view_background_type() == 3 && engine().background;
-    const int width = background_image ? engine().background.width() : engine().photo_rotated.width();
-    const int height = background_image ? engine().background.height() : engine().photo_rotated.height();
+    const int width = background_image ? engine().background.width() : engine().working_photo().width();
+    const int height = background_image ? engine().background.height() : engine().working_photo().height();
     target->setText(keep_original_size_caption(width, height));
 }
