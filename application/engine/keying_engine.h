@@ -60,6 +60,13 @@ public:
     // Returns true where it left the stain layer neutral (stain removal off):
     // merging it would change nothing.
     bool remove_stains(QRect area);
+    // The same search in another mask than the key mask (a stroke's refresh
+    // searches the mask kept from the last whole refresh).
+    bool remove_stains(QRect area, const image_w8& mask);
+    // Whether the stain and hole sizes ask for a search.
+    bool stain_removal_on() const;
+    // Whether the stain layer keeps its verdicts now (the user drags over the view).
+    bool stains_held() const;
     // Measures the subject's tilt on the loaded photo into rotation_correction.
     void correct_rotation();
     // The "auto correct" box's action: measure (or drop) the correction, turn
@@ -68,6 +75,12 @@ public:
     // Turns the loaded photo and mask into the working ones by the rotation
     // dial's angle plus the correction.
     void rotate_working_photo();
+    // Replaces the working photo; the next refresh makes the whole mask anew
+    // and the next turn turns the loaded photo again.
+    void set_working_photo(image_photo working);
+    // Gives the working photo a transform to the profile (the views show it
+    // through it); its pixels stay as they are.
+    void transform_working_photo_to(void* profile);
     // Subject box and extreme points: fast (coarse, then exact 200 ms later)
     // or exact with the working images turned anew; force runs it at once.
     void border_shrink(bool fast, bool force);

@@ -17,12 +17,36 @@ void fill_neutral(image_w8& layer)
         layer.fill(kiv::pixel<1, unsigned char>{{stain_neutral}});
 }
 
+// Some size of at least 1, and the hole size a whole number.
+bool sizes_ask_for_search(const keying_inputs& in)
+{
+    bool whole_number = false;
+    const int hole_size = in.holes_text.toInt(&whole_number);
+    return whole_number && (in.dust_text.toInt() >= 1 || hole_size >= 1);
+}
+
 } // namespace
+
+bool keying_engine::stain_removal_on() const
+{
+    take_inputs();
+    return sizes_ask_for_search(inputs_);
+}
+
+bool keying_engine::stains_held() const
+{
+    return pointer_dragging && pointer_dragging();
+}
 
 bool keying_engine::remove_stains(QRect area)
 {
+    return remove_stains(area, key_mask);
+}
+
+bool keying_engine::remove_stains(QRect area, const image_w8& mask)
+{
     // While the user drags over the view the verdicts stay as they were.
-    if (pointer_dragging && pointer_dragging())
+    if (stains_held())
         return false;
     take_inputs();
     const int W = photo_rotated.width(), H = photo_rotated.height();
@@ -31,11 +55,10 @@ bool keying_engine::remove_stains(QRect area)
         fill_neutral(stain_mask);
     }
     const int dust_size = inputs_.dust_text.toInt();
-    bool whole_number = false;
-    const int hole_size = inputs_.holes_text.toInt(&whole_number);
-    const bool layers_fit = key_mask.data && key_mask.width == W && key_mask.height == H && brush_layer.data &&
+    const int hole_size = inputs_.holes_text.toInt();
+    const bool layers_fit = mask.data && mask.width == W && mask.height == H && brush_layer.data &&
                             brush_layer.width == W && brush_layer.height == H;
-    if (!whole_number || (dust_size < 1 && hole_size < 1) || !layers_fit || W <= 0 || H <= 0) {
+    if (!sizes_ask_for_search(inputs_) || !layers_fit || W <= 0 || H <= 0) {
         fill_neutral(stain_mask);
         return true;
     }
@@ -49,7 +72,7 @@ bool keying_engine::remove_stains(QRect area)
     if (area.width() == 0 || area.height() == 0)
         area = QRect(0, 0, W, H);
     area = area.intersected(QRect(0, 0, W, H));
-    const stain_source source{key_mask.data, brush_layer.data, W, H};
+    const stain_source source{mask.data, brush_layer.data, W, H};
     uint8_t* holes_out = stain_mask.data;
     uint8_t* dust_out = dust.data;
     {

@@ -49,6 +49,40 @@ struct shadow_settings {
     float offset = 0.0f;    // fraction of the longer side
 };
 
+// Read access to a photo the engine owns: its size, serial and pixels, the
+// pixels through const pointers only. The engine changes what it shows only
+// through its own operations, each of which leaves the photo a new serial;
+// what the engine made from the photo is thus current while the serial is.
+class photo_reader {
+public:
+    using image_photo = kiv::image_unified<kiv::image_freeimage>;
+    explicit photo_reader(const image_photo& photo) : photo_(&photo) {}
+
+    explicit operator bool() const { return bool(*photo_); }
+    int width() const { return photo_->width(); }
+    int height() const { return photo_->height(); }
+    int bytes_per_pixel() const { return photo_->bytes_per_pixel(); }
+    std::uint64_t serial() const { return photo_->serial(); }
+    bool has_profile() const { return photo_->get_profile() != nullptr; }
+    bool has_transform() const { return photo_->get_icc_profile_transform() != nullptr; }
+    const unsigned char* row(int y) const { return photo_->data_row(y); }
+    kiv::pixel_argb pixel(int x, int y) const { return photo_->get(x, y); }
+    // The 32-bit pixels (empty for another depth).
+    kiv::image_access<const kiv::pixel_argb> pixels() const;
+    image_photo scaled_fast(int width, int height) const { return photo_->scaled_fast(width, height); }
+    image_photo copy() const { return *photo_; } // a copy is a photo of its own, with its own serial
+
+private:
+    const image_photo* photo_;
+};
+
+inline kiv::image_access<const kiv::pixel_argb> photo_reader::pixels() const
+{
+    if (!*photo_ || photo_->bytes_per_pixel() != 4)
+        return {};
+    return {reinterpret_cast<const kiv::pixel_argb*>(photo_->data_row(0)), photo_->width(), photo_->height(), 0};
+}
+
 struct keying_members {
     using image_photo = kiv::image_unified<kiv::image_freeimage>;
     using image_w8 = kiv::image_unified<kiv::image_simple<1, unsigned char>>;
@@ -60,7 +94,6 @@ struct keying_members {
     int view_mode = 0;        // 0 photo, 1 mask, 2 background, 3 composite, 4 output
 
     image_photo photo;         // as loaded
-    image_photo photo_rotated; // the rotation-corrected working copy all keying reads
     image_photo mask_photo;    // a separately loaded mask
     image_photo background;    // as loaded
     image_photo background_work; // colour-converted and blurred copy
@@ -76,6 +109,10 @@ struct keying_members {
     bool polygon_layer_stale = true;
     // Counts the drawings of polygon_layer: a mask made before a drawing lacks it.
     std::uint64_t polygon_drawings = 0;
+    // The key mask of the last whole refresh as the stain search read it (the
+    // polygon layer merged, the stain layer not yet), kept while stain removal
+    // is on: a stroke's refresh searches it again over the whole photo.
+    image_w8 mask_before_stains;
     // What key_mask and preview were last made from over the whole photo; a
     // stroke's refresh keeps what lies outside its area only while these hold.
     refresh_stamps made_from;
@@ -133,6 +170,14 @@ struct keying_members {
     // While above 0, fast border shrinks leave the subject box alone (a save
     // composes with the exact box through its own refresh).
     int subject_box_holds = 0;
+
+    // The rotation-corrected working copy all keying reads.
+    photo_reader working_photo() const { return photo_reader(photo_rotated); }
+
+protected:
+    // Written only by the engine's operations: every write gives it a new
+    // serial, by which the key mask and the turn tell that it changed.
+    image_photo photo_rotated;
 };
 
 // Keeps the subject box through a refresh while it lives.

@@ -89,9 +89,10 @@ mask_stamp make_mask_stamp(const keying_engine& w, int shrink, int blur)
     s.photo = w.photo.serial();
     s.rotation = w.working_rotation;
     s.bilinear = w.working_bilinear;
-    s.working = w.photo_rotated.serial() == w.working_serial ? 0 : w.photo_rotated.serial();
-    s.width = w.photo_rotated.width();
-    s.height = w.photo_rotated.height();
+    const photo_reader working = w.working_photo();
+    s.working = working.serial() == w.working_serial ? 0 : working.serial();
+    s.width = working.width();
+    s.height = working.height();
     s.key_color = w.key_color;
     const tone_curve_points tone = w.tone_curve();
     s.black = tone.black;

@@ -137,3 +137,27 @@ void combine_stain_verdicts(uint8_t* stain, const uint8_t* dust, size_t count)
         stain[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
+
+QRect differing_box(const uint8_t* a, const uint8_t* b, int width, int height)
+{
+    int left = width, right = -1, top = -1, bottom = -1;
+    const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* ra = a + y * w;
+        const uint8_t* rb = b + y * w;
+        if (std::memcmp(ra, rb, w) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (ra[x] == rb[x])
+            ++x;
+        left = std::min(left, x);
+        x = width - 1;
+        while (ra[x] == rb[x])
+            --x;
+        right = std::max(right, x);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}

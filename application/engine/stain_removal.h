@@ -34,3 +34,7 @@ void stain_search(const stain_source& source, uint8_t* markers, QRect area, int 
 // stain[i] = clamp(hole + dust - 127, 0, 255) for count bytes, where an
 // unvisited marker (129) counts as neutral.
 void combine_stain_verdicts(uint8_t* stain, const uint8_t* dust, size_t count);
+
+// The smallest rectangle that holds every byte in which two width x height
+// layers differ; an empty rectangle when they are the same.
+QRect differing_box(const uint8_t* a, const uint8_t* b, int width, int height);

@@ -7,6 +7,7 @@
 #include "engine/pass_inputs.h"
 #include "engine/pixel_passes.h"
 #include "engine/refresh_records.h"
+#include "engine/stain_removal.h"
 #include "engine/update_images.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ops/geometry/image_geometry.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,20 @@ void merge_into_block(const image_w8* layer, const QRect& region, image_w8& bloc
     merge_layer_block(first, layer->width, block.data, block.width, region.width(), region.height());
 }
 
+// Copies the mask into the kept one, whose memory serves again while its size
+// holds; no mask empties the kept one.
+void keep_mask_copy(const image_w8* mask, image_w8& kept)
+{
+    if (!mask || !mask->data) {
+        kept = image_w8();
+        return;
+    }
+    if (kept.width != mask->width || kept.height != mask->height || !kept.data)
+        kept = image_w8(mask->width, mask->height, false);
+    if (kept.data)
+        std::memcpy(kept.data, mask->data, mask->byte_count());
+}
+
 template <class Pass>
 void run_pass(image_qt& target, const QRect& rect, Pass pass)
 {
@@ -85,8 +101,11 @@ edge_amounts read_edge_amounts(const keying_engine& win)
 }
 
 // The mask steps over the whole photo: the key mask is made anew everywhere,
-// so both layers are merged everywhere too.
-void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges)
+// so both layers are merged everywhere too. The stains are searched from every
+// pixel whatever the request's area, as a stroke's refresh must find the same
+// verdicts; keep_searched keeps the mask the search read for that refresh.
+void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer, edge_amounts edges,
+                      bool keep_searched)
 {
     const int kw = p.key_mask ? p.key_mask->width : 0;
     const int kh = p.key_mask ? p.key_mask->height : 0;
@@ -99,7 +118,8 @@ void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::prof
     if (p.polygon_layer && p.key_mask)
         win.merge_polygon_mask(whole, *p.polygon_layer, *p.key_mask);
     timer.lap("merge_polygon_mask", bytes);
-    const bool neutral = win.remove_stains(p.area);
+    keep_mask_copy(keep_searched ? p.key_mask : nullptr, win.mask_before_stains);
+    const bool neutral = win.remove_stains(QRect());
     timer.lap("remove_stains", bytes);
     if (!neutral) // a neutral layer merges to the same mask
         win.merge_stain_mask(whole);
@@ -116,21 +136,43 @@ void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::prof
     }
 }
 
-// The mask steps of a stroke: only the input layers change within the stroke's
+// A stroke's stain search. The search's groups are grown in the order of the
+// whole photo's pixels and may reach across it, so no part of the photo gives
+// the whole search's verdicts: it searches the whole mask kept from the last
+// whole refresh (the stroke changed only the brush layer). Returns whether the
+// stain layer is neutral, and widens `changed` by the verdicts that changed.
+bool stroke_stains(keying_engine& win, QRect& changed)
+{
+    if (win.stains_held() || !win.stain_removal_on())
+        return win.remove_stains(QRect());
+    const image_w8& layer = win.stain_mask;
+    std::vector<uint8_t> before(layer.data, layer.data + layer.byte_count());
+    const bool neutral = win.remove_stains(QRect(), win.mask_before_stains);
+    const QRect moved = differing_box(before.data(), layer.data, layer.width, layer.height);
+    if (!moved.isEmpty())
+        changed = changed.united(moved);
+    return neutral;
+}
+
+// The mask steps of a stroke: only the brush layer changed within the stroke's
 // area, so the finished mask changes only within the reach r of the shrink and
-// blur around it. The mask is made anew in a block reaching 2r around the area
-// (enough for exact shrunk and blurred values within r of it), both layers are
-// merged there, and the block's part within r goes back into the key mask.
-// Returns the part of the key mask that was renewed.
+// blur around the area and around the stain verdicts that changed. The mask is
+// made anew in a block reaching 2r around these (enough for exact shrunk and
+// blurred values within r of them), both layers are merged there, and the
+// block's part within r goes back into the key mask. Returns the part of the
+// key mask that was renewed.
 QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling_timer& timer,
                         edge_amounts edges)
 {
     const int w = p.key_mask->width;
     const int h = p.key_mask->height;
     const QRect whole(0, 0, w, h);
+    QRect changed = p.area;
+    const bool neutral = stroke_stains(win, changed);
+    timer.lap("remove_stains", lap_bytes(pixels(w, h)));
     const int reach = std::max(edges.shrink, 0) + std::max(edges.blur, 0);
-    const QRect renewed = p.area.adjusted(-reach, -reach, reach, reach).intersected(whole);
-    const QRect block_area = p.area.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach).intersected(whole);
+    const QRect renewed = changed.adjusted(-reach, -reach, reach, reach).intersected(whole);
+    const QRect block_area = changed.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach).intersected(whole);
     const int bytes = lap_bytes(pixels(block_area.width(), block_area.height()));
 
     image_w8 block(block_area.width(), block_area.height(), false);
@@ -141,8 +183,6 @@ QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::pr
     timer.lap("update_polygons", bytes);
     merge_into_block(p.polygon_layer, block_area, block);
     timer.lap("merge_polygon_mask", bytes);
-    const bool neutral = win.remove_stains(p.area);
-    timer.lap("remove_stains", bytes);
     if (w >= 3 && h >= 3 && !neutral)
         merge_into_block(&win.stain_mask, block_area, block);
     timer.lap("merge_stain_mask", bytes);
@@ -165,9 +205,9 @@ QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::pr
 bool on_own_images(const keying_engine& win, const update_images_parameters& p)
 {
     if (p.key_mask != &win.key_mask || p.polygon_layer != &win.polygon_layer || p.stain_mask != &win.stain_mask ||
-        p.brush_layer != &win.brush_layer || win.photo_rotated.bytes_per_pixel() != 4)
+        p.brush_layer != &win.brush_layer)
         return false;
-    const kiv::image_access_argb32 working = win.photo_rotated.to_image_access_argb32();
+    const kiv::image_access<const kiv::pixel_argb> working = win.working_photo().pixels();
     return p.photo.data == working.data && p.photo.width == working.width && p.photo.height == working.height &&
            p.photo.row_gap == working.row_gap;
 }
@@ -187,12 +227,16 @@ QRect mask_steps(keying_engine& win, update_images_parameters& p, kiv::profiling
         win.crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
     const bool own = on_own_images(win, p) && pixels(W, H) > 0;
     const mask_stamp now = make_mask_stamp(win, edges.shrink, edges.blur);
+    // With stain removal on, a stroke searches the mask its whole refresh kept.
+    const bool stains_on = win.stain_removal_on();
+    const image_w8& searched = win.mask_before_stains;
+    const bool searched_kept = searched.data && searched.width == W && searched.height == H;
     rest_kept = own && !layers_replaced && p.area != whole && win.made_from.mask == now &&
-                !win.polygons_need_drawing();
+                !win.polygons_need_drawing() && (!stains_on || searched_kept);
     if (rest_kept)
         return stroke_mask_steps(win, p, timer, edges);
     win.made_from.mask.reset(); // until the whole mask is done
-    whole_mask_steps(win, p, timer, edges);
+    whole_mask_steps(win, p, timer, edges, own && stains_on);
     if (own) {
         mask_stamp made = now;
         made.polygon_drawing = win.polygon_drawings; // the steps may have drawn the polygons

@@ -140,8 +140,8 @@ void mask_panel::key_colour_clicked(int id)
     keying_engine& engine = engine_;
     kiv::black_white_point_optimizer* points = controls_.bw_point_widget;
     engine.key_color = id == 0 ? 2 : id == 1 ? 3 : 1;
-    if (points && engine.photo_rotated && engine.photo_rotated.bytes_per_pixel() == 4) {
-        points->histogram.calculate_chroma(engine.photo_rotated, engine.key_color);
+    if (points && engine.working_photo() && engine.working_photo().bytes_per_pixel() == 4) {
+        points->histogram.calculate_chroma(engine.working_photo().pixels(), engine.key_color);
         points->viewport()->update();
     }
     engine.update_images();

@@ -160,8 +160,8 @@ QHBoxLayout* mask_panel::make_blur_row()
 void mask_panel::shrink_mask_clicked()
 {
     keying_engine& engine = engine_;
-    engine.crop_rect = {0, 0, static_cast<double>(engine.photo_rotated.width()),
-                        static_cast<double>(engine.photo_rotated.height())};
+    engine.crop_rect = {0, 0, static_cast<double>(engine.working_photo().width()),
+                        static_cast<double>(engine.working_photo().height())};
     const bool on = is_checked(controls_.shrink_mask_box);
     if (on && !engine.crop_placed)
         engine.mask_shrink();

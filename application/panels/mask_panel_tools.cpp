@@ -137,8 +137,8 @@ void mask_panel::paste_markings()
     engine.polygons = polygon_clipboard_;
     engine.polygon_layer_stale = true;
     if (brush_clipboard_.data) {
-        const int W = engine.photo_rotated.width();
-        const int H = engine.photo_rotated.height();
+        const int W = engine.working_photo().width();
+        const int H = engine.working_photo().height();
         if (brush_clipboard_.width == W && brush_clipboard_.height == H)
             engine.brush_layer = brush_clipboard_;
         else if (W > 0 && H > 0)
@@ -151,8 +151,8 @@ void mask_panel::paste_markings()
 void mask_panel::clear_markings()
 {
     keying_engine& engine = engine_;
-    if (engine.photo_rotated) {
-        engine.brush_layer = keying_members::image_w8(engine.photo_rotated.width(), engine.photo_rotated.height(), false);
+    if (engine.working_photo()) {
+        engine.brush_layer = keying_members::image_w8(engine.working_photo().width(), engine.working_photo().height(), false);
         engine.brush_layer.fill(kiv::pixel<1, unsigned char>{{127}});
     } else {
         engine.brush_layer = keying_members::image_w8();

@@ -275,7 +275,7 @@ void photo_panel::open_photo_file()
 {
     if (!settings_.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
         workflow_.auto_save();
-    const QSize photo_size(engine_.photo_rotated.width(), engine_.photo_rotated.height());
+    const QSize photo_size(engine_.working_photo().width(), engine_.working_photo().height());
     const QSize mask_size(engine_.mask_file.width, engine_.mask_file.height);
     QString start = settings_.value(QStringLiteral("path_photo"), "audsfuahdbfgauhsdfouhwefuzhfgwer").toString() + "/";
     if (!QDir(start).exists())
@@ -288,7 +288,7 @@ void photo_panel::open_photo_file()
     workflow_.add_newcomer_path_with_retry(folder, 10);
     settings_.setValue(QStringLiteral("path_photo"), folder);
     workflow_.load_photo(file, true, true, true);
-    if (QSize(engine_.photo_rotated.width(), engine_.photo_rotated.height()) != photo_size ||
+    if (QSize(engine_.working_photo().width(), engine_.working_photo().height()) != photo_size ||
         QSize(engine_.mask_file.width, engine_.mask_file.height) != mask_size)
         host_.refit_views_soon();
     workflow_.refresh_detect_newcomer_list();

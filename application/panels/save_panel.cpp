@@ -242,7 +242,7 @@ void save_panel::set_output_text(bool image_background)
         return;
     }
     const bool background_image = image_background && engine.background;
-    const int width = background_image ? engine.background.width() : engine.photo_rotated.width();
-    const int height = background_image ? engine.background.height() : engine.photo_rotated.height();
+    const int width = background_image ? engine.background.width() : engine.working_photo().width();
+    const int height = background_image ? engine.background.height() : engine.working_photo().height();
     target->setText(keep_original_size_caption(width, height));
 }

@@ -152,15 +152,15 @@ void MainWindow::switch_view_mode(int mode)
     // The background's width over the photo's width on the background: the
     // factor between the two pixel spaces the views can show.
     float r = 0.0f;
-    if (has_pixels(engine().photo_rotated) && scale != 0.0f)
-        r = float(engine().background_work.width()) / (float(engine().photo_rotated.width()) / scale);
+    if (has_pixels(engine().working_photo()) && scale != 0.0f)
+        r = float(engine().background_work.width()) / (float(engine().working_photo().width()) / scale);
     const auto zoom_by = [this](double k) {
         if (main_view)
             zoom(float(main_view->transform().m11() * k * 100.0));
     };
 
     // 1. Leaving a view without an image: fit the next one.
-    if ((old == 0 && !has_pixels(engine().photo_rotated)) || (old == 2 && !background_present) ||
+    if ((old == 0 && !has_pixels(engine().working_photo())) || (old == 2 && !background_present) ||
         (old == 3 && !has_pixels(engine().preview)) || (old == 4 && !has_pixels(engine().view_image)))
         post_click(navigation_fit_button);
 
@@ -180,9 +180,9 @@ void MainWindow::switch_view_mode(int mode)
     // 3. The scene rectangle of the image shown in the new mode.
     const auto rect_of = [](const auto& image) { return QRectF(0, 0, image.width(), image.height()); };
     if (mode <= 1)
-        set_main_scene_rect(rect_of(engine().photo_rotated));
+        set_main_scene_rect(rect_of(engine().working_photo()));
     else if (mode >= 3)
-        set_main_scene_rect(type == 3 && background_present ? rect_of(engine().background_work) : rect_of(engine().photo_rotated));
+        set_main_scene_rect(type == 3 && background_present ? rect_of(engine().background_work) : rect_of(engine().working_photo()));
 
     // 4. Leaving an empty background view.
     if (old == 2 && !background_present) {

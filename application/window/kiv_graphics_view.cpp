@@ -176,10 +176,10 @@ int wheel_speed(const view_host* w)
 
 double lower_limit(const view_host* w)
 {
-    if (!w || !w->engine().photo_rotated)
+    if (!w || !w->engine().working_photo())
         return 0.001;
     const auto longer = [](int a, int b) { return std::max(a, b); };
-    int L = longer(w->engine().photo_rotated.width(), w->engine().photo_rotated.height());
+    int L = longer(w->engine().working_photo().width(), w->engine().working_photo().height());
     const bool background = static_cast<bool>(w->engine().background_work);
     const int bl = background ? longer(w->engine().background_work.width(), w->engine().background_work.height()) : 0;
     if (w->engine().view_mode == 2 && background)

@@ -47,6 +47,8 @@ public:
     float previous_hardness = 0;
     // A brush or polygon change waits for its refresh of dirty_rect.
     bool refresh_pending = false;
+    // A stroke was refreshed while stain removal was on: the release refreshes the whole image.
+    bool stains_due_on_release = false;
     QRect dirty_rect;
 
     // The plain view's handling of a mouse event, for the owner's tools.

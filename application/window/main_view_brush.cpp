@@ -47,8 +47,8 @@ unsigned char brush_value(int tool)
 // The layer the brush paints: neutral and of the working photo's size.
 bool ready_layer(MainWindow& w)
 {
-    const int W = w.engine().photo_rotated ? w.engine().photo_rotated.width() : 0;
-    const int H = w.engine().photo_rotated ? w.engine().photo_rotated.height() : 0;
+    const int W = w.engine().working_photo() ? w.engine().working_photo().width() : 0;
+    const int H = w.engine().working_photo() ? w.engine().working_photo().height() : 0;
     if (W <= 0 || H <= 0)
         return false;
     if (w.engine().brush_layer.width != W || w.engine().brush_layer.height != H || !w.engine().brush_layer.data) {
@@ -196,7 +196,7 @@ float smoothness_check(kiv_graphics_view& view, MainWindow& w, bool* too_wide)
         view_tools::check_smoothness(photo_pixels_in_40(view, w, QPoint(0, 0)), int_value(w.brush_smoothness_edit));
     // Without a photo there is nothing to paint on, and the pen's width in
     // photo pixels means nothing: no warning.
-    const bool warn = c.too_wide && w.engine().photo_rotated;
+    const bool warn = c.too_wide && w.engine().working_photo();
     if (too_wide)
         *too_wide = warn;
     if (w.brush_smoothness_label) {

@@ -77,7 +77,7 @@ bool crop_reacts(const kiv_graphics_view& view, const MainWindow& w, Qt::Keyboar
     const bool over_background = w.engine().view_mode == 3 && w.main_view_background_type() == 3 && w.engine().background;
     return is_checked(w.shrink_mask_box) && !brush_tool(w) && !polygon_tool(w) && !view.stroke_active &&
            !(modifiers & Qt::ControlModifier) && w.engine().view_mode != 2 && w.engine().view_mode != 4 && !over_background &&
-           w.engine().photo_rotated;
+           w.engine().working_photo();
 }
 
 bool crop_grab(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
@@ -105,7 +105,7 @@ bool crop_move(kiv_graphics_view& view, MainWindow& w, QMouseEvent* event)
     lock.on = is_checked(w.aspect_ratio_box);
     lock.rw = float_value(w.aspect_numerator_edit);
     lock.rh = float_value(w.aspect_denominator_edit);
-    const int W = w.engine().photo_rotated.width(), H = w.engine().photo_rotated.height();
+    const int W = w.engine().working_photo().width(), H = w.engine().working_photo().height();
     const crop_rectangle before = w.engine().crop_rect;
     w.engine().crop_rect = view_tools::crop_drag(w.engine().crop_rect, e, view.mapToScene(event->pos()), W, H, lock);
     if (w.engine().crop_rect.x == before.x && w.engine().crop_rect.y == before.y && w.engine().crop_rect.width == before.width &&

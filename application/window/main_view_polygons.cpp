@@ -15,7 +15,7 @@ namespace {
 
 QSize photo_size(const MainWindow& w)
 {
-    return w.engine().photo_rotated ? QSize(w.engine().photo_rotated.width(), w.engine().photo_rotated.height()) : QSize();
+    return w.engine().working_photo() ? QSize(w.engine().working_photo().width(), w.engine().working_photo().height()) : QSize();
 }
 
 
@@ -146,7 +146,7 @@ void draw_polygons(kiv_graphics_view& view, MainWindow& w, QPainter& painter)
 bool MainWindow::select_nodes(QMouseEvent* event)
 {
     // Only the polygon tools edit nodes: a brush click near a node paints.
-    if (engine().view_mode == 4 || !main_view || !main_view_tools::polygon_tool(*this) || !engine().photo_rotated)
+    if (engine().view_mode == 4 || !main_view || !main_view_tools::polygon_tool(*this) || !engine().working_photo())
         return false;
     for (size_t i = 0; i < engine().polygons.size(); ++i) {
         auto& points = engine().polygons[i].points;

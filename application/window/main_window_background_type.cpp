@@ -25,9 +25,9 @@ void MainWindow::background_type_clicked(int type)
         const QRect r = main_view->viewport()->rect();
         return main_view->mapToScene(QPoint((r.right() - r.left() - 9) / 2, (r.bottom() - r.top() - 9) / 2));
     };
-    const float r = main_item && engine().photo_rotated && main_item->photo_scale > 0
+    const float r = main_item && engine().working_photo() && main_item->photo_scale > 0
                         ? static_cast<float>(engine().background_work.width()) /
-                              (static_cast<float>(engine().photo_rotated.width()) / main_item->photo_scale)
+                              (static_cast<float>(engine().working_photo().width()) / main_item->photo_scale)
                         : 1.0f;
     if (type < 3) {
         if (type != 2 && main_view)
@@ -44,7 +44,7 @@ void MainWindow::background_type_clicked(int type)
         if (engine().view_mode == 3 && old == 3 && main_view && main_item && r > 0) {
             const QPointF c = (centre_point() - QPointF(main_item->painted_shift)) / r;
             zoom(static_cast<float>(main_view->transform().m11() * r * 100.0));
-            set_main_scene_rect(QRectF(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height()));
+            set_main_scene_rect(QRectF(0, 0, engine().working_photo().width(), engine().working_photo().height()));
             main_view->centerOn(c);
         }
         if (main_view)

@@ -113,15 +113,15 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
     engine().background_changed = true;
     background_listing.clear();
 
-    if (fit_photo && engine().photo_rotated) {
+    if (fit_photo && engine().working_photo()) {
         const background_fit fit =
-            fit_photo_to_background(engine().photo_rotated.width(), engine().photo_rotated.height(), engine().background.width(), engine().background.height());
+            fit_photo_to_background(engine().working_photo().width(), engine().working_photo().height(), engine().background.width(), engine().background.height());
         QPoint shift = fit.shift;
         if (fit.scale != 1.0f) {
             set_photo_scale(fit.scale);
             const float s = main_item ? main_item->photo_scale : fit.scale;
-            const float r = static_cast<float>(engine().background.width()) / static_cast<float>(engine().photo_rotated.width());
-            shift = QPoint(static_cast<int>(r * static_cast<float>(engine().photo_rotated.width()) * s * -0.5f +
+            const float r = static_cast<float>(engine().background.width()) / static_cast<float>(engine().working_photo().width());
+            shift = QPoint(static_cast<int>(r * static_cast<float>(engine().working_photo().width()) * s * -0.5f +
                                             static_cast<float>(engine().background.width() / 2)),
                            0);
         } else {

@@ -51,9 +51,9 @@ void MainWindow::reset_photo_alignment()
     };
     show_shift(QPoint(0, 0));
     update_photo_offset();
-    if (engine().photo_rotated.width() > 0 && engine().photo_rotated.height() > 0 && engine().background_work.width() > 0 &&
+    if (engine().working_photo().width() > 0 && engine().working_photo().height() > 0 && engine().background_work.width() > 0 &&
         engine().background_work.height() > 0) {
-        const float pw = float(engine().photo_rotated.width()), ph = float(engine().photo_rotated.height());
+        const float pw = float(engine().working_photo().width()), ph = float(engine().working_photo().height());
         const float bw = float(engine().background_work.width()), bh = float(engine().background_work.height());
         const float s = bw / pw;
         if (ph / bh > pw / bw) {
@@ -79,7 +79,7 @@ void MainWindow::reset_all_values()
     reset_photo_alignment();
 
     engine().photo = image_photo();
-    engine().photo_rotated = image_photo();
+    engine().set_working_photo(image_photo());
     engine().mask_photo = image_photo();
     engine().background_work = image_photo();
     engine().background = image_photo();
@@ -141,9 +141,9 @@ void MainWindow::reset_all_values()
     }
     recompute_key_histogram();
 
-    engine().crop_rect = crop_rectangle{0, 0, double(engine().photo_rotated.width()), double(engine().photo_rotated.height())};
+    engine().crop_rect = crop_rectangle{0, 0, double(engine().working_photo().width()), double(engine().working_photo().height())};
     workflow().saved_crop_rect = engine().crop_rect;
-    engine().subject_box = QRect(0, 0, engine().photo_rotated.width(), engine().photo_rotated.height());
+    engine().subject_box = QRect(0, 0, engine().working_photo().width(), engine().working_photo().height());
 
     if (tool_group)
         for (QAbstractButton* tool : tool_group->buttons())

@@ -42,11 +42,11 @@ int key_colour_button_id(int stored)
 void restore_view(MainWindow& w, float z, QPointF c)
 {
     // A stored zoom and centre belong to a photo; an empty window is fitted.
-    if (z != 1.0f && w.engine().photo_rotated)
+    if (z != 1.0f && w.engine().working_photo())
         w.zoom(z * 100);
     else
         w.fit(true);
-    if (w.main_view && w.engine().photo_rotated && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
+    if (w.main_view && w.engine().working_photo() && !(std::fabs(c.x()) <= 1e-12 && std::fabs(c.y()) <= 1e-12))
         w.main_view->centerOn(c);
     w.restore_finished = true;
 }
@@ -186,7 +186,7 @@ void MainWindow::save_settings()
     write_mask_panel_values(*this, engine().key_color, s);
     // Without a photo the view shows the fit of nothing (10000 %): kept, it
     // would open the next photo on one corner.
-    if (main_view && engine().photo_rotated) {
+    if (main_view && engine().working_photo()) {
         s.setValue("view_zoom", static_cast<float>(main_view->transform().m11()));
         const QWidget* port = main_view->viewport();
         s.setValue("view_center", main_view->mapToScene(port->width() / 2, port->height() / 2));

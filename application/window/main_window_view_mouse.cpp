@@ -56,6 +56,10 @@ void partial_refresh(kiv_graphics_view& view, MainWindow& w)
     request->area = view.dirty_rect;
     w.engine().update_images(std::move(request));
     view.refresh_pending = false;
+    // The stain verdicts wait while the button is held over the view; the
+    // release brings them up to date with the strokes.
+    if (w.engine().stain_removal_on())
+        view.stains_due_on_release = true;
 }
 
 } // namespace
@@ -100,8 +104,9 @@ void MainWindow::main_view_moved(kiv_graphics_view& view, QMouseEvent* event)
 void MainWindow::main_view_released(kiv_graphics_view& view, QMouseEvent* event)
 {
     alignment_click(view, *this, event);
-    if (view.refresh_pending) {
+    if (view.refresh_pending || view.stains_due_on_release) {
         view.refresh_pending = false;
+        view.stains_due_on_release = false;
         engine().update_images();
     }
     view.pass_release(event);

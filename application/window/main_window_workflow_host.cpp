@@ -129,9 +129,9 @@ void window_workflow_host::brush_read()
 {
     window_.update_photo_offset();
     kiv::black_white_point_optimizer* widget = window_.bw_point_widget;
-    if (is_checked(window_.auto_optimize_box) && widget && window_.engine().photo_rotated) {
+    if (is_checked(window_.auto_optimize_box) && widget && window_.engine().working_photo()) {
         kiv::black_white_point_optimizer& bw = *widget;
-        bw.histogram.calculate_chroma(window_.engine().photo_rotated, window_.engine().key_color);
+        bw.histogram.calculate_chroma(window_.engine().working_photo().pixels(), window_.engine().key_color);
         bw.disable_notifier();
         bw.set_value_black(bw.histogram.suggested_black);
         bw.set_value_white(bw.histogram.suggested_white);

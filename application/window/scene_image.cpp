@@ -14,15 +14,15 @@ bool has_size(const QImage& image)
     return !image.isNull() && image.width() >= 1 && image.height() >= 1;
 }
 
-bool has_size(const keying_members::image_photo& image)
+bool has_size(const photo_reader& image)
 {
     return image && image.width() >= 1 && image.height() >= 1;
 }
 
 QRectF photo_rect(const view_host& w)
 {
-    if (has_size(w.engine().photo_rotated))
-        return QRectF(0, 0, w.engine().photo_rotated.width(), w.engine().photo_rotated.height());
+    if (has_size(w.engine().working_photo()))
+        return QRectF(0, 0, w.engine().working_photo().width(), w.engine().working_photo().height());
     return QRectF(0, 0, 1, 1);
 }
 
@@ -78,7 +78,7 @@ void draw_overlays(QPainter* painter, const view_host& w, double s, int mode)
     draw_crop_frame(painter, w, s);
     if (!w.subject_box_shown())
         return;
-    const bool found = w.engine().subject_points[3].x != -1 && w.engine().photo_rotated;
+    const bool found = w.engine().subject_points[3].x != -1 && w.engine().working_photo();
     if (mode != 0 && !found)
         return;
     QPen pen(QColor(0, 255, 255, 128));
@@ -152,11 +152,11 @@ bool scene_image::shows_image() const
     case 2:
         return bool(w->engine().background_work);
     case 3:
-        return image_background || has_size(w->engine().photo_rotated);
+        return image_background || has_size(w->engine().working_photo());
     case 4:
         return has_size(w->engine().view_image);
     default:
-        return has_size(w->engine().photo_rotated);
+        return has_size(w->engine().working_photo());
     }
 }
 

@@ -164,7 +164,7 @@ void photo_workflow::ipc_set_brush(const QVariantMap& arguments)
     force_keep_brush = keep;
     qInfo("%s: Loading brush '%s', force keep: %d", signature, utf8(file).constData(), keep ? 1 : 0);
     load_brush(true, file);
-    const int width = engine().photo_rotated.width(), height = engine().photo_rotated.height();
+    const int width = engine().working_photo().width(), height = engine().working_photo().height();
     if (width != 0 && height != 0) {
         if (engine().brush_layer.width != width || engine().brush_layer.height != height)
             engine().brush_layer = engine().brush_layer.scaled_bilinear(width, height);

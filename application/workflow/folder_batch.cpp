@@ -128,8 +128,8 @@ void photo_workflow::slot_save_folder()
     if (batch_use_current_settings) {
         if (engine().brush_layer.data)
             prepare_brush_file(engine().brush_layer);
-        else if (engine().photo_rotated)
-            prepare_untouched_brush_file(engine().photo_rotated.width(), engine().photo_rotated.height());
+        else if (engine().working_photo())
+            prepare_untouched_brush_file(engine().working_photo().width(), engine().working_photo().height());
     }
     save_report report;
     {

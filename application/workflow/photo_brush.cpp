@@ -46,15 +46,15 @@ image_w8 cut_layer(const image_w8& layer, int scaled_w, int scaled_h, QRect cut,
 QImage photo_workflow::render_brush_thumbnail()
 {
     const QRect box = engine().subject_box;
-    if (!engine().photo_rotated || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
+    if (!engine().working_photo() || box.left() > box.right() || box.top() > box.bottom() || box.isNull())
         return QImage();
     kiv::profiling_timer timer("saving thumbnail", true);
     const int w = box.right() - box.left() + 1;
     const int h = box.bottom() - box.top() + 1;
     const QSize bound = brush_thumbnail_bound(w, h);
     const float s = std::min({static_cast<float>(bound.width()) / w, static_cast<float>(bound.height()) / h, 1.0f});
-    const int W = engine().photo_rotated.width();
-    const int H = engine().photo_rotated.height();
+    const int W = engine().working_photo().width();
+    const int H = engine().working_photo().height();
     const int sw = static_cast<int>(W * s);
     const int sh = static_cast<int>(H * s);
     const QRect cut(static_cast<int>(box.left() * s), static_cast<int>(box.top() * s), static_cast<int>(w * s),
@@ -67,7 +67,7 @@ QImage photo_workflow::render_brush_thumbnail()
     image_w8 keys = cut_layer(engine().key_mask, sw, sh, cut, 0);
     image_w8 brush = cut_layer(engine().brush_layer, sw, sh, cut, neutral_brush_value);
     image_w8 polygon = cut_layer(engine().polygon_layer, sw, sh, cut, neutral_brush_value);
-    image_photo small = engine().photo_rotated.scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
+    image_photo small = engine().working_photo().scaled_fast(sw, sh).cropped(cut.x(), cut.y(), cut.width(), cut.height(), 0u);
     // The refresh gives its target the size of the cut photo; made at that
     // size at once, pixels a pass leaves alone stay opaque black.
     image_qt target(cut.width(), cut.height(), true);
@@ -150,9 +150,9 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
         // A photo that could not be decoded has nothing to keep; otherwise a
         // neutral layer of the photo's size (one of any other size would be
         // refused when the photo is opened again).
-        if (!brush_modified || !engine().photo_rotated)
+        if (!brush_modified || !engine().working_photo())
             return true;
-        fill_neutral(engine().brush_layer, engine().photo_rotated.width(), engine().photo_rotated.height());
+        fill_neutral(engine().brush_layer, engine().working_photo().width(), engine().working_photo().height());
     }
     timer.lap("pre saving");
     const bool write_layer = (brush_modified || !QFileInfo::exists(file)) && !brush_write_suppressed;
@@ -328,8 +328,8 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
         recent.add_brush(engine().brush_layer, brush_path, brush_file_modified);
     brush_path = path;
 
-    const int W = engine().photo_rotated.width();
-    const int H = engine().photo_rotated.height();
+    const int W = engine().working_photo().width();
+    const int H = engine().working_photo().height();
     if (QFileInfo(path).isFile()) {
         kiv::profiling_timer load_timer("load brush", true);
         QDateTime modified;
@@ -425,7 +425,7 @@ void photo_workflow::apply_brush_record(const brush_settings& r, bool apply_auto
     engine().mask_shift_y = r.mask_shift_y;
     host_.apply_record_controls(r, apply_auto_optimize);
     if (r.has_crop) {
-        engine().crop_rect = record_crop(r, engine().photo_rotated.width(), engine().photo_rotated.height());
+        engine().crop_rect = record_crop(r, engine().working_photo().width(), engine().working_photo().height());
         engine().crop_placed = true;
         if (engine().crop_rect.width > 1 && engine().crop_rect.height > 1)
             saved_crop_rect = engine().crop_rect;

@@ -33,9 +33,10 @@ void photo_workflow::make_working_photo()
     // The display table is built from the loaded photo's transform, the
     // views from the working copy's; both go to the display. A picture
     // without a profile keeps its colours as they are.
-    if (engine().photo_rotated && engine().photo_rotated.get_profile()) {
+    const bool working_profile = engine().working_photo() && engine().working_photo().has_profile();
+    if (working_profile) {
         cmsHPROFILE display = ::display_profile();
-        engine().photo_rotated.create_transform(display);
+        engine().transform_working_photo_to(display);
         if (engine().photo && engine().photo.get_profile())
             engine().photo.create_transform(display);
         cmsCloseProfile(display);
@@ -61,7 +62,7 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         return;
     }
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
-    const bool had_photo = bool(engine().photo_rotated);
+    const bool had_photo = bool(engine().working_photo());
     const QFileInfo info(path);
     if (info.isDir() && !path.endsWith('/'))
         path += '/';
@@ -141,7 +142,7 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
     }
     // A window that showed no photo stands at the fit of nothing (10000 %):
     // the first photo is fitted, after the switch to the composite view.
-    if (engine().photo_rotated)
+    if (engine().working_photo())
         emit photo_loaded(!had_photo);
     emit navigation_refit();
     known_photo_files.insert(path);

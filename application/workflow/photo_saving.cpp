@@ -123,7 +123,7 @@ save_report photo_workflow::save(QString path)
     // The save's own refresh renews the key mask only when the views' picture
     // has the working photo's size; a photo loaded without a refresh (the
     // folder batch steps so) gets its refresh first.
-    if (engine().photo_rotated && (engine().preview.width() != engine().photo_rotated.width() || engine().preview.height() != engine().photo_rotated.height()))
+    if (engine().working_photo() && (engine().preview.width() != engine().working_photo().width() || engine().preview.height() != engine().working_photo().height()))
         engine().update_images();
     image_photo output;
     const compose_result composed = engine().compose_for_save(output, path);

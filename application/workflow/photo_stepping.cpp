@@ -60,8 +60,8 @@ bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_b
         auto_save();
 
     const QString start_folder = photo_folder;
-    const int old_width = engine().photo_rotated.width();
-    const int old_height = engine().photo_rotated.height();
+    const int old_width = engine().working_photo().width();
+    const int old_height = engine().working_photo().height();
     // Each listed file is tried at most once per step, so a folder of files
     // that cannot be decoded ends the step instead of circling for ever.
     std::set<QString> tried;
@@ -106,7 +106,7 @@ bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_b
     set_output_filename();
     if (refresh)
         engine().update_images();
-    if (engine().photo_rotated.width() != old_width || engine().photo_rotated.height() != old_height)
+    if (engine().working_photo().width() != old_width || engine().working_photo().height() != old_height)
         emit photo_size_changed();
     emit navigation_refit();
     emit photo_stepped();

@@ -22,7 +22,7 @@ inline MainWindow* window_with_backdrop_photo(int width, int height)
         }
     }
     win->engine().photo = photo;
-    win->engine().photo_rotated = std::move(photo);
+    win->engine().set_working_photo(std::move(photo));
     win->engine().preview = keying_members::image_qt(width, height, false);
     win->workflow().photo_path = "/bench/photo.jpg";
     return win;

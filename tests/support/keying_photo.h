@@ -49,7 +49,7 @@ inline keying_members::image_photo noisy_photo(int w, int h, uint32_t seed)
 inline void load_photo(MainWindow& window, const keying_members::image_photo& photo)
 {
     window.engine().photo = photo;
-    window.engine().photo_rotated = photo;
+    window.engine().set_working_photo(photo);
     window.engine().preview = keying_members::image_qt(photo.width(), photo.height(), false);
     window.workflow().photo_path = "/photos/subject.jpg";
 }

@@ -10,12 +10,26 @@
 
 namespace kiv_test {
 
-// Saves the picture as screenshots/<suite>.<test>.png under the working folder.
+// screenshots/<suite>.<test>.png under the working folder, for the running test.
+inline QString screenshot_path()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("screenshots/%1.%2.png").arg(info->test_suite_name(), info->name());
+}
+
+// Saves the picture at screenshot_path().
 inline bool save_screenshot(const QImage& image)
 {
     QDir().mkpath(QStringLiteral("screenshots"));
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return image.save(QStringLiteral("screenshots/%1.%2.png").arg(info->test_suite_name(), info->name()));
+    return image.save(screenshot_path());
+}
+
+// Saves the picture at screenshot_path() and reads the file back, so that a
+// test checks the picture a person will look at; null when none was written.
+inline QImage saved_screenshot(const QImage& image)
+{
+    save_screenshot(image);
+    return QImage(screenshot_path()).convertToFormat(QImage::Format_ARGB32);
 }
 
 // The pixel at p is `want` within `tolerance` per channel (alpha included).

@@ -134,7 +134,7 @@ void refresh(MainWindow& w, std::unique_ptr<update_images_parameters> request, b
 void use_photographic_subject(MainWindow& w, bool photographic)
 {
     static std::vector<uint32_t> random_pixels, photo_pixels; // row after row
-    keying_members::image_photo& img = w.engine().photo_rotated;
+    keying_members::image_photo img = w.engine().working_photo().copy();
     const size_t row_bytes = static_cast<size_t>(width) * 4;
     if (random_pixels.empty()) {
         random_pixels.resize(size_t(width) * height);
@@ -160,6 +160,7 @@ void use_photographic_subject(MainWindow& w, bool photographic)
     const std::vector<uint32_t>& from = photographic ? photo_pixels : random_pixels;
     for (int y = 0; y < height; ++y)
         std::memcpy(img.data_row(y), from.data() + size_t(y) * width, row_bytes);
+    w.engine().set_working_photo(std::move(img));
 }
 
 void full_refresh(benchmark::State& state)

@@ -1,6 +1,7 @@
 // The refresh of a 6000 x 4000 photo in the mask view: a whole refresh and a
-// stroke's refresh of a 100 x 100 area, each in both builds with one and all
-// workers, beside a memcpy of the bytes the refresh must touch (the floor).
+// stroke's refresh of a 100 x 100 area, each as the window starts and with
+// stain removal on, in both builds with one and all workers, beside a memcpy
+// of the bytes the refresh must touch (the floor).
 // Arguments: build (0 SSE2, 1 AVX2), workers (0 one, 1 all).
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
@@ -43,9 +44,32 @@ void run(update_images_parameters& request, const benchmark::State& state)
         update_images_sse2(request);
 }
 
-void whole_refresh(benchmark::State& state)
+// The stain fields hold the size while it lives; none leaves them as the window has them.
+struct stain_sizes {
+    stain_sizes(MainWindow& w, const char* size) : window(w), dust(size), holes(size)
+    {
+        old_dust = w.remove_dust_edit;
+        old_holes = w.remove_holes_edit;
+        if (!size)
+            return;
+        w.remove_dust_edit = &dust;
+        w.remove_holes_edit = &holes;
+    }
+    ~stain_sizes()
+    {
+        window.remove_dust_edit = old_dust;
+        window.remove_holes_edit = old_holes;
+    }
+    MainWindow& window;
+    QLineEdit dust, holes;
+    QLineEdit* old_dust = nullptr;
+    QLineEdit* old_holes = nullptr;
+};
+
+void whole_refresh_with(benchmark::State& state, const char* stains)
 {
     MainWindow& w = window();
+    stain_sizes sizes(w, stains);
     set_workers(state);
     for (auto _ : state) {
         auto request = w.engine().default_update_request();
@@ -56,12 +80,13 @@ void whole_refresh(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 5);
 }
 
-void stroke_refresh(benchmark::State& state)
+void stroke_refresh_with(benchmark::State& state, const char* stains)
 {
     MainWindow& w = window();
     QLineEdit enlarge("3"), blur("2");
     w.mask_enlarge_edit = &enlarge;
     w.mask_blur_edit = &blur;
+    stain_sizes sizes(w, stains);
     set_workers(state);
     w.engine().update_images(); // the mask of these settings, which the strokes renew
     int step = 0;
@@ -78,6 +103,28 @@ void stroke_refresh(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 100 * 5);
 }
 
+void whole_refresh(benchmark::State& state)
+{
+    whole_refresh_with(state, nullptr);
+}
+
+void stroke_refresh(benchmark::State& state)
+{
+    stroke_refresh_with(state, nullptr);
+}
+
+// Dust and holes of up to 4 pixels removed: the stain search runs over the
+// whole photo in both.
+void whole_refresh_removing_stains(benchmark::State& state)
+{
+    whole_refresh_with(state, "4");
+}
+
+void stroke_refresh_removing_stains(benchmark::State& state)
+{
+    stroke_refresh_with(state, "4");
+}
+
 void builds(benchmark::internal::Benchmark* b)
 {
     for (int build : {0, 1})
@@ -89,6 +136,8 @@ void builds(benchmark::internal::Benchmark* b)
 
 BENCHMARK(whole_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(whole_refresh_removing_stains)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stroke_refresh_removing_stains)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The photo's bytes (read 4 bytes and write 1 per pixel in a whole refresh); a stroke's block.
 BENCHMARK(bench_support::memcpy_floor_of_argument)->Name("memcpy_floor")->Arg(int64_t(width) * height * 4)->Arg(4 * 140 * 140)->Unit(benchmark::kMillisecond)->UseRealTime();
 

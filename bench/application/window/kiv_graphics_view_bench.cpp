@@ -26,7 +26,7 @@ MainWindow& window()
     static MainWindow* w = [] {
         auto* win = new MainWindow;
         win->engine().photo = keying_members::image_photo(width, height, false);
-        win->engine().photo_rotated = win->engine().photo;
+        win->engine().set_working_photo(win->engine().photo);
         win->engine().preview = keying_members::image_qt(width, height, kiv::pixel_argb(0));
         std::mt19937 rng(5);
         for (int y = 0; y < height; ++y) {

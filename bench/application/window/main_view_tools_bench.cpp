@@ -42,7 +42,7 @@ struct bench_window {
             for (int x = 0; x < width; ++x)
                 row[x] = (x > 1500 && x < 4500) ? (0xFF000000u | (rng() & 0xFFFFFFu)) : 0xFF00FF00u;
         }
-        window.engine().photo_rotated = window.engine().photo;
+        window.engine().set_working_photo(window.engine().photo);
         window.engine().view_mode = 1;
         window.engine().update_images(); // the whole mask once, so strokes renew only their boxes
         window.main_view->resize(1920, 1080);

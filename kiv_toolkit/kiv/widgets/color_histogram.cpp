@@ -49,10 +49,18 @@ void color_histogram::calculate_chroma(const image_unified<image_freeimage>& ima
                      image.bits_per_pixel());
         return;
     }
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 0 || height <= 0)
+    calculate_chroma(image_access<const pixel_argb>{reinterpret_cast<const pixel_argb*>(image.data_row(0)), image.width(),
+                                                    image.height(), 0},
+                     key);
+}
+
+void color_histogram::calculate_chroma(image_access<const pixel_argb> image, int key)
+{
+    const int width = image.width;
+    const int height = image.height;
+    if (!image.data || width <= 0 || height <= 0)
         return;
+    const size_t stride = static_cast<size_t>(width) + static_cast<size_t>(std::max(image.row_gap, 0));
     profiling_timer timer("histogram calculation", true);
 
     // Byte offsets within B, G, R, A.
@@ -66,7 +74,7 @@ void color_histogram::calculate_chroma(const image_unified<image_freeimage>& ima
     image_threaded_process(QRect(0, 0, width, height), [&](QRect band) {
         counter c;
         for (int y = band.top(); y <= band.bottom(); ++y) {
-            const unsigned char* row = image.data_row(y);
+            const unsigned char* row = reinterpret_cast<const unsigned char*>(image.data + stride * static_cast<size_t>(y));
             for (int x = 0; x < width; ++x) {
                 const unsigned char* px = row + 4 * static_cast<size_t>(x);
                 const int v = 2 * px[k] - (px[p] + px[q]);

@@ -26,6 +26,7 @@ public:
     // red, 2 green, anything else blue. Any other depth is refused with a
     // warning and leaves everything as it was.
     void calculate_chroma(const image_unified<image_freeimage>& image, int key);
+    void calculate_chroma(image_access<const pixel_argb> image, int key);
     // The grey value of each byte.
     void calculate_w8(image_access<pixel_w> image);
     // The brightness (R + G + B) / 3 of each 32-bit pixel.

@@ -105,7 +105,7 @@ TEST(key_mask, crop_keeps_the_truncated_column_and_compares_rows_as_doubles)
     window.engine().key_mask = keying_members::image_w8(30, 30, false);
     window.engine().crop_rect = {10.7, 10.7, 5.0, 5.0};
     const auto key = window.engine().key_mask;
-    window.engine().update_mask(QRect(), window.engine().photo_rotated.to_image_access_argb32(), {},
+    window.engine().update_mask(QRect(), window.engine().default_update_request()->photo, {},
                        {window.engine().key_mask.data, 30, 30, 0}, false);
     // Columns trunc(10.7) = 10 .. trunc(15.7) = 15; rows 11 .. 15 (10 < 10.7, 16 > 15.7).
     EXPECT_EQ(key_at(window, 10, 12), 255);

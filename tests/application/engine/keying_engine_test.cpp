@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -29,7 +31,7 @@ image_photo subject_photo(int w, int h)
 void load(keying_engine& engine)
 {
     engine.photo = subject_photo(40, 30);
-    engine.photo_rotated = engine.photo;
+    engine.set_working_photo(engine.photo);
     engine.view_mode = 3;
 }
 
@@ -147,6 +149,20 @@ TEST(keying_engine, a_look_file_is_reported_loaded_or_refused)
     EXPECT_EQ(engine.lut_file.path, good); // the look stays the good file's
 }
 
+// Outside the engine the working photo is read only: no member to assign or
+// to write through, and its reader hands out const pixels. Writes go through
+// set_working_photo, which leaves a new serial (the stroke refresh table
+// writes it so and checks that the mask is made anew).
+template <class T, class = void>
+struct working_photo_reachable : std::false_type {};
+template <class T>
+struct working_photo_reachable<T, std::void_t<decltype(std::declval<T&>().photo_rotated)>> : std::true_type {};
+static_assert(!working_photo_reachable<keying_engine>::value, "the working photo is the engine's own");
+static_assert(std::is_same<decltype(std::declval<photo_reader>().row(0)), const unsigned char*>::value,
+              "rows are read only");
+static_assert(std::is_same<decltype(std::declval<photo_reader>().pixels().data), const kiv::pixel_argb*>::value,
+              "pixels are read only");
+
 // The working images are turned again only when what they are turned from or
 // by changed, or when they were replaced; a turn that would copy the same
 // pixels is left out, and what is left always matches the loaded photo.
@@ -175,19 +191,19 @@ TEST(keying_engine, working_images_are_turned_again_only_when_something_changed)
         {"nothing changed again", [](keying_engine&) {}, false},
         {"another photo", [](keying_engine& e) { e.photo = subject_photo(40, 30); }, true},
         {"a mask", [&mask](keying_engine& e) { e.mask_photo = mask; }, true},
-        {"the working photo replaced", [](keying_engine& e) { e.photo_rotated = subject_photo(40, 30); }, true},
-        {"the working photo emptied", [](keying_engine& e) { e.photo_rotated = image_photo(); }, true},
+        {"the working photo replaced", [](keying_engine& e) { e.set_working_photo(subject_photo(40, 30)); }, true},
+        {"the working photo emptied", [](keying_engine& e) { e.set_working_photo(image_photo()); }, true},
         {"nothing changed at the end", [](keying_engine&) {}, false},
     };
     for (const row& r : rows) {
         r.change(engine);
-        const std::uint64_t before = engine.photo_rotated.serial();
+        const std::uint64_t before = engine.working_photo().serial();
         engine.rotate_working_photo();
-        EXPECT_EQ(engine.photo_rotated.serial() != before, r.turned) << r.name;
-        ASSERT_EQ(engine.photo_rotated.width(), 40) << r.name; // turned within its own frame
-        ASSERT_EQ(engine.photo_rotated.height(), 30) << r.name;
+        EXPECT_EQ(engine.working_photo().serial() != before, r.turned) << r.name;
+        ASSERT_EQ(engine.working_photo().width(), 40) << r.name; // turned within its own frame
+        ASSERT_EQ(engine.working_photo().height(), 30) << r.name;
         if (engine.working_rotation == 0.0f) {
-            EXPECT_EQ(engine.photo_rotated.get(20, 15), engine.photo.get(20, 15)) << r.name;
+            EXPECT_EQ(engine.working_photo().pixel(20, 15), engine.photo.get(20, 15)) << r.name;
             EXPECT_EQ(engine.mask_file.width, engine.mask_photo ? 40 : 0) << r.name;
         }
     }

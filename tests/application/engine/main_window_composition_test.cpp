@@ -15,7 +15,7 @@ namespace {
 // Neutral correction layers of the working photo's size.
 void neutral_layers(MainWindow& window)
 {
-    const int w = window.engine().photo_rotated.width(), h = window.engine().photo_rotated.height();
+    const int w = window.engine().working_photo().width(), h = window.engine().working_photo().height();
     for (auto* layer : {&window.engine().brush_layer, &window.engine().stain_mask, &window.engine().polygon_layer}) {
         *layer = keying_members::image_w8(w, h, false);
         std::memset(layer->data, 127, static_cast<size_t>(w) * h);
@@ -104,12 +104,12 @@ TEST(main_window_rotation, auto_correct_measures_and_turns_the_working_photo)
     window.engine().auto_correct_toggled(true);
     const auto expected = window.engine().photo.rotated(window.engine().rotation_correction, false);
     for (int y = 0; y < 700; y += 50)
-        ASSERT_EQ(std::memcmp(window.engine().photo_rotated.data_row(y), expected.data_row(y), 200 * 4), 0) << y;
+        ASSERT_EQ(std::memcmp(window.engine().working_photo().row(y), expected.data_row(y), 200 * 4), 0) << y;
 
     window.engine().auto_correct_toggled(false);
     EXPECT_EQ(window.engine().rotation_correction, 0.0f);
     for (int y = 0; y < 700; y += 50)
-        ASSERT_EQ(std::memcmp(window.engine().photo_rotated.data_row(y), window.engine().photo.data_row(y), 200 * 4), 0) << y;
+        ASSERT_EQ(std::memcmp(window.engine().working_photo().row(y), window.engine().photo.data_row(y), 200 * 4), 0) << y;
 }
 
 TEST(main_window_rotation, refuses_a_colour_mask_and_never_stores_nan)

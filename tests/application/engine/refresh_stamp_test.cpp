@@ -111,6 +111,15 @@ const std::vector<change>& changes()
              w.engine().rotation_correction = pick(round, 4.0f, -3.0f, 2.0f);
              w.engine().border_shrink(false, true);
          }},
+        {"working photo's pixels written", [](MainWindow& w, int round, const QTemporaryDir&) {
+             // Through the engine, the only writer; far from the stroke, so
+             // that only a mask made anew shows them.
+             auto written = w.engine().working_photo().copy();
+             for (int y = 5; y < 15; ++y)
+                 for (int x = 5; x < 25; ++x)
+                     written.get(x, y) = pick(round, 0xff0000ffu, 0xff808080u, 0xffff0000u);
+             w.engine().set_working_photo(std::move(written));
+         }},
         {"mask shift", [](MainWindow& w, int round, const QTemporaryDir&) {
              // As a brush file's record does; moves the crop through the subject.
              w.engine().mask_shift_x = pick(round, 15, 18, 21);
@@ -127,6 +136,12 @@ const std::vector<change>& changes()
              // so the other window must be told to draw.)
              w.engine().polygons.push_back(polygon_item{{{0.4f, 0.05f + 0.01f * round}, {0.8f, 0.3f}, {0.5f, 0.45f}}, true});
              w.engine().polygon_layer_stale = true;
+         }},
+        {"stain sizes", [](MainWindow& w, int round, const QTemporaryDir&) {
+             // Off ("0") in the second round, so that the changes after this one
+             // stroke both with and without stain removal.
+             set_quietly(w.remove_dust_edit, pick(round, "4", "0", "9"));
+             set_quietly(w.remove_holes_edit, pick(round, "4", "0", "2"));
          }},
         {"look strength", [](MainWindow& w, int round, const QTemporaryDir&) {
              set_quietly(w.lut_intensity_dial, pick(round, 80000, 20000, 65000));

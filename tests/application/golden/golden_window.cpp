@@ -46,8 +46,8 @@ bool golden_window::open_photo(const QString& path)
     w.workflow().load_photo(path, true, true, true);
     return kiv_test::wait_for(
         [&] {
-            return w.workflow().loaded_photo_path == path && w.engine().key_mask.width > 0 && w.engine().key_mask.width == w.engine().photo_rotated.width() &&
-                   w.engine().key_mask.height == w.engine().photo_rotated.height();
+            return w.workflow().loaded_photo_path == path && w.engine().key_mask.width > 0 && w.engine().key_mask.width == w.engine().working_photo().width() &&
+                   w.engine().key_mask.height == w.engine().working_photo().height();
         },
         long_wait_ms);
 }
@@ -169,7 +169,7 @@ void golden_window::stain_removal(int dust, int holes)
 void golden_window::crop(const QRectF& area)
 {
     MainWindow& w = *window_;
-    const double pw = w.engine().photo_rotated.width(), ph = w.engine().photo_rotated.height();
+    const double pw = w.engine().working_photo().width(), ph = w.engine().working_photo().height();
     w.engine().crop_rect = {area.x() * pw, area.y() * ph, area.width() * pw, area.height() * ph};
     w.engine().crop_placed = true;
     w.workflow().brush_modified = true;

@@ -5,10 +5,12 @@
 #include "kiv/widgets/combobox.h"
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/label.h"
+#include "kiv/widgets/qt_hybrid.h"
 #include "panels/dialog_settings.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/screenshot.h"
 #include "window/main_window.h"
 #include <QDir>
 #include <QJsonArray>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -232,6 +235,10 @@ TEST(dialog_settings, closing_without_ok_still_applies_the_stored_worker_count_a
     EXPECT_EQ((kiv::global_storage<std::string, int>::get("custom_core_count", -1)), 3);
 }
 
+// Checked on the picture read back from the file: the dialog's grey, the
+// tick in the checked "PNG" box and none in the "BMP" box, and the two
+// transparency grid colours (grey and white from an empty store) in their
+// swatches.
 TEST(dialog_settings, screenshot)
 {
     MainWindow window;
@@ -239,7 +246,27 @@ TEST(dialog_settings, screenshot)
     clear_store(window);
     sv_dialog_settings dialog(&window, window.settings, window.workflow().recent);
     dialog.show();
-    QDir().mkpath("screenshots");
-    dialog.grab().save("screenshots/dialog_settings.screenshot.png");
-    EXPECT_GT(dialog.width(), 200);
+    const QImage shot = kiv_test::saved_screenshot(dialog.grab().toImage());
+    ASSERT_FALSE(shot.isNull()) << "nothing read back from " << qPrintable(kiv_test::screenshot_path());
+    ASSERT_EQ(shot.width(), dialog.width());
+    ASSERT_EQ(shot.height(), dialog.height());
+    const auto in_dialog = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    // The brightest grey in a check box's square (its left 20 pixels).
+    const auto brightest_in_box = [&](const QWidget* box) {
+        const QRect r = in_dialog(box);
+        int most = 0;
+        for (int y = r.center().y() - 6; y <= r.center().y() + 6; ++y)
+            for (int x = r.left(); x < r.left() + 20; ++x)
+                most = std::max(most, qGray(shot.pixel(x, y)));
+        return most;
+    };
+    const QColor grey(47, 47, 47);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {1, 1}, grey, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {shot.width() - 2, shot.height() - 2}, grey, 0));
+    ASSERT_TRUE(dialog.png_box->isChecked());
+    ASSERT_FALSE(dialog.bmp_box->isChecked());
+    EXPECT_GT(brightest_in_box(dialog.png_box), 200);
+    EXPECT_LT(brightest_in_box(dialog.bmp_box), 120);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_dialog(dialog.grid_swatch_1).center(), {128, 128, 128}, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_dialog(dialog.grid_swatch_2).center(), {255, 255, 255}, 0));
 }

@@ -120,7 +120,7 @@ TEST(lut_export, button_asks_for_the_file_and_keeps_the_look_path)
     EXPECT_EQ(w->settings.value("path_lut_export").toString(), path);
     EXPECT_EQ(lut_export_start_path(w->settings), path);
     // The photo and its preview are as they were.
-    EXPECT_EQ(w->engine().photo_rotated.width(), 30);
+    EXPECT_EQ(w->engine().working_photo().width(), 30);
 }
 
 TEST(lut_export, unwritable_target_says_so)

@@ -55,14 +55,14 @@ TEST(modifications_panel, rotation_turns_the_working_photo)
     // Dial at 0, auto correct off: interpolation leaves an unrotated copy.
     w->interpolated_pixels_box->click();
     EXPECT_EQ(w->engine().working_rotation, 0.0f);
-    EXPECT_EQ(w->engine().photo_rotated.get(8, 8), w->engine().photo.get(8, 8));
+    EXPECT_EQ(w->engine().working_photo().pixel(8, 8), w->engine().photo.get(8, 8));
 
     // A dial change turns the photo after its delay.
     w->rotation_edit->setText("90");
     w->rotation_edit->text_changed("90");
     EXPECT_EQ(w->rotation_dial->value(), 90000);
     ASSERT_TRUE(kiv_test::wait_for([&] { return w->engine().working_rotation == 90.0f; }));
-    EXPECT_NE(w->engine().photo_rotated.get(8, 8), w->engine().photo.get(8, 8));
+    EXPECT_NE(w->engine().working_photo().pixel(8, 8), w->engine().photo.get(8, 8));
 
     // Unchecking auto correct drops the correction and turns by the dial alone.
     w->engine().rotation_correction = 3.0f;

@@ -2,6 +2,7 @@
 // A real window with the mask and image manipulations panels in a column, on
 // the offscreen platform.
 #include "support/keying_photo.h"
+#include "support/screenshot.h"
 #include "window/main_window.h"
 #include <QDir>
 #include <QVBoxLayout>
@@ -35,8 +36,10 @@ struct panel_window {
     MainWindow& operator*() { return *window; }
     MainWindow* operator->() { return window.get(); }
 
-    // Renders the column into screenshots/<name>.png for a person to look at.
-    void screenshot(const QString& name)
+    // Renders the column into the running test's screenshot for a person to
+    // look at; returns the picture read back from the file (null when none
+    // was written).
+    QImage screenshot()
     {
         host->setAutoFillBackground(true);
         QPalette palette = host->palette();
@@ -44,8 +47,13 @@ struct panel_window {
         host->setPalette(palette);
         host->adjustSize();
         host->resize(host->sizeHint());
-        QDir().mkpath("screenshots");
-        host->grab().save("screenshots/" + name + ".png");
+        return saved_screenshot(host->grab().toImage());
+    }
+
+    // A widget's rectangle in the column's (and the screenshot's) pixels.
+    QRect in_column(const QWidget* widget) const
+    {
+        return QRect(widget->mapTo(host.get(), QPoint(0, 0)), widget->size());
     }
 };
 

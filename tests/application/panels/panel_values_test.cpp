@@ -6,7 +6,9 @@
 #include "panel_fixture.h"
 #include "panels/panel_values.h"
 #include "support/event_wait.h"
+#include <QButtonGroup>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using kiv_test::panel_window;
@@ -89,11 +91,24 @@ TEST(panel_values, defaults_from_an_empty_store)
     EXPECT_NEAR(w->bw_point_widget->value_white, 1.0f, 0.01f);
 }
 
+// Checked on the picture read back from the file: the column's grey, the
+// green of the selected key colour's button, and the black/white point
+// widget's dark track above its black-to-white strip.
 TEST(panel_values, screenshot_of_both_panels)
 {
     panel_window w;
     w->show();
-    kiv_test::spin(50);
-    w.screenshot("panel_values.screenshot_of_both_panels");
-    EXPECT_TRUE(QFile::exists("screenshots/panel_values.screenshot_of_both_panels.png"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    const QImage shot = w.screenshot();
+    ASSERT_FALSE(shot.isNull()) << "nothing read back from " << qPrintable(kiv_test::screenshot_path());
+    ASSERT_EQ(shot.width(), w.host->width());
+    ASSERT_EQ(shot.height(), w.host->height());
+    const QColor column(47, 47, 47);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {1, 1}, column, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {shot.width() - 2, shot.height() - 2}, column, 0));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, w.in_column(w->key_colour_group->button(0)).center(), {40, 200, 60}));
+    const QRect bw = w.in_column(w->bw_point_widget);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {bw.left() + 20, bw.top() + bw.height() / 2}, {38, 38, 38}));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {bw.left() + 20, bw.bottom() - 20}, {9, 9, 9}, 12));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {bw.right() - 20, bw.bottom() - 20}, {248, 248, 248}, 12));
 }

@@ -66,6 +66,23 @@ xcb_window_t find_program_window(xcb_connection_t* c, xcb_window_t root, const c
     return found;
 }
 
+constexpr QRgb subject_red = qRgb(200, 60, 50);
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 && std::abs(qBlue(a) - qBlue(b)) <= 6;
+}
+
+// Pixels of the screen near the colour, counted on every other row and column.
+int count_near(const QImage& shot, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            n += near(shot.pixel(x, y), colour);
+    return n;
+}
+
 // The built program with its own settings folder, on the X server.
 class Startup : public ::testing::Test {
 protected:
@@ -165,43 +182,27 @@ protected:
     QProcess program;
 };
 
+// The window has painted itself on the server's black screen: the dark grey
+// of its top strip and panels over a good part of the screen (more than a
+// 300 x 100 area; a quarter of that on the sampled grid), and the logo's green.
 TEST_F(Startup, MoravelShowsItsWindowAndClosesWithExitCodeZero)
 {
     start({});
-    kiv_test::spin(1500); // let it paint
-    const QImage shot = grab_screen();
+    QImage shot;
+    int grey = 0, logo = 0;
+    const bool painted = kiv_test::wait_for(
+        [&] {
+            shot = grab_screen();
+            grey = count_near(shot, qRgb(47, 47, 47));
+            logo = count_near(shot, qRgb(60, 170, 80));
+            return grey > 300 * 100 / 4 && logo > 10 * 10 / 4;
+        },
+        120000);
     ASSERT_FALSE(shot.isNull());
     keep(shot, "MoravelShowsItsWindowAndClosesWithExitCodeZero");
-    // Something was drawn: the dark window on the server's black screen.
-    const QRgb corner = shot.pixel(shot.width() - 1, shot.height() - 1);
-    bool varied = false;
-    for (int y = 0; y < shot.height() && !varied; y += 7)
-        for (int x = 0; x < shot.width() && !varied; x += 7)
-            varied = shot.pixel(x, y) != corner;
-    EXPECT_TRUE(varied);
+    EXPECT_TRUE(painted) << "grey " << grey << ", logo green " << logo;
     close_and_expect_a_clean_end();
 }
-
-namespace {
-
-constexpr QRgb subject_red = qRgb(200, 60, 50);
-
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 && std::abs(qBlue(a) - qBlue(b)) <= 6;
-}
-
-// Pixels of the screen near the colour, counted on every other row and column.
-int count_near(const QImage& shot, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            n += near(shot.pixel(x, y), colour);
-    return n;
-}
-
-} // namespace
 
 // A photo named on the command line shows at once, keyed: the red subject
 // fills a good part of the screen (fitted into the main view) and its pure

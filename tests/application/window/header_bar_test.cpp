@@ -7,6 +7,7 @@
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/screenshot.h"
 #include "window/kiv_graphics_view.h"
 #include "window/about_changelog.h"
 #include "window/main_window.h"
@@ -78,7 +79,7 @@ TEST_F(window_fixture, ViewModeButtonsAreExclusiveAndFollowTheMode)
 
 TEST_F(window_fixture, ZoomSurvivesSwitchesWithinOnePixelSpace)
 {
-    window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+    window.engine().set_working_photo(MainWindow::image_photo(40, 30, true));
     window.engine().preview = MainWindow::image_qt(40, 30, true);
     window.resize(1200, 800);
     window.zoom(250.0f);
@@ -237,7 +238,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         QFile::link(outside.path() + "/target.brush", folder + "link.brush");
 
         window.workflow().photo_folder = folder;
-        window.engine().photo_rotated = MainWindow::image_photo(40, 30, true);
+        window.engine().set_working_photo(MainWindow::image_photo(40, 30, true));
         window.engine().view_mode = 3;
         message_box_recorder boxes(r.answer);
         window.reset_all_values();
@@ -253,7 +254,7 @@ TEST_F(window_fixture, ResetRemovesOnlyTheFoldersBrushFiles)
         EXPECT_TRUE(QFileInfo(folder + "link.brush").isSymLink());
         EXPECT_TRUE(QFileInfo::exists(outside.path() + "/target.brush"));
         // The photo is unloaded and the window is back in the photo view.
-        EXPECT_EQ(window.engine().photo_rotated.width(), 0);
+        EXPECT_EQ(window.engine().working_photo().width(), 0);
         EXPECT_EQ(window.engine().view_mode, 0);
         EXPECT_EQ(window.view_mode_buttons->checkedId(), 0);
     }
@@ -396,12 +397,27 @@ TEST_F(window_fixture, EachViewModeShowsItsPictureOfALoadedPhoto)
     }
 }
 
+// Checked on the picture read back from the file: the top strip's grey, the
+// photo view's button pressed (dark inside) beside the raised mask view's
+// button, the composite view's icon (its sky) and the empty main view's black.
 TEST_F(window_fixture, HeaderBarScreenshot)
 {
     window.resize(1280, 880);
     show_active();
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window.grab().save("screenshots/window_fixture.HeaderBarScreenshot.png"));
+    const QImage shot = kiv_test::saved_screenshot(window.grab().toImage());
+    ASSERT_FALSE(shot.isNull()) << "nothing read back from " << qPrintable(kiv_test::screenshot_path());
+    ASSERT_EQ(shot.width(), window.width());
+    ASSERT_EQ(shot.height(), window.height());
+    const auto in_window = [this](const QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    const QRect settings = in_window(window.settings_button);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, settings.center() + QPoint(settings.width() * 2, 0), {47, 47, 47}, 0));
+    ASSERT_EQ(window.engine().view_mode, 0);
+    const QRect photo = in_window(window.view_mode_button[0]);
+    const QRect mask = in_window(window.view_mode_button[1]);
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {photo.left() + 4, photo.center().y()}, {30, 30, 30}));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, {mask.left() + 4, mask.center().y()}, {42, 42, 42}, 4));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_window(window.view_mode_button[3]).center(), {90, 140, 200}, 24));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, in_window(window.main_view).center(), {0, 0, 0}, 0));
 }
 
 TEST_F(window_fixture, PolygonToolTooltipsNameTheKeyThatSelectsThem)
@@ -464,8 +480,13 @@ TEST_F(window_fixture, NoHistogramAndNoZoomOfAPhotoThatIsGone)
         ASSERT_TRUE(std::any_of(bins.begin(), bins.end(), [](float b) { return b > 0; }));
 
         way.empty_the_view();
-        ASSERT_TRUE(kiv_test::wait_for([&] { return !window.engine().photo_rotated; }));
-        kiv_test::spin(50); // what the emptying posts
+        ASSERT_TRUE(kiv_test::wait_for([&] { return !window.engine().working_photo(); }));
+        // The histogram and the read-outs are emptied by what the emptying posts.
+        kiv_test::wait_for([&] {
+            return std::all_of(bins.begin(), bins.end(), [](float b) { return b == 0; }) &&
+                   readout.text() == empty.zoom_list->lineEdit()->text() &&
+                   window.zoom_fader->value_float() == empty.zoom_fader->value_float();
+        });
         EXPECT_TRUE(std::all_of(bins.begin(), bins.end(), [](float b) { return b == 0; }));
         EXPECT_EQ(window.bw_point_widget->grab().toImage(), empty.bw_point_widget->grab().toImage());
         EXPECT_EQ(readout.text(), empty.zoom_list->lineEdit()->text());

@@ -88,7 +88,7 @@ TEST(main_view, wheel_steps_zoom_by_the_speed_setting_within_the_limits)
     EXPECT_NEAR(zoom_of(v.window.main_view), 100, 1e-9);
     // Without a photo the least zoom is 0.1 %.
     v.window.engine().photo = keying_members::image_photo();
-    v.window.engine().photo_rotated = keying_members::image_photo();
+    v.window.engine().set_working_photo(keying_members::image_photo());
     for (int i = 0; i < 80; ++i)
         wheel(v.window.main_view, -120, QPoint(100, 100));
     EXPECT_NEAR(zoom_of(v.window.main_view), 0.001, 1e-9);

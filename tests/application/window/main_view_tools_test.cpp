@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
+#include <QCursor>
 #include <QAbstractButton>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -182,6 +185,39 @@ TEST(main_view_brush, stroke_moves_paint_between_points_and_shift_continues_with
     // Without Shift a click starts afresh.
     t.click({70, 60});
     EXPECT_EQ(t.window.main_view->previous_start, QPointF(70, 60));
+}
+
+TEST(main_view_brush, a_dragged_stroke_with_stain_removal_ends_as_a_whole_refresh)
+{
+    // While the button is held over the view the stain verdicts wait; the
+    // release must leave what a whole refresh gives, as a person sees it
+    // once the stroke is done.
+    tools_window t;
+    kiv_test::load_photo(t.window, kiv_test::noisy_photo(120, 100, 21));
+    QTest::keyClicks(t.window.remove_dust_edit, "4");
+    QTest::keyClicks(t.window.remove_holes_edit, "4");
+    t.window.engine().update_images();
+    t.tool(1);
+    QWindow* handle = t.window.main_view->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QWidget* top = t.window.main_view->window();
+    // Through the window system, as a person's pointer: the buttons held and
+    // the pointer's place are what the engine asks while the drag runs.
+    auto point = [&](QPointF scene) {
+        const QPoint p = t.window.main_view->viewport()->mapTo(top, t.at(scene));
+        QCursor::setPos(top->mapToGlobal(p));
+        return p;
+    };
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, point({20, 30}));
+    for (QPointF p : {QPointF(40, 40), QPointF(60, 50), QPointF(80, 60), QPointF(100, 70)})
+        QTest::mouseMove(handle, point(p));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, point({100, 70}));
+    ASSERT_EQ(t.brush(60, 50), 255); // the stroke was painted
+    const auto mask = kiv_test::bytes_of(t.window.engine().key_mask);
+    const auto preview = kiv_test::pixels_of(t.window.engine().preview);
+    t.window.engine().update_images();
+    EXPECT_EQ(mask, kiv_test::bytes_of(t.window.engine().key_mask));
+    EXPECT_EQ(preview, kiv_test::pixels_of(t.window.engine().preview));
 }
 
 TEST(main_view_polygons, insertion_drag_and_right_click_delete)

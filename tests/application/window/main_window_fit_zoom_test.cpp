@@ -161,7 +161,7 @@ TEST_F(fit_window, stepping_at_fit_fits_each_photo_whatever_its_size)
                 {true, "c.png"},   {true, "b.png"}};
     int shot = 2;
     for (const auto& step : walk) {
-        const QSize before(window.engine().photo_rotated.width(), window.engine().photo_rotated.height());
+        const QSize before(window.engine().working_photo().width(), window.engine().working_photo().height());
         fits.clear();
         click(step.previous ? window.previous_photo_button : window.next_photo_button);
         ASSERT_EQ(window.workflow().photo_path, files.path(step.expected));

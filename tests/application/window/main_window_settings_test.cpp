@@ -106,7 +106,7 @@ TEST(settings_store, every_value_goes_into_the_file_and_comes_back_in_a_new_wind
              w.fit(false);
          },
          photo,
-         [&](MainWindow& w) { return w.workflow().photo_path == photo && w.engine().photo_rotated.width() == 60; }},
+         [&](MainWindow& w) { return w.workflow().photo_path == photo && w.engine().working_photo().width() == 60; }},
         {"settings_file_last_background", [&](MainWindow& w) { w.load_background(background, true, true); },
          background,
          [&](MainWindow& w) { return w.background_path_edit->text() == background && w.engine().background_work.width() == 90; }},

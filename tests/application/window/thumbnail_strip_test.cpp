@@ -174,7 +174,7 @@ TEST(thumbnail_strip, a_click_stores_the_brush_of_the_photo_left_and_loads_the_c
     strip_window s;
     MainWindow& w = s.window;
     w.engine().photo = keying_members::image_photo(60, 40, true);
-    w.engine().photo_rotated = keying_members::image_photo(60, 40, true);
+    w.engine().set_working_photo(keying_members::image_photo(60, 40, true));
     w.workflow().photo_path = d + "/a.png";
     w.workflow().load_brush(true, QString());
     stroke_and_click_the_second_photo(s);

@@ -46,7 +46,7 @@ struct photo_window {
         // before the test sets up its photo.
         EXPECT_TRUE(kiv_test::wait_for([this] { return window.restore_finished; }));
         window.engine().photo = keying_members::image_photo(W, H, true);
-        window.engine().photo_rotated = keying_members::image_photo(W, H, true);
+        window.engine().set_working_photo(keying_members::image_photo(W, H, true));
         window.workflow().photo_path = path;
         window.engine().subject_box = QRect(0, 0, W, H);
         EXPECT_FALSE(shrink.isChecked() || window.auto_optimize_box->isChecked());
@@ -233,7 +233,7 @@ TEST_F(brush_files, a_photo_without_layer_gets_a_neutral_layer_of_its_size_when_
 
     // A photo that could not be decoded keeps no brush file.
     photo_window broken(file("broken.jpg"));
-    broken.window.engine().photo_rotated = keying_members::image_photo();
+    broken.window.engine().set_working_photo(keying_members::image_photo());
     broken.window.workflow().brush_modified = true;
     EXPECT_TRUE(broken.window.workflow().save_brush(false));
     EXPECT_FALSE(QFileInfo::exists(file("broken.brush")));
@@ -414,7 +414,7 @@ TEST_F(brush_files, settings_carried_to_a_photo_without_brush_file)
     w.workflow().load_brush(false, QString());
     ASSERT_EQ(w.engine().polygons.size(), 1u);
     // The next photo is twice as large and has no brush file.
-    w.engine().photo_rotated = keying_members::image_photo(2 * W, 2 * H, true);
+    w.engine().set_working_photo(keying_members::image_photo(2 * W, 2 * H, true));
     w.workflow().photo_path = file("k.jpg");
     w.workflow().load_brush(false, QString());
     EXPECT_TRUE(p.shrink.isChecked());
@@ -452,7 +452,7 @@ TEST_F(brush_files, damaged_brush_files_load_as_safe_values_and_leave_the_window
         std_stream_capture streams;
         w.workflow().load_photo(photo, true, true, true);
         const QByteArray err = streams.take().err;
-        ASSERT_EQ(w.engine().photo_rotated.width(), r.w);
+        ASSERT_EQ(w.engine().working_photo().width(), r.w);
         // Crop inside the photo, tone curve finite: the refresh runs on them.
         EXPECT_GE(w.engine().crop_rect.x, 0);
         EXPECT_GE(w.engine().crop_rect.y, 0);

@@ -114,7 +114,7 @@ TEST(main_window_ipc, actions_and_queries_act_and_reply)
         {"save brush to a file", "SaveBrush", {{"FileName", r.brushes.filePath("new.brush")}}, none,
          [&] { return QFile::exists(r.brushes.filePath("new.brush")); },
          // A brush is kept only for a photo that was decoded.
-         [&] { w.engine().photo_rotated = keying_members::image_photo(6, 4, true); }},
+         [&] { w.engine().set_working_photo(keying_members::image_photo(6, 4, true)); }},
         {"version", "Query", {{"Value", "Version"}}, QString("2.6.1"), nullptr},
         {"idle", "Query", {{"Value", "IsBusy"}}, false, nullptr},
         {"no photo: no save needed", "Query", {{"Value", "NeedsSaveBeforeFolderSwitch"}}, false, nullptr},
@@ -238,7 +238,7 @@ TEST(main_window_ipc, save_brush_never_replaces_what_is_not_its_own_brush_file)
     remote_window r;
     MainWindow& w = r.window;
     // A photo is open, so there is a brush to save.
-    w.engine().photo_rotated = keying_members::image_photo(6, 4, true);
+    w.engine().set_working_photo(keying_members::image_photo(6, 4, true));
     w.workflow().photo_path = r.brushes.filePath("IMG_1.jpg");
     w.workflow().brush_modified = true;
     const QDir dir(r.brushes.path());

@@ -57,10 +57,10 @@ TEST_F(load_photo, a_file_becomes_the_photo_with_its_folder_watched_and_output_n
     EXPECT_EQ(window.engine().photo.width(), 16);
     EXPECT_EQ(window.engine().photo.get(5, 5), 0xff00c800u);
     // No rotation: an exact copy.
-    ASSERT_EQ(window.engine().photo_rotated.width(), 16);
-    EXPECT_EQ(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
-    EXPECT_EQ(window.engine().photo_rotated.get(5, 5), 0xff00c800u);
-    EXPECT_NE(window.engine().photo_rotated.get_icc_profile_transform(), nullptr);
+    ASSERT_EQ(window.engine().working_photo().width(), 16);
+    EXPECT_EQ(window.engine().working_photo().pixel(0, 0), 0xffffffffu);
+    EXPECT_EQ(window.engine().working_photo().pixel(5, 5), 0xff00c800u);
+    EXPECT_TRUE(window.engine().working_photo().has_transform());
     EXPECT_EQ(window.workflow().photo_path, a);
     EXPECT_EQ(path_field.text(), a);
     EXPECT_EQ(window.workflow().photo_folder, files.folder());
@@ -95,7 +95,7 @@ TEST_F(load_photo, missing_and_undecodable_files_leave_no_photo)
     log_capture log;
     window.workflow().load_photo(broken, true, true, true);
     EXPECT_FALSE(window.engine().photo);
-    EXPECT_FALSE(window.engine().photo_rotated);
+    EXPECT_FALSE(window.engine().working_photo());
     EXPECT_EQ(window.workflow().photo_path, broken);
     EXPECT_EQ(log.matching("cannot be decoded").size(), 1);
 
@@ -155,13 +155,13 @@ TEST_F(load_photo, working_photo_is_turned_by_dial_and_correction)
         window.engine().rotation_correction = row.correction;
         window.workflow().load_photo(a, false, false, false);
         EXPECT_FLOAT_EQ(window.engine().working_rotation, row.angle) << row.dial << " " << row.correction;
-        ASSERT_TRUE(window.engine().photo_rotated);
+        ASSERT_TRUE(window.engine().working_photo());
         if (row.angle == 0.0f) {
-            EXPECT_EQ(window.engine().photo_rotated.width(), 40);
-            EXPECT_EQ(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
+            EXPECT_EQ(window.engine().working_photo().width(), 40);
+            EXPECT_EQ(window.engine().working_photo().pixel(0, 0), 0xffffffffu);
         }
         if (row.angle == 90.0f) {
-            EXPECT_NE(window.engine().photo_rotated.get(0, 0), 0xffffffffu);
+            EXPECT_NE(window.engine().working_photo().pixel(0, 0), 0xffffffffu);
         }
         EXPECT_EQ(window.engine().photo.width(), 40); // the loaded photo stays as decoded
     }

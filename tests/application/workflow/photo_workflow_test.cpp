@@ -131,7 +131,7 @@ TEST(photo_workflow, loads_names_and_saves_a_photo_without_a_window)
 
     f.flow.load_photo(photo, true, true, false);
 
-    ASSERT_EQ(f.engine.photo_rotated.width(), 40);
+    ASSERT_EQ(f.engine.working_photo().width(), 40);
     EXPECT_EQ(f.flow.photo_path, photo);
     ASSERT_FALSE(path_changed.isEmpty());
     EXPECT_EQ(path_changed.last().at(0).toString(), photo);

@@ -26,7 +26,7 @@ inline void write_photo(const QString& path, int w = 40, int h = 30)
 
 inline void neutral_layers(MainWindow& window)
 {
-    const int w = window.engine().photo_rotated.width(), h = window.engine().photo_rotated.height();
+    const int w = window.engine().working_photo().width(), h = window.engine().working_photo().height();
     for (auto* layer : {&window.engine().brush_layer, &window.engine().stain_mask, &window.engine().polygon_layer}) {
         *layer = keying_members::image_w8(w, h, false);
         std::memset(layer->data, 127, static_cast<size_t>(w) * h);

@@ -1,6 +1,10 @@
 #include "kiv/base/kept_block.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,18 +88,56 @@ TEST_F(KeptBlock, SmallBlocksAreNeverKept)
     EXPECT_EQ(kiv::kept_block_allocations(), before);
 }
 
+// Leases from many threads at once: no block is held by two leases at a time
+// (each thread's marks stay in its block), and afterwards the blocks are back
+// and kept, at most two of them.
 TEST_F(KeptBlock, LeasesFromManyThreads)
 {
+    constexpr size_t bytes = plane / 8;
+    std::mutex held_mutex;
+    std::set<const unsigned char*> held;
+    std::atomic<int> shared{0}, overwritten{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
-        threads.emplace_back([] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
-                auto lease = kiv::lease_kept_block(plane / 8);
-                lease.get()[0] = static_cast<unsigned char>(i);
+                auto lease = kiv::lease_kept_block(bytes);
+                unsigned char* block = lease.get();
+                {
+                    std::lock_guard<std::mutex> lock(held_mutex);
+                    if (!held.insert(block).second)
+                        ++shared;
+                }
+                const auto mark = static_cast<unsigned char>(t * 20 + i);
+                block[0] = mark;
+                block[bytes - 1] = mark;
+                std::this_thread::yield();
+                if (block[0] != mark || block[bytes - 1] != mark)
+                    ++overwritten;
+                std::lock_guard<std::mutex> lock(held_mutex);
+                held.erase(block);
             }
         });
     for (auto& t : threads)
         t.join();
+    EXPECT_EQ(shared.load(), 0);
+    EXPECT_EQ(overwritten.load(), 0);
+
+    // The threads' blocks came back and are kept for the next lease.
+    const uint64_t before = kiv::kept_block_allocations();
+    { auto again = kiv::lease_kept_block(bytes); }
+    EXPECT_EQ(kiv::kept_block_allocations(), before);
+    // Never more than two stay: four given back at once leave two, so three
+    // leases at once allocate one block.
+    const auto leases_at_once = [](int n) {
+        std::vector<kiv::kept_block_lease> leases;
+        for (int i = 0; i < n; ++i)
+            leases.push_back(kiv::lease_kept_block(bytes));
+    };
+    leases_at_once(4);
+    const uint64_t after_four = kiv::kept_block_allocations();
+    leases_at_once(3);
+    EXPECT_EQ(kiv::kept_block_allocations(), after_four + 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,19 +101,38 @@ TEST(ThreadPool, ZeroWorkersKeepTasksQueued)
     EXPECT_EQ(pool.worker_count(), 0u);
 }
 
+// Destruction wakes every worker that waits for work instead of leaving it to
+// sit out its one-second wait, and still runs the tasks queued before it.
+// Each worker is held in a task that waits on the pool's condition as an idle
+// worker does, until the pool stops: the destructor's wake-up ends those
+// waits, and only without it do they reach their deadline (which decides
+// nothing when the wake-up comes; it only ends a failing test).
 TEST(ThreadPool, DestructionRunsQueuedTasksAndDoesNotSitOutTheWait)
 {
-    std::atomic<int> ran{0};
-    auto begin = std::chrono::steady_clock::now();
+    constexpr int workers = 2;
+    std::atomic<int> ran{0}, waiting{0}, woken{0}, timed_out{0};
     {
-        kiv::thread_pool<void> pool(2);
+        kiv::thread_pool<void> pool(workers);
+        for (int w = 0; w < workers; ++w)
+            pool.push([&](kiv::thread&) {
+                std::unique_lock<std::mutex> lock(pool.mutex);
+                ++waiting; // the destructor takes the lock only once this waits
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (!pool.stop.load()) {
+                    if (pool.condition.wait_until(lock, deadline) == std::cv_status::timeout) {
+                        ++timed_out;
+                        return;
+                    }
+                }
+                ++woken;
+            });
         for (int i = 0; i < 20; ++i)
             pool.push([&](kiv::thread&) { ++ran; });
+        ASSERT_TRUE(wait_until([&] { return waiting.load() == workers; }));
     }
-    auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(woken, workers);
+    EXPECT_EQ(timed_out, 0);
     EXPECT_EQ(ran, 20);
-    // Idle workers are woken, not left to time out; the limit is generous.
-    EXPECT_LT(elapsed, 5s);
 }
 
 TEST(ThreadPool, BusyIsSafeWhileWorkersChangeTheQueue)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -32,6 +33,17 @@ void drag(optimizer& o, QPoint from, QPoint to)
 void paint(optimizer& o)
 {
     o.grab();
+}
+
+// Runs the event loop until the notifications posted so far have been
+// delivered: the knots post theirs as 1 ms timers, and a timer started after
+// them fires after them.
+void deliver_posted_notifications()
+{
+    QObject scope; // no call into this frame once it is gone
+    bool fired = false;
+    QTimer::singleShot(1, &scope, [&fired] { fired = true; });
+    EXPECT_TRUE(kiv_test::wait_for([&fired] { return fired; }));
 }
 
 std::unique_ptr<optimizer> shown_optimizer()
@@ -149,7 +161,7 @@ TEST(black_white_point_optimizer, notifiers_are_set_aside_and_restored)
     EXPECT_FALSE(o.knots[0]->change_notifier);
     EXPECT_FALSE(o.midrange->notifier);
     o.set_value_white(0.6f);
-    kiv_test::spin(30);
+    deliver_posted_notifications();
     EXPECT_EQ(first, 0);
 
     o.enable_notifier();
@@ -163,7 +175,7 @@ TEST(black_white_point_optimizer, notifiers_are_set_aside_and_restored)
     // Programmatic midrange placement does not call back.
     o.set_value_midrange(0.25f);
     o.update_value_midrange_by_value();
-    kiv_test::spin(30);
+    deliver_posted_notifications();
     EXPECT_EQ(mid, 0);
 }
 
@@ -187,7 +199,7 @@ TEST(black_white_point_optimizer, midrange_follows_the_knots_and_resets_on_right
     // From its position: x 188 between black 0 and white 0.5.
     o->update_value_midrange_by_pos();
     EXPECT_NEAR(o->value_midrange, (179.0 / 359) / 0.5, 1e-6);
-    kiv_test::spin(30);
+    deliver_posted_notifications();
     mid = 0;
 
     const QPoint ball = o->mapFromScene(o->midrange->pos() + QPointF(0, 7));
@@ -195,7 +207,7 @@ TEST(black_white_point_optimizer, midrange_follows_the_knots_and_resets_on_right
     mouse(o->viewport(), QEvent::MouseButtonRelease, ball, Qt::RightButton, Qt::NoButton);
     EXPECT_EQ(o->value_midrange, 0.5f);
     EXPECT_EQ(o->midrange->x(), 0.5 * 359 * 0.5 + 9);
-    kiv_test::spin(30);
+    deliver_posted_notifications();
     EXPECT_EQ(mid, 1);
 }
 
@@ -207,7 +219,7 @@ TEST(black_white_point_optimizer, no_notification_after_the_widget_is_gone)
         o.set_change_notifier([&] { ++changes; });
         o.set_value_white(0.4f);
     }
-    kiv_test::spin(30);
+    deliver_posted_notifications();
     EXPECT_EQ(changes, 0);
 }
 
