@@ -95,8 +95,9 @@ void export_lut(QWidget& window, QSettings& settings, keying_engine& engine)
         qCritical("export_lut: %s", e.what());
     }
     if (!written)
-        kiv::message_box::critical(&window, QCoreApplication::translate("lut_export", "Error"),
-                                   QCoreApplication::translate("lut_export", "The LUT could not be written to\n%1").arg(path));
+        kiv::message_box::critical(
+            &window, QCoreApplication::translate("lut_export", "Error"),
+            QCoreApplication::translate("lut_export", "The LUT could not be written to\n%1").arg(path));
 }
 
 bool export_lut_to(keying_engine& engine, const QString& path)

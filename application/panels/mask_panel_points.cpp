@@ -9,7 +9,8 @@
 
 QWidget* mask_panel::make_auto_optimize_box()
 {
-    auto* box = new kiv::checkbox(tr("Auto Optimize"), nullptr, settings_.value(QStringLiteral("auto_optimize"), false).toBool());
+    auto* box = new kiv::checkbox(tr("Auto Optimize"), nullptr,
+                                  settings_.value(QStringLiteral("auto_optimize"), false).toBool());
     box->setToolTip(tr("Optimize the mask by automatically adjusting the black and white points"));
     QObject::connect(box, &QCheckBox::clicked, &window_, [this] { auto_optimize_clicked(); });
     controls_.auto_optimize_box = box;

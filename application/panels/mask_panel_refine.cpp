@@ -49,7 +49,8 @@ refine_row make_refine_row(QWidget& window, QSettings& settings, keying_engine& 
     return {box, fader, edit};
 }
 
-QLineEdit* ratio_edit(QWidget& window, QSettings& settings, keying_engine& engine, const char* key, const char* fallback)
+QLineEdit* ratio_edit(QWidget& window, QSettings& settings, keying_engine& engine, const char* key,
+                      const char* fallback)
 {
     auto* edit = new kiv::lineedit(nullptr);
     edit->setFixedWidth(30);
@@ -69,7 +70,8 @@ QLineEdit* ratio_edit(QWidget& window, QSettings& settings, keying_engine& engin
 
 QWidget* mask_panel::make_shrink_mask_box()
 {
-    auto* box = new kiv::checkbox(tr("Shrink Mask"), nullptr, settings_.value(QStringLiteral("shrink_mask"), false).toBool());
+    auto* box =
+        new kiv::checkbox(tr("Shrink Mask"), nullptr, settings_.value(QStringLiteral("shrink_mask"), false).toBool());
     box->setToolTip(tr("Crop the photo by treating all pixels outside the red rectangle as fully transparent.\nThe "
                        "cropping area can be adjusted by dragging the rectangle borders in the viewport."));
     QObject::connect(box, &QCheckBox::clicked, &window_, [this] { shrink_mask_clicked(); });
@@ -80,8 +82,8 @@ QWidget* mask_panel::make_shrink_mask_box()
 QHBoxLayout* mask_panel::make_aspect_row()
 {
     mask_panel_controls& c = controls_;
-    auto* box =
-        new kiv::checkbox(tr("Aspect Ratio:"), nullptr, settings_.value(QStringLiteral("cb_aspect_ratio"), false).toBool());
+    auto* box = new kiv::checkbox(tr("Aspect Ratio:"), nullptr,
+                                  settings_.value(QStringLiteral("cb_aspect_ratio"), false).toBool());
     box->setToolTip(tr("Sets and keeps the shrink rect size at this specified aspect ratio."));
     QObject::connect(box, &QCheckBox::clicked, &window_, [this](bool checked) {
         engine_.update_images();
@@ -133,7 +135,8 @@ QHBoxLayout* mask_panel::make_enlarge_row()
 {
     refine_row r = make_refine_row(
         window_, settings_, engine_, tr("Mask enlarge:"), new kiv::fader_normal(0, 2000, 0, false, false), 100,
-        tr("Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at the edges."),
+        tr("Increases the size of the mask / transparent areas. Can be used to remove unwanted artifacts at "
+           "the edges."),
         "mask_enlarge");
     controls_.enlarge_fader = r.fader;
     controls_.mask_enlarge_edit = r.edit;

@@ -152,7 +152,8 @@ void mask_panel::clear_markings()
 {
     keying_engine& engine = engine_;
     if (engine.working_photo()) {
-        engine.brush_layer = keying_members::image_w8(engine.working_photo().width(), engine.working_photo().height(), false);
+        engine.brush_layer =
+            keying_members::image_w8(engine.working_photo().width(), engine.working_photo().height(), false);
         engine.brush_layer.fill(kiv::pixel<1, unsigned char>{{127}});
     } else {
         engine.brush_layer = keying_members::image_w8();

@@ -164,7 +164,8 @@ void photo_panel::build(QVBoxLayout* column)
                                         tr("Automatically save the composite image before loading a new photo"),
                                         "auto_save", !remote && settings.value(QStringLiteral("auto_save"), false).toBool());
     kiv::checkbox* orientation =
-        stored_toggle(window_, settings, tr("Ignore orientation"), tr("Ignore orientation the photo was taken with when loading it."),
+        stored_toggle(window_, settings, tr("Ignore orientation"),
+                      tr("Ignore orientation the photo was taken with when loading it."),
                       "ignore_orientation", settings.value(QStringLiteral("ignore_orientation"), false).toBool());
     QObject::connect(orientation, &QCheckBox::toggled, &window_, [this] {
         if (engine_.view_mode == 4)
