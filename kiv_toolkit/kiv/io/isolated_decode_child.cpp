@@ -2,6 +2,7 @@
 // with FreeImage or LibRaw inside the limits it was given, and writes the
 // bitmap to its standard output. Anything going wrong ends only this process.
 #include "kiv/image/image_freeimage.h"
+#include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/picture_limits.h"
@@ -26,22 +27,6 @@
 namespace kiv {
 
 namespace {
-
-// libtiff reports a strip or tile it could not read and FreeImage decodes on:
-// the picture would come back with rows missing.
-thread_local bool data_missing = false;
-
-void child_message(FREE_IMAGE_FORMAT fif, const char* message)
-{
-    const std::string text = message ? message : "";
-    if (text.find("Premature end") != std::string::npos || text.find("Read error") != std::string::npos ||
-        text.find("Cannot read") != std::string::npos || text.find("Not enough data") != std::string::npos ||
-        text.find("unexpected end") != std::string::npos || text.find("Unexpected end") != std::string::npos)
-        data_missing = true;
-    const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
-    std::cerr << "FreeImage Error (fif=" << int(fif) << ", format=" << (format ? format : "Unknown")
-              << " Format): '" << text << "'" << std::endl;
-}
 
 // The file's bytes: mapped when the parent hands over a file (no copy, no
 // zeroing of a buffer the size of the file), read when it is a pipe.
@@ -168,10 +153,10 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
         }
     }
     FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-    data_missing = false;
+    reset_decoder_reports();
     detail::freeimage_input_cut_short = false;
     FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
-    if (decoded && (data_missing || detail::freeimage_input_cut_short)) {
+    if (decoded && (decoder_reported_missing_data() || detail::freeimage_input_cut_short)) {
         FreeImage_Unload(decoded);
         error = picture_cut_short;
         return nullptr;
@@ -300,7 +285,7 @@ int run_isolated_decoder(int argc, char** argv)
         return 3;
 
     image_freeimage::init();
-    FreeImage_SetOutputMessage(child_message);
+    route_decoder_messages();
     std::string error;
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
     FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
