@@ -221,8 +221,10 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     // Room for the program itself and the largest picture the memory allows.
     const std::uint64_t available = system_memory().available;
     const std::uint64_t address_space = std::max<std::uint64_t>(available, std::uint64_t(1) << 30) + (std::uint64_t(1) << 30);
+    // The child's own processor limit is the same, in whole seconds: it ends
+    // a decode that computes for ever even if this process goes.
     QStringList arguments = {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
-                             QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)};
+                             QStringLiteral("--seconds"), QString::number((limit + 999) / 1000)};
     if (!sanitizer_build)
         arguments << QStringLiteral("--address-space") << QString::number(address_space);
 
@@ -277,10 +279,10 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
         }
     } messages{pipes};
     child.start(program, arguments);
-    // The child's processor time is limited to the limit itself; the clock
-    // on the wall allows three times as much, so that a busy machine does not
-    // refuse a good file while a child that hangs without computing still ends.
-    const QDeadlineTimer deadline(qint64(limit) * 3);
+    // The limit holds on the wall clock: on a busy machine a child that gets
+    // a share of a processor would otherwise run for several times the limit
+    // before its own processor time ran out.
+    const QDeadlineTimer deadline(limit);
     ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
     // Only the child holds the writing ends now: its end is the pipes' end.
     output_end.reset();

@@ -187,6 +187,35 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
 }
 
+// The limit holds on the wall clock: a child that waits without computing (a
+// machine too busy to give it time looks the same from here) is stopped when
+// its limit runs out, not at a multiple of it.
+TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("sleeping-decoder");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 60\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KIV_DECODER", program.toUtf8());
+    kiv::set_isolated_decode_time_limit(1500);
+    QElapsedTimer clock;
+    clock.start();
+    FIBITMAP* bitmap = nullptr;
+    std::string error;
+    const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
+    const qint64 spent = clock.elapsed();
+    kiv::set_isolated_decode_time_limit(0);
+    qunsetenv("KIV_DECODER");
+    EXPECT_EQ(status, kiv::photo_decode_status::failed);
+    EXPECT_GE(spent, 1400);
+    EXPECT_LT(spent, 2500);
+    EXPECT_NE(error.find("took longer than"), std::string::npos) << error;
+}
+
 TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
 {
     // A decoder that says far more than a pipe holds before it gives up: its
