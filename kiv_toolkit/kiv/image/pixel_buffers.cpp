@@ -224,6 +224,35 @@ FIBITMAP* allocate_bitmap_32(int width, int height)
     return bitmap;
 }
 
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red_mask, unsigned green_mask,
+                          unsigned blue_mask)
+{
+    if (width <= 0 || height <= 0 || bpp <= 0)
+        return nullptr;
+    const std::size_t pitch = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
+    const std::size_t bytes = pitch * static_cast<std::size_t>(height);
+    if (!is_big(bytes) || pitch > static_cast<std::size_t>(INT32_MAX))
+        return FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(type), width, height, bpp, red_mask, green_mask,
+                                   blue_mask);
+    unsigned char* data = take_buffer(bytes);
+    if (!data)
+        return nullptr;
+    FIBITMAP* bitmap =
+        FreeImage_ConvertFromRawBitsEx(FALSE, data, static_cast<FREE_IMAGE_TYPE>(type), width, height,
+                                       static_cast<int>(pitch), static_cast<unsigned>(bpp), red_mask, green_mask,
+                                       blue_mask, FALSE);
+    if (!bitmap || FreeImage_GetPitch(bitmap) != pitch) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        give_back_buffer(data, bytes);
+        return nullptr;
+    }
+    bitmap_buffers& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.buffers.emplace(bitmap, idle_buffer{data, bytes});
+    return bitmap;
+}
+
 FIBITMAP* clone_bitmap(FIBITMAP* source)
 {
     if (!source)

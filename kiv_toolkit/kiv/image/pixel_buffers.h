@@ -43,6 +43,12 @@ void give_back_pixel_buffer(unsigned char* data, std::size_t bytes);
 // null when it cannot be made.
 FIBITMAP* allocate_bitmap_32(int width, int height);
 
+// A bitmap of any type as FreeImage_AllocateT would make it (FreeImage's
+// pitch, the masks given), with uninitialised pixels: a large one in huge
+// pages, freed by unload_bitmap. Null when it cannot be made.
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red_mask = 0, unsigned green_mask = 0,
+                          unsigned blue_mask = 0);
+
 // A copy of the bitmap with all that FreeImage_Clone copies; null when it
 // cannot be made.
 FIBITMAP* clone_bitmap(FIBITMAP* source);

@@ -14,6 +14,7 @@ namespace kiv {
 namespace {
 
 std::atomic<bool> data_missing{false};
+std::atomic<bool> muted{false};
 
 struct written_texts {
     std::mutex mutex;
@@ -82,6 +83,8 @@ void decoder_error(FREE_IMAGE_FORMAT fif, const char* message)
     const std::string text = message ? message : "";
     if (says_data_missing(text))
         data_missing = true;
+    if (muted)
+        return;
     // A damaged strip met again and again is the same error.
     {
         written_texts& w = written();
@@ -102,6 +105,11 @@ bool decoder_reported_missing_data()
 void reset_decoder_reports()
 {
     data_missing = false;
+}
+
+void mute_decoder_messages(bool mute)
+{
+    muted = mute;
 }
 
 } // namespace kiv

@@ -22,4 +22,8 @@ void decoder_error(FREE_IMAGE_FORMAT fif, const char* text);
 bool decoder_reported_missing_data();
 void reset_decoder_reports();
 
+// While muted, messages are noted but not written (a try whose file is then
+// decoded again by FreeImage, which reports what it finds).
+void mute_decoder_messages(bool muted);
+
 } // namespace kiv
