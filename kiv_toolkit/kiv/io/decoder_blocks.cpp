@@ -1,9 +1,9 @@
 #include "kiv/io/decoder_blocks.h"
+#include "kiv/base/regular_file.h"
 #include "kiv/base/system_memory.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include <algorithm>
 #include <cstring>
-#include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
@@ -33,8 +33,7 @@ std::size_t allocated_bytes(int fd)
 
 struct kept_files {
     std::mutex mutex;
-    int input = -1;
-    output_file output;
+    shared_file input, output;
 };
 
 kept_files& kept()
@@ -43,120 +42,104 @@ kept_files& kept()
     return *k;
 }
 
-void close_output(const output_file& file)
+void close_file(const shared_file& file)
 {
     if (file.view)
-        ::munmap(const_cast<unsigned char*>(file.view), file.capacity);
+        ::munmap(file.view, file.capacity);
     if (file.fd >= 0)
         ::close(file.fd);
 }
 
-} // namespace
-
-int take_input_file(std::size_t size)
+shared_file make_file(const char* name, std::size_t capacity)
 {
-    int fd = -1;
-    {
-        kept_files& k = kept();
-        std::lock_guard<std::mutex> lock(k.mutex);
-        std::swap(fd, k.input);
-    }
-    if (fd < 0)
-        fd = ::memfd_create("moravel-decoder-input", MFD_CLOEXEC);
-    // A kept file's pages are written over; a shorter file drops the rest.
-    if (fd >= 0 && ::ftruncate(fd, off_t(size)) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    return fd;
-}
-
-bool fill_input_file(int fd, const QByteArray& bytes)
-{
-    // On all workers: one thread copying into a memory file is a third as fast.
-    const std::size_t size = std::size_t(bytes.size());
-    if (fd < 0 || size == 0)
-        return fd >= 0;
-    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED)
-        return false;
-    auto* to = static_cast<unsigned char*>(view);
-    constexpr std::size_t piece = std::size_t(1) << 20;
-    const int pieces = int((size + piece - 1) / piece);
-    image_threaded_process(QRect(0, 0, 1, pieces), [&](QRect band) {
-        const std::size_t from = std::size_t(band.top()) * piece;
-        const std::size_t end = std::min(size, std::size_t(band.bottom() + 1) * piece);
-        std::memcpy(to + from, bytes.constData() + from, end - from);
-    });
-    ::munmap(view, size);
-    return true;
-}
-
-void give_back_input_file(int fd)
-{
-    if (fd < 0)
-        return;
-    if (room_to_keep(allocated_bytes(fd))) {
-        kept_files& k = kept();
-        std::lock_guard<std::mutex> lock(k.mutex);
-        if (k.input < 0) {
-            k.input = fd;
-            return;
-        }
-    }
-    ::close(fd);
-}
-
-output_file take_output_file()
-{
-    const system_memory memory;
-    const std::size_t gib = std::size_t(1) << 30;
-    const std::size_t capacity = (std::size_t(memory.physical) / gib + 2) * gib;
-    output_file file;
-    {
-        kept_files& k = kept();
-        std::lock_guard<std::mutex> lock(k.mutex);
-        std::swap(file, k.output);
-    }
-    if (file.fd >= 0 && file.capacity >= capacity)
-        return file;
-    close_output(file);
-    file = output_file();
-    // Sealed at its size: the decoder cannot shrink it under our view (a read
-    // past a file's end would end this process) nor grow it.
-    file.fd = ::memfd_create("moravel-decoder-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    shared_file file;
+    file.fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (file.fd < 0)
-        return file;
+        return shared_file();
     file.capacity = capacity;
     void* view = MAP_FAILED;
     if (::ftruncate(file.fd, off_t(capacity)) == 0 &&
         ::fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
-        view = ::mmap(nullptr, capacity, PROT_READ, MAP_SHARED | MAP_NORESERVE, file.fd, 0);
+        view = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, file.fd, 0);
     if (view == MAP_FAILED) {
         ::close(file.fd);
-        return output_file();
+        return shared_file();
     }
-    file.view = static_cast<const unsigned char*>(view);
+    file.view = static_cast<unsigned char*>(view);
     return file;
 }
 
-void give_back_output_file(const output_file& file, std::size_t used)
+shared_file take(shared_file kept_files::*slot, const char* name, std::size_t capacity)
+{
+    shared_file file;
+    {
+        kept_files& k = kept();
+        std::lock_guard<std::mutex> lock(k.mutex);
+        std::swap(file, k.*slot);
+    }
+    if (file.fd >= 0 && file.capacity >= capacity)
+        return file;
+    close_file(file);
+    return make_file(name, capacity);
+}
+
+void give_back(shared_file kept_files::*slot, const shared_file& file, std::size_t used)
 {
     if (file.fd < 0)
         return;
-    // What a decoder wrote beyond its picture goes at once.
+    // What a decode left beyond its bytes (a larger picture before, or a
+    // decoder that wrote where it should not) goes at once.
     const std::size_t allocated = allocated_bytes(file.fd);
-    if (allocated > used && allocated - used > (std::size_t(2) << 20))
+    if (allocated > used && allocated - used > (std::size_t(2) << 20) && used < file.capacity)
         ::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(used), off_t(file.capacity - used));
     if (room_to_keep(allocated_bytes(file.fd))) {
         kept_files& k = kept();
         std::lock_guard<std::mutex> lock(k.mutex);
-        if (k.output.fd < 0) {
-            k.output = file;
+        if ((k.*slot).fd < 0) {
+            k.*slot = file;
             return;
         }
     }
-    close_output(file);
+    close_file(file);
+}
+
+} // namespace
+
+shared_file take_input_file()
+{
+    return take(&kept_files::input, "moravel-decoder-input", std::size_t(max_picture_file_bytes));
+}
+
+void fill_input_file(const shared_file& file, const QByteArray& bytes)
+{
+    // On all workers: one thread copying into a memory file is a third as fast.
+    const std::size_t size = std::min(std::size_t(bytes.size()), file.capacity);
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    const int pieces = int((size + piece - 1) / piece);
+    if (pieces == 0)
+        return;
+    image_threaded_process(QRect(0, 0, 1, pieces), [&](QRect band) {
+        const std::size_t from = std::size_t(band.top()) * piece;
+        const std::size_t end = std::min(size, std::size_t(band.bottom() + 1) * piece);
+        std::memcpy(file.view + from, bytes.constData() + from, end - from);
+    });
+}
+
+shared_file take_output_file()
+{
+    const system_memory memory;
+    const std::size_t gib = std::size_t(1) << 30;
+    return take(&kept_files::output, "moravel-decoder-pixels", (std::size_t(memory.physical) / gib + 2) * gib);
+}
+
+void give_back_input_file(const shared_file& file, std::size_t used)
+{
+    give_back(&kept_files::input, file, used);
+}
+
+void give_back_output_file(const shared_file& file, std::size_t used)
+{
+    give_back(&kept_files::output, file, used);
 }
 
 } // namespace kiv::detail

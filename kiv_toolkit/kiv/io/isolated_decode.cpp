@@ -4,7 +4,6 @@
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_blocks.h"
 #include "kiv/io/picture_limits.h"
-#include "kiv/parallel/image_threaded_process.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -197,27 +196,19 @@ bool sane(const detail::isolated_header& h)
            h.line_bytes > 0 && h.pitch >= h.line_bytes && (h.pixels_shared == 0 || h.pixels_shared == 1);
 }
 
-// The memory files of one decode, given back for the next when it ends.
+// The memory files of one decode, given back for the next when it ends;
+// the output file goes with the bitmap over it when there is one.
 struct decode_files {
-    int input = -1;
-    detail::output_file output;
+    detail::shared_file input;
+    std::size_t input_used = 0;
+    detail::shared_file output;
     std::size_t output_used = 0;
     ~decode_files()
     {
-        detail::give_back_input_file(input);
+        detail::give_back_input_file(input, input_used);
         detail::give_back_output_file(output, output_used);
     }
 };
-
-// Copies the pixel block the child left in the shared file, on all workers.
-void copy_shared_pixels(const unsigned char* from, FIBITMAP* to, std::size_t pitch, int height)
-{
-    unsigned char* bits = FreeImage_GetBits(to);
-    image_threaded_process(QRect(0, 0, 1, height), [&](QRect band) {
-        std::memcpy(bits + std::size_t(band.top()) * pitch, from + std::size_t(band.top()) * pitch,
-                    std::size_t(band.height()) * pitch);
-    });
-}
 
 } // namespace
 
@@ -296,10 +287,12 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     // The file's bytes in a memory file the child maps, and one it may leave
     // the pixels in; its stream and its messages through two pipes of our own.
     decode_files files;
-    if (input.bytes)
-        files.input = detail::take_input_file(std::size_t(input.size));
+    if (input.bytes) {
+        files.input = detail::take_input_file();
+        files.input_used = std::size_t(input.size);
+    }
     files.output = detail::take_output_file();
-    const int input_fd = input.bytes ? files.input : input.file;
+    const int input_fd = input.bytes ? files.input.fd : input.file;
     bool ok = input_fd >= 0;
     if (files.output.fd >= 0)
         arguments << QStringLiteral("--pixels-fd") << QString::number(detail::isolated_pixels_fd);
@@ -360,11 +353,11 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     output_end.reset();
     error_end.reset();
     go_read.reset();
-    if (ok && (!input.bytes || detail::fill_input_file(files.input, *input.bytes))) {
+    if (ok) {
+        if (input.bytes)
+            detail::fill_input_file(files.input, *input.bytes);
         const char byte = 1;
         ok = ::write(go_write.fd, &byte, 1) == 1;
-    } else {
-        ok = false;
     }
     go_write.reset();
     detail::isolated_header h{};
@@ -372,13 +365,27 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline) && sane(h);
     if (ok && !picture_fits(h.width, h.height, int(std::max<std::int64_t>(1, h.bpp / 8)), error))
         ok = false;
-    if (ok) {
+    const std::size_t pixel_bytes = ok ? std::size_t(h.pitch) * std::size_t(h.height) : 0;
+    if (ok && h.pixels_shared) {
+        // The bitmap is the memory file's view: no copy. The file goes back
+        // for the next decode when the bitmap is unloaded.
+        ok = files.output.view && pixel_bytes <= files.output.capacity && h.red_mask == 0 && h.green_mask == 0 &&
+             h.blue_mask == 0 && h.palette_colours == 0 && h.transparency_count == 0;
+        if (ok) {
+            const detail::shared_file file = files.output;
+            files.output = detail::shared_file();
+            result = wrap_bitmap(int(h.type), int(h.width), int(h.height), int(h.bpp), file.view,
+                                 std::size_t(h.pitch), [file, pixel_bytes] {
+                                     detail::give_back_output_file(file, pixel_bytes);
+                                 });
+        }
+    } else if (ok) {
         result = allocate_bitmap(int(h.type), int(h.width), int(h.height), int(h.bpp), unsigned(h.red_mask),
                                  unsigned(h.green_mask), unsigned(h.blue_mask));
-        ok = result && std::int64_t(FreeImage_GetLine(result)) == h.line_bytes &&
-             std::int64_t(FreeImage_GetPitch(result)) == h.pitch &&
-             std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
     }
+    ok = ok && result && std::int64_t(FreeImage_GetLine(result)) == h.line_bytes &&
+         std::int64_t(FreeImage_GetPitch(result)) == h.pitch &&
+         std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
     if (ok && h.palette_colours > 0)
         ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetPalette(result)), std::size_t(h.palette_colours) * 4,
                               deadline);
@@ -394,22 +401,15 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
         if (ok)
             FreeImage_CreateICCProfile(result, icc.data(), long(h.icc_bytes));
     }
-    const std::size_t pixel_bytes = ok ? std::size_t(h.pitch) * std::size_t(h.height) : 0;
     if (ok && !h.pixels_shared)
         ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)), pixel_bytes, deadline);
-    if (ok && h.pixels_shared)
-        ok = files.output.view && pixel_bytes <= files.output.capacity;
+    // A bitmap over the shared file is used once the child has ended: nothing
+    // writes to the file any more.
     if (ok) {
         FreeImage_SetDotsPerMeterX(result, unsigned(h.dpm_x));
         FreeImage_SetDotsPerMeterY(result, unsigned(h.dpm_y));
         ok = child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) &&
              child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    }
-    if (h.pixels_shared) {
-        files.output_used = pixel_bytes;
-        // Taken once the child has ended: nothing writes to the file any more.
-        if (ok)
-            copy_shared_pixels(files.output.view, result, std::size_t(h.pitch), int(h.height));
     }
     if (child.state() == QProcess::NotRunning)
         pipes.drain_messages(deadline);
