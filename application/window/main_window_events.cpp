@@ -50,6 +50,8 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::desktop_file_opened(const QString& path)
 {
+    if (workflow().put_off_while_loading([this, path] { desktop_file_opened(path); }))
+        return;
     using namespace std::chrono;
     const auto since_last = kiv::profiling_timer::now() - file_open_timer.start;
     const double elapsed = static_cast<double>(duration_cast<microseconds>(since_last).count()) / 1000000.0;

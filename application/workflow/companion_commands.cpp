@@ -27,6 +27,8 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
 {
     // A peer's command runs unattended: a box would hold the channel until
     // someone at the screen answered it.
+    // Its calls wait while a photo loads.
+    this->channel = &channel;
     using void_member = void (photo_workflow::*)(const QVariantMap&);
     const auto unattended = [this](void_member handler) {
         return [this, handler](QVariantMap a) {
@@ -39,7 +41,7 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
     channel.register_void_command("LoadFiles", unattended(&photo_workflow::ipc_load_files));
     channel.register_void_command("LoadBrush", unattended(&photo_workflow::ipc_set_brush));
     channel.register_void_command("SaveBrush", unattended(&photo_workflow::ipc_save_brush));
-    channel.register_command("Query", [this](QVariantMap a) { return ipc_query(a); });
+    channel.register_query_command("Query", [this](QVariantMap a) { return ipc_query(a); });
     channel.register_command("SaveBeforeFolderChange",
                              [this](QVariantMap a) { return ipc_save_before_folder_switch(a); });
 }

@@ -62,6 +62,8 @@ void photo_workflow::end_save_folder()
 
 void photo_workflow::slot_save_folder()
 {
+    if (put_off_while_loading([this] { slot_save_folder(); }))
+        return;
     // Steps this batch posted are counted; a start from elsewhere while a
     // batch runs would make a second chain of steps, so it is dropped.
     const bool posted_here = batch_posted_steps > 0;

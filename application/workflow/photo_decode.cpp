@@ -24,6 +24,18 @@ decoded_photo decode_photo_file(const QString& path, bool ignore_orientation)
     return result;
 }
 
+// Waits for a decode on another thread. The window's own decode would wait
+// for the metadata tool in a loop that keeps the window painted; so does this
+// wait, for the whole decode.
+template <class T>
+void wait_with_events(std::future<T>& pending)
+{
+    const bool events = QThread::currentThread()->eventDispatcher() != nullptr;
+    while (pending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (events)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+}
+
 } // namespace
 
 decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QString& path, bool ignore_orientation,
@@ -37,7 +49,11 @@ decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QS
     }
     if (early && early->take(path, ignore_orientation, result))
         return result;
-    return decode_photo_file(path, ignore_orientation);
+    // The metadata bridge belongs to the window's thread: started there.
+    kiv::exiftool_worker_init();
+    std::future<decoded_photo> pending = std::async(std::launch::async, decode_photo_file, path, ignore_orientation);
+    wait_with_events(pending);
+    return pending.get();
 }
 
 bool looks_like_whole_jpeg_or_png(const QString& path)
@@ -65,9 +81,9 @@ early_photo_decode::~early_photo_decode()
         pending_.wait();
 }
 
-void early_photo_decode::start(const QString& path, bool ignore_orientation)
+void early_photo_decode::start(const QString& path, bool ignore_orientation, bool settled)
 {
-    if (pending_.valid() || result_ || !looks_like_whole_jpeg_or_png(path))
+    if (pending_.valid() || result_ || (!settled && !looks_like_whole_jpeg_or_png(path)))
         return;
     // The metadata bridge belongs to the window's thread: started there.
     kiv::exiftool_worker_init();
@@ -80,12 +96,7 @@ void early_photo_decode::wait()
 {
     if (!pending_.valid())
         return;
-    // The window's own decode would wait for the metadata tool in a loop that
-    // keeps the window painted; so does this wait.
-    const bool events = QThread::currentThread()->eventDispatcher() != nullptr;
-    while (pending_.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        if (events)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    wait_with_events(pending_);
     try {
         result_ = pending_.get();
     } catch (...) {

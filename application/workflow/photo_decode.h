@@ -17,7 +17,9 @@ class early_photo_decode;
 
 // Takes the photo from the recent images, else from an early decode of the
 // file that still holds, else decodes the file (its tags read, turned upright
-// by its orientation tag unless ignore_orientation).
+// by its orientation tag unless ignore_orientation). A decode runs on another
+// thread while this one waits with events running (user input held back),
+// so the window paints and the command channel answers however long it takes.
 decoded_photo recall_or_decode_photo(const recent_image_buffer& recent, const QString& path, bool ignore_orientation,
                                      early_photo_decode* early = nullptr);
 
@@ -27,9 +29,9 @@ bool looks_like_whole_jpeg_or_png(const QString& path);
 
 // A photo decoded on another thread ahead of its load: while the load waits
 // for its file to settle (the wait sleeps the window anyway), or while a
-// folder batch saves the photo before it. Only a whole-looking JPEG or PNG is
-// decoded early; the result counts only when the file is still what it was
-// before the decode.
+// folder batch saves the photo before it. Before the file has settled only a
+// whole-looking JPEG or PNG is decoded early; the result counts only when the
+// file is still what it was before the decode.
 class early_photo_decode {
 public:
     early_photo_decode() = default;
@@ -37,11 +39,12 @@ public:
     early_photo_decode& operator=(const early_photo_decode&) = delete;
     ~early_photo_decode();
 
-    // Does nothing when already started or when the file does not look whole.
-    void start(const QString& path, bool ignore_orientation);
+    // Does nothing when already started or when the file does not look whole
+    // (any file counts as whole once it has settled).
+    void start(const QString& path, bool ignore_orientation, bool settled = false);
     // The file being decoded (empty: none).
     const QString& path() const { return path_; }
-    // Waits for the decode to end.
+    // Waits for the decode to end, with events running on a thread that has them.
     void wait();
     // True with the photo when the decode of this path, with this orientation
     // choice, ended and the file is unchanged since it was read (once).

@@ -12,6 +12,8 @@
 
 void photo_workflow::slot_remove_single()
 {
+    if (put_off_while_loading([this] { slot_remove_single(); }))
+        return;
     if (!engine().photo || photo_path.isEmpty()) {
         host_.show_error(tr("Error"), tr("There is no image loaded which could be removed."));
         return;

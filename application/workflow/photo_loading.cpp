@@ -4,10 +4,12 @@
 #include "workflow/photo_workflow.h"
 #include "workflow/file_settle.h"
 #include "workflow/photo_decode.h"
+#include "kiv/ipc/ipc_v2.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <lcms2.h>
 
 namespace {
@@ -26,6 +28,33 @@ void photo_workflow::show_photo_path(const QString& path)
 }
 
 void photo_workflow::load_mask(QString, bool, bool, bool, bool) {}
+
+photo_workflow::load_scope::load_scope(photo_workflow& workflow) : workflow_(workflow)
+{
+    ++workflow_.loads_running;
+    if (workflow_.channel)
+        workflow_.channel->hold_command_queue();
+}
+
+photo_workflow::load_scope::~load_scope()
+{
+    if (workflow_.channel)
+        workflow_.channel->release_command_queue();
+    if (--workflow_.loads_running > 0)
+        return;
+    std::vector<std::function<void()>> actions;
+    actions.swap(workflow_.after_load);
+    for (std::function<void()>& action : actions)
+        QTimer::singleShot(0, &workflow_, std::move(action));
+}
+
+bool photo_workflow::put_off_while_loading(std::function<void()> action)
+{
+    if (!loading())
+        return false;
+    after_load.push_back(std::move(action));
+    return true;
+}
 
 void photo_workflow::make_working_photo()
 {
@@ -62,6 +91,7 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         return;
     }
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
+    const load_scope scope(*this);
     const bool had_photo = bool(engine().working_photo());
     const QFileInfo info(path);
     if (info.isDir() && !path.endsWith('/'))
@@ -70,9 +100,11 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
     // A photo a folder batch decoded ahead is not this one, or not wanted now.
     next_photo_decode.reset();
     // The wait would sleep the window: a photo not at hand is decoded
-    // meanwhile, and the photo being left is finished with.
+    // meanwhile, and the photo being left is finished with. The photo being
+    // left is at hand when the recent images will keep it.
     const bool ignore_orientation = host_.options().ignore_orientation;
-    const bool at_hand = path == loaded_photo_path || recent.holds_photo(path);
+    const bool at_hand =
+        recent.holds_photo(path) || (path == loaded_photo_path && engine().photo && recent.budget > 0);
     early_photo_decode early;
     const file_settle_result settle =
         wait_until_file_settles(path, file_settle_interval_ms, file_settle_max_readings, [&](int ms) {
@@ -85,10 +117,11 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
             if (rest > 0)
                 QThread::msleep(static_cast<unsigned long>(rest));
         });
-    // A file taken without a wait: the work for the photo being left still
-    // runs beside its decoding.
-    if (!left && leave_previous && !at_hand)
-        early.start(path, ignore_orientation);
+    // Any other file is decoded once it has settled, the work for the photo
+    // being left beside it; the window waits for it with its events running,
+    // before anything of the photo being left has gone.
+    if (!at_hand && info.isFile())
+        early.start(path, ignore_orientation, true);
     leave_previous_photo();
     early.wait();
     if (!settle.settled)

@@ -292,7 +292,11 @@ void photo_workflow::save_single(bool ask)
     report_failed_writes(problems);
 }
 
-void photo_workflow::slot_save_single() { save_single(false); }
+void photo_workflow::slot_save_single()
+{
+    if (!put_off_while_loading([this] { slot_save_single(); }))
+        save_single(false);
+}
 
 void photo_workflow::auto_save()
 {

@@ -19,6 +19,7 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
@@ -58,6 +59,14 @@ public:
     // What leaving the current photo for another asks: its brush file and,
     // unless results are saved on load, its save.
     void leave_photo();
+    // Whether a load or a step to another photo runs. Their waits (the file
+    // settling, the decode, the metadata tool) let events through; what
+    // arrives meanwhile and would load, step, save or delete is put off until
+    // the load has ended, as the channel's queue holds the companion's calls.
+    bool loading() const { return loads_running > 0; }
+    // Puts the action off until the running load has ended (posted then, in
+    // the order put off); false, and nothing done, when no load runs.
+    bool put_off_while_loading(std::function<void()> action);
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).
@@ -258,7 +267,23 @@ signals:
     void action_done(const QString& name, const QStringList& failed);
 
 private:
+    // Marks a load or a step for its length (they nest).
+    class load_scope {
+    public:
+        explicit load_scope(photo_workflow& workflow);
+        ~load_scope();
+        load_scope(const load_scope&) = delete;
+        load_scope& operator=(const load_scope&) = delete;
+
+    private:
+        photo_workflow& workflow_;
+    };
+
     keying_engine& engine_;
     workflow_host& host_;
     QSettings& settings;
+    int loads_running = 0;
+    std::vector<std::function<void()>> after_load;
+    // The channel whose calls wait while a load runs.
+    QPointer<kiv::ipc_v2> channel;
 };

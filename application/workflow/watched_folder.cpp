@@ -168,6 +168,11 @@ void photo_workflow::newcomer_detector()
     if (newcomer_pass_running)
         return;
     connect_newcomer_watch();
+    // A load from elsewhere is running: the folder is looked at again after it.
+    if (loading()) {
+        newcomer_settle_timer.start();
+        return;
+    }
     newcomer_pass_running = true;
     kiv::scope_exit pass_end([this] { newcomer_pass_running = false; });
 

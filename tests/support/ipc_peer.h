@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -55,12 +56,14 @@ struct received_frame {
     qint32 id = 0;
     QString command;   // calls
     QVariant value;    // the arguments of a call, the result of a reply
+    qint64 arrived_ms = 0; // on the peer's clock
 };
 
 class raw_peer : public QObject {
 public:
     raw_peer()
     {
+        clock.start();
         connect(&socket, &QTcpSocket::readyRead, this, [this] {
             const QByteArray data = socket.readAll();
             bytes += data;
@@ -82,6 +85,7 @@ public:
     }
 
     QTcpSocket socket;
+    QElapsedTimer clock;           // started with the peer
     QByteArray bytes;              // everything received, as it came
     QList<received_frame> frames;  // the same, decoded
     QVariant auto_reply;           // when valid, every call received is answered with it
@@ -103,6 +107,7 @@ private:
             if (f.tag == QLatin1String(">"))
                 b >> f.command;
             b >> f.value;
+            f.arrived_ms = clock.elapsed();
             frames.append(f);
             if (f.tag == QLatin1String(">") && auto_reply.isValid())
                 send(reply_frame(f.id, auto_reply));
@@ -111,6 +116,15 @@ private:
 
     QByteArray pending;
 };
+
+// The reply to the call of that id; null until it came.
+inline const received_frame* reply_to(const raw_peer& peer, qint32 id)
+{
+    for (const received_frame& f : peer.frames)
+        if (f.tag == QLatin1String("<") && f.id == id)
+            return &f;
+    return nullptr;
+}
 
 // Sends one call and returns the value of its reply; a call that gets no
 // reply fails the test and gives the text "no reply".

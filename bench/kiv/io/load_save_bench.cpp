@@ -1,6 +1,6 @@
 // Loading a 24 MP photo the way the application does (tags through the
 // metadata tool, decode, orientation; camera RAW tone) against plain FreeImage
-// loading of the same file, and the orientation and tone steps alone with one
+// loading of the same file and, for the 16-bit TIFF, FreeImage's own decode of it, and the orientation and tone steps alone with one
 // and with all workers, beside a memcpy of the same bytes.
 #include "kiv/metadata/exiftool.h"
 #include "kiv/base/global_storage.h"
@@ -81,6 +81,21 @@ void BM_plain_freeimage_load(benchmark::State& state, bool tiff)
     state.SetBytesProcessed(state.iterations() * pixels * (tiff ? 8 : 4));
 }
 
+// The floor of the TIFF loads: FreeImage's own decode of the same file in
+// this process, to the bitmap it makes (no tags, no profile, no depth change).
+void BM_freeimage_own_decode(benchmark::State& state)
+{
+    const QByteArray path = data().tiff16.toUtf8();
+    for (auto _ : state) {
+        FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, path.constData(), 0);
+        if (!bitmap)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(bitmap);
+        FreeImage_Unload(bitmap);
+    }
+    state.SetBytesProcessed(state.iterations() * pixels * 6);
+}
+
 // JPEG: tags, decode, turn. TIFF: tags, decode, then the camera RAW tone step
 // (a TIFF carries no RAW flag, so the step is called as the loader would).
 void BM_load_with_tags(benchmark::State& state, bool tiff)
@@ -147,6 +162,7 @@ void BM_memcpy(benchmark::State& state, int bytes_per_pixel)
 BENCHMARK_CAPTURE(BM_plain_freeimage_load, jpeg_24mp, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_load_with_tags, jpeg_24mp_orientation_6, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_plain_freeimage_load, tiff16_24mp, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_freeimage_own_decode)->Name("BM_freeimage_own_decode/tiff16_24mp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_load_with_tags, tiff16_24mp_with_tone, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_turn, 32bit, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_turn, 64bit, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 // libjpeg-turbo's own decode into a buffer of the same size, and a 16-bit TIFF
 // through the isolated decoder program against FreeImage in this process.
 // Both sides start from the file's bytes in memory and end with a bitmap.
+#include "kiv/image/pixel_buffers.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/photo_decode.h"
 #include <FreeImage.h>
@@ -121,7 +122,7 @@ void BM_tiff16_isolated_decoder(benchmark::State& state)
             kiv::photo_decode_status::decoded)
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(bitmap);
-        FreeImage_Unload(bitmap);
+        kiv::unload_bitmap(bitmap);
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(W) * H * 6);
 }

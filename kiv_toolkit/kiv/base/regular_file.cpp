@@ -88,25 +88,15 @@ bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& 
         bytes = file.readAll();
         return true;
     }
-    // Opened without waiting (a pipe without a writer would block), then
-    // tested as opened: what is read is what was checked.
     descriptor file;
-    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file.fd < 0) {
-        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be opened");
+    std::int64_t size = 0;
+    file.fd = open_regular_file(path, max_bytes, size, why);
+    if (file.fd < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
-        why = system_error("It cannot be examined");
-        return false;
-    }
-    if (!acceptable(st, max_bytes, why))
-        return false;
-    QByteArray read(static_cast<int>(st.st_size), Qt::Uninitialized);
+    QByteArray read(static_cast<int>(size), Qt::Uninitialized);
     std::int64_t done = 0;
-    while (done < st.st_size) {
-        const ssize_t n = ::read(file.fd, read.data() + done, static_cast<size_t>(st.st_size - done));
+    while (done < size) {
+        const ssize_t n = ::read(file.fd, read.data() + done, static_cast<size_t>(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -117,12 +107,40 @@ bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& 
             break;
         done += n;
     }
-    if (done != st.st_size) {
+    if (done != size) {
         why = "It became shorter while it was read.";
         return false;
     }
     bytes = std::move(read);
     return true;
+}
+
+int open_regular_file(const QString& path, std::int64_t max_bytes, std::int64_t& size, std::string& why)
+{
+    size = 0;
+    if (path.isEmpty()) {
+        why = "No file was named.";
+        return -1;
+    }
+    // Opened without waiting (a pipe without a writer would block), then
+    // tested as opened: what is read is what was checked.
+    descriptor file;
+    file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file.fd < 0) {
+        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be opened");
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        why = system_error("It cannot be examined");
+        return -1;
+    }
+    if (!acceptable(st, max_bytes, why))
+        return -1;
+    size = st.st_size;
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
 }
 
 } // namespace kiv

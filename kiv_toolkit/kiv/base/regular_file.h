@@ -28,4 +28,8 @@ bool regular_file_within(const QString& path, std::int64_t max_bytes, std::strin
 // with why, when it does not or cannot be read whole.
 bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& bytes, std::string& why);
 
+// The file opened for reading (close-on-exec) when the opened file passes the
+// same test, with its size; -1, with why, otherwise. Not for resources.
+int open_regular_file(const QString& path, std::int64_t max_bytes, std::int64_t& size, std::string& why);
+
 } // namespace kiv

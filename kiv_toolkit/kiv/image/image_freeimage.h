@@ -159,6 +159,9 @@ protected:
     // The loader behind load() and loadFromData(); path is only for messages
     // and the format from the file name (empty for data).
     void load_bytes(const QByteArray& bytes, const QString& path, const exif_tag_map& tags);
+    // The rest of a load once a decoder gave the bitmap (top_row_first: scan
+    // line 0 is the picture's top row, else its bottom row).
+    void take_decoded(FIBITMAP* decoded, bool top_row_first, const QString& path, const exif_tag_map& tags);
     // Unloads the bitmap, closes the profile, deletes both transforms.
     void release() noexcept;
     // Takes a new bitmap, unloading the old one (null keeps the old one: a

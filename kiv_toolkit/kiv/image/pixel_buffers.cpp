@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -119,10 +120,16 @@ void give_back_qimage_buffer(void* info)
 }
 
 // Buffers of the bitmaps made here, freed when their bitmap is unloaded
-// (FreeImage leaves a bitmap's external buffer alone).
+// (FreeImage leaves a bitmap's external buffer alone): one of ours, or one
+// whose owner is told.
+struct bitmap_buffer {
+    idle_buffer own;
+    std::function<void()> release;
+};
+
 struct bitmap_buffers {
     std::mutex mutex;
-    std::unordered_map<FIBITMAP*, idle_buffer> buffers;
+    std::unordered_map<FIBITMAP*, bitmap_buffer> buffers;
 };
 
 bitmap_buffers& registry()
@@ -220,7 +227,56 @@ FIBITMAP* allocate_bitmap_32(int width, int height)
     }
     bitmap_buffers& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.buffers.emplace(bitmap, idle_buffer{data, bytes});
+    r.buffers.emplace(bitmap, bitmap_buffer{idle_buffer{data, bytes}, {}});
+    return bitmap;
+}
+
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red_mask, unsigned green_mask,
+                          unsigned blue_mask)
+{
+    if (width <= 0 || height <= 0 || bpp <= 0)
+        return nullptr;
+    const std::size_t pitch = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
+    const std::size_t bytes = pitch * static_cast<std::size_t>(height);
+    if (!is_big(bytes) || pitch > static_cast<std::size_t>(INT32_MAX))
+        return FreeImage_AllocateT(static_cast<FREE_IMAGE_TYPE>(type), width, height, bpp, red_mask, green_mask,
+                                   blue_mask);
+    unsigned char* data = take_buffer(bytes);
+    if (!data)
+        return nullptr;
+    FIBITMAP* bitmap =
+        FreeImage_ConvertFromRawBitsEx(FALSE, data, static_cast<FREE_IMAGE_TYPE>(type), width, height,
+                                       static_cast<int>(pitch), static_cast<unsigned>(bpp), red_mask, green_mask,
+                                       blue_mask, FALSE);
+    if (!bitmap || FreeImage_GetPitch(bitmap) != pitch) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        give_back_buffer(data, bytes);
+        return nullptr;
+    }
+    bitmap_buffers& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.buffers.emplace(bitmap, bitmap_buffer{idle_buffer{data, bytes}, {}});
+    return bitmap;
+}
+
+FIBITMAP* wrap_bitmap(int type, int width, int height, int bpp, unsigned char* bits, std::size_t pitch,
+                      std::function<void()> release)
+{
+    FIBITMAP* bitmap = nullptr;
+    if (width > 0 && height > 0 && bpp > 0 && bits && pitch <= static_cast<std::size_t>(INT32_MAX))
+        bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, bits, static_cast<FREE_IMAGE_TYPE>(type), width, height,
+                                                static_cast<int>(pitch), static_cast<unsigned>(bpp), 0, 0, 0, FALSE);
+    if (!bitmap || FreeImage_GetPitch(bitmap) != pitch) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        if (release)
+            release();
+        return nullptr;
+    }
+    bitmap_buffers& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.buffers.emplace(bitmap, bitmap_buffer{idle_buffer{nullptr, 0}, std::move(release)});
     return bitmap;
 }
 
@@ -297,18 +353,20 @@ void unload_bitmap(FIBITMAP* bitmap)
 {
     if (!bitmap)
         return;
-    idle_buffer buffer{nullptr, 0};
+    bitmap_buffer buffer{idle_buffer{nullptr, 0}, {}};
     {
         bitmap_buffers& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
         const auto found = r.buffers.find(bitmap);
         if (found != r.buffers.end()) {
-            buffer = found->second;
+            buffer = std::move(found->second);
             r.buffers.erase(found);
         }
     }
     FreeImage_Unload(bitmap);
-    give_back_buffer(buffer.data, buffer.bytes);
+    give_back_buffer(buffer.own.data, buffer.own.bytes);
+    if (buffer.release)
+        buffer.release();
 }
 
 } // namespace kiv

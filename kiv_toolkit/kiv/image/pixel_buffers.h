@@ -7,6 +7,7 @@
 // below the threshold keep the ordinary allocations.
 #include <QImage>
 #include <cstddef>
+#include <functional>
 
 struct FIBITMAP;
 
@@ -42,6 +43,18 @@ void give_back_pixel_buffer(unsigned char* data, std::size_t bytes);
 // with uninitialised pixels, as FreeImage_Allocate would make it otherwise;
 // null when it cannot be made.
 FIBITMAP* allocate_bitmap_32(int width, int height);
+
+// A bitmap of any type as FreeImage_AllocateT would make it (FreeImage's
+// pitch, the masks given), with uninitialised pixels: a large one in huge
+// pages, freed by unload_bitmap. Null when it cannot be made.
+FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red_mask = 0, unsigned green_mask = 0,
+                          unsigned blue_mask = 0);
+
+// A bitmap (masks 0) over pixels kept elsewhere, pitch bytes a row, bottom row
+// first; release runs when unload_bitmap unloads it (at once when no bitmap
+// could be made, which returns null).
+FIBITMAP* wrap_bitmap(int type, int width, int height, int bpp, unsigned char* bits, std::size_t pitch,
+                      std::function<void()> release);
 
 // A copy of the bitmap with all that FreeImage_Clone copies; null when it
 // cannot be made.

@@ -135,7 +135,6 @@ void tiff_unmap(thandle_t, tdata_t, toff_t) {}
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     tiff_memory m{p, toff_t(size), 0};
-    TIFFSetWarningHandler(nullptr);
     TIFF* t = TIFFClientOpen("memory", "rm", &m, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
                              tiff_unmap);
     if (!t)

@@ -6,10 +6,13 @@
 #include "kiv/base/regular_file.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/image_freeimage.h"
+#include "kiv/image/pixel_buffers.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/photo_decode.h"
+#include "kiv/parallel/image_threaded_process.h"
 #include <FreeImage.h>
 #include <QFileInfo>
+#include <unistd.h>
 #include <lcms2.h>
 #include <algorithm>
 #include <cmath>
@@ -89,10 +92,40 @@ FIBITMAP* grey16_to_32(FIBITMAP* source)
     return result;
 }
 
+// 48-bit RGB16 to 64-bit RGBA16 with alpha 65535, as FreeImage_ConvertToRGBA16
+// makes it (resolution kept), on all workers into a buffer in huge pages;
+// with upside_down also turned top to bottom, as FreeImage_FlipVertical turns
+// it. FreeImage's own conversion of a 24 MP picture takes longer than the
+// decode: one thread, and a new bitmap cleared page by page.
+FIBITMAP* rgb16_to_rgba16(FIBITMAP* source, bool upside_down)
+{
+    const int w = static_cast<int>(FreeImage_GetWidth(source));
+    const int h = static_cast<int>(FreeImage_GetHeight(source));
+    FIBITMAP* result = allocate_bitmap(FIT_RGBA16, w, h, 64);
+    if (!result)
+        return nullptr;
+    const std::size_t pitch = FreeImage_GetPitch(result);
+    const std::size_t line = static_cast<std::size_t>(w) * 8;
+    image_threaded_process(QRect(0, 0, 1, h), [&](QRect band) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const auto* in = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(source, upside_down ? h - 1 - y : y));
+            BYTE* row = FreeImage_GetScanLine(result, y);
+            auto* out = reinterpret_cast<FIRGBA16*>(row);
+            for (int x = 0; x < w; ++x)
+                out[x] = {in[x].red, in[x].green, in[x].blue, 65535};
+            std::memset(row + line, 0, pitch - line);
+        }
+    });
+    FreeImage_SetDotsPerMeterX(result, FreeImage_GetDotsPerMeterX(source));
+    FreeImage_SetDotsPerMeterY(result, FreeImage_GetDotsPerMeterY(source));
+    return result;
+}
+
 // 32 bits for ordinary and grey pictures, 64 for high-bit-depth colour.
 // Sets keep for layouts that stay as decoded (already RGBA16, signed grey,
-// complex); returns null when a needed conversion failed.
-FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep)
+// complex); returns null when a needed conversion failed. upside_down: the
+// rows of an RGB16 bitmap are still bottom first (turned while converted).
+FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep, bool upside_down)
 {
     keep = false;
     switch (FreeImage_GetImageType(bitmap)) {
@@ -113,7 +146,7 @@ FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep)
         FreeImage_Unload(grey);
         return result;
     }
-    case FIT_RGB16: return FreeImage_ConvertToRGBA16(bitmap);
+    case FIT_RGB16: return rgb16_to_rgba16(bitmap, upside_down);
     case FIT_RGBF:
     case FIT_RGBAF: return float_to_rgba16(bitmap);
     default: keep = true; return bitmap;
@@ -152,15 +185,46 @@ void image_freeimage::load(const QString& path, const exif_tag_map& tags)
     init();
     QByteArray bytes;
     std::string why;
-    // A device, a pipe or a file too large for one byte array is refused
-    // before it is read; a failed read is unreadable, not a shorter picture.
-    if (path.isEmpty() || !read_regular_file(path, max_picture_file_bytes, bytes, why) || bytes.isEmpty()) {
+    const auto refuse = [&] {
         if (!why.empty() && QFileInfo::exists(path)) // a missing file is the caller's to report
             std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << why << std::endl;
         release();
+    };
+    // A device, a pipe or a file too large for one byte array is refused
+    // before it is read; a failed read is unreadable, not a shorter picture.
+    if (path.startsWith(QLatin1Char(':'))) {
+        if (!read_regular_file(path, max_picture_file_bytes, bytes, why) || bytes.isEmpty())
+            return refuse();
+        return load_bytes(bytes, path, tags);
+    }
+    std::int64_t size = 0;
+    const int fd = open_regular_file(path, max_picture_file_bytes, size, why);
+    if (fd < 0 || size == 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return refuse();
+    }
+    // JPEG and PNG are decoded here from the bytes; any other file goes to the
+    // isolated decoder as it is, without being read into memory first.
+    unsigned char head[8] = {};
+    const bool whole_head = ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+    if (!whole_head || is_jpeg_data(head, sizeof head) || is_png_data(head, sizeof head)) {
+        ::close(fd);
+        if (!read_regular_file(path, max_picture_file_bytes, bytes, why) || bytes.isEmpty())
+            return refuse();
+        return load_bytes(bytes, path, tags);
+    }
+    release();
+    FIBITMAP* decoded = nullptr;
+    std::string error;
+    const photo_decode_status status = decode_isolated_file(fd, size, path, decoded, error);
+    ::close(fd);
+    if (status != photo_decode_status::decoded) {
+        if (!error.empty())
+            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << error << std::endl;
         return;
     }
-    load_bytes(bytes, path, tags);
+    take_decoded(decoded, false, path, tags);
 }
 
 void image_freeimage::loadFromData(const QByteArray& bytes, const exif_tag_map& tags)
@@ -200,7 +264,17 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
             std::cerr << "Can't load " << (from_file ? who : std::string("image")) << ". " << error << std::endl;
         return;
     }
-    if (!top_row_first)
+    take_decoded(decoded, top_row_first, path, tags);
+}
+
+void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const QString& path,
+                                   const exif_tag_map& tags)
+{
+    const bool from_file = !path.isEmpty();
+    const std::string who = from_file ? path.toUtf8().toStdString() : std::string();
+    // 48-bit RGB16 is turned as it becomes RGBA16 below, in the same pass.
+    const bool upside_down = !top_row_first && FreeImage_GetImageType(decoded) == FIT_RGB16;
+    if (!top_row_first && !upside_down)
         FreeImage_FlipVertical(decoded);
     bitmap_ = decoded;
 
@@ -263,7 +337,7 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
     }
 
     bool keep = false;
-    FIBITMAP* normalised = normalise_depth(bitmap_, keep);
+    FIBITMAP* normalised = normalise_depth(bitmap_, keep, upside_down);
     if (!normalised) {
         std::cerr << "Can't load " << (from_file ? who : std::string("image"))
                   << ". Its pixels could not be converted (out of memory?)" << std::endl;

@@ -1,10 +1,13 @@
 #include "kiv/io/isolated_decode.h"
 #include "kiv/base/system_memory.h"
 #include "kiv/base/tied_process.h"
+#include "kiv/image/pixel_buffers.h"
+#include "kiv/io/decoder_blocks.h"
 #include "kiv/io/picture_limits.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #ifndef KIV_DECODER_BUILD_PATH
@@ -41,6 +45,7 @@ constexpr bool sanitizer_build = false;
 #endif
 
 std::atomic<int> time_limit_ms{0};
+std::atomic<bool> direct_tiff16{true};
 thread_local bool last_was_camera_raw = false;
 
 const char* const decoder_name = "moravel-decoder";
@@ -83,6 +88,8 @@ public:
     int input_fd = -1;
     int output_fd = -1;
     int error_fd = -1;
+    int pixels_fd = -1;
+    int go_fd = -1;
 
 protected:
     void setupChildProcess() override
@@ -90,6 +97,12 @@ protected:
         tied_process::setupChildProcess();
         if (::dup2(input_fd, STDIN_FILENO) < 0 || ::dup2(output_fd, STDOUT_FILENO) < 0 ||
             ::dup2(error_fd, STDERR_FILENO) < 0)
+            ::_exit(3);
+        // Kept across the exec; dup2 onto itself would leave close-on-exec set.
+        const auto keep = [](int fd, int as) {
+            return fd < 0 || (fd == as ? ::fcntl(as, F_SETFD, 0) : ::dup2(fd, as)) >= 0;
+        };
+        if (!keep(pixels_fd, detail::isolated_pixels_fd) || !keep(go_fd, detail::isolated_go_fd))
             ::_exit(3);
     }
 };
@@ -180,8 +193,22 @@ bool sane(const detail::isolated_header& h)
     return std::memcmp(h.magic, detail::isolated_magic, 8) == 0 && h.width > 0 && h.height > 0 && h.bpp > 0 &&
            h.bpp <= 128 && h.palette_colours >= 0 && h.palette_colours <= 256 && h.transparency_count >= 0 &&
            h.transparency_count <= 256 && h.icc_bytes >= 0 && h.icc_bytes < (std::int64_t(64) << 20) &&
-           h.line_bytes > 0 && h.pitch >= h.line_bytes;
+           h.line_bytes > 0 && h.pitch >= h.line_bytes && (h.pixels_shared == 0 || h.pixels_shared == 1);
 }
+
+// The memory files of one decode, given back for the next when it ends;
+// the output file goes with the bitmap over it when there is one.
+struct decode_files {
+    detail::shared_file input;
+    std::size_t input_used = 0;
+    detail::shared_file output;
+    std::size_t output_used = 0;
+    ~decode_files()
+    {
+        detail::give_back_input_file(input, input_used);
+        detail::give_back_output_file(output, output_used);
+    }
+};
 
 } // namespace
 
@@ -207,36 +234,74 @@ void set_isolated_decode_time_limit(int ms)
     time_limit_ms.store(ms);
 }
 
-photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path, FIBITMAP*& bitmap,
-                                    std::string& error)
+void set_isolated_decode_direct_tiff16(bool direct)
+{
+    direct_tiff16.store(direct);
+}
+
+namespace {
+
+// The child's exit code of a 16-bit TIFF it began to read directly and could
+// not read whole: FreeImage is asked next.
+constexpr int direct_decode_failed = 7;
+
+// What the child reads: bytes copied into a memory file, or a file of the
+// caller's, handed over as it is.
+struct decoder_input {
+    const QByteArray* bytes = nullptr;
+    int file = -1;
+    qint64 size = 0;
+};
+
+// The limit of a decode of that input in milliseconds.
+int time_limit(const decoder_input& input)
+{
+    return time_limit_ms.load() > 0 ? time_limit_ms.load() : 5000 + int(input.size / (2 << 20)) * 1000;
+}
+
+photo_decode_status decode_in_child(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
+                                    std::string& error, bool direct, int limit, bool& ask_freeimage)
 {
     bitmap = nullptr;
+    ask_freeimage = false;
     last_was_camera_raw = false;
     const QString program = isolated_decoder_program();
     if (program.isEmpty()) {
         error = "The decoder program moravel-decoder was not found.";
         return photo_decode_status::failed;
     }
-    const int limit = time_limit_ms.load() > 0 ? time_limit_ms.load() : 5000 + int(bytes.size() / (2 << 20)) * 1000;
     // Room for the program itself and the largest picture the memory allows.
     const std::uint64_t available = system_memory().available;
     const std::uint64_t address_space = std::max<std::uint64_t>(available, std::uint64_t(1) << 30) + (std::uint64_t(1) << 30);
-    QStringList arguments = {QStringLiteral("--size"), QString::number(bytes.size()), QStringLiteral("--path"), path,
-                             QStringLiteral("--seconds"), QString::number(limit / 1000 + 1)};
+    // The child's own processor limit is the same, in whole seconds on each
+    // processor its threads may use: it ends a decode that computes for ever
+    // even if this process goes.
+    const int processors = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 16u)));
+    QStringList arguments = {QStringLiteral("--size"), QString::number(input.size), QStringLiteral("--path"), path,
+                             QStringLiteral("--seconds"), QString::number((limit + 999) / 1000 * processors)};
     if (!sanitizer_build)
         arguments << QStringLiteral("--address-space") << QString::number(address_space);
+    if (!direct)
+        arguments << QStringLiteral("--tiff16") << QStringLiteral("freeimage");
 
-    // The file's bytes in a memory file the child maps; its pixels and its
-    // messages through two pipes of our own.
-    owned_fd input(::memfd_create("moravel-decoder-input", MFD_CLOEXEC));
-    bool ok = input.fd >= 0;
-    for (qint64 done = 0; ok && done < bytes.size();) {
-        const ssize_t w = ::write(input.fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        ok = w > 0;
-        done += ok ? w : 0;
+    // The file's bytes in a memory file the child maps, and one it may leave
+    // the pixels in; its stream and its messages through two pipes of our own.
+    decode_files files;
+    if (input.bytes) {
+        files.input = detail::take_input_file();
+        files.input_used = std::size_t(input.size);
     }
+    files.output = detail::take_output_file();
+    const int input_fd = input.bytes ? files.input.fd : input.file;
+    bool ok = input_fd >= 0;
+    if (files.output.fd >= 0)
+        arguments << QStringLiteral("--pixels-fd") << QString::number(detail::isolated_pixels_fd);
+    // The child starts while the bytes are copied in and waits for a byte on
+    // this pipe before it reads them (the pipe's end without one: stop).
+    arguments << QStringLiteral("--go-fd") << QString::number(detail::isolated_go_fd);
+    int go[2] = {-1, -1};
+    ok = ok && ::pipe2(go, O_CLOEXEC) == 0;
+    owned_fd go_read(go[0]), go_write(go[1]);
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     ok = ok && ::pipe2(out, O_CLOEXEC) == 0;
     child_pipes pipes;
@@ -252,9 +317,11 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     ::fcntl(pipes.output.fd, F_SETPIPE_SZ, 1 << 20);
 
     decoder_process child;
-    child.input_fd = input.fd;
+    child.input_fd = input_fd;
     child.output_fd = output_end.fd;
     child.error_fd = error_end.fd;
+    child.pixels_fd = files.output.fd;
+    child.go_fd = go_read.fd;
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
@@ -277,27 +344,48 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
         }
     } messages{pipes};
     child.start(program, arguments);
-    // The child's processor time is limited to the limit itself; the clock
-    // on the wall allows three times as much, so that a busy machine does not
-    // refuse a good file while a child that hangs without computing still ends.
-    const QDeadlineTimer deadline(qint64(limit) * 3);
+    // The limit holds on the wall clock: on a busy machine a child that gets
+    // a share of a processor would otherwise run for several times the limit
+    // before its own processor time ran out.
+    const QDeadlineTimer deadline(limit);
     ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
     // Only the child holds the writing ends now: its end is the pipes' end.
     output_end.reset();
     error_end.reset();
-    input.reset();
+    go_read.reset();
+    if (ok) {
+        if (input.bytes)
+            detail::fill_input_file(files.input, *input.bytes);
+        const char byte = 1;
+        ok = ::write(go_write.fd, &byte, 1) == 1;
+    }
+    go_write.reset();
     detail::isolated_header h{};
     FIBITMAP* result = nullptr;
     ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline) && sane(h);
     if (ok && !picture_fits(h.width, h.height, int(std::max<std::int64_t>(1, h.bpp / 8)), error))
         ok = false;
-    if (ok) {
-        result = FreeImage_AllocateT(FREE_IMAGE_TYPE(h.type), int(h.width), int(h.height), int(h.bpp),
-                                     unsigned(h.red_mask), unsigned(h.green_mask), unsigned(h.blue_mask));
-        ok = result && std::int64_t(FreeImage_GetLine(result)) == h.line_bytes &&
-             std::int64_t(FreeImage_GetPitch(result)) == h.pitch &&
-             std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
+    const std::size_t pixel_bytes = ok ? std::size_t(h.pitch) * std::size_t(h.height) : 0;
+    if (ok && h.pixels_shared) {
+        // The bitmap is the memory file's view: no copy. The file goes back
+        // for the next decode when the bitmap is unloaded.
+        ok = files.output.view && pixel_bytes <= files.output.capacity && h.red_mask == 0 && h.green_mask == 0 &&
+             h.blue_mask == 0 && h.palette_colours == 0 && h.transparency_count == 0;
+        if (ok) {
+            const detail::shared_file file = files.output;
+            files.output = detail::shared_file();
+            result = wrap_bitmap(int(h.type), int(h.width), int(h.height), int(h.bpp), file.view,
+                                 std::size_t(h.pitch), [file, pixel_bytes] {
+                                     detail::give_back_output_file(file, pixel_bytes);
+                                 });
+        }
+    } else if (ok) {
+        result = allocate_bitmap(int(h.type), int(h.width), int(h.height), int(h.bpp), unsigned(h.red_mask),
+                                 unsigned(h.green_mask), unsigned(h.blue_mask));
     }
+    ok = ok && result && std::int64_t(FreeImage_GetLine(result)) == h.line_bytes &&
+         std::int64_t(FreeImage_GetPitch(result)) == h.pitch &&
+         std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
     if (ok && h.palette_colours > 0)
         ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetPalette(result)), std::size_t(h.palette_colours) * 4,
                               deadline);
@@ -313,9 +401,10 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
         if (ok)
             FreeImage_CreateICCProfile(result, icc.data(), long(h.icc_bytes));
     }
-    if (ok)
-        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)),
-                              std::size_t(h.pitch) * std::size_t(h.height), deadline);
+    if (ok && !h.pixels_shared)
+        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)), pixel_bytes, deadline);
+    // A bitmap over the shared file is used once the child has ended: nothing
+    // writes to the file any more.
     if (ok) {
         FreeImage_SetDotsPerMeterX(result, unsigned(h.dpm_x));
         FreeImage_SetDotsPerMeterY(result, unsigned(h.dpm_y));
@@ -326,7 +415,7 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
         pipes.drain_messages(deadline);
     if (!ok) {
         if (result)
-            FreeImage_Unload(result);
+            unload_bitmap(result);
         // A child that closed its stream has ended or is about to.
         if (pipes.ended && child.state() != QProcess::NotRunning)
             child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
@@ -341,6 +430,8 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
             error = "Its decoding took longer than " + std::to_string(limit / 1000) + " seconds.";
         } else if (child.exitCode() == 5) {
             return photo_decode_status::not_handled; // no known format
+        } else if (child.exitCode() == direct_decode_failed) {
+            ask_freeimage = true;
         } else if (child.exitCode() != 1 && error.empty()) {
             error = "Its decoder failed.";
         }
@@ -349,6 +440,45 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     last_was_camera_raw = h.format == FIF_RAW;
     bitmap = result;
     return photo_decode_status::decoded;
+}
+
+// A 16-bit TIFF the child began to read directly and could not read whole
+// is asked for again through FreeImage, which reports what it finds, in the
+// time the first child left (a second at least).
+photo_decode_status decode_twice_if_asked(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
+                                          std::string& error)
+{
+    const int limit = time_limit(input);
+    QElapsedTimer spent;
+    spent.start();
+    bool ask_freeimage = false;
+    const photo_decode_status status =
+        decode_in_child(input, path, bitmap, error, direct_tiff16.load(), limit, ask_freeimage);
+    if (!ask_freeimage)
+        return status;
+    error.clear();
+    const int left = int(std::max<qint64>(1000, limit - spent.elapsed()));
+    return decode_in_child(input, path, bitmap, error, false, left, ask_freeimage);
+}
+
+} // namespace
+
+photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path, FIBITMAP*& bitmap,
+                                    std::string& error)
+{
+    decoder_input input;
+    input.bytes = &bytes;
+    input.size = bytes.size();
+    return decode_twice_if_asked(input, path, bitmap, error);
+}
+
+photo_decode_status decode_isolated_file(int fd, qint64 size, const QString& path, FIBITMAP*& bitmap,
+                                         std::string& error)
+{
+    decoder_input input;
+    input.file = fd;
+    input.size = size;
+    return decode_twice_if_asked(input, path, bitmap, error);
 }
 
 } // namespace kiv

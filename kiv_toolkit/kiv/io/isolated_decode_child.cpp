@@ -2,10 +2,12 @@
 // with FreeImage or LibRaw inside the limits it was given, and writes the
 // bitmap to its standard output. Anything going wrong ends only this process.
 #include "kiv/image/image_freeimage.h"
+#include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
+#include "kiv/io/tiff16_decode.h"
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,22 +29,6 @@
 namespace kiv {
 
 namespace {
-
-// libtiff reports a strip or tile it could not read and FreeImage decodes on:
-// the picture would come back with rows missing.
-thread_local bool data_missing = false;
-
-void child_message(FREE_IMAGE_FORMAT fif, const char* message)
-{
-    const std::string text = message ? message : "";
-    if (text.find("Premature end") != std::string::npos || text.find("Read error") != std::string::npos ||
-        text.find("Cannot read") != std::string::npos || text.find("Not enough data") != std::string::npos ||
-        text.find("unexpected end") != std::string::npos || text.find("Unexpected end") != std::string::npos)
-        data_missing = true;
-    const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
-    std::cerr << "FreeImage Error (fif=" << int(fif) << ", format=" << (format ? format : "Unknown")
-              << " Format): '" << text << "'" << std::endl;
-}
 
 // The file's bytes: mapped when the parent hands over a file (no copy, no
 // zeroing of a buffer the size of the file), read when it is a pipe.
@@ -65,10 +52,15 @@ struct input_bytes {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(n)) {
             // Private and writable: FreeImage's memory stream takes a non-const
-            // pointer; nothing it might write reaches the parent's file.
-            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            // pointer; nothing it might write reaches the parent's file. Faulted
+            // in for reading only: a writable mapping populated up front would
+            // copy every page of the file.
+            void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
             if (p == MAP_FAILED)
                 return false;
+#ifdef MADV_POPULATE_READ
+            ::madvise(p, n, MADV_POPULATE_READ);
+#endif
             data = static_cast<unsigned char*>(p);
             size = n;
             mapped = true;
@@ -135,8 +127,25 @@ FIBITMAP* decode_raw(const input_bytes& bytes, std::string& error)
     return result;
 }
 
+// Whether 16-bit RGB(A) TIFFs are read with libtiff directly ("--tiff16 freeimage" clears it).
+bool direct_tiff16 = true;
+// The memory file the parent gave for pixels read directly ("--pixels-fd"), -1 without.
+int pixels_fd = -1;
+// Where the parent says that the input is complete ("--go-fd"), -1: it is already.
+int go_fd = -1;
+
 // Exit code of a file of no known format: the parent stays silent about it.
 constexpr int unknown_format = 5;
+
+// The format from the data, else from the name.
+FREE_IMAGE_FORMAT format_of(const input_bytes& bytes, const std::string& path)
+{
+    memory_stream stream(bytes);
+    FREE_IMAGE_FORMAT fif = stream.handle ? FreeImage_GetFileTypeFromMemory(stream.handle, 0) : FIF_UNKNOWN;
+    if (fif == FIF_UNKNOWN)
+        fif = FreeImage_GetFIFFromFilename(path.c_str());
+    return fif;
+}
 
 FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
                            std::string& error)
@@ -144,9 +153,7 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     memory_stream stream(bytes);
     if (!stream.handle)
         return nullptr;
-    fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
-    if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFIFFromFilename(path.c_str());
+    fif = format_of(bytes, path);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
         return nullptr;
     if (fif == FIF_RAW)
@@ -168,10 +175,10 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
         }
     }
     FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-    data_missing = false;
+    reset_decoder_reports();
     detail::freeimage_input_cut_short = false;
     FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
-    if (decoded && (data_missing || detail::freeimage_input_cut_short)) {
+    if (decoded && (decoder_reported_missing_data() || detail::freeimage_input_cut_short)) {
         FreeImage_Unload(decoded);
         error = picture_cut_short;
         return nullptr;
@@ -213,6 +220,14 @@ bool send_pixels(const unsigned char* p, size_t n)
     return write_all(p, n);
 }
 
+bool send_header(const detail::isolated_header& h, const void* palette, const void* transparency, const void* icc)
+{
+    return write_all(&h, sizeof h) &&
+           (h.palette_colours == 0 || write_all(palette, size_t(h.palette_colours) * 4)) &&
+           (h.transparency_count == 0 || write_all(transparency, size_t(h.transparency_count))) &&
+           (h.icc_bytes == 0 || write_all(icc, size_t(h.icc_bytes)));
+}
+
 bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
 {
     detail::isolated_header h{};
@@ -233,15 +248,64 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
     h.icc_bytes = icc && icc->data && icc->size > 0 ? icc->size : 0;
     h.line_bytes = FreeImage_GetLine(bitmap);
     h.pitch = FreeImage_GetPitch(bitmap);
-    if (!write_all(&h, sizeof h))
-        return false;
-    if (h.palette_colours > 0 && !write_all(FreeImage_GetPalette(bitmap), size_t(h.palette_colours) * 4))
-        return false;
-    if (h.transparency_count > 0 && !write_all(FreeImage_GetTransparencyTable(bitmap), size_t(h.transparency_count)))
-        return false;
-    if (h.icc_bytes > 0 && !write_all(icc->data, size_t(h.icc_bytes)))
-        return false;
-    return send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
+    return send_header(h, FreeImage_GetPalette(bitmap), FreeImage_GetTransparencyTable(bitmap),
+                       h.icc_bytes > 0 ? icc->data : nullptr) &&
+           send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
+}
+
+// Exit code of a 16-bit TIFF that libtiff could not read whole: the parent
+// asks again with FreeImage, which reports what it finds (the messages of
+// this try are kept back).
+constexpr int direct_decode_failed = 7;
+
+// A 16-bit RGB(A) TIFF read directly into the parent's memory file, then its
+// header sent; -1 when the file is not of a layout read directly (or no file
+// was given), else the exit code.
+int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
+{
+    if (pixels_fd < 0)
+        return -1;
+    tiff16_source source;
+    mute_decoder_messages(true);
+    reset_decoder_reports();
+    const bool direct = source.open(bytes.data, bytes.size);
+    mute_decoder_messages(false);
+    if (!direct)
+        return -1;
+    std::string error;
+    if (!picture_fits(source.width(), source.height(), source.bits_per_pixel() / 8, error)) {
+        std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << error << std::endl;
+        return 1;
+    }
+    // Straight into the parent's memory file: no bitmap of its own here, no
+    // stream to push the picture through.
+    const std::size_t needed = source.pitch() * std::size_t(source.height());
+    struct stat st {};
+    if (::fstat(pixels_fd, &st) != 0 || std::size_t(st.st_size) < needed)
+        return -1;
+    void* bits = ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0);
+    if (bits == MAP_FAILED)
+        return -1;
+    mute_decoder_messages(true);
+    const bool decoded = source.decode(static_cast<unsigned char*>(bits));
+    mute_decoder_messages(false);
+    ::munmap(bits, needed);
+    if (!decoded)
+        return direct_decode_failed;
+    detail::isolated_header h{};
+    std::memcpy(h.magic, detail::isolated_magic, 8);
+    h.format = FIF_TIFF;
+    h.type = source.image_type();
+    h.bpp = source.bits_per_pixel();
+    h.width = source.width();
+    h.height = source.height();
+    h.dpm_x = source.dots_per_meter_x();
+    h.dpm_y = source.dots_per_meter_y();
+    h.icc_bytes = std::int64_t(source.icc_bytes());
+    h.line_bytes = std::int64_t(source.width()) * source.bits_per_pixel() / 8;
+    h.pitch = std::int64_t(source.pitch());
+    h.pixels_shared = 1;
+    return send_header(h, nullptr, nullptr, source.icc()) ? 0 : 4;
 }
 
 // Exit code of a decode that used up its processor time.
@@ -275,9 +339,16 @@ int run_isolated_decoder(int argc, char** argv)
             address_space = rlim_t(std::strtoull(argv[i + 1], nullptr, 10));
         else if (key == "--seconds")
             seconds = rlim_t(std::strtoull(argv[i + 1], nullptr, 10));
+        else if (key == "--tiff16")
+            direct_tiff16 = std::string(argv[i + 1]) != "freeimage";
+        else if (key == "--pixels-fd")
+            pixels_fd = std::atoi(argv[i + 1]);
+        else if (key == "--go-fd")
+            go_fd = std::atoi(argv[i + 1]);
     }
     if (size <= 0) {
-        std::cerr << "usage: moravel-decoder --size BYTES [--path NAME] [--address-space BYTES] [--seconds N]"
+        std::cerr << "usage: moravel-decoder --size BYTES [--path NAME] [--address-space BYTES] [--seconds N] "
+                     "[--tiff16 direct|freeimage] [--pixels-fd FD] [--go-fd FD]"
                   << std::endl;
         return 2;
     }
@@ -295,13 +366,30 @@ int run_isolated_decoder(int argc, char** argv)
         ::setrlimit(RLIMIT_CPU, &l);
     }
 
+    // The parent copies the bytes in while this process starts.
+    if (go_fd >= 0) {
+        char byte = 0;
+        ssize_t r;
+        while ((r = ::read(go_fd, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        ::close(go_fd);
+        if (r != 1)
+            return 3;
+    }
     input_bytes bytes;
     if (!bytes.take(STDIN_FILENO, size_t(size)))
         return 3;
 
     image_freeimage::init();
-    FreeImage_SetOutputMessage(child_message);
+    route_decoder_messages();
     std::string error;
+    if (direct_tiff16 && format_of(bytes, path) == FIF_TIFF &&
+        format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
+        const int sent = send_tiff16_directly(bytes, path);
+        if (sent >= 0)
+            return sent;
+    }
+    error.clear();
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
     FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
     // No known format, or a decoder that gave up without a word: as silent

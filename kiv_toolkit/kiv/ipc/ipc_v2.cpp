@@ -121,6 +121,12 @@ void ipc_v2::register_void_command(const QString& name, void_handler command_han
     });
 }
 
+void ipc_v2::register_query_command(const QString& name, handler command_handler)
+{
+    query_commands.insert(name);
+    register_command(name, std::move(command_handler));
+}
+
 void ipc_v2::pause_command_queue()
 {
     command_queue_paused = true;
@@ -130,6 +136,17 @@ void ipc_v2::resume_command_queue()
 {
     command_queue_paused = false;
     QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
+}
+
+void ipc_v2::hold_command_queue()
+{
+    ++holds;
+}
+
+void ipc_v2::release_command_queue()
+{
+    if (holds > 0 && --holds == 0)
+        QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
 }
 
 QByteArray ipc_v2::make_call_frame(int id, const QString& command, const QVariantMap& arguments)
@@ -317,10 +334,36 @@ void ipc_v2::drop_queued_calls()
         qInfo("%s: Dropped %d calls of the previous peer.", qUtf8Printable(endpoint_name()), dropped);
 }
 
+bool ipc_v2::answer_waiting_query()
+{
+    if (command_queue.isEmpty() || !query_commands.contains(command_queue.first().command))
+        return false;
+    const ipc_v2_call call = command_queue.takeFirst();
+    const handler command_handler = command_handlers.value(call.command);
+    const quint64 serial = peer_serial;
+    const QPointer<ipc_v2> alive(this);
+    qDebug("%s: Answering query '%s' (%d) while the queue waits.", qUtf8Printable(endpoint_name()),
+           qUtf8Printable(loggable(call.command)), call.id);
+    const QVariant result = command_handler ? command_handler(call.arguments) : QVariant();
+    if (!alive)
+        return true;
+    if (call.peer == serial && peer_serial == serial)
+        send_reply(call.id, result, call.command);
+    return true;
+}
+
 void ipc_v2::execute_next_call()
 {
-    if (executing_command || command_queue.isEmpty())
+    if (command_queue.isEmpty() || command_queue_paused)
         return;
+    if (executing_command || holds > 0) {
+        // The running call (or the holder) waits with events running: a
+        // query is answered from the state as it stands, anything else waits.
+        const QPointer<ipc_v2> alive(this);
+        while (alive && answer_waiting_query()) {
+        }
+        return;
+    }
     executing_command = true;
     const ipc_v2_call call = command_queue.takeFirst();
     const QByteArray name = endpoint_name().toUtf8();
@@ -354,7 +397,7 @@ void ipc_v2::execute_next_call()
         return;
 
     executing_command = false;
-    if (!command_queue.isEmpty() && !command_queue_paused)
+    if (!command_queue.isEmpty() && !command_queue_paused && holds == 0)
         QTimer::singleShot(5, this, &ipc_v2::execute_next_call);
 }
 

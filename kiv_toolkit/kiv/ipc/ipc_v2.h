@@ -78,8 +78,16 @@ public:
 
     void register_command(const QString& name, handler command_handler);
     void register_void_command(const QString& name, void_handler command_handler);
+    // A command that only reads: it is answered also while another call runs
+    // or the queue is held, as long as no other call waits before it.
+    void register_query_command(const QString& name, handler command_handler);
+    // Paused, nothing runs (start-up, shutdown).
     void pause_command_queue();
     void resume_command_queue();
+    // Held, calls wait as they do while another call runs (queries at the
+    // queue's head are answered) until every hold is released; holds nest.
+    void hold_command_queue();
+    void release_command_queue();
 
     virtual bool is_connected() const = 0;
     virtual int error() const = 0;
@@ -122,6 +130,9 @@ protected:
 
 private:
     void execute_next_call();
+    // Answers the query at the head of the queue while a call runs or the
+    // queue is held; false when the head is not a query.
+    bool answer_waiting_query();
     void execute_next_reply();
     void process_reply(int id, const QVariant& result);
     void send_reply(int id, const QVariant& result, const QString& command);
@@ -129,6 +140,8 @@ private:
     void drop_peer(QAbstractSocket* socket);
 
     QSet<int> void_calls;
+    QSet<QString> query_commands;
+    int holds = 0;
     ipc_frame_reader reader;
     quint64 peer_serial = 1; // grows with every connection that ends
     int refused_frames = 0;  // of the current peer

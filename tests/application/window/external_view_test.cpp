@@ -187,9 +187,18 @@ TEST(external_view, shows_the_pictures_in_the_colours_of_its_display)
             w.window->view_mode_buttons->button(p.view_mode)->click();
             ASSERT_TRUE(kiv_test::wait_for([&] { return w.window->engine().view_mode == p.view_mode; }));
             w.window->external_view->fit();
-            const QRgb main_colour = w.shown_at(main, p.at);
-            const QRgb expected = r.converted ? converted(main_colour, r.external_display) : main_colour;
-            const QRgb got = w.shown_at(external, p.at);
+            // The views take the new picture's rectangle on the next turns of the loop.
+            ASSERT_TRUE(kiv_test::wait_for([&] {
+                return main->viewport()->rect().contains(main->mapFromScene(p.at)) &&
+                       external->viewport()->rect().contains(external->mapFromScene(p.at));
+            }));
+            QRgb main_colour = 0, expected = 0, got = 0;
+            kiv_test::wait_for([&] {
+                main_colour = w.shown_at(main, p.at);
+                expected = r.converted ? converted(main_colour, r.external_display) : main_colour;
+                got = w.shown_at(external, p.at);
+                return near(got, expected);
+            });
             EXPECT_TRUE(near(got, expected)) << text(got) << " for " << text(expected) << " in view mode " << p.view_mode;
             if (r.converted) {
                 EXPECT_FALSE(near(got, main_colour, 10)) << text(got);
@@ -205,9 +214,18 @@ TEST(external_view, shows_the_pictures_in_the_colours_of_its_display)
         ASSERT_TRUE(kiv_test::wait_for([&] { return !external->isVisible(); }));
         w.window->view_mode_buttons->button(0)->click();
         ASSERT_NO_FATAL_FAILURE(w.open_external_view());
-        const QRgb main_colour = w.shown_at(main, QPointF(40, 50));
-        const QRgb expected = r.converted ? converted(main_colour, r.external_display) : main_colour;
-        const QRgb got = w.shown_at(external, QPointF(40, 50));
+        const QPointF at(40, 50);
+        ASSERT_TRUE(kiv_test::wait_for([&] {
+            return main->viewport()->rect().contains(main->mapFromScene(at)) &&
+                   external->viewport()->rect().contains(external->mapFromScene(at));
+        }));
+        QRgb main_colour = 0, expected = 0, got = 0;
+        kiv_test::wait_for([&] {
+            main_colour = w.shown_at(main, at);
+            expected = r.converted ? converted(main_colour, r.external_display) : main_colour;
+            got = w.shown_at(external, at);
+            return near(got, expected);
+        });
         EXPECT_TRUE(near(got, expected)) << text(got) << " for " << text(expected) << " after opening it again";
     }
 }

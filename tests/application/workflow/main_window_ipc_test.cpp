@@ -2,6 +2,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -15,11 +16,15 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
 using kiv_test::raw_peer;
+using kiv_test::reply_to;
 using kiv_test::wait_for;
 
 namespace {
@@ -364,4 +369,77 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     EXPECT_EQ(w.engine().brush_layer.data[31], 255);
     EXPECT_EQ(w.engine().brush_layer.data[1], 127);
     EXPECT_FALSE(w.workflow().brush_modified);
+}
+
+// A file the decoder cannot finish runs the decoder to its time limit; the
+// window waits for it as it waits for any decode, painting and answering: a
+// query the companion sends meanwhile is answered at once, and a second photo
+// it asks for meanwhile is loaded after the first load ended (refused), not
+// inside it.
+TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
+{
+    QTemporaryDir dir; // outlives the window, which writes the last photo's brush as it goes
+    remote_window r;
+    MainWindow& w = r.window;
+    QCoreApplication::setApplicationVersion("2.6.1");
+    const QString stuck = dir.filePath("stuck.pict");
+    ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
+    const QString good = dir.filePath("good.png");
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(good));
+
+    // Paints of the window, on the peer's clock.
+    struct paint_log : QObject {
+        const QElapsedTimer& clock;
+        QList<qint64> paints;
+        explicit paint_log(const QElapsedTimer& c) : clock(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                paints << clock.elapsed();
+            return false;
+        }
+    } painted(r.peer.clock);
+    w.show();
+    w.installEventFilter(&painted);
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &w, [&] { w.update(); });
+    repaint.start(50);
+
+    log_capture log;
+    std_stream_capture streams;
+    const qint64 load_sent = r.peer.clock.elapsed();
+    r.peer.send(kiv_test::call_frame(1, "LoadFiles", QVariantMap{{"Photo", stuck}}));
+    // Sent once the load runs: a timer fires only while events are handled.
+    qint64 query_sent = -1;
+    QTimer::singleShot(300, &w, [&] {
+        query_sent = r.peer.clock.elapsed();
+        r.peer.send(kiv_test::call_frame(2, "Query", QVariantMap{{"Value", "Version"}}));
+        r.peer.send(kiv_test::call_frame(3, "LoadFiles", QVariantMap{{"Photo", good}}));
+    });
+    ASSERT_TRUE(kiv_test::wait_for([&] { return reply_to(r.peer, 3) != nullptr; }, 60000));
+    repaint.stop();
+    const QByteArray errors = streams.take().err;
+
+    const auto* first_load = reply_to(r.peer, 1);
+    const auto* query = reply_to(r.peer, 2);
+    const auto* second_load = reply_to(r.peer, 3);
+    ASSERT_TRUE(first_load && query && second_load);
+    ASSERT_GE(query_sent, 0);
+    // The query went out while the first load ran, and came back within a second.
+    EXPECT_LT(query_sent, first_load->arrived_ms);
+    EXPECT_EQ(query->value, QVariant("2.6.1"));
+    EXPECT_LT(query->arrived_ms - query_sent, 1000) << "sent at " << query_sent - load_sent << " ms into the load";
+    // The second load ran after the first one, which the decoder refused.
+    EXPECT_LT(first_load->arrived_ms, second_load->arrived_ms);
+    EXPECT_EQ(log.matching(QString("'%1' cannot be decoded").arg(stuck)).size(), 1)
+        << log.messages().join("\n").toStdString();
+    EXPECT_TRUE(errors.contains(("Can't load " + stuck).toUtf8())) << errors.toStdString();
+    EXPECT_EQ(w.engine().photo.width(), 6);
+    EXPECT_EQ(w.workflow().loaded_photo_path, good);
+    // The window painted while the first photo was being decoded.
+    EXPECT_TRUE(std::any_of(painted.paints.begin(), painted.paints.end(),
+                            [&](qint64 t) { return t > query_sent && t < first_load->arrived_ms; }))
+        << painted.paints.size() << " paints";
 }

@@ -1,9 +1,12 @@
+#include "kiv/io/isolated_decode.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
 #include "watched_folder.h"
 #include "window/problem_notice.h"
 #include <QApplication>
 #include <QBuffer>
+#include <QFileOpenEvent>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -227,4 +230,41 @@ TEST(main_window_newcomers, registering_a_missing_folder_gives_up_after_its_trie
     EXPECT_EQ(log.matching("after 2 tries (target exists: 0). Giving up.").size(), 1);
     window.workflow().add_newcomer_path_with_retry("/nonexistent/other", 0);
     EXPECT_EQ(log.matching("/nonexistent/other").size(), 1);
+}
+
+// A load waits for its decode with events running: a newcomer that arrives
+// meanwhile is loaded after it, and a desktop open-file event is handled
+// after it, never inside it (where the first load, ending, would take the
+// photo over again). Handled after it, the event follows the previous one's
+// end within a second and so counts as that photo's mask: nothing is loaded.
+TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decode_waits_for_its_end)
+{
+    watched_window w;
+    kiv::set_isolated_decode_time_limit(1500);
+    // A file the decoder cannot finish, and a photo to open, both known already.
+    const QString stuck = w.path("stuck.pict");
+    ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
+    const QString opened = w.path("opened.png");
+    write_file(opened, png_bytes(3));
+    w.window.workflow().refresh_detect_newcomer_list();
+    QStringList shown;
+    QObject::connect(&w.window.workflow(), &photo_workflow::photo_path_changed,
+                     [&](const QString& path) { shown << path; });
+
+    bool loading_meanwhile = false;
+    QTimer::singleShot(300, &w.window, [&] {
+        loading_meanwhile = w.window.workflow().loading();
+        w.arrive("newcomer.png");
+        QFileOpenEvent open(opened);
+        QCoreApplication::sendEvent(&w.window, &open);
+    });
+    QFileOpenEvent open(stuck);
+    QCoreApplication::sendEvent(&w.window, &open);
+    const bool settled = wait_for([&] { return w.settled_with(1) && shown.size() >= 2; }, 60000);
+    kiv::set_isolated_decode_time_limit(0);
+    ASSERT_TRUE(settled) << shown.join(", ").toStdString();
+    EXPECT_TRUE(loading_meanwhile);
+    EXPECT_EQ(shown, (QStringList{stuck, w.path("newcomer.png")}));
+    EXPECT_EQ(w.window.workflow().loaded_photo_path, w.path("newcomer.png"));
+    EXPECT_EQ(w.window.engine().photo.width(), 9);
 }

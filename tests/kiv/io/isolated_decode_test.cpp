@@ -4,6 +4,7 @@
 #include "support/dng_fixture.h"
 #include "support/hostile_fixtures.h"
 #include "support/std_stream_capture.h"
+#include "support/tiff16_fixture.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -186,6 +187,35 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
 }
 
+// The limit holds on the wall clock: a child that waits without computing (a
+// machine too busy to give it time looks the same from here) is stopped when
+// its limit runs out, not at a multiple of it.
+TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("sleeping-decoder");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 60\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KIV_DECODER", program.toUtf8());
+    kiv::set_isolated_decode_time_limit(1500);
+    QElapsedTimer clock;
+    clock.start();
+    FIBITMAP* bitmap = nullptr;
+    std::string error;
+    const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
+    const qint64 spent = clock.elapsed();
+    kiv::set_isolated_decode_time_limit(0);
+    qunsetenv("KIV_DECODER");
+    EXPECT_EQ(status, kiv::photo_decode_status::failed);
+    EXPECT_GE(spent, 1400);
+    EXPECT_LT(spent, 2500);
+    EXPECT_NE(error.find("took longer than"), std::string::npos) << error;
+}
+
 TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
 {
     // A decoder that says far more than a pipe holds before it gives up: its
@@ -215,4 +245,67 @@ TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
     EXPECT_LT(clock.elapsed(), 20000);
     // All it said came through (the child ended normally, having said it).
     EXPECT_EQ(out.err.count('x'), 300000) << out.err.size();
+}
+
+// libtiff reports through the decoder: an ordinary file writes nothing to the
+// log (FreeImage's tag reader asks libtiff about tags libtiff does not know,
+// which libtiff calls an error), a damaged one its error, once.
+TEST(IsolatedDecode, LibraryMessagesOnlyForRealErrors)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        kiv_test::tiff16_layout layout;
+    } ordinary[] = {
+        {"plain.tif", {}},
+        {"lzw.tif", [] { kiv_test::tiff16_layout l; l.compression = COMPRESSION_LZW; return l; }()},
+        {"alpha.tif", [] { kiv_test::tiff16_layout l; l.samples = 4; return l; }()},
+    };
+    for (const auto& c : ordinary) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(kiv_test::write_tiff16(file, c.layout));
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const auto out = capture.take();
+        EXPECT_TRUE(static_cast<bool>(img));
+        EXPECT_EQ(out.err.trimmed().toStdString(), "");
+    }
+    // An 8-bit TIFF as FreeImage writes it goes the same way.
+    const QString eight = dir.filePath("eight.tif");
+    save_bitmap(gradient(17, 5, 24), FIF_TIFF, eight);
+    {
+        freeimage img;
+        std_stream_capture capture;
+        img.load(eight, {});
+        const auto out = capture.take();
+        EXPECT_TRUE(static_cast<bool>(img));
+        EXPECT_EQ(out.err.trimmed().toStdString(), "");
+    }
+
+    // The LZW codes of the second strip made nonsense: libtiff stops there.
+    kiv_test::tiff16_layout lzw;
+    lzw.compression = COMPRESSION_LZW;
+    const QString damaged = dir.filePath("damaged.tif");
+    ASSERT_TRUE(kiv_test::write_tiff16(damaged, lzw));
+    uint64_t offset = 0, bytes = 0;
+    {
+        TIFF* t = TIFFOpen(damaged.toUtf8().constData(), "r");
+        ASSERT_NE(t, nullptr);
+        offset = TIFFGetStrileOffset(t, 1);
+        bytes = TIFFGetStrileByteCount(t, 1);
+        TIFFClose(t);
+    }
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(offset) + 2));
+    f.write(QByteArray(int(bytes) - 2, '\xff'));
+    f.close();
+    freeimage img;
+    std_stream_capture capture;
+    img.load(damaged, {});
+    const auto out = capture.take();
+    EXPECT_EQ(out.err.count("Using code not yet in table"), 1) << out.err.toStdString();
+    EXPECT_FALSE(out.err.contains("TIFFFieldWithTag")) << out.err.toStdString();
 }

@@ -182,6 +182,52 @@ TEST(IpcV2, QueueRunsInOrderPausesAndKeepsTakingReplies)
     }
 }
 
+// While a call runs or the queue is held (a load waiting with events
+// running), a query at the queue's head is answered from the state as it
+// stands; every other call, and a query behind one, waits its turn.
+TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
+{
+    recording_server server;
+    const auto logged = [&server](const QString& command) {
+        return [&server, command](QVariantMap) {
+            server.log << QStringLiteral("run ") + command;
+            return QVariant(command);
+        };
+    };
+    server.register_command(QStringLiteral("Do"), logged(QStringLiteral("Do")));
+    server.register_query_command(QStringLiteral("Ask"), logged(QStringLiteral("Ask")));
+    // Waits with events running until the query sent after it was answered.
+    server.register_command(QStringLiteral("Slow"), [&server](QVariantMap) {
+        server.log << QStringLiteral("run Slow");
+        wait_for([&] { return server.log.contains(QStringLiteral("<2")); });
+        return QVariant();
+    });
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
+    raw_peer peer;
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    peer.send(kiv_test::call_frame(1, QStringLiteral("Slow"), QVariantMap()) +
+              kiv_test::call_frame(2, QStringLiteral("Ask"), QVariantMap()) +
+              kiv_test::call_frame(3, QStringLiteral("Do"), QVariantMap()));
+    ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<3")); }));
+    EXPECT_EQ(server.log, (QStringList{"run Slow", "run Ask", "<2", "<1", "run Do", "<3"}));
+
+    // Held twice, released once: still held.
+    server.log.clear();
+    server.hold_command_queue();
+    server.hold_command_queue();
+    peer.send(kiv_test::call_frame(4, QStringLiteral("Ask"), QVariantMap()) +
+              kiv_test::call_frame(5, QStringLiteral("Do"), QVariantMap()) +
+              kiv_test::call_frame(6, QStringLiteral("Ask"), QVariantMap()));
+    ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<4")); }));
+    server.release_command_queue();
+    kiv_test::spin(200);
+    EXPECT_EQ(server.log, (QStringList{"run Ask", "<4"}));
+    server.release_command_queue();
+    ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<6")); }));
+    EXPECT_EQ(server.log, (QStringList{"run Ask", "<4", "run Do", "<5", "run Ask", "<6"}));
+}
+
 TEST(IpcV2, ClientAndServerCallEachOther)
 {
     const QVariantMap plain{

@@ -116,13 +116,14 @@ void gamma_body_4(unsigned char* first, unsigned char* end, const std::uint8_t* 
     }
 }
 
-void gamma_body_8(unsigned char* first, unsigned char* end, const std::int32_t* table)
+// The three colour channels of 16-bit RGBA through a table of 65536 entries.
+void table_body_8(unsigned char* first, unsigned char* end, const std::uint16_t* table)
 {
     for (unsigned char* p = first; p + 8 <= end; p += 8) {
         std::uint16_t c[3];
         std::memcpy(c, p, sizeof c);
         for (auto& v : c)
-            v = static_cast<std::uint16_t>(table[v] & 0xffff);
+            v = table[v];
         std::memcpy(p, c, sizeof c);
     }
 }
@@ -144,17 +145,6 @@ void black_white_body_4(unsigned char* first, unsigned char* end, float black, f
     for (unsigned char* p = first; p + 4 <= end; p += 4)
         for (int c = 0; c < 3; ++c)
             p[c] = static_cast<unsigned char>(stretched(p[c], black, scale, 255));
-}
-
-void black_white_body_8(unsigned char* first, unsigned char* end, float black, float scale)
-{
-    for (unsigned char* p = first; p + 8 <= end; p += 8) {
-        std::uint16_t c[3];
-        std::memcpy(c, p, sizeof c);
-        for (auto& v : c)
-            v = static_cast<std::uint16_t>(stretched(v, black, scale, 65535));
-        std::memcpy(p, c, sizeof c);
-    }
 }
 
 inline void count_pixel_16(const unsigned char* p, std::uint32_t* bins)
@@ -203,9 +193,13 @@ void gamma_8bit(image_unified<Impl>& img, float g, int bytes_per_pixel, profilin
 void gamma_16bit(image_unified<image_freeimage>& img, float g, profiling_timer& timer)
 {
     const auto table = tone::gamma_table_16(g);
+    // Half the bytes of the entries: the table stays in each worker's cache.
+    std::vector<std::uint16_t> entries(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        entries[i] = static_cast<std::uint16_t>(table[i] & 0xffff);
     timer.lap("calc gamma lut 16bit");
-    const std::int32_t* t = table.data();
-    run_bands(img, [t](unsigned char* b, unsigned char* e) { gamma_body_8(b, e, t); });
+    const std::uint16_t* t = entries.data();
+    run_bands(img, [t](unsigned char* b, unsigned char* e) { table_body_8(b, e, t); });
     timer.lap("apply lut");
 }
 
@@ -237,8 +231,13 @@ void black_white_16bit(image_unified<image_freeimage>& img, float percent, profi
     const auto levels = tone::levels_from_histogram(
         histogram, static_cast<std::int64_t>(img.width()) * img.height(), percent, 65535);
     timer.lap("calculate black and white point");
-    const float black = levels.black, scale = levels.scale;
-    run_bands(img, [black, scale](unsigned char* b, unsigned char* e) { black_white_body_8(b, e, black, scale); });
+    // Each of the 65536 values once, then a lookup per sample instead of the
+    // arithmetic per sample: the same numbers, a fraction of the time.
+    std::vector<std::uint16_t> table(65536);
+    for (int v = 0; v < 65536; ++v)
+        table[static_cast<size_t>(v)] = static_cast<std::uint16_t>(stretched(v, levels.black, levels.scale, 65535));
+    const std::uint16_t* t = table.data();
+    run_bands(img, [t](unsigned char* b, unsigned char* e) { table_body_8(b, e, t); });
     timer.lap("adjust image");
 }
 

@@ -178,6 +178,56 @@ TEST(adjust_black_white, counts_16_bit_pixels_in_bands_including_pure_white)
     }
 }
 
+// Every 16-bit value goes to trunc((v - black) * scale) within 0..65535, the
+// levels from the picture's histogram of channel sums, and every value to its
+// gamma table entry; alpha stays.
+TEST(adjust_black_white, maps_every_16_bit_value_by_the_levels_formula)
+{
+    const int w = 256, h = 256; // every value once in each channel, shifted per channel
+    auto img = kiv_test::adopt_bitmap(FreeImage_AllocateT(FIT_RGBA16, w, h));
+    std::vector<std::uint32_t> histogram(196605, 0);
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<FIRGBA16*>(img.data_row(y));
+        for (int x = 0; x < w; ++x) {
+            const int v = y * w + x;
+            p[x] = FIRGBA16{static_cast<std::uint16_t>(v), static_cast<std::uint16_t>((v * 7) & 0xffff),
+                            static_cast<std::uint16_t>((v + 20000) & 0xffff), static_cast<std::uint16_t>(x)};
+            ++histogram[size_t(p[x].red + p[x].green + p[x].blue)];
+        }
+    }
+    auto before = img;
+    const auto levels = kiv::tone::levels_from_histogram(histogram, std::int64_t(w) * h, 0.1f, 65535);
+    img.adjust_black_white(0.1f);
+    const auto expected = [&](int v) {
+        const float r = (static_cast<float>(v) - levels.black) * levels.scale;
+        return !(r > 0.0f) ? 0 : r >= 65535.0f ? 65535 : static_cast<int>(r);
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const FIRGBA16*>(before.data_row(y));
+        const auto* out = reinterpret_cast<const FIRGBA16*>(img.data_row(y));
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(out[x].red, expected(in[x].red)) << x << ", " << y;
+            ASSERT_EQ(out[x].green, expected(in[x].green)) << x << ", " << y;
+            ASSERT_EQ(out[x].blue, expected(in[x].blue)) << x << ", " << y;
+            ASSERT_EQ(out[x].alpha, in[x].alpha);
+        }
+    }
+
+    const auto table = kiv::tone::gamma_table_16(raw_gamma);
+    before = img;
+    img.gamma(raw_gamma);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const FIRGBA16*>(before.data_row(y));
+        const auto* out = reinterpret_cast<const FIRGBA16*>(img.data_row(y));
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(out[x].red, table[in[x].red] & 0xffff);
+            ASSERT_EQ(out[x].green, table[in[x].green] & 0xffff);
+            ASSERT_EQ(out[x].blue, table[in[x].blue] & 0xffff);
+            ASSERT_EQ(out[x].alpha, in[x].alpha);
+        }
+    }
+}
+
 TEST(tone, layouts_without_the_operation_print_one_line_and_stay_unchanged)
 {
     kiv::image_unified<kiv::image_simple<3, unsigned char>> rgb(2, 1, false);

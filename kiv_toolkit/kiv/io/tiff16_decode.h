@@ -1,0 +1,58 @@
+#pragma once
+// 16-bit RGB and RGBA TIFFs (what raw converters export) decoded with libtiff
+// directly, their strips or tiles on several threads, into the bitmap
+// FreeImage's TIFF reader makes of them: 48-bit RGB16 or 64-bit RGBA16, bottom
+// row first, with the file's ICC profile and resolution. FreeImage reads such
+// a file one strip at a time through buffers of its own into a cleared bitmap,
+// and looks up every tag it knows; this is several times faster. Used by the
+// isolated decoder, which decodes into a memory file shared with the
+// application.
+#include "kiv/io/photo_decode.h"
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct FIBITMAP;
+
+namespace kiv {
+
+class tiff16_source {
+public:
+    tiff16_source();
+    ~tiff16_source();
+    tiff16_source(const tiff16_source&) = delete;
+    tiff16_source& operator=(const tiff16_source&) = delete;
+
+    // False when the file is not of a layout read here (8-bit, grey, planes,
+    // premultiplied alpha, signed or floating-point samples...): FreeImage
+    // reads those. The bytes must outlive the source.
+    bool open(const unsigned char* data, std::size_t size);
+
+    // What FreeImage's reader would make of the picture.
+    int width() const;
+    int height() const;
+    int image_type() const; // FIT_RGB16 or FIT_RGBA16
+    int bits_per_pixel() const;
+    std::size_t pitch() const; // FreeImage's: rows padded to 4 bytes
+    unsigned dots_per_meter_x() const;
+    unsigned dots_per_meter_y() const;
+    const void* icc() const; // null without a profile
+    std::size_t icc_bytes() const;
+
+    // Decodes the picture on several threads into bits, FreeImage's layout:
+    // pitch() bytes a row (the padding zero), bottom row first. False at the
+    // first strip or tile libtiff cannot read whole.
+    bool decode(unsigned char* bits);
+
+private:
+    struct state;
+    std::unique_ptr<state> s_;
+};
+
+// The picture as a bitmap (freed with unload_bitmap). not_handled: another
+// layout, or data libtiff cannot read whole (FreeImage then decodes the file
+// and says what it finds); failed: the picture is too large (error says why).
+photo_decode_status decode_tiff16(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap, std::string& error);
+
+} // namespace kiv

@@ -1,0 +1,271 @@
+#include "kiv/image/icc.h"
+#include "kiv/image/pixel_buffers.h"
+#include "kiv/io/image_load.h"
+#include "kiv/io/isolated_decode.h"
+#include "kiv/io/tiff16_decode.h"
+#include "kiv/ops/tone/image_tone.h"
+#include "support/std_stream_capture.h"
+#include "support/tiff16_fixture.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using freeimage = kiv::image_unified<kiv::image_freeimage>;
+using kiv_test::tiff16_layout;
+
+QByteArray srgb_profile()
+{
+    cmsHPROFILE p = kiv::create_srgb_profile();
+    const QByteArray bytes = kiv::profile_bytes(p);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// sRGB's profile with a header that says D65: the loader converts its pixels.
+QByteArray d65_profile()
+{
+    QByteArray profile = srgb_profile();
+    const std::int32_t d65[3] = {kiv::cmsDoubleTo15Fixed16(0.9505), kiv::cmsDoubleTo15Fixed16(1.0),
+                                 kiv::cmsDoubleTo15Fixed16(1.089)};
+    for (int i = 0; i < 3; ++i)
+        for (int b = 0; b < 4; ++b)
+            profile[68 + i * 4 + b] = static_cast<char>(std::uint32_t(d65[i]) >> (24 - 8 * b));
+    return profile;
+}
+
+struct layout_case {
+    const char* name;
+    std::function<void(tiff16_layout&)> set;
+    bool direct; // read by the direct decoder (else left to FreeImage)
+};
+
+// The layouts raw converters and editors write, and a few they do not.
+const std::vector<layout_case>& layouts()
+{
+    static const std::vector<layout_case> cases = {
+        {"RGB, plain strips of 5 rows, odd width", [](tiff16_layout&) {}, true},
+        {"RGB, even width", [](tiff16_layout& l) { l.width = 40; }, true},
+        {"RGB, LZW", [](tiff16_layout& l) { l.compression = COMPRESSION_LZW; }, true},
+        {"RGB, LZW with predictor",
+         [](tiff16_layout& l) {
+             l.compression = COMPRESSION_LZW;
+             l.predictor = 2;
+         },
+         true},
+        {"RGB, deflate with predictor",
+         [](tiff16_layout& l) {
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+             l.predictor = 2;
+         },
+         true},
+        {"RGB, PackBits", [](tiff16_layout& l) { l.compression = COMPRESSION_PACKBITS; }, true},
+        {"RGB, one strip", [](tiff16_layout& l) { l.rows_per_strip = l.height; }, true},
+        {"RGB, a strip per row", [](tiff16_layout& l) { l.rows_per_strip = 1; }, true},
+        {"RGB, big-endian", [](tiff16_layout& l) { l.big_endian = true; }, true},
+        {"RGB, big-endian LZW",
+         [](tiff16_layout& l) {
+             l.big_endian = true;
+             l.compression = COMPRESSION_LZW;
+         },
+         true},
+        {"RGB, tiles", [](tiff16_layout& l) { l.tile = 16; }, true},
+        {"RGB, deflate tiles",
+         [](tiff16_layout& l) {
+             l.tile = 16;
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+         },
+         true},
+        {"RGB, 300 per inch", [](tiff16_layout& l) { l.resolution_unit = RESUNIT_INCH; }, true},
+        {"RGB, 118.11 per cm",
+         [](tiff16_layout& l) {
+             l.resolution_unit = RESUNIT_CENTIMETER;
+             l.resolution = 118.11f;
+         },
+         true},
+        {"RGB, resolution without unit",
+         [](tiff16_layout& l) {
+             l.resolution_unit = RESUNIT_NONE;
+             l.resolution = 72;
+         },
+         true},
+        {"RGB, sRGB profile", [](tiff16_layout& l) { l.icc = srgb_profile(); }, true},
+        {"RGB, D65 profile", [](tiff16_layout& l) { l.icc = d65_profile(); }, true},
+        {"RGB, turned", [](tiff16_layout& l) { l.orientation = ORIENTATION_BOTRIGHT; }, true},
+        {"RGBA", [](tiff16_layout& l) { l.samples = 4; }, true},
+        {"RGBA, LZW tiles",
+         [](tiff16_layout& l) {
+             l.samples = 4;
+             l.tile = 16;
+             l.compression = COMPRESSION_LZW;
+         },
+         true},
+        {"RGBA, premultiplied",
+         [](tiff16_layout& l) {
+             l.samples = 4;
+             l.extra = EXTRASAMPLE_ASSOCALPHA;
+         },
+         false},
+        {"RGB, planes", [](tiff16_layout& l) { l.planar = PLANARCONFIG_SEPARATE; }, false},
+    };
+    return cases;
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A profile's bytes without the time it was made (the loader makes an sRGB
+// profile for a picture without one, stamped with the second).
+QByteArray undated(FIICCPROFILE* icc)
+{
+    if (!icc || !icc->data || icc->size <= 0)
+        return QByteArray();
+    QByteArray bytes(static_cast<const char*>(icc->data), int(icc->size));
+    if (bytes.size() >= 100) {
+        bytes.replace(24, 12, QByteArray(12, '\0')); // date and time
+        bytes.replace(84, 16, QByteArray(16, '\0')); // identifier, a digest over them
+    }
+    return bytes;
+}
+
+// Everything of a decoded bitmap that travels on: layout, the rows' pixels,
+// resolution and profile.
+void expect_same_bitmap(FIBITMAP* a, FIBITMAP* b)
+{
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(FreeImage_GetImageType(a), FreeImage_GetImageType(b));
+    ASSERT_EQ(FreeImage_GetBPP(a), FreeImage_GetBPP(b));
+    ASSERT_EQ(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
+    ASSERT_EQ(FreeImage_GetHeight(a), FreeImage_GetHeight(b));
+    const unsigned line = FreeImage_GetLine(a);
+    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
+        ASSERT_EQ(std::memcmp(FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), line), 0)
+            << "row " << y;
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(a), FreeImage_GetDotsPerMeterX(b));
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(a), FreeImage_GetDotsPerMeterY(b));
+    FIICCPROFILE* ia = FreeImage_GetICCProfile(a);
+    FIICCPROFILE* ib = FreeImage_GetICCProfile(b);
+    EXPECT_EQ(undated(ia), undated(ib));
+}
+
+void expect_same_image(const freeimage& a, const freeimage& b)
+{
+    ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b));
+    if (a)
+        expect_same_bitmap(a.get_bitmap(), b.get_bitmap());
+}
+
+} // namespace
+
+// The direct decoder gives the bitmap FreeImage's reader gives, for every
+// layout it takes, in this process and through the decoder program; the
+// others it leaves to FreeImage.
+TEST(Tiff16Decode, DirectBitmapIsFreeImagesBitmap)
+{
+    FreeImage_Initialise();
+    QTemporaryDir dir;
+    for (const layout_case& c : layouts()) {
+        SCOPED_TRACE(c.name);
+        tiff16_layout l;
+        c.set(l);
+        const QString path = dir.filePath("picture.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        QByteArray bytes = file_bytes(path);
+        std_stream_capture quiet; // FreeImage's tag lookups through libtiff's own handler
+        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
+        FIBITMAP* reference = FreeImage_LoadFromMemory(FIF_TIFF, memory, 0);
+        FreeImage_CloseMemory(memory);
+        quiet.take();
+        ASSERT_NE(reference, nullptr);
+        FIBITMAP* direct = nullptr;
+        std::string error;
+        const auto status = kiv::decode_tiff16(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                               std::size_t(bytes.size()), direct, error);
+        EXPECT_EQ(status, c.direct ? kiv::photo_decode_status::decoded : kiv::photo_decode_status::not_handled);
+        if (direct)
+            expect_same_bitmap(direct, reference);
+        kiv::unload_bitmap(direct);
+        // The same through the decoder program, from the bytes.
+        FIBITMAP* isolated = nullptr;
+        EXPECT_EQ(kiv::decode_isolated(bytes, path, isolated, error), kiv::photo_decode_status::decoded) << error;
+        if (isolated)
+            expect_same_bitmap(isolated, reference);
+        kiv::unload_bitmap(isolated);
+        FreeImage_Unload(reference);
+    }
+}
+
+// FreeImage's picture of the file as the loader keeps it: rows top first,
+// RGB16 made RGBA16.
+FIBITMAP* freeimage_upright(QByteArray bytes)
+{
+    std_stream_capture quiet;
+    FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
+    FIBITMAP* decoded = FreeImage_LoadFromMemory(FIF_TIFF, memory, 0);
+    FreeImage_CloseMemory(memory);
+    if (!decoded)
+        return nullptr;
+    FreeImage_FlipVertical(decoded);
+    if (FreeImage_GetImageType(decoded) != FIT_RGB16)
+        return decoded;
+    FIBITMAP* converted = FreeImage_ConvertToRGBA16(decoded);
+    FreeImage_Unload(decoded);
+    return converted;
+}
+
+// Through the decoder program and the whole load (tags, profile, the
+// conversion of a profile not based on D50), then the tone steps and the
+// conversion to 32 bits: the same bytes on the direct road as through
+// FreeImage, and the pixels FreeImage gives, turned upright and made RGBA16.
+TEST(Tiff16Decode, LoadedPictureIsTheSameOnBothRoads)
+{
+    QTemporaryDir dir;
+    for (const layout_case& c : layouts()) {
+        SCOPED_TRACE(c.name);
+        tiff16_layout l;
+        c.set(l);
+        const QString path = dir.filePath("picture.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        freeimage roads[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            kiv::set_isolated_decode_direct_tiff16(direct == 1);
+            std_stream_capture quiet;
+            EXPECT_TRUE(roads[direct].load(path, false, false, true));
+            quiet.take();
+        }
+        kiv::set_isolated_decode_direct_tiff16(true);
+        expect_same_image(roads[0], roads[1]);
+        // (The loader turns a picture by its orientation tag and converts one
+        // in a profile not based on D50: FreeImage's picture is the plain one.)
+        if (l.icc != d65_profile() && l.orientation == 0) {
+            FIBITMAP* reference = freeimage_upright(file_bytes(path));
+            ASSERT_NE(reference, nullptr);
+            ASSERT_TRUE(roads[1]);
+            const unsigned line = FreeImage_GetLine(reference);
+            ASSERT_EQ(line, FreeImage_GetLine(roads[1].get_bitmap()));
+            for (int y = 0; y < roads[1].height(); ++y)
+                ASSERT_EQ(std::memcmp(roads[1].data_row(y), FreeImage_GetScanLine(reference, y), line), 0) << y;
+            EXPECT_EQ(FreeImage_GetDotsPerMeterX(roads[1].get_bitmap()), FreeImage_GetDotsPerMeterX(reference));
+            EXPECT_EQ(FreeImage_GetDotsPerMeterY(roads[1].get_bitmap()), FreeImage_GetDotsPerMeterY(reference));
+            FreeImage_Unload(reference);
+        }
+        for (freeimage& img : roads) {
+            img.gamma(0.45454544f);
+            img.adjust_black_white(0.1f);
+        }
+        expect_same_image(roads[0], roads[1]);
+        for (freeimage& img : roads)
+            img.convert_to_32_bits();
+        expect_same_image(roads[0], roads[1]);
+    }
+}
