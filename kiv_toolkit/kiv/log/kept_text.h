@@ -8,8 +8,12 @@
 
 namespace kiv {
 
-// Bytes of captured output, and characters of a log window's text, kept at most.
-constexpr std::size_t kept_log_text = std::size_t(8) << 20;
+// Bytes of output the capture keeps while nobody takes them (the log window
+// stays closed): about 1500 photos of a session.
+constexpr std::size_t kept_log_bytes = std::size_t(4) << 20;
+// Characters of a log window's category kept: about 400 photos. Its view's
+// document takes some ten times the text's size.
+constexpr std::size_t kept_log_characters = std::size_t(1) << 20;
 
 // When the text is longer than the limit, drops its oldest lines so that a
 // quarter of the limit is free again (the cost of the move is shared by many

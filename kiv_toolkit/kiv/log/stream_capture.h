@@ -19,7 +19,7 @@ namespace kiv {
 // session), the buffer keeps only the newest of it (kept_text.h).
 class stream_capture {
 public:
-    explicit stream_capture(std::size_t kept_bytes = kept_log_text) : kept_bytes(kept_bytes) {}
+    explicit stream_capture(std::size_t kept_bytes = kept_log_bytes) : kept_bytes(kept_bytes) {}
     stream_capture(const stream_capture&) = delete;
     stream_capture& operator=(const stream_capture&) = delete;
     ~stream_capture();

@@ -70,7 +70,7 @@ const char* const log_window_style =
 
 } // namespace
 
-application_log::application_log(QObject* parent) : QObject(parent), kept_text(kept_log_text)
+application_log::application_log(QObject* parent) : QObject(parent), kept_text(kept_log_characters)
 {
     transfer_timer = new QTimer(this);
     transfer_timer->setInterval(100);
