@@ -7,11 +7,13 @@
 // (mallinfo2: bytes in use, and bytes taken from the system), prints them,
 // and reports their growth per photo as the slope of a least-squares line:
 //   rss_per_photo, heap_per_photo, extent_per_photo   bytes per photo
+//   heap_per_photo_late, rss_per_photo_late   the same over the second half of the readings
 //   rss_trimmed_per_photo   resident memory right after malloc_trim(0) at each reading
 //   thumbnail_bytes         pixel bytes of one strip thumbnail (the mean)
 //   strip_buttons           buttons in the strip at the end
 // Arguments: photo width, height, number of photos, trim (1: malloc_trim at
-// each reading). The photos are made before the session; the window's timer
+// each reading), log (1: the log window stays open, as when the photographer
+// watches it). The photos are made before the session; the window's timer
 // lines go to the terminal (grep for "memory after" and the table).
 #include "kiv/image/image_unified.h"
 #include "kiv/ui/application_log.h"
@@ -79,11 +81,12 @@ void write_capture(const QString& path, int width, int height, unsigned seed)
     img.image_freeimage::save(path, 90, kiv::save_libraries::freeimage);
 }
 
-double slope(const std::vector<double>& x, const std::vector<double>& y)
+// The slope of y over x, from the reading at `first` on.
+double slope(const std::vector<double>& x, const std::vector<double>& y, size_t first = 0)
 {
-    const double n = static_cast<double>(x.size());
+    const double n = static_cast<double>(x.size() - first);
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
+    for (size_t i = first; i < x.size(); ++i) {
         sx += x[i];
         sy += y[i];
         sxx += x[i] * x[i];
@@ -130,6 +133,8 @@ void watched_folder_session(benchmark::State& state)
         window.workflow().save_folder = out + "/";
         window.toggle_auto_save->setChecked(true);
         window.toggle_detect_newcomer->setChecked(true);
+        if (state.range(4))
+            kiv::application_log::instance()->open_log_window();
         // The photographer opens the first photo of the shoot folder.
         QFile::rename(staging + "/" + names[0] + ".jpg", shoot + "/" + names[0] + ".jpg");
         window.workflow().load_photo(shoot + "/" + names[0] + ".jpg", true, true, true);
@@ -163,6 +168,9 @@ void watched_folder_session(benchmark::State& state)
                          at[k], rss[k] / 1048576.0, heap[k] / 1048576.0, extent[k] / 1048576.0);
         state.counters["rss_per_photo"] = slope(at, rss);
         state.counters["heap_per_photo"] = slope(at, heap);
+        // The second half alone: what a long session goes on adding.
+        state.counters["heap_per_photo_late"] = slope(at, heap, at.size() / 2);
+        state.counters["rss_per_photo_late"] = slope(at, rss, at.size() / 2);
         state.counters["extent_per_photo"] = slope(at, extent);
         if (!trimmed.empty())
             state.counters["rss_trimmed_per_photo"] = slope(at, trimmed);
@@ -176,11 +184,14 @@ void watched_folder_session(benchmark::State& state)
 
 } // namespace
 
-// 6 MP and 0.06 MP photos: whether the growth follows the photo count or the pixels.
+// 6 MP and 0.06 MP photos: whether the growth follows the photo count or the
+// pixels. With the log window open the window keeps its text, which stops
+// growing after about 400 photos.
 BENCHMARK(watched_folder_session)
-    ->Args({3000, 2000, 300, 0})
-    ->Args({3000, 2000, 300, 1})
-    ->Args({300, 200, 300, 0})
+    ->Args({3000, 2000, 300, 0, 0})
+    ->Args({3000, 2000, 300, 1, 0})
+    ->Args({300, 200, 300, 0, 0})
+    ->Args({300, 200, 600, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
