@@ -248,6 +248,7 @@ void stream_capture::move_lines(int index, bool also_partial)
     {
         std::lock_guard<std::mutex> guard(lock);
         captured.append(text, 0, end);
+        drop_oldest_lines(captured, kept_bytes);
     }
     text.erase(0, end);
 }

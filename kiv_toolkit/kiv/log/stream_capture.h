@@ -1,4 +1,5 @@
 #pragma once
+#include "kiv/log/kept_text.h"
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -14,9 +15,11 @@ namespace kiv {
 // the buffer themselves. Only whole lines enter the buffer (a trailing partial
 // line follows once it is finished, flushed through sync(), or the stream has
 // been idle for a moment), so lines of the two streams never tear each other.
+// While nobody takes the text (the log window stays closed for a whole
+// session), the buffer keeps only the newest of it (kept_text.h).
 class stream_capture {
 public:
-    stream_capture() = default;
+    explicit stream_capture(std::size_t kept_bytes = kept_log_bytes) : kept_bytes(kept_bytes) {}
     stream_capture(const stream_capture&) = delete;
     stream_capture& operator=(const stream_capture&) = delete;
     ~stream_capture();
@@ -44,6 +47,7 @@ private:
     void move_lines(int index, bool also_partial);
     void flush_partials();
 
+    const std::size_t kept_bytes;
     bool started = false;
     int saved_fd[2] = {-1, -1};
     int pipe_read[2] = {-1, -1};

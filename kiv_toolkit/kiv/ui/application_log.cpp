@@ -3,6 +3,7 @@
 #include "kiv/ui/dark_style.h"
 #include "kiv/ui/message_box.h"
 #include "kiv/ui/scrollbars.h"
+#include "kiv/log/kept_text.h"
 #include "kiv/log/stream_capture.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ const char* const log_window_style =
 
 } // namespace
 
-application_log::application_log(QObject* parent) : QObject(parent)
+application_log::application_log(QObject* parent) : QObject(parent), kept_text(kept_log_characters)
 {
     transfer_timer = new QTimer(this);
     transfer_timer->setInterval(100);
@@ -210,7 +211,9 @@ void application_log::add_data(QString name, QString data)
 {
     log_category& category = category_for(name);
     category.text += data;
-    if (filter->text().isEmpty()) {
+    // A session prints without end: the oldest lines go, from the view too.
+    const bool dropped = drop_oldest_lines(category.text, kept_text);
+    if (filter->text().isEmpty() && !dropped) {
         QTextCursor cursor(category.view->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(data);

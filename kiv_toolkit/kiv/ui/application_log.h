@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,8 @@ public:
     QPushButton* button_network = nullptr;
     QTabWidget* tabs = nullptr;
     QTimer* transfer_timer = nullptr;
+    // Characters of each category's text kept at most; older lines are dropped.
+    std::size_t kept_text;
 
 public slots:
     void add_data(QString name, QString data);

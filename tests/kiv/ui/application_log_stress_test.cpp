@@ -20,6 +20,9 @@ TEST(ApplicationLogStress, ManyThreadsLoseNoLine)
     kiv::application_log::init(qApp);
     kiv::application_log* log = kiv::application_log::instance();
     ASSERT_NE(log, nullptr);
+    // Every line must be kept to be counted: the 80000 lines are more than a
+    // category keeps of a session.
+    log->kept_text = std::size_t(16) << 20;
     log->open_log_window();
 
     constexpr int thread_count = 8;

@@ -301,6 +301,31 @@ TEST_F(ApplicationLog, ClearEmptiesEveryCategoryOnlyWhenConfirmed)
     }
 }
 
+// A long session prints without end: a category keeps its newest lines up to
+// the bound, its view shows just those (filtered or not), and so does a saved log.
+TEST_F(ApplicationLog, KeepsOnlyTheNewestTextOfALongSession)
+{
+    const std::size_t kept = log->kept_text;
+    log->kept_text = 4000;
+    kiv::log_category& category = log->category_for("long session");
+    log->tabs->setCurrentWidget(category.view);
+    for (const QString& filter : {QString(), QString("saved")}) {
+        log->filter->setText(filter);
+        for (int i = 0; i < 1000; ++i)
+            log->add_data("long session", QString("photo %1 saved\nphoto %1 keyed\n").arg(i, 4, 10, QChar('0')));
+        SCOPED_TRACE(filter.toStdString());
+        EXPECT_LE(category.text.size(), 4000);
+        EXPECT_GE(category.text.size(), 2000);
+        EXPECT_TRUE(category.text.startsWith("photo ")) << category.text.left(30).toStdString();
+        EXPECT_TRUE(category.text.endsWith("photo 0999 saved\nphoto 0999 keyed\n"));
+        EXPECT_EQ(category.view->toPlainText(), log->filtered(category.text));
+    }
+    EXPECT_TRUE(log->log_text().contains(category.text));
+    EXPECT_FALSE(log->log_text().contains("photo 0000 saved"));
+    log->filter->clear();
+    log->kept_text = kept;
+}
+
 TEST_F(ApplicationLog, NetworkReportListsInterfacesFlagsAndAddresses)
 {
     const QString report = log->network_report();
