@@ -1,4 +1,5 @@
 #include "window/external_display.h"
+#include "kiv/image/icc.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "kiv/ui/display_profile.h"
 #include <QEvent>
@@ -8,20 +9,6 @@
 #include <cstddef>
 
 namespace {
-
-// A profile's ICC bytes (empty for none), for comparing and reopening.
-QByteArray profile_bytes(cmsHPROFILE profile)
-{
-    if (!profile)
-        return QByteArray();
-    cmsUInt32Number size = 0;
-    if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
-        return QByteArray();
-    QByteArray bytes(static_cast<int>(size), '\0');
-    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
-        return QByteArray();
-    return bytes;
-}
 
 cmsHPROFILE open_profile(const QByteArray& bytes)
 {
@@ -33,7 +20,7 @@ cmsHPROFILE open_profile(const QByteArray& bytes)
 } // namespace
 
 external_display::external_display(QWidget* view, cmsHPROFILE main_profile, QObject* parent)
-    : QObject(parent), view_(view), main_profile_(profile_bytes(main_profile))
+    : QObject(parent), view_(view), main_profile_(kiv::profile_bytes(main_profile))
 {
     if (view_)
         view_->installEventFilter(this);
@@ -58,7 +45,7 @@ bool external_display::eventFilter(QObject* watched, QEvent* event)
 void external_display::follow_display(bool renew)
 {
     cmsHPROFILE shown = kiv::monitor_profile_helper::get_display_profile(view_);
-    QByteArray bytes = profile_bytes(shown);
+    QByteArray bytes = kiv::profile_bytes(shown);
     if (shown)
         cmsCloseProfile(shown);
     if (followed_ && bytes == shown_profile_) {

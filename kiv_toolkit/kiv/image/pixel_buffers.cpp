@@ -207,30 +207,6 @@ bool copy_qimage_in_place(QImage& target, const QImage& source)
     return true;
 }
 
-FIBITMAP* allocate_bitmap_32(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    const std::size_t bytes = static_cast<std::size_t>(bitmap_32_pitch(width)) * static_cast<std::size_t>(height);
-    if (!is_big(bytes))
-        return FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-    unsigned char* data = take_buffer(bytes);
-    if (!data)
-        return nullptr;
-    FIBITMAP* bitmap =
-        FreeImage_ConvertFromRawBitsEx(FALSE, data, FIT_BITMAP, width, height,
-                                       static_cast<int>(bitmap_32_pitch(width)), 32, FI_RGBA_RED_MASK,
-                                       FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (!bitmap) {
-        give_back_buffer(data, bytes);
-        return nullptr;
-    }
-    bitmap_buffers& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.buffers.emplace(bitmap, bitmap_buffer{idle_buffer{data, bytes}, {}});
-    return bitmap;
-}
-
 FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red_mask, unsigned green_mask,
                           unsigned blue_mask)
 {
@@ -258,6 +234,11 @@ FIBITMAP* allocate_bitmap(int type, int width, int height, int bpp, unsigned red
     std::lock_guard<std::mutex> lock(r.mutex);
     r.buffers.emplace(bitmap, bitmap_buffer{idle_buffer{data, bytes}, {}});
     return bitmap;
+}
+
+FIBITMAP* allocate_bitmap_32(int width, int height)
+{
+    return allocate_bitmap(FIT_BITMAP, width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
 }
 
 FIBITMAP* wrap_bitmap(int type, int width, int height, int bpp, unsigned char* bits, std::size_t pitch,

@@ -1,5 +1,6 @@
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/io/tiff_memory.h"
 #include <tiffio.h>
 #include <cstdint>
 #include <cstring>
@@ -101,42 +102,14 @@ bool wbmp_covers(const unsigned char* p, std::size_t size, std::string& why)
     return true;
 }
 
-// libtiff reading from memory, for the directory only.
-struct tiff_memory {
-    const unsigned char* data;
-    toff_t size;
-    toff_t at;
-};
-
-tsize_t tiff_read(thandle_t h, tdata_t to, tsize_t n)
-{
-    auto* m = static_cast<tiff_memory*>(h);
-    const toff_t left = m->at < m->size ? m->size - m->at : 0;
-    const toff_t count = std::min<toff_t>(toff_t(n), left);
-    std::memcpy(to, m->data + m->at, size_t(count));
-    m->at += count;
-    return tsize_t(count);
-}
-tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return -1; }
-toff_t tiff_seek(thandle_t h, toff_t off, int whence)
-{
-    auto* m = static_cast<tiff_memory*>(h);
-    m->at = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->at + off : m->size + off;
-    return m->at;
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) { return static_cast<tiff_memory*>(h)->size; }
-int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, tdata_t, toff_t) {}
-
 // Every strip or tile of the first picture lies inside the file: libtiff
 // makes up byte counts that run past the end when a file was cut, and
 // FreeImage then decodes whatever it finds there.
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
-    tiff_memory m{p, toff_t(size), 0};
-    TIFF* t = TIFFClientOpen("memory", "rm", &m, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
-                             tiff_unmap);
+    tiff_memory m{p, toff_t(size)};
+    // Through reads: only the directory is read.
+    TIFF* t = open_tiff_in_memory(m, "memory", "rm");
     if (!t)
         return true; // FreeImage gives its own answer
     bool covered = true;

@@ -2,6 +2,7 @@
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/io/tiff_memory.h"
 #include <FreeImage.h>
 #include <tiffio.h>
 #include <algorithm>
@@ -16,49 +17,14 @@ namespace kiv {
 
 namespace {
 
-// libtiff reading from the file's bytes in memory; mapped, so that strip
-// data is read where it lies instead of through a buffer.
-struct memory_source {
-    const unsigned char* data;
-    toff_t size;
-    toff_t at = 0;
-};
-
-tsize_t source_read(thandle_t h, tdata_t to, tsize_t n)
-{
-    auto* s = static_cast<memory_source*>(h);
-    const toff_t left = s->at < s->size ? s->size - s->at : 0;
-    const toff_t count = std::min<toff_t>(toff_t(n), left);
-    std::memcpy(to, s->data + s->at, size_t(count));
-    s->at += count;
-    return tsize_t(count);
-}
-tsize_t source_write(thandle_t, tdata_t, tsize_t) { return -1; }
-toff_t source_seek(thandle_t h, toff_t off, int whence)
-{
-    auto* s = static_cast<memory_source*>(h);
-    s->at = whence == SEEK_SET ? off : whence == SEEK_CUR ? s->at + off : s->size + off;
-    return s->at;
-}
-int source_close(thandle_t) { return 0; }
-toff_t source_size(thandle_t h) { return static_cast<memory_source*>(h)->size; }
-int source_map(thandle_t h, tdata_t* base, toff_t* size)
-{
-    auto* s = static_cast<memory_source*>(h);
-    *base = const_cast<unsigned char*>(s->data);
-    *size = s->size;
-    return 1;
-}
-void source_unmap(thandle_t, tdata_t, toff_t) {}
-
 // One reader of the file: libtiff's state is its own, so each thread has one.
 struct reader {
-    memory_source source;
+    tiff_memory source;
     TIFF* tiff = nullptr;
+    // Mapped, so that strip data is read where it lies instead of through a buffer.
     reader(const unsigned char* data, std::size_t size) : source{data, toff_t(size)}
     {
-        tiff = TIFFClientOpen("", "r", &source, source_read, source_write, source_seek, source_close, source_size,
-                              source_map, source_unmap);
+        tiff = open_tiff_in_memory(source, "", "r");
     }
     ~reader()
     {
