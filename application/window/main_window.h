@@ -126,7 +126,7 @@ public:
     void build_thumbnail_strip(QVBoxLayout* column);
     void build_panel_column();
     void colour_picked(const QColor& colour); // to the companion as "SetMetadata" where the settings allow
-    void install_deletion_guard(); // a close while a save runs hides the window; deletion waits for the save
+    void install_deletion_guard(); // a close while a save or a load runs hides the window; deletion waits for it
 
     QTimer* half_second_timer = nullptr;
     std::unique_ptr<kiv::ipc_v2_server> remote_server;

@@ -15,16 +15,16 @@
 
 namespace {
 
-// Swallows the window's deferred deletion while a save is running further up
-// the stack (saving lets events through, so a close can arrive in the middle
-// of it) and deletes the window once the save has returned.
+// Swallows the window's deferred deletion while a save or a load is running
+// further up the stack (both let events through, so a close can arrive in the
+// middle of them) and deletes the window once they have returned.
 class deletion_guard : public QObject {
 public:
     explicit deletion_guard(MainWindow* window) : QObject(window), window_(window)
     {
         retry_.setInterval(50);
         connect(&retry_, &QTimer::timeout, this, [this] {
-            if (window_->workflow().is_busy_saving)
+            if (busy())
                 return;
             retry_.stop();
             window_->deleteLater();
@@ -33,13 +33,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != window_ || event->type() != QEvent::DeferredDelete || !window_->workflow().is_busy_saving)
+        if (watched != window_ || event->type() != QEvent::DeferredDelete || !busy())
             return false;
         retry_.start();
         return true;
     }
 
 private:
+    bool busy() const { return window_->workflow().is_busy_saving || window_->workflow().loading(); }
+
     MainWindow* window_;
     QTimer retry_;
 };

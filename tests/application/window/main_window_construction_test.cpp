@@ -6,6 +6,7 @@
 #include "kiv/ui/application_log.h"
 #include "kiv/ui/scrollbars.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
 #include "window/kiv_graphics_view.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -327,6 +329,36 @@ TEST(main_window_construction, deletion_waits_for_a_running_save)
     kiv_test::spin(200);
     ASSERT_FALSE(window.isNull()) << "deleted in the middle of a save";
     window->workflow().is_busy_saving = false;
+    EXPECT_TRUE(kiv_test::wait_for([&] { return window.isNull(); }));
+}
+
+TEST(main_window_construction, a_close_during_a_load_deletes_the_window_after_it)
+{
+    // A load lets events through while its file decodes, and the desktop's
+    // close is not held back with the user's input: the window closes, but
+    // is deleted only once the load has returned.
+    QTemporaryDir dir;
+    const QString stuck = dir.filePath("stuck.pict");
+    ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
+    QPointer<MainWindow> window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (window && window->workflow().loading()) {
+            closer.stop();
+            window->close();
+        }
+    });
+    closer.start(10);
+    bool alive_after_load = false;
+    QTimer::singleShot(0, [&] {
+        photo_workflow& flow = window->workflow();
+        flow.load_photo(stuck, true, true, true);
+        alive_after_load = !window.isNull() && !flow.loading();
+    });
+    ASSERT_TRUE(kiv_test::wait_for([&] { return alive_after_load || window.isNull(); }, 60000));
+    EXPECT_TRUE(alive_after_load) << "deleted in the middle of a load";
     EXPECT_TRUE(kiv_test::wait_for([&] { return window.isNull(); }));
 }
 
