@@ -321,7 +321,14 @@ TEST(photo_panels, values_round_trip_and_screenshot)
     photo_panels shot;
     shot->resize(1100, 800);
     shot->show();
-    kiv_test::spin(50);
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(shot->grab().save("screenshots/photo_panels.values_round_trip_and_screenshot.png"));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return shot->isVisible() && shot->main_view->viewport()->width() > 100; }));
+    // The picture a person looks at, read back from its file: the header's
+    // grey, the logo's green, the empty main view's black and the mask
+    // panel's green key button.
+    const QImage png = kiv_test::saved_screenshot(shot->grab().toImage());
+    ASSERT_FALSE(png.isNull()) << "nothing read back from " << kiv_test::screenshot_path().toStdString();
+    EXPECT_TRUE(kiv_test::pixel_near(png, {600, 15}, QColor(47, 47, 47)));
+    EXPECT_TRUE(kiv_test::pixel_near(png, {930, 63}, QColor(60, 170, 80)));
+    EXPECT_TRUE(kiv_test::pixel_near(png, {360, 400}, QColor(0, 0, 0)));
+    EXPECT_TRUE(kiv_test::pixel_near(png, {744, 536}, QColor(40, 200, 60)));
 }
