@@ -26,6 +26,11 @@ void window_workflow_host::end_unattended()
     window_.problems.end_unattended();
 }
 
+bool window_workflow_host::works_unattended() const
+{
+    return window_.problems.works_unattended();
+}
+
 QMessageBox::StandardButton window_workflow_host::ask(const QString& title, const QString& text,
                                                       QMessageBox::StandardButtons buttons)
 {

@@ -14,6 +14,7 @@ public:
     void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text) override;
     void begin_unattended() override;
     void end_unattended() override;
+    bool works_unattended() const override;
     QMessageBox::StandardButton ask(const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton ask(const QString& title, const QString& text, const QString& yes,

@@ -52,6 +52,12 @@ bool photo_workflow::put_off_while_loading(std::function<void()> action)
 {
     if (!loading())
         return false;
+    // Work put off in an unattended stretch stays unattended when it runs.
+    if (host_.works_unattended())
+        action = [this, action = std::move(action)] {
+            workflow_host::unattended_scope unattended(host_);
+            action();
+        };
     after_load.push_back(std::move(action));
     return true;
 }

@@ -65,7 +65,8 @@ public:
     // the load has ended, as the channel's queue holds the companion's calls.
     bool loading() const { return loads_running > 0; }
     // Puts the action off until the running load has ended (posted then, in
-    // the order put off); false, and nothing done, when no load runs.
+    // the order put off, unattended when put off unattended); false, and
+    // nothing done, when no load runs.
     bool put_off_while_loading(std::function<void()> action);
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);

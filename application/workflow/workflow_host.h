@@ -40,6 +40,7 @@ public:
     // Marks a stretch of work that nobody need watch (nested stretches count).
     virtual void begin_unattended() = 0;
     virtual void end_unattended() = 0;
+    virtual bool works_unattended() const = 0;
     class unattended_scope {
     public:
         explicit unattended_scope(workflow_host& host) : host_(host) { host_.begin_unattended(); }

@@ -5,6 +5,7 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "save_fixture.h"
 #include "support/event_wait.h"
+#include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -16,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -214,6 +216,35 @@ TEST(unattended_work, problems_inside_the_peers_commands_are_noted_and_the_chann
 
 // The last photo comes back at start-up with its brush file, which names a
 // background that went away: the window starts, notes it, and waits for nobody.
+// A save that arrives while a photo loads waits for the load's end; one that
+// came in unattended work (the companion's save posts itself so) stays
+// unattended when it runs then.
+TEST(unattended_work, a_save_put_off_by_a_load_stays_unattended)
+{
+    companion_window c;
+    const QString stuck = c.shoot() + "/stuck.pict";
+    ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
+    bool put_off = false;
+    QTimer during_the_load;
+    QObject::connect(&during_the_load, &QTimer::timeout, [&] {
+        if (!c.window.workflow().loading())
+            return;
+        during_the_load.stop();
+        workflow_host::unattended_scope scope(c.window.workflow_host);
+        c.window.workflow().slot_save_single();
+        put_off = c.window.workflow().loading();
+    });
+    during_the_load.start(10);
+    c.call("LoadFiles", {{"Photo", stuck}});
+    ASSERT_TRUE(put_off);
+    // The load ended refused: the save that ran after it has no photo to save.
+    EXPECT_TRUE(wait_for([&] { return c.notice_shows("Error", "no output image") || !c.boxes.boxes.empty(); }));
+    for (const recorded_box& b : c.boxes.boxes)
+        ADD_FAILURE() << "a box: " << b.title.toStdString() << ": " << b.text.toStdString();
+    EXPECT_TRUE(c.notice_shows("Error", "no output image")) << c.window.notice->text().toStdString();
+    EXPECT_TRUE(c.no_box());
+}
+
 TEST(unattended_work, reopening_the_last_photo_at_start_up_notes_an_unreadable_background)
 {
     QTemporaryDir dir;

@@ -36,6 +36,7 @@ struct plain_host final : workflow_host, saving_display {
     }
     void begin_unattended() override { ++unattended_depth; }
     void end_unattended() override { --unattended_depth; }
+    bool works_unattended() const override { return unattended_depth > 0; }
     QMessageBox::StandardButton ask(const QString&, const QString&, QMessageBox::StandardButtons) override
     {
         return QMessageBox::No;
