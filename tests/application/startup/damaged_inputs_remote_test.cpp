@@ -6,6 +6,7 @@
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
+#include "support/test_endpoints.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "engine/keying_members.h"
@@ -57,8 +58,10 @@ struct remote_program {
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MORAVEL_PROGRAM), {"--enable-remote"});
         EXPECT_TRUE(process.waitForStarted(30000));
-        // The port opens at the end of the constructor.
-        const quint16 port = kiv::ipc_v2::name_to_port("kiv.moravel.ipc");
+        // The port opens at the end of the constructor. Naming the
+        // application's endpoint makes CTest run this program alone among
+        // those that take that port.
+        const quint16 port = kiv::ipc_v2::name_to_port(kiv_test::endpoint::application);
         EXPECT_TRUE(wait_for(
             [&] {
                 if (process.state() != QProcess::Running)
