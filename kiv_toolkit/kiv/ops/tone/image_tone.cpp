@@ -23,12 +23,14 @@ std::array<std::uint8_t, 256> gamma_table_8(float g)
     return table;
 }
 
-std::vector<std::int32_t> gamma_table_16(float g)
+std::vector<std::uint16_t> gamma_table_16(float g)
 {
-    std::vector<std::int32_t> table(65536);
+    // Two bytes an entry: the table stays in each worker's cache.
+    std::vector<std::uint16_t> table(65536);
     for (int i = 0; i < 65536; ++i)
-        table[static_cast<size_t>(i)] =
-            static_cast<std::int32_t>(std::round(std::pow(static_cast<double>(i) / 65535.0, static_cast<double>(g)) * 65535.0));
+        table[static_cast<size_t>(i)] = static_cast<std::uint16_t>(
+            static_cast<std::int32_t>(std::round(std::pow(static_cast<double>(i) / 65535.0, static_cast<double>(g)) * 65535.0)) &
+            0xffff);
     return table;
 }
 
@@ -193,12 +195,8 @@ void gamma_8bit(image_unified<Impl>& img, float g, int bytes_per_pixel, profilin
 void gamma_16bit(image_unified<image_freeimage>& img, float g, profiling_timer& timer)
 {
     const auto table = tone::gamma_table_16(g);
-    // Half the bytes of the entries: the table stays in each worker's cache.
-    std::vector<std::uint16_t> entries(table.size());
-    for (size_t i = 0; i < table.size(); ++i)
-        entries[i] = static_cast<std::uint16_t>(table[i] & 0xffff);
     timer.lap("calc gamma lut 16bit");
-    const std::uint16_t* t = entries.data();
+    const std::uint16_t* t = table.data();
     run_bands(img, [t](unsigned char* b, unsigned char* e) { table_body_8(b, e, t); });
     timer.lap("apply lut");
 }

@@ -23,7 +23,7 @@ namespace tone {
 
 // The tables and levels the pixel passes use, exposed for tests.
 std::array<std::uint8_t, 256> gamma_table_8(float g);
-std::vector<std::int32_t> gamma_table_16(float g);
+std::vector<std::uint16_t> gamma_table_16(float g);
 
 struct black_white_levels {
     float black = 0.0f;
