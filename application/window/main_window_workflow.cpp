@@ -89,10 +89,11 @@ void MainWindow::recompute_key_histogram()
     if (!bw_point_widget)
         return;
     kiv::color_histogram& histogram = bw_point_widget->histogram;
-    histogram.calculate_chroma(engine().working_photo().pixels(), engine().key_color);
-    // A calculation over no pixels keeps what it had: the histogram of a
+    // A calculation over no pixels would keep what it had: the histogram of a
     // photo that is no longer there.
-    if (engine().working_photo().width() <= 0 || engine().working_photo().height() <= 0)
+    if (engine().working_photo().width() > 0 && engine().working_photo().height() > 0)
+        histogram.calculate_chroma(engine().working_photo().pixels(), engine().key_color);
+    else
         histogram = kiv::color_histogram();
     bw_point_widget->update();
 }

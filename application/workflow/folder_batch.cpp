@@ -10,13 +10,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-namespace {
-
-const char* const no_photo_text =
-    QT_TRANSLATE_NOOP("photo_workflow", "There's no output image which could be saved.\nYou need to load a photo first.");
-
-} // namespace
-
 void photo_workflow::start_save_folder()
 {
     if (!engine().photo || photo_path.isEmpty()) {

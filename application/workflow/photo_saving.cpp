@@ -19,8 +19,6 @@
 
 namespace {
 
-const char* const no_photo_text =
-    QT_TRANSLATE_NOOP("photo_workflow", "There's no output image which could be saved.\nYou need to load a photo first.");
 const char* const border_too_big_text =
     QT_TRANSLATE_NOOP("photo_workflow", "The border is too big for the image size.\nThe image width and height values "
                                         "have to be at least twice as high as the border size value.");
@@ -47,6 +45,9 @@ QString base_name_of(const QString& photo)
 }
 
 } // namespace
+
+const char* const photo_workflow::no_photo_text =
+    QT_TRANSLATE_NOOP("photo_workflow", "There's no output image which could be saved.\nYou need to load a photo first.");
 
 void photo_workflow::notify_action_done(const QString& name, const QStringList& failed)
 {

@@ -268,6 +268,8 @@ signals:
     void action_done(const QString& name, const QStringList& failed);
 
 private:
+    // What a save or a folder batch says when there is no photo (translated at use).
+    static const char* const no_photo_text;
     // Marks a load or a step for its length (they nest).
     class load_scope {
     public:
