@@ -6,6 +6,7 @@
 #include "kiv/ui/application_log.h"
 #include "kiv/ui/message_box.h"
 
+#include <QAbstractSocket>
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
@@ -14,6 +15,24 @@
 bool remote_mode_requested(const QStringList& arguments)
 {
     return arguments.size() >= 2 && arguments.at(1) == QLatin1String("--enable-remote");
+}
+
+remote_port remote_listening_port(const QByteArray& variable)
+{
+    remote_port chosen;
+    if (variable.isEmpty()) {
+        chosen.port = kiv::ipc_v2::name_to_port(QStringLiteral("kiv.moravel.ipc"));
+        return chosen;
+    }
+    bool number = false;
+    const uint value = variable.toUInt(&number);
+    if (number && value >= 1 && value <= 65535) {
+        chosen.port = static_cast<quint16>(value);
+        return chosen;
+    }
+    chosen.error = QStringLiteral("MORAVEL_REMOTE_PORT is not a port number (1 to 65535): \"%1\"")
+                       .arg(QString::fromLocal8Bit(variable.left(40)));
+    return chosen;
 }
 
 void MainWindow::start_remote_mode()
@@ -29,11 +48,17 @@ void MainWindow::start_remote_mode()
 
     // Paused: what the companion sends while the window is still being built
     // (the restore lets events through) waits until construction is complete.
-    if (remote_server->start(QStringLiteral("kiv.moravel.ipc"), true))
-        return;
-
-    const QString error = remote_server->errorString();
-    const int number = remote_server->error();
+    const remote_port chosen = remote_listening_port(qgetenv("MORAVEL_REMOTE_PORT"));
+    QString error = chosen.error;
+    int number = int(QAbstractSocket::UnknownSocketError);
+    if (error.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("MORAVEL_REMOTE_PORT"))
+            qInfo("Remote mode listens on port %d (MORAVEL_REMOTE_PORT).", int(chosen.port));
+        if (remote_server->start_on_port(chosen.port, true))
+            return;
+        error = remote_server->errorString();
+        number = remote_server->error();
+    }
     // A start that fails is no unattended work (none has been asked for yet):
     // the person who started the program learns why, on standard error
     // first, which the log window's copy of the stream must not hold back,

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QVariant>
 
@@ -152,6 +153,19 @@ inline QList<QVariantMap> calls_received(const raw_peer& peer, const QString& co
         if (f.tag == QLatin1String(">") && f.command == command)
             calls << f.value.toMap();
     return calls;
+}
+
+// A port on 127.0.0.1 that nothing listens on just now, for a program started
+// in remote mode (MORAVEL_REMOTE_PORT): the companion's own port stays free
+// for a Moravel the developer runs, and such tests run side by side.
+inline quint16 free_local_port()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        ADD_FAILURE() << "no free port on 127.0.0.1: " << probe.errorString().toStdString();
+        return 0;
+    }
+    return probe.serverPort();
 }
 
 // Starts the server under one of the names in test_endpoints.h, whose ports no

@@ -11,9 +11,10 @@
 namespace kiv_test {
 
 namespace endpoint {
-// The application's own name, which remote mode listens under. A test that
-// takes its port (holds it, or starts the program in remote mode) names this
-// constant, and CTest runs such tests one at a time.
+// The application's own name, whose port (2521) the companion connects to.
+// No test takes that port: a Moravel running beside the tests may hold it. A
+// test that starts remote mode gives the program a free port through
+// MORAVEL_REMOTE_PORT (ipc_peer.h: free_local_port).
 inline const QString application = QStringLiteral("kiv.moravel.ipc");
 inline const QString ipc_v2 = QStringLiteral("moravel-test.ipc-v2");            // ipc_v2_test
 inline const QString colour_pick = QStringLiteral("moravel-test.colour-pick");  // main_window_colour_pick_test

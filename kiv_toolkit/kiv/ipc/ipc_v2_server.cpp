@@ -25,10 +25,15 @@ ipc_v2_server::~ipc_v2_server()
 
 bool ipc_v2_server::start(const QString& name, bool paused)
 {
+    return start_on_port(name_to_port(name), paused);
+}
+
+bool ipc_v2_server::start_on_port(quint16 port, bool paused)
+{
     command_queue_paused = paused;
     // Loopback only: the commands open and write files and must not be reachable
     // from the network.
-    return server->listen(QHostAddress(QHostAddress::LocalHost), name_to_port(name));
+    return server->listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
 bool ipc_v2_server::is_listening() const

@@ -14,7 +14,10 @@ public:
     explicit ipc_v2_server(QObject* parent = nullptr);
     ~ipc_v2_server() override;
 
+    // Listens on the port of the name (the rule the peers know).
     bool start(const QString& name, bool paused);
+    // Listens on the given port instead.
+    bool start_on_port(quint16 port, bool paused);
     bool is_listening() const;
     bool is_connected() const override;
     int error() const override;

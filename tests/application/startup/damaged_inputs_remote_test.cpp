@@ -2,11 +2,9 @@
 // companion drives it, on the damaged settings and brush files of
 // tests/fixtures/damaged: it starts, answers every command, keeps its memory
 // small and writes back only sound values.
-#include "kiv/ipc/ipc_v2.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
-#include "support/test_endpoints.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "engine/keying_members.h"
@@ -55,13 +53,13 @@ struct remote_program {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", config.path());
+        // A port of its own: the companion's is left to a Moravel that runs beside the tests.
+        const quint16 port = kiv_test::free_local_port();
+        env.insert("MORAVEL_REMOTE_PORT", QString::number(port));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MORAVEL_PROGRAM), {"--enable-remote"});
         EXPECT_TRUE(process.waitForStarted(30000));
-        // The port opens at the end of the constructor. Naming the
-        // application's endpoint makes CTest run this program alone among
-        // those that take that port.
-        const quint16 port = kiv::ipc_v2::name_to_port(kiv_test::endpoint::application);
+        // The port opens at the end of the constructor.
         EXPECT_TRUE(wait_for(
             [&] {
                 if (process.state() != QProcess::Running)

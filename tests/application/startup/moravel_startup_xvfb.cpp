@@ -3,9 +3,7 @@
 // is kept for a person to look at, and closing the window the way a desktop
 // does ends the program with exit code 0. Started in remote mode while another
 // program holds its port, it says why and ends with a failure exit code.
-#include "kiv/ipc/ipc_v2.h"
 #include "support/event_wait.h"
-#include "support/test_endpoints.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -106,11 +104,13 @@ protected:
 
     // Starts the program and waits for its window (or the first one whose
     // title holds the text).
-    void start(const QStringList& arguments, const char* title_part = "Moravel")
+    void start(const QStringList& arguments, const char* title_part = "Moravel", const QString& remote_port = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("XDG_CONFIG_HOME", config.path());
+        if (!remote_port.isEmpty())
+            env.insert("MORAVEL_REMOTE_PORT", remote_port);
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(MORAVEL_PROGRAM), arguments);
         ASSERT_TRUE(program.waitForStarted(30000));
@@ -236,21 +236,21 @@ TEST_F(Startup, MoravelShowsAPhotoNamedOnItsCommandLine)
     close_and_expect_a_clean_end();
 }
 
-// Another program holds the port of remote mode. Nothing has been asked of
+// Another program holds the port remote mode is given (a free one of the
+// test's own, so a Moravel running beside the tests is left alone). Nothing has been asked of
 // the program yet, so its failed start is told to the person who started it:
 // the reason is on standard error before the "Startup failed" box shows (every
 // time: the log window's copy of the stream must not hold it back), and once
 // the box is closed the program ends with exit code 1.
 TEST_F(Startup, RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails)
 {
-    // Held by the test itself for all three runs: a program outside that held
-    // it now might let it go in the middle.
+    // Held by the test itself for all three runs.
     QTcpServer holder;
-    const quint16 port = kiv::ipc_v2::name_to_port(kiv_test::endpoint::application);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return holder.listen(QHostAddress(QHostAddress::LocalHost), port); }, 60000));
+    ASSERT_TRUE(holder.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString port = QString::number(holder.serverPort());
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_NO_FATAL_FAILURE(start({"--enable-remote"}, "Startup failed"));
+        ASSERT_NO_FATAL_FAILURE(start({"--enable-remote"}, "Startup failed", port));
         // Whatever the program wrote before it showed the box is in the pipe now.
         program.setReadChannel(QProcess::StandardError);
         program.waitForReadyRead(0);

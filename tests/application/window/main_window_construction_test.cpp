@@ -158,6 +158,29 @@ TEST(main_window_construction, remote_mode_only_for_the_exact_first_argument)
         EXPECT_EQ(remote_mode_requested(c.arguments), c.remote) << c.arguments.join(' ').toStdString();
 }
 
+// Remote mode listens where the companion looks (2521, from the endpoint
+// name) unless MORAVEL_REMOTE_PORT names a port; anything else there is an
+// error, never a silent fall back onto the companion's port.
+TEST(main_window_construction, remote_port_from_the_variable_or_the_endpoint_name)
+{
+    struct cas {
+        QByteArray variable;
+        quint16 port; // 0: refused
+    };
+    const cas cases[] = {
+        {"", 2521},   {"2522", 2522}, {"1", 1},      {"65535", 65535}, {"0", 0},
+        {"65536", 0}, {"-5", 0},      {"port", 0},   {"25 21", 0},     {"2521x", 0},
+    };
+    for (const cas& c : cases) {
+        const remote_port chosen = remote_listening_port(c.variable);
+        EXPECT_EQ(chosen.port, c.port) << c.variable.toStdString();
+        EXPECT_EQ(chosen.error.isEmpty(), c.port != 0) << c.variable.toStdString();
+        if (c.port == 0) {
+            EXPECT_TRUE(chosen.error.contains("MORAVEL_REMOTE_PORT")) << chosen.error.toStdString();
+        }
+    }
+}
+
 TEST(main_window_construction, photo_named_on_the_command_line)
 {
     QTemporaryDir dir;
