@@ -1,7 +1,8 @@
 // The window speaks the language of the "lang" setting: start-up's translators
 // (the built-in .qm files) reach the panels' titles and the message boxes, and
-// no translated caption is cut off by the room its control has, and no
-// control lies beyond what the column shows of its panel.
+// no translated caption is cut off by the room its control has, no control
+// lies beyond what the column shows of its panel, and the background view's
+// card holds its text.
 #include "kiv/ui/language.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/panel.h"
@@ -13,7 +14,9 @@
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
 #include "window/dialog_saving.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include "window/widget_theme.h"
 #include "window/window_frame.h"
 
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -163,6 +167,41 @@ QStringList controls_outside_panels(const QScrollArea& area)
     return outside;
 }
 
+// The background view's card without a background, as the main view shows it;
+// the text's light pixels that do not lie well inside the card's border. The
+// black background type keeps the checkerboard's light squares off the picture.
+QStringList card_text_outside(MainWindow& window, const QString& code)
+{
+    QTest::mouseClick(window.background_type_buttons[2], Qt::LeftButton);
+    QTest::mouseClick(window.view_mode_button[2], Qt::LeftButton);
+    kiv_graphics_view* view = window.main_view;
+    // The card sets the view's scale to 1 when it is first painted.
+    EXPECT_TRUE(kiv_test::wait_for([&] {
+        view->viewport()->grab();
+        return view->transform().m11() == 1.0;
+    }));
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    save_shot(shot, "card", code);
+    const QRectF card = view->mapFromScene(window.main_item->mapToScene(placeholder_card())).boundingRect();
+    const double inset = 4, radius = card.height() / 5; // the card's corners
+    QPainterPath inside;
+    inside.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    QStringList outside;
+    int text_pixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) <= 170) // the card's ground and border are darker
+                continue;
+            ++text_pixels;
+            if (!inside.contains(QPointF(x + 0.5, y + 0.5)))
+                outside << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        }
+    if (text_pixels < 50)
+        outside << QStringLiteral("no text on the card");
+    return outside;
+}
+
 QAbstractButton* button_with_tooltip(QWidget* root, const QString& tooltip)
 {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
@@ -270,6 +309,9 @@ TEST(main_window_language, window_speaks_the_language_setting)
         EXPECT_TRUE(cut_captions(window.dialog_saving).isEmpty())
             << cut_captions(window.dialog_saving).join("\n").toStdString();
         window.dialog_saving->close();
+
+        const QStringList card_cut = card_text_outside(window, c.code);
+        EXPECT_TRUE(card_cut.isEmpty()) << card_cut.mid(0, 20).join(" ").toStdString();
         window.close();
     }
 }
