@@ -65,10 +65,15 @@ QAbstractButton* modifications_panel::mode_button(const QString& text, const QSt
 void modifications_panel::build(QVBoxLayout* column)
 {
     modifications_panel_controls& c = controls_;
-    c.manipulations_fold = add_panel_cell(column, tr("Image Manipulations"), 450).fold;
+    constexpr int width = 450;
+    c.manipulations_fold = add_panel_cell(column, tr("Image Manipulations"), width).fold;
 
+    // The column shows this panel only as far as its narrower panels reach:
+    // the grid keeps its right margin from that edge, as theirs do, so that a
+    // long label (as in German) narrows the sliders instead of pushing the
+    // value fields out of sight.
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(10, 0, 15, 10);
+    grid->setContentsMargins(10, 0, 15 + width - panel_column_width, 10);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
 

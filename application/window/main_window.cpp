@@ -196,7 +196,7 @@ void MainWindow::build_panel_column()
     panel_column->setContentsMargins(0, 0, 0, 0);
     panel_column->setSpacing(0);
     panel_scroll_area->setWidget(holder);
-    body_layout->add(panel_scroll_area, p::column_width(410));
+    body_layout->add(panel_scroll_area, p::column_width(panel_column_width));
 
     navigation_cell.build(panel_column);
     photo_cell.build(panel_column);

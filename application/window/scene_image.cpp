@@ -102,28 +102,46 @@ void draw_overlays(QPainter* painter, const view_host& w, double s, int mode)
 // The card shown in the background view while no background is loaded. It is
 // drawn at 0.78 of its design size so that it and its pen stay inside the
 // item's bounding rectangle (-80, -40, 160, 80).
+constexpr double placeholder_scale = 0.78;
+
 void draw_placeholder(QPainter* painter)
 {
     painter->save();
-    painter->scale(0.78, 0.78);
+    painter->scale(placeholder_scale, placeholder_scale);
     QRadialGradient gradient(QPointF(0, 0), 100);
     gradient.setColorAt(0, QColor(30, 30, 30));
     gradient.setColorAt(1, QColor(60, 60, 60));
     painter->setBrush(gradient);
     QPen pen(QColor(140, 140, 140), 2);
     painter->setPen(pen);
-    QFont font = painter->font();
-    font.setPointSize(18);
-    painter->setFont(font);
     const QRectF card(-100, -50, 200, 100);
     painter->drawRoundedRect(card, 20, 20);
     pen.setColor(QColor(240, 240, 240));
     painter->setPen(pen);
-    painter->drawText(card, Qt::AlignCenter, QObject::tr("No background\nimage loaded."));
+    // A translation may not fit at 18 pt: the text wraps between words and
+    // takes the largest size at which it fits inside the card's rounded border.
+    const QString text = QObject::tr("No background\nimage loaded.");
+    const QRectF room = card.adjusted(10, 8, -10, -8);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont font = painter->font();
+    for (int size = 18;; --size) {
+        font.setPointSize(size);
+        painter->setFont(font);
+        const QRectF need = painter->boundingRect(room, flags, text);
+        if (size <= 6 || (need.width() <= room.width() && need.height() <= room.height()))
+            break;
+    }
+    painter->drawText(room, flags, text);
     painter->restore();
 }
 
 } // namespace
+
+QRectF placeholder_card()
+{
+    const QRectF design(-100, -50, 200, 100);
+    return QRectF(design.topLeft() * placeholder_scale, design.size() * placeholder_scale);
+}
 
 QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint shift)
 {

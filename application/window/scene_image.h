@@ -36,6 +36,10 @@ public:
     view_host* owner = nullptr;
 };
 
+// The card the background view shows while no background is loaded, in the
+// item's coordinates; it lies inside the item's bounding rectangle.
+QRectF placeholder_card();
+
 // Source rectangle of the photo drawn over the whole background (bw x bh)
 // so that it shows scaled by scale x bw / w with its corner at shift.
 QRect photo_placement_source(int w, int h, int bw, int bh, float scale, QPoint shift);

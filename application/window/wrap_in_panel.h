@@ -11,6 +11,10 @@ class widget_fold;
 
 void wrap_in_panel(kiv::panel* panel, QWidget* content, bool topless);
 
+// The control column's width, and that of its panels; the column shows a
+// wider panel only this far.
+constexpr int panel_column_width = 410;
+
 // One cell of the control column: an open fold titled `title`, framed by a
 // panel `width` pixels wide (a child of `owner`, when given, until the column
 // takes it) and added to `column` when there is one.
@@ -18,5 +22,6 @@ struct panel_cell {
     kiv::panel* panel;
     kiv::widget_fold* fold;
 };
-panel_cell add_panel_cell(QVBoxLayout* column, const QString& title, int width = 410, bool topless = false,
+panel_cell add_panel_cell(QVBoxLayout* column, const QString& title, int width = panel_column_width,
+                          bool topless = false,
                           QWidget* owner = nullptr);

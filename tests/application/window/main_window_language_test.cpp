@@ -1,8 +1,11 @@
 // The window speaks the language of the "lang" setting: start-up's translators
 // (the built-in .qm files) reach the panels' titles and the message boxes, and
-// no translated caption is cut off by the room its control has.
+// no translated caption is cut off by the room its control has, no control
+// lies beyond what the column shows of its panel, and the background view's
+// card holds its text.
 #include "kiv/ui/language.h"
 #include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/panel.h"
 #include "kiv/widgets/widget_fold.h"
 #include "panels/dialog_settings.h"
 #include "support/keying_photo.h"
@@ -11,14 +14,19 @@
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
 #include "window/dialog_saving.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
+#include "window/scene_image.h"
 #include "window/widget_theme.h"
 #include "window/window_frame.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -27,6 +35,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -97,6 +106,100 @@ void save_shot(const QImage& image, const QString& what, const QString& code)
 {
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(image.save(QStringLiteral("screenshots/main_window_language.%1_%2.png").arg(what, code)));
+}
+
+QString caption_of(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->text();
+    return QString();
+}
+
+// The controls of the column's panels that reach beyond the part of their
+// panel a person sees: the column is narrower than the widest panel and its
+// scroll bar covers the column's right end. A control is a widget without
+// visible children, or a scroll area other than a fold's as a whole (what it
+// scrolls is its own).
+QStringList controls_outside_panels(const QScrollArea& area)
+{
+    QWidget* column = area.widget();
+    const QRect shown(column->mapFrom(area.viewport(), QPoint(0, 0)), area.viewport()->size());
+    QStringList outside;
+    for (kiv::panel* panel : column->findChildren<kiv::panel*>()) {
+        if (!panel->isVisibleTo(column))
+            continue;
+        QRect room(panel->mapTo(column, QPoint(0, 0)), panel->size());
+        room.setLeft(std::max(room.left(), shown.left()));
+        room.setRight(std::min(room.right(), shown.right()));
+        // A fold holds its controls in its scroll area, beside the area's empty viewport.
+        QList<QWidget*> fold_areas, fold_viewports;
+        for (kiv::widget_fold* fold : panel->findChildren<kiv::widget_fold*>()) {
+            fold_areas << fold->content_area();
+            fold_viewports << fold->content_area()->viewport();
+        }
+        const std::function<void(QWidget*)> visit = [&](QWidget* parent) {
+            for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisibleTo(panel) || w->isWindow() || fold_viewports.contains(w))
+                    continue;
+                const bool leaf = std::none_of(w->children().begin(), w->children().end(), [&](QObject* o) {
+                    return o->isWidgetType() && static_cast<QWidget*>(o)->isVisibleTo(panel);
+                });
+                if (!leaf && (!qobject_cast<QAbstractScrollArea*>(w) || fold_areas.contains(w))) {
+                    visit(w);
+                    continue;
+                }
+                const QRect at(w->mapTo(column, QPoint(0, 0)), w->size());
+                if (!room.contains(at))
+                    outside << QStringLiteral("%1 \"%2\" spans x %3..%4, its panel shows %5..%6")
+                                   .arg(QString::fromLatin1(w->metaObject()->className()), caption_of(w))
+                                   .arg(at.left())
+                                   .arg(at.right())
+                                   .arg(room.left())
+                                   .arg(room.right());
+            }
+        };
+        visit(panel);
+    }
+    return outside;
+}
+
+// The background view's card without a background, as the main view shows it;
+// the text's light pixels that do not lie well inside the card's border. The
+// black background type keeps the checkerboard's light squares off the picture.
+QStringList card_text_outside(MainWindow& window, const QString& code)
+{
+    QTest::mouseClick(window.background_type_buttons[2], Qt::LeftButton);
+    QTest::mouseClick(window.view_mode_button[2], Qt::LeftButton);
+    kiv_graphics_view* view = window.main_view;
+    // The card sets the view's scale to 1 when it is first painted.
+    EXPECT_TRUE(kiv_test::wait_for([&] {
+        view->viewport()->grab();
+        return view->transform().m11() == 1.0;
+    }));
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    save_shot(shot, "card", code);
+    const QRectF card = view->mapFromScene(window.main_item->mapToScene(placeholder_card())).boundingRect();
+    const double inset = 4, radius = card.height() / 5; // the card's corners
+    QPainterPath inside;
+    inside.addRoundedRect(card.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    QStringList outside;
+    int text_pixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) <= 170) // the card's ground and border are darker
+                continue;
+            ++text_pixels;
+            if (!inside.contains(QPointF(x + 0.5, y + 0.5)))
+                outside << QStringLiteral("(%1,%2)").arg(x).arg(y);
+        }
+    if (text_pixels < 50)
+        outside << QStringLiteral("no text on the card");
+    return outside;
 }
 
 QAbstractButton* button_with_tooltip(QWidget* root, const QString& tooltip)
@@ -180,6 +283,16 @@ TEST(main_window_language, window_speaks_the_language_setting)
         // The panels' dark ground shows between the first panel's title and its view.
         EXPECT_TRUE(kiv_test::pixel_near(panels, QPoint(200, 20), QColor(47, 47, 47), 12));
         EXPECT_TRUE(cut_captions(column).isEmpty()) << cut_captions(column).join("\n").toStdString();
+        const QStringList outside = controls_outside_panels(*window.panel_scroll_area);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join("\n").toStdString();
+        // The image manipulations panel as the column shows it.
+        QWidget* panel = window.manipulations_fold;
+        while (!qobject_cast<kiv::panel*>(panel))
+            panel = panel->parentWidget();
+        const QRect manipulations(panel->mapTo(column, QPoint(0, 0)), panel->size());
+        save_shot(panels.copy(manipulations.intersected(QRect(0, 0, window.panel_scroll_area->viewport()->width(),
+                                                                panels.height()))),
+                  "manipulations", c.code);
 
         QStringList dialog_cut;
         kiv_test::answer_modal<sv_dialog_settings>([&](sv_dialog_settings* dialog) {
@@ -196,6 +309,9 @@ TEST(main_window_language, window_speaks_the_language_setting)
         EXPECT_TRUE(cut_captions(window.dialog_saving).isEmpty())
             << cut_captions(window.dialog_saving).join("\n").toStdString();
         window.dialog_saving->close();
+
+        const QStringList card_cut = card_text_outside(window, c.code);
+        EXPECT_TRUE(card_cut.isEmpty()) << card_cut.mid(0, 20).join(" ").toStdString();
         window.close();
     }
 }
