@@ -403,3 +403,35 @@ TEST_F(picture_window, opening_a_picture_background_keeps_the_fitted_photo_s_siz
     click(window.background_type_buttons[0]);
     EXPECT_NEAR(scale() / before, 1.0, 0.02) << "zoom " << scale() * 100 << " %";
 }
+
+// Another picture opened over one already shown, from the composite, the
+// photo or the background view: the composite that follows is never smaller
+// than "Fit" shows it, whatever the pictures' shapes.
+TEST_F(picture_window, opening_another_picture_never_shows_the_composite_smaller_than_fit)
+{
+    pictures.picture("tall.png", 900, 1600, qRgb(200, 200, 40));
+    pictures.picture("flat.png", 2400, 600, qRgb(40, 200, 40));
+    const struct {
+        Qt::Key view;
+        const char *shown, *opened;
+    } rows[] = {
+        {Qt::Key_F4, "wall.png", "flat.png"}, {Qt::Key_F4, "flat.png", "wall.png"},
+        {Qt::Key_F4, "wall.png", "tall.png"}, {Qt::Key_F4, "tall.png", "flat.png"},
+        {Qt::Key_F1, "wall.png", "flat.png"}, {Qt::Key_F2, "flat.png", "tall.png"},
+        {Qt::Key_F3, "flat.png", "wall.png"}, {Qt::Key_F3, "tall.png", "flat.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 over %2 in view mode %3")
+                         .arg(row.opened, row.shown)
+                         .arg(row.view - Qt::Key_F1)
+                         .toStdString());
+        ASSERT_NO_FATAL_FAILURE(open_background(row.shown));
+        press(row.view);
+        click(window.navigation_fit_button);
+        ASSERT_NO_FATAL_FAILURE(open_background(row.opened));
+        ASSERT_EQ(window.engine().view_mode, 3);
+        ASSERT_EQ(window.main_item->boundingRect().size(),
+                  QSizeF(window.engine().background_work.width(), window.engine().background_work.height()));
+        EXPECT_GE(scale(), fit_scale() * (1 - 1e-3)) << "zoom " << scale() * 100 << " %, Fit " << fit_scale() * 100;
+    }
+}
