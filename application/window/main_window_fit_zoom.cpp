@@ -105,8 +105,12 @@ void MainWindow::fit(bool fit_main)
     if (navigation)
         navigation->setSceneRect(rect);
     repaint_views();
-    if (external_view)
+    if (external_view) {
+        // The customer's preview shows the whole picture of the view now,
+        // whatever size it had before.
+        external_view->fit();
         external_view->viewport()->update();
+    }
     if (main_view && main_view->zoom_hook)
         main_view->zoom_hook();
 }
