@@ -148,12 +148,8 @@ void MainWindow::switch_view_mode(int mode)
     const int old = engine().view_mode;
     const bool background_present = has_pixels(engine().background_work);
     const unsigned char type = main_view ? main_view->background_type : 0;
-    const float scale = main_item ? main_item->photo_scale : 1.0f;
-    // The background's width over the photo's width on the background: the
-    // factor between the two pixel spaces the views can show.
-    float r = 0.0f;
-    if (has_pixels(engine().working_photo()) && scale != 0.0f)
-        r = float(engine().background_work.width()) / (float(engine().working_photo().width()) / scale);
+    // The factor between the two pixel spaces the views can show.
+    const float r = photo_to_background_factor();
     const auto zoom_by = [this](double k) {
         if (main_view)
             zoom(float(main_view->transform().m11() * k * 100.0));
@@ -165,24 +161,38 @@ void MainWindow::switch_view_mode(int mode)
         post_click(navigation_fit_button);
 
     // 2. The same screen size across a change of pixel space.
+    enum class space_change { none, to_photo, to_background };
+    space_change change = space_change::none;
     if (mode <= 1) {
         if (old == 2 || (old == 3 && type == 3))
-            zoom_by(r);
+            change = space_change::to_photo;
     } else if (mode == 2) {
         if (background_present && (old <= 1 || (old == 3 && type <= 2)))
-            zoom_by(r != 0.0f ? 1.0 / r : 0.0);
+            change = space_change::to_background;
     } else if (old <= 1 && type == 3 && background_present) {
-        zoom_by(r != 0.0f ? 1.0 / r : 0.0);
+        change = space_change::to_background;
     } else if (old == 2 && type <= 2 && background_present) {
-        zoom_by(r);
+        change = space_change::to_photo;
     }
 
-    // 3. The scene rectangle of the image shown in the new mode.
+    // 3. The scene rectangle of the image shown in the new mode; a change of
+    // pixel space takes it with the zoom and the middle of the view.
     const auto rect_of = [](const auto& image) { return QRectF(0, 0, image.width(), image.height()); };
-    if (mode <= 1)
-        set_main_scene_rect(rect_of(engine().working_photo()));
-    else if (mode >= 3)
-        set_main_scene_rect(type == 3 && background_present ? rect_of(engine().background_work) : rect_of(engine().working_photo()));
+    const QRectF photo_rect = rect_of(engine().working_photo());
+    const QRectF background_rect = rect_of(engine().background_work);
+    const bool in_background_space = mode == 2 || (mode >= 3 && type == 3 && background_present);
+    const QRectF shown_rect = in_background_space ? background_rect : photo_rect;
+    if (change != space_change::none && background_present && r > 0.0f) {
+        carry_main_view(change == space_change::to_background, shown_rect);
+    } else {
+        // Without a background r is 0, and the zoom falls back to 100 %.
+        if (change == space_change::to_photo)
+            zoom_by(r);
+        else if (change == space_change::to_background)
+            zoom_by(r != 0.0f ? 1.0 / r : 0.0);
+        if (mode != 2)
+            set_main_scene_rect(shown_rect);
+    }
 
     // 4. Leaving an empty background view.
     if (old == 2 && !background_present) {

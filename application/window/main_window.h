@@ -92,6 +92,13 @@ public:
     void set_output_text(); // the save panel's "Keep original size" caption for the background shown now
     void update_photo_offset();
     void set_main_scene_rect(QRectF rect);
+    // The background picture's width over the photo's width on it: how much
+    // larger the photo stands in the picture's pixels; 0 without a photo.
+    float photo_to_background_factor() const;
+    // The main view moved between the photo's pixels and the picture's (`rect`
+    // the new scene rectangle): the photo keeps its screen size and the point
+    // of it in the middle of the view.
+    void carry_main_view(bool to_background, QRectF rect);
     int main_view_background_type() const final; // 0 transparent, 1 white, 2 black, 3 image
     // What the views and scene items are given (view_host).
     view_members& views() final { return *this; }

@@ -21,14 +21,7 @@ void MainWindow::background_type_clicked(int type)
         refit_external_view();
         update();
     };
-    auto centre_point = [this] {
-        const QRect r = main_view->viewport()->rect();
-        return main_view->mapToScene(QPoint((r.right() - r.left() - 9) / 2, (r.bottom() - r.top() - 9) / 2));
-    };
-    const float r = main_item && engine().working_photo() && main_item->photo_scale > 0
-                        ? static_cast<float>(engine().background_work.width()) /
-                              (static_cast<float>(engine().working_photo().width()) / main_item->photo_scale)
-                        : 1.0f;
+    const float r = photo_to_background_factor();
     if (type < 3) {
         if (type != 2 && main_view)
             main_view->update();
@@ -41,12 +34,8 @@ void MainWindow::background_type_clicked(int type)
             w->show();
         for (QWidget* w : image_only_widgets)
             w->hide();
-        if (engine().view_mode == 3 && old == 3 && main_view && main_item && r > 0) {
-            const QPointF c = (centre_point() - QPointF(main_item->painted_shift)) / r;
-            zoom(static_cast<float>(main_view->transform().m11() * r * 100.0));
-            set_main_scene_rect(QRectF(0, 0, engine().working_photo().width(), engine().working_photo().height()));
-            main_view->centerOn(c);
-        }
+        if (engine().view_mode == 3 && old == 3 && r > 0)
+            carry_main_view(false, QRectF(0, 0, engine().working_photo().width(), engine().working_photo().height()));
         if (main_view)
             main_view->background_type = static_cast<unsigned char>(type);
         finish();
@@ -72,11 +61,8 @@ void MainWindow::background_type_clicked(int type)
                 keep_original_size_radio->setChecked(true);
             break;
         }
-    if (engine().view_mode == 3 && old != 3 && main_view && main_item && r > 0) {
-        const QPointF c = centre_point() * r + QPointF(main_item->painted_shift);
-        zoom(static_cast<float>(main_view->transform().m11() / r * 100.0));
-        set_main_scene_rect(QRectF(0, 0, engine().background_work.width(), engine().background_work.height()));
-        main_view->centerOn(c);
+    if (engine().view_mode == 3 && old != 3 && r > 0) {
+        carry_main_view(true, QRectF(0, 0, engine().background_work.width(), engine().background_work.height()));
         QTimer::singleShot(0, this, [this] { background_type_buttons[3]->click(); });
     }
     if (main_view)

@@ -138,6 +138,13 @@ void MainWindow::load_background(const QString& path, bool refresh, bool fit_pho
             item->painted_shift = item->photo_shift;
     if (background_type_buttons[3])
         background_type_buttons[3]->show();
+    // The composite over a picture it did not show at this size (another
+    // size, or the view came from the photo's pixels): the size rule of the
+    // scene rectangle could show it smaller than "Fit", so it is fitted, as
+    // stepping to a picture of another size does.
+    if (engine().view_mode == 3 && main_view && main_view->background_type == 3 &&
+        main_view->sceneRect() != QRectF(0, 0, engine().background_work.width(), engine().background_work.height()))
+        post_click(navigation_fit_button);
 }
 
 void MainWindow::background_next()

@@ -105,10 +105,43 @@ void MainWindow::fit(bool fit_main)
     if (navigation)
         navigation->setSceneRect(rect);
     repaint_views();
-    if (external_view)
+    if (external_view) {
+        // The customer's preview shows the whole picture of the view now,
+        // whatever size it had before.
+        external_view->fit();
         external_view->viewport()->update();
+    }
     if (main_view && main_view->zoom_hook)
         main_view->zoom_hook();
+}
+
+float MainWindow::photo_to_background_factor() const
+{
+    const float scale = main_item ? main_item->photo_scale : 1.0f;
+    if (!engine().working_photo() || engine().working_photo().width() <= 0 || !(scale > 0.0f))
+        return 0.0f;
+    return static_cast<float>(engine().background_work.width()) /
+           (static_cast<float>(engine().working_photo().width()) / scale);
+}
+
+void MainWindow::carry_main_view(bool to_background, QRectF rect)
+{
+    const float r = photo_to_background_factor();
+    if (!main_view || !main_item || !(r > 0.0f))
+        return;
+    const QRect port = main_view->viewport()->rect();
+    const QPointF middle =
+        main_view->mapToScene(QPoint((port.right() - port.left() - 9) / 2, (port.bottom() - port.top() - 9) / 2));
+    const QPointF shift(main_item->painted_shift);
+    const QPointF centre = to_background ? middle * r + shift : (middle - shift) / r;
+    zoom(static_cast<float>(main_view->transform().m11() * (to_background ? 1.0 / r : r) * 100.0));
+    // The zoom already carries the photo's size over; the scene rectangle's
+    // own rescale for a picture of another size would apply it twice.
+    main_view->setSceneRect(rect);
+    main_view->centerOn(centre);
+    remembered_centre = shown_area(main_view).center();
+    centre_left = remembered_centre;
+    centre_known = true;
 }
 
 void MainWindow::set_main_scene_rect(QRectF rect)

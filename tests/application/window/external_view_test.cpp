@@ -13,6 +13,7 @@
 #include "window/scene_image.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -86,14 +87,16 @@ struct external_window {
     injected_display_profile main_display;
     std::unique_ptr<MainWindow> window;
 
-    explicit external_window(const QByteArray& main_profile) : main_display(main_profile)
+    explicit external_window(const QByteArray& main_profile, QSize photo_size = QSize(160, 100),
+                             QSize background_size = QSize(200, 120))
+        : main_display(main_profile)
     {
-        QImage photo(160, 100, QImage::Format_RGB32);
+        QImage photo(photo_size, QImage::Format_RGB32);
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); ++x)
-                photo.setPixel(x, y, x < 80 ? subject_red : subject_blue);
+                photo.setPixel(x, y, x < photo.width() / 2 ? subject_red : subject_blue);
         EXPECT_TRUE(photo.save(dir.path() + "/photo.png"));
-        QImage background(200, 120, QImage::Format_RGB32);
+        QImage background(background_size, QImage::Format_RGB32);
         background.fill(background_olive);
         EXPECT_TRUE(background.save(dir.path() + "/background.png"));
 
@@ -227,5 +230,75 @@ TEST(external_view, shows_the_pictures_in_the_colours_of_its_display)
             return near(got, expected);
         });
         EXPECT_TRUE(near(got, expected)) << text(got) << " for " << text(expected) << " after opening it again";
+    }
+}
+
+// The customer's preview: after every view switch, pressed as a key on the
+// main view, the external view shows the whole picture of the new view fitted
+// into it (photo 500 x 375 fitted into an 1800 x 1200 picture: the photo
+// fills the picture's height, the picture shows at its sides).
+TEST(external_view, shows_the_whole_picture_fitted_after_every_view_switch)
+{
+    external_window w({}, QSize(500, 375), QSize(1800, 1200));
+    ASSERT_NO_FATAL_FAILURE(w.open_external_view());
+    MainWindow& window = *w.window;
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    QGraphicsView* external = window.external_view;
+
+    // What the view shows a quarter and three quarters across its middle row
+    // and at its top left corner (0: not looked at).
+    const struct {
+        Qt::Key key;
+        int mode;
+        QRgb left, right, corner;
+    } steps[] = {
+        {Qt::Key_F1, 0, subject_red, subject_blue, subject_red},
+        {Qt::Key_F4, 3, subject_red, subject_blue, background_olive},
+        {Qt::Key_F2, 1, 0, 0, 0},
+        {Qt::Key_F3, 2, background_olive, background_olive, background_olive},
+        {Qt::Key_F1, 0, subject_red, subject_blue, subject_red},
+        {Qt::Key_F3, 2, background_olive, background_olive, background_olive},
+        {Qt::Key_F4, 3, subject_red, subject_blue, background_olive},
+        {Qt::Key_F5, 4, 0, 0, 0},
+        {Qt::Key_F2, 1, 0, 0, 0},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QStringLiteral("step %1, view mode %2").arg(++n).arg(step.mode).toStdString());
+        window.main_view->setFocus();
+        QTest::keyClick(window.main_view, step.key);
+        ASSERT_EQ(window.engine().view_mode, step.mode);
+        kiv_test::spin(100); // what the switch posts
+
+        const QRectF picture = window.external_item->boundingRect();
+        const QRect port = external->viewport()->rect();
+        const double fitted = std::min((port.width() - 4.0) / picture.width(), (port.height() - 4.0) / picture.height());
+        EXPECT_NEAR(external->transform().m11(), fitted, 1e-3 * fitted) << picture.width() << "x" << picture.height();
+        EXPECT_EQ(external->sceneRect(), picture);
+        const QRect shown = external->mapFromScene(picture).boundingRect();
+        EXPECT_TRUE(port.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                          << shown.height() << " in " << port.width() << "x" << port.height();
+
+        QDir().mkpath("screenshots");
+        const QString file = QStringLiteral("screenshots/external_view.after_switch_%1_to_view_mode_%2.png")
+                                 .arg(n, 2, 10, QChar('0'))
+                                 .arg(step.mode);
+        ASSERT_TRUE(external->viewport()->grab().save(file));
+        const QImage shot(file);
+        const QRect inside = shown.adjusted(4, 4, -4, -4);
+        const int middle = inside.center().y();
+        const struct {
+            QPoint at;
+            QRgb colour;
+        } points[] = {{QPoint(inside.left() + inside.width() / 4, middle), step.left},
+                      {QPoint(inside.left() + inside.width() * 3 / 4, middle), step.right},
+                      {inside.topLeft(), step.corner}};
+        for (const auto& p : points)
+            if (p.colour != 0) {
+                EXPECT_TRUE(port.contains(p.at));
+                EXPECT_TRUE(near(shot.pixel(p.at), p.colour, 4)) << text(shot.pixel(p.at)) << " at " << p.at.x()
+                                                                 << "," << p.at.y() << " for " << text(p.colour);
+            }
     }
 }

@@ -7,6 +7,7 @@
 #include "panels/navigation_panel.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
 #include "support/screenshot.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,5 +240,198 @@ TEST_F(fit_window, a_user_zoom_shows_the_same_part_of_a_loaded_photo_of_another_
         EXPECT_NEAR(centre_fraction().y(), centre.y(), 0.01);
         const QImage shot = viewport()->grab().toImage();
         EXPECT_TRUE(kiv_test::pixel_near(shot, QPoint(5, 5), QColor(shown_kind().colour), 12));
+    }
+}
+
+namespace {
+
+constexpr QRgb background_colour = qRgb(70, 150, 160);
+
+QAbstractButton* button_with_tooltip(QWidget& window, const QString& tooltip)
+{
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (b->toolTip() == tooltip)
+            return b;
+    return nullptr;
+}
+
+// The photo a (500 x 375) and, in a folder of its own, an 1800 x 1200
+// picture to put behind it, opened as a person does: the background panel's
+// open button and the file dialog it brings.
+struct picture_window : fit_window {
+    kiv_test::photo_folder pictures;
+
+    void SetUp() override
+    {
+        fit_window::SetUp();
+        pictures.picture("wall.png", 1800, 1200, background_colour);
+    }
+
+    void open_background(const char* name = "wall.png")
+    {
+        QAbstractButton* open = button_with_tooltip(window, QStringLiteral("Load background image"));
+        ASSERT_TRUE(open);
+        const QString file = pictures.path(name);
+        kiv_test::answer_modal<QFileDialog>([file](QFileDialog* d) {
+            d->selectFile(file);
+            static_cast<QDialog*>(d)->accept();
+        });
+        QTest::mouseClick(open, Qt::LeftButton);
+        // The panel chooses the image type 5 ms after the dialog; that click
+        // posts one more.
+        ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->background_type == 3; }));
+        kiv_test::spin(100);
+    }
+
+    // A key on the focused main view, and the turns it posts.
+    void press(Qt::Key key)
+    {
+        // The file dialog took the activation away.
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+        window.main_view->setFocus();
+        QTest::keyClick(window.main_view, key);
+        kiv_test::spin(100);
+    }
+
+    bool background_space() const
+    {
+        const int mode = window.engine().view_mode;
+        return mode == 2 || (mode >= 3 && window.main_view->background_type == 3 && window.engine().background_work);
+    }
+
+    // The photo's rectangle in scene pixels: over the picture it stands
+    // scaled by photo_scale x (the picture's width / the photo's) at its shift.
+    QRectF photo_in_scene() const
+    {
+        const QSizeF photo(window.engine().working_photo().width(), window.engine().working_photo().height());
+        if (!background_space())
+            return QRectF(QPointF(0, 0), photo);
+        const double r = window.main_item->photo_scale * window.engine().background_work.width() / photo.width();
+        return QRectF(QPointF(window.main_item->painted_shift), photo * r);
+    }
+
+    double photo_on_screen_width() const { return photo_in_scene().width() * scale(); }
+
+    // The point of the photo (in its own pixels) in the middle of the view.
+    QPointF photo_point_in_middle() const
+    {
+        const QPointF c = window.main_view->mapToScene(viewport()->rect().center());
+        const QRectF p = photo_in_scene();
+        return QPointF((c.x() - p.x()) * window.engine().working_photo().width() / p.width(),
+                       (c.y() - p.y()) * window.engine().working_photo().height() / p.height());
+    }
+
+    // The zoom that "Fit" gives the picture shown now.
+    double fit_scale() const
+    {
+        const QRectF r = window.main_item->boundingRect();
+        return std::min((viewport()->width() - 4.0) / r.width(), (viewport()->height() - 4.0) / r.height());
+    }
+};
+
+} // namespace
+
+// Over a picture background the view switches and the background type
+// buttons move between the photo's pixels and the picture's; the photo keeps
+// its size on the screen and the part of it in the middle of the view.
+TEST_F(picture_window, the_photo_keeps_its_screen_size_across_view_and_background_switches)
+{
+    ASSERT_NO_FATAL_FAILURE(open_background());
+    click(window.navigation_fit_button);
+    ASSERT_NEAR(scale(), fit_scale(), 1e-3);
+    const double width = photo_on_screen_width();
+    const QPointF middle = photo_point_in_middle();
+
+    struct step {
+        const char* name;
+        std::function<void()> act;
+        int mode, type;
+    };
+    const auto key = [this](Qt::Key k) { return [this, k] { press(k); }; };
+    const auto type_button = [this](int t) { return [this, t] { click(window.background_type_buttons[t]); }; };
+    const step steps[] = {
+        {"F1", key(Qt::Key_F1), 0, 3},  {"F4", key(Qt::Key_F4), 3, 3},  {"F2", key(Qt::Key_F2), 1, 3},
+        {"F3", key(Qt::Key_F3), 2, 3},  {"F1 from the background view", key(Qt::Key_F1), 0, 3},
+        {"F3 again", key(Qt::Key_F3), 2, 3},
+        {"F4 from the background view", key(Qt::Key_F4), 3, 3},
+        {"transparent", type_button(0), 3, 0}, {"F3 over transparency", key(Qt::Key_F3), 2, 0},
+        {"F4 over transparency", key(Qt::Key_F4), 3, 0},
+        {"picture", type_button(3), 3, 3},     {"white", type_button(1), 3, 1},
+        {"F1 over white", key(Qt::Key_F1), 0, 1}, {"F4 over white", key(Qt::Key_F4), 3, 1},
+        {"picture again", type_button(3), 3, 3},
+    };
+    int shot = 1;
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        ASSERT_EQ(window.engine().view_mode, s.mode);
+        ASSERT_EQ(window.main_view->background_type, s.type);
+        EXPECT_NEAR(photo_on_screen_width() / width, 1.0, 0.02) << "zoom " << scale() * 100 << " %";
+        if (s.mode != 2) {
+            EXPECT_NEAR(photo_point_in_middle().x(), middle.x(), 5.0);
+            EXPECT_NEAR(photo_point_in_middle().y(), middle.y(), 5.0);
+        }
+        if (s.mode == 0 || s.mode == 3) {
+            const QImage shot_image = viewport()->grab().toImage();
+            EXPECT_TRUE(kiv_test::pixel_near(shot_image, viewport()->rect().center(), QColor(photos[0].colour), 12));
+        }
+        keep(window.grab().toImage(), QStringLiteral("picture_switches.%1_%2")
+                                          .arg(shot++, 2, 10, QChar('0'))
+                                          .arg(QString(s.name).section(' ', 0, 0)));
+    }
+}
+
+// Opening a picture behind a fitted photo shows the photo as large as before,
+// so the composite is never smaller than "Fit" shows it; back to a plain
+// type, the photo's zoom is the one of before.
+TEST_F(picture_window, opening_a_picture_background_keeps_the_fitted_photo_s_size)
+{
+    click(window.navigation_fit_button);
+    ASSERT_EQ(window.main_view->background_type, 0);
+    const double before = scale();
+    const double width = photo_on_screen_width();
+
+    ASSERT_NO_FATAL_FAILURE(open_background());
+    ASSERT_EQ(window.engine().view_mode, 3);
+    EXPECT_GE(scale(), fit_scale() * (1 - 1e-3)) << "zoom " << scale() * 100 << " %, Fit " << fit_scale() * 100;
+    EXPECT_NEAR(photo_on_screen_width() / width, 1.0, 0.02) << "zoom " << scale() * 100 << " %";
+    const QImage shot = viewport()->grab().toImage();
+    keep(window.grab().toImage(), QStringLiteral("picture_opened"));
+    EXPECT_TRUE(kiv_test::pixel_near(shot, viewport()->rect().center(), QColor(photos[0].colour), 12));
+
+    click(window.background_type_buttons[0]);
+    EXPECT_NEAR(scale() / before, 1.0, 0.02) << "zoom " << scale() * 100 << " %";
+}
+
+// Another picture opened over one already shown, from the composite, the
+// photo or the background view: the composite that follows is never smaller
+// than "Fit" shows it, whatever the pictures' shapes.
+TEST_F(picture_window, opening_another_picture_never_shows_the_composite_smaller_than_fit)
+{
+    pictures.picture("tall.png", 900, 1600, qRgb(200, 200, 40));
+    pictures.picture("flat.png", 2400, 600, qRgb(40, 200, 40));
+    const struct {
+        Qt::Key view;
+        const char *shown, *opened;
+    } rows[] = {
+        {Qt::Key_F4, "wall.png", "flat.png"}, {Qt::Key_F4, "flat.png", "wall.png"},
+        {Qt::Key_F4, "wall.png", "tall.png"}, {Qt::Key_F4, "tall.png", "flat.png"},
+        {Qt::Key_F1, "wall.png", "flat.png"}, {Qt::Key_F2, "flat.png", "tall.png"},
+        {Qt::Key_F3, "flat.png", "wall.png"}, {Qt::Key_F3, "tall.png", "flat.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 over %2 in view mode %3")
+                         .arg(row.opened, row.shown)
+                         .arg(row.view - Qt::Key_F1)
+                         .toStdString());
+        ASSERT_NO_FATAL_FAILURE(open_background(row.shown));
+        press(row.view);
+        click(window.navigation_fit_button);
+        ASSERT_NO_FATAL_FAILURE(open_background(row.opened));
+        ASSERT_EQ(window.engine().view_mode, 3);
+        ASSERT_EQ(window.main_item->boundingRect().size(),
+                  QSizeF(window.engine().background_work.width(), window.engine().background_work.height()));
+        EXPECT_GE(scale(), fit_scale() * (1 - 1e-3)) << "zoom " << scale() * 100 << " %, Fit " << fit_scale() * 100;
     }
 }
