@@ -60,9 +60,12 @@ public:
     // Returns true where it left the stain layer neutral (stain removal off):
     // merging it would change nothing.
     bool remove_stains(QRect area);
-    // The same search in another mask than the key mask (a stroke's refresh
-    // searches the mask kept from the last whole refresh).
-    bool remove_stains(QRect area, const image_w8& mask);
+    // The same search in another mask than the key mask, its verdicts
+    // combined over those the stain layer holds: `moved` receives the
+    // smallest rectangle of those that changed (a stroke's refresh searches
+    // the mask kept from the last whole refresh and renews the key mask
+    // around what moved).
+    bool remove_stains(QRect area, const image_w8& mask, QRect& moved);
     // Whether the stain and hole sizes ask for a search.
     bool stain_removal_on() const;
     // Whether the stain layer keeps its verdicts now (the user drags over the view).
@@ -128,6 +131,8 @@ signals:
 private:
     // Takes the inputs from the source, when there is one.
     void take_inputs() const;
+    // The stain search; with `moved`, combined over the layer's verdicts.
+    bool search_stains(QRect area, const image_w8& mask, QRect* moved);
     // Mutable: const readers take the values of now too.
     mutable keying_inputs inputs_;
 };

@@ -138,26 +138,36 @@ void combine_stain_verdicts(uint8_t* stain, const uint8_t* dust, size_t count)
     }
 }
 
-QRect differing_box(const uint8_t* a, const uint8_t* b, int width, int height)
+QRect combine_stain_verdicts_over(uint8_t* stain, const uint8_t* holes, const uint8_t* dust, int width, int first_row,
+                                  int rows)
 {
+    // In pieces through a buffer on the stack: bands run on the workers,
+    // where nothing may throw.
+    constexpr int piece = 4096;
+    uint8_t fresh[piece];
     int left = width, right = -1, top = -1, bottom = -1;
-    const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* ra = a + y * w;
-        const uint8_t* rb = b + y * w;
-        if (std::memcmp(ra, rb, w) == 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        int x = 0;
-        while (ra[x] == rb[x])
-            ++x;
-        left = std::min(left, x);
-        x = width - 1;
-        while (ra[x] == rb[x])
-            --x;
-        right = std::max(right, x);
+    for (int y = first_row; y < first_row + rows; ++y) {
+        const size_t row_at = static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x0 = 0; x0 < width; x0 += piece) {
+            const int n = std::min(piece, width - x0);
+            const size_t at = row_at + static_cast<size_t>(x0);
+            std::memcpy(fresh, holes + at, static_cast<size_t>(n));
+            combine_stain_verdicts(fresh, dust + at, static_cast<size_t>(n));
+            uint8_t* old = stain + at;
+            if (std::memcmp(old, fresh, static_cast<size_t>(n)) == 0)
+                continue;
+            int first = 0, last = n - 1;
+            while (old[first] == fresh[first])
+                ++first;
+            while (old[last] == fresh[last])
+                --last;
+            left = std::min(left, x0 + first);
+            right = std::max(right, x0 + last);
+            if (top < 0)
+                top = y;
+            bottom = y;
+            std::memcpy(old, fresh, static_cast<size_t>(n));
+        }
     }
     return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }

@@ -35,6 +35,9 @@ void stain_search(const stain_source& source, uint8_t* markers, QRect area, int 
 // unvisited marker (129) counts as neutral.
 void combine_stain_verdicts(uint8_t* stain, const uint8_t* dust, size_t count);
 
-// The smallest rectangle that holds every byte in which two width x height
-// layers differ; an empty rectangle when they are the same.
-QRect differing_box(const uint8_t* a, const uint8_t* b, int width, int height);
+// Combines rows first_row .. first_row + rows - 1 of the hole and dust
+// verdicts (as combine_stain_verdicts) over the verdicts the width-wide stain
+// layer holds; returns the smallest rectangle of those that changed (empty
+// when none did).
+QRect combine_stain_verdicts_over(uint8_t* stain, const uint8_t* holes, const uint8_t* dust, int width, int first_row,
+                                  int rows);

@@ -19,7 +19,6 @@
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -139,16 +138,16 @@ void whole_mask_steps(keying_engine& win, update_images_parameters& p, kiv::prof
 // A stroke's stain search. The search's groups are grown in the order of the
 // whole photo's pixels and may reach across it, so no part of the photo gives
 // the whole search's verdicts: it searches the whole mask kept from the last
-// whole refresh (the stroke changed only the brush layer). Returns whether the
-// stain layer is neutral, and widens `changed` by the verdicts that changed.
+// whole refresh (the stroke changed only the brush layer). The verdicts are
+// combined over the layer's own, which tells where they changed without a
+// copy of the layer or another pass over it. Returns whether the stain layer
+// is neutral, and widens `changed` by the verdicts that changed.
 bool stroke_stains(keying_engine& win, QRect& changed)
 {
     if (win.stains_held() || !win.stain_removal_on())
         return win.remove_stains(QRect());
-    const image_w8& layer = win.stain_mask;
-    std::vector<uint8_t> before(layer.data, layer.data + layer.byte_count());
-    const bool neutral = win.remove_stains(QRect(), win.mask_before_stains);
-    const QRect moved = differing_box(before.data(), layer.data, layer.width, layer.height);
+    QRect moved;
+    const bool neutral = win.remove_stains(QRect(), win.mask_before_stains, moved);
     if (!moved.isEmpty())
         changed = changed.united(moved);
     return neutral;

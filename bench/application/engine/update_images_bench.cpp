@@ -1,7 +1,8 @@
 // The refresh of a 6000 x 4000 photo in the mask view: a whole refresh and a
 // stroke's refresh of a 100 x 100 area, each as the window starts and with
 // stain removal on, in both builds with one and all workers, beside a memcpy
-// of the bytes the refresh must touch (the floor).
+// of the bytes the refresh must touch (the floor); and a stroke's refresh
+// beside the whole refresh it stands for, with their ratio.
 // Arguments: build (0 SSE2, 1 AVX2), workers (0 one, 1 all).
 #include "support/backdrop_window.h"
 #include "support/bench_support.h"
@@ -10,6 +11,8 @@
 #include "window/main_window.h"
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -125,6 +128,49 @@ void stroke_refresh_removing_stains(benchmark::State& state)
     stroke_refresh_with(state, "4");
 }
 
+// A stroke painted and refreshed, then the whole refresh of the same brush
+// layer, turn about with the same options (dust and holes of up to 4 pixels,
+// enlarge 3, blur 2) and the pointer not held. The time shown is the
+// stroke's; stroke_per_whole is the stroke's time over the whole refresh's,
+// which a stroke's refresh must never exceed.
+void stroke_against_whole_removing_stains(benchmark::State& state)
+{
+    using clock = std::chrono::steady_clock;
+    MainWindow& w = window();
+    QLineEdit enlarge("3"), blur("2");
+    w.mask_enlarge_edit = &enlarge;
+    w.mask_blur_edit = &blur;
+    stain_sizes sizes(w, "4");
+    set_workers(state);
+    w.engine().update_images();
+    double stroke_seconds = 0, whole_seconds = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const QRect area(2000 + (step * 37) % 1500, 1000 + (step * 53) % 2000, 100, 100);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memset(w.engine().brush_layer.row(y) + area.left(), step % 2 ? 255 : 0, static_cast<size_t>(area.width()));
+        auto request = w.engine().default_update_request();
+        request->area = area;
+        const auto start = clock::now();
+        run(*request, state);
+        const auto stroked = clock::now();
+        auto whole = w.engine().default_update_request();
+        run(*whole, state);
+        const auto end = clock::now();
+        const double stroke = std::chrono::duration<double>(stroked - start).count();
+        stroke_seconds += stroke;
+        whole_seconds += std::chrono::duration<double>(end - stroked).count();
+        state.SetIterationTime(stroke);
+        ++step;
+        benchmark::ClobberMemory();
+    }
+    w.mask_enlarge_edit = nullptr;
+    w.mask_blur_edit = nullptr;
+    w.engine().brush_layer.fill(kiv::pixel<1, unsigned char>{{127}}); // neutral again, as the other rows have it
+    state.counters["whole_ms"] = benchmark::Counter(whole_seconds * 1000 / std::max(step, 1));
+    state.counters["stroke_per_whole"] = benchmark::Counter(whole_seconds > 0 ? stroke_seconds / whole_seconds : 0);
+}
+
 void builds(benchmark::internal::Benchmark* b)
 {
     for (int build : {0, 1})
@@ -138,6 +184,7 @@ BENCHMARK(whole_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(stroke_refresh)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(whole_refresh_removing_stains)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stroke_refresh_removing_stains)->Apply(builds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(stroke_against_whole_removing_stains)->Apply(builds)->Unit(benchmark::kMillisecond)->UseManualTime();
 // The photo's bytes (read 4 bytes and write 1 per pixel in a whole refresh); a stroke's block.
 BENCHMARK(bench_support::memcpy_floor_of_argument)->Name("memcpy_floor")->Arg(int64_t(width) * height * 4)->Arg(4 * 140 * 140)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,85 @@ TEST(stain_removal, markers_outside_a_limited_area_are_neutral)
             ASSERT_EQ(v[i], 127) << i;
         }
     }
+}
+
+TEST(stain_removal, verdicts_combined_over_the_layer_tell_where_they_changed)
+{
+    // Rows of a layer combined over its old verdicts: the bytes of the plain
+    // combination, and exactly the box where they differ from the old ones,
+    // across rows wider than the pieces the rows are combined in.
+    struct row {
+        int width, height, first_row, rows;
+        std::vector<QPoint> changed; // old verdicts that differ from the new
+        QRect box;
+    };
+    const row rows[] = {
+        {13, 5, 0, 5, {}, QRect()},
+        {13, 5, 0, 5, {{4, 1}, {9, 3}, {0, 2}}, QRect(QPoint(0, 1), QPoint(9, 3))},
+        {13, 5, 2, 2, {{4, 1}, {9, 3}, {12, 2}}, QRect(QPoint(9, 2), QPoint(12, 3))}, // row 1 lies outside
+        {4099, 3, 0, 3, {{4097, 0}, {4095, 2}}, QRect(QPoint(4095, 0), QPoint(4097, 2))},
+        {9000, 2, 0, 2, {{100, 1}, {8999, 1}}, QRect(QPoint(100, 1), QPoint(8999, 1))},
+    };
+    std::mt19937 rng(3);
+    const uint8_t hole_values[] = {127, 255, 129};
+    const uint8_t dust_values[] = {127, 0, 129};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " rows " << r.first_row << " +" << r.rows);
+        const size_t n = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
+        std::vector<uint8_t> holes(n), dust(n);
+        for (size_t i = 0; i < n; ++i) {
+            holes[i] = hole_values[rng() % 3];
+            dust[i] = dust_values[rng() % 3];
+        }
+        std::vector<uint8_t> combined = holes;
+        combine_stain_verdicts(combined.data(), dust.data(), n);
+        std::vector<uint8_t> layer = combined;
+        for (const QPoint& p : r.changed) {
+            uint8_t& v = layer[static_cast<size_t>(p.y()) * static_cast<size_t>(r.width) + static_cast<size_t>(p.x())];
+            v = static_cast<uint8_t>(v == 127 ? 0 : 127);
+        }
+        std::vector<uint8_t> expected = layer;
+        const size_t first = static_cast<size_t>(r.first_row) * static_cast<size_t>(r.width);
+        std::copy(combined.begin() + static_cast<std::ptrdiff_t>(first),
+                  combined.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(r.rows) * static_cast<size_t>(r.width)),
+                  expected.begin() + static_cast<std::ptrdiff_t>(first));
+        const QRect box = combine_stain_verdicts_over(layer.data(), holes.data(), dust.data(), r.width, r.first_row, r.rows);
+        EXPECT_EQ(box, r.box);
+        EXPECT_EQ(layer, expected);
+    }
+}
+
+TEST(stain_removal, a_stroke_that_joins_an_island_to_the_subject_keeps_it_far_from_the_stroke)
+{
+    // A small island with a bridge that stops short of the subject is dust;
+    // a stroke that paints the gap joins it to the subject, which keeps it,
+    // far outside the stroke's area. The stroke's refresh must show what a
+    // whole refresh shows there too.
+    MainWindow window;
+    stain_fields f(window);
+    f.dust.setText("40");
+    load_photo(window, make_photo(80, 40, [](int x, int y) {
+                   const bool block = QRect(5, 10, 20, 20).contains(x, y);
+                   const bool bridge = y == 20 && ((x >= 25 && x < 30) || (x >= 33 && x < 60));
+                   const bool island = QRect(60, 19, 3, 3).contains(x, y);
+                   return block || bridge || island ? subject_grey : backdrop_green;
+               }));
+    window.engine().view_mode = 1;
+    window.engine().update_images();
+    ASSERT_EQ(key_at(window, 61, 20), 0); // 27 + 9 pixels: dust
+
+    const QRect stroke(QPoint(30, 18), QPoint(32, 22));
+    for (int y = stroke.top(); y <= stroke.bottom(); ++y)
+        std::memset(window.engine().brush_layer.row(y) + stroke.left(), 255, static_cast<size_t>(stroke.width()));
+    auto request = window.engine().default_update_request();
+    request->area = stroke;
+    window.engine().update_images(std::move(request));
+    EXPECT_EQ(key_at(window, 61, 20), 255); // joined to the subject
+    const std::vector<unsigned char> mask = bytes_of(window.engine().key_mask);
+    const std::vector<uint32_t> preview = pixels_of(window.engine().preview);
+    window.engine().update_images();
+    EXPECT_EQ(mask, bytes_of(window.engine().key_mask));
+    EXPECT_EQ(preview, pixels_of(window.engine().preview));
 }
 
 TEST(stain_removal, window_fills_the_stain_layer_and_the_merge_applies_it)

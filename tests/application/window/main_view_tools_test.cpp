@@ -1,5 +1,6 @@
 // The main view's mouse tools driven with synthesised mouse events on a small photo.
 #include "kiv/widgets/dial.h"
+#include "support/event_wait.h"
 #include "views_fixture.h"
 #include <QApplication>
 #include <QButtonGroup>
@@ -218,6 +219,72 @@ TEST(main_view_brush, a_dragged_stroke_with_stain_removal_ends_as_a_whole_refres
     t.window.engine().update_images();
     EXPECT_EQ(mask, kiv_test::bytes_of(t.window.engine().key_mask));
     EXPECT_EQ(preview, kiv_test::pixels_of(t.window.engine().preview));
+}
+
+TEST(main_view_brush, every_segment_of_a_drag_shows_what_a_whole_refresh_shows)
+{
+    // While the button is held the view refreshes only the boxes of the
+    // brush's radius around each segment's ends; whatever the hardness and
+    // the radius, the preview must then be what a whole refresh shows.
+    tools_window t;
+    // The window's own deferred start-up steps set the zoom; they end first.
+    ASSERT_TRUE(kiv_test::wait_for([&] { return t.window.restore_finished; }));
+    t.view_mode(1);
+    t.tool(0); // clears the opaque photo's mask where it paints
+    QWidget* top = t.window.main_view->window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    // Through the window system, as a person's pointer.
+    auto point = [&](QPointF scene) {
+        const QPoint p = t.window.main_view->viewport()->mapTo(top, t.at(scene));
+        QCursor::setPos(top->mapToGlobal(p));
+        return p;
+    };
+    struct size_row {
+        float zoom;
+        int radius;
+    };
+    const size_row sizes[] = {{1000, 2}, {400, 5}, {200, 10}, {100, 20}, {80, 25}};
+    // Empty and "0" make the hardest brush (hardness 1).
+    const char* const smoothness[] = {"", "0", "5", "20", "100"};
+    const QPointF path[] = {{52, 45}, {60, 50}, {69, 47}, {63, 56}, {55, 53}};
+    for (const char* n : smoothness) {
+        for (const size_row& size : sizes) {
+            const std::string row = std::string("smoothness \"") + n + "\", radius " + std::to_string(size.radius);
+            t.smoothness.setText(n);
+            t.window.zoom(size.zoom);
+            t.window.main_view->centerOn(60, 50);
+            t.fill_brush(127);
+            t.window.engine().update_images();
+            auto shows_the_whole_refresh = [&](int segment) {
+                const std::vector<uint32_t> shown = kiv_test::pixels_of(t.window.engine().preview);
+                t.window.engine().update_images();
+                const std::vector<uint32_t> whole = kiv_test::pixels_of(t.window.engine().preview);
+                ASSERT_EQ(shown.size(), whole.size());
+                size_t stale = 0;
+                for (size_t i = 0; i < shown.size(); ++i)
+                    stale += shown[i] != whole[i];
+                EXPECT_EQ(stale, 0u) << row << ", segment " << segment;
+            };
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, point(path[0]));
+            shows_the_whole_refresh(0);
+            for (int i = 1; i < 5; ++i) {
+                QTest::mouseMove(handle, point(path[i]));
+                shows_the_whole_refresh(i);
+            }
+            if (*n == 0 && size.radius == 25) {
+                // The hardest and widest brush as the view shows it mid-drag:
+                // cleared round the path, the photo's opaque mask beside it.
+                const QImage shown = t.window.main_view->viewport()->grab().toImage();
+                kiv_test::save_screenshot(shown, "main_view_hard_brush_drag");
+                EXPECT_EQ(qGray(shown.pixel(t.at({60, 50}))), 0);
+                EXPECT_EQ(qGray(shown.pixel(t.at({60, 15}))), 255); // 31 pixels from the nearest point of the path
+            }
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, point(path[4]));
+            EXPECT_FLOAT_EQ(t.window.main_view->previous_radius, static_cast<float>(size.radius)) << row;
+            EXPECT_EQ(t.brush(60, 50), 0) << row; // the stroke was painted
+        }
+    }
 }
 
 TEST(main_view_polygons, insertion_drag_and_right_click_delete)

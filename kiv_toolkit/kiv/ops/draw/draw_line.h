@@ -145,9 +145,14 @@ void spine_line(Surface& s, int x0, int y0, int x1, int y1)
 }
 
 // Coverage factor 0..1024 of a pixel at distance d: 0 inside inner * radius,
-// rising linearly to 1024 at radius.
+// rising linearly to 1024 at radius. At the radius and beyond nothing is
+// painted, whatever inner: the body scans a rectangle wider than the radius,
+// and a hard brush (inner 1) would otherwise fill it to its corners, past the
+// boxes its callers refresh around the end points.
 inline int coverage_factor(float d, float radius, float inner)
 {
+    if (!(d < radius))
+        return 1024;
     float s = std::clamp(d / radius, 0.f, 1.f) - inner;
     if (s > 0.f)
         s = s / (1.f - inner);

@@ -132,19 +132,52 @@ TEST(DrawLine, DabValuesFromCoreToEdge)
     }
 }
 
-TEST(DrawLine, SquareEndsAtInnerOne)
+TEST(DrawLine, NothingAtOrBeyondTheRadiusIsPainted)
 {
-    // inner 1: every pixel of the widened rectangle at full strength.
-    layer l(30, 20, 0, 200);
-    kiv::drawing::wide_line(l, 10, 10, 18, 10, 3.f, 1.f, kiv::no_previous_segment, kiv::no_previous_segment, -1.f,
-                            -1.f);
-    EXPECT_EQ(l.at(7, 7), 200); // corner of the square end
-    EXPECT_EQ(l.at(21, 13), 200);
-    layer round(30, 20, 0, 200);
-    kiv::drawing::wide_line(round, 10, 10, 18, 10, 3.f, 0.99f, kiv::no_previous_segment, kiv::no_previous_segment,
-                            -1.f, -1.f);
-    EXPECT_EQ(round.at(7, 7), 0);
-    EXPECT_EQ(round.at(8, 10), 200);
+    // Whatever the hardness, a segment touches only pixels nearer than its
+    // radius (and its spine): the caller refreshes the boxes of that radius
+    // around the end points, and a pixel painted beyond them would stay stale.
+    struct segment {
+        int x0, y0, x1, y1;
+    };
+    const segment segments[] = {{20, 20, 20, 20}, {12, 20, 30, 20}, {14, 12, 28, 27}, {30, 14, 13, 25}};
+    for (float radius : {1.5f, 2.f, 3.f, 5.f, 10.f, 13.f}) {
+        for (float inner : {0.f, 0.35f, 0.875f, 0.99f, 1.f}) {
+            for (const segment& g : segments) {
+                SCOPED_TRACE(testing::Message() << "radius " << radius << ", inner " << inner << ", segment " << g.x0
+                                                << "," << g.y0 << " " << g.x1 << "," << g.y1);
+                layer l(44, 40, 0, 200);
+                kiv::drawing::wide_line(l, g.x0, g.y0, g.x1, g.y1, radius, inner, kiv::no_previous_segment,
+                                        kiv::no_previous_segment, -1.f, -1.f);
+                layer spine(44, 40, 0, 200);
+                if (radius < 4.f)
+                    kiv::drawing::spine_line(spine, g.x0, g.y0, g.x1, g.y1);
+                for (const point& p : changed(l, 0)) {
+                    if (spine.at(p.first, p.second) != 0)
+                        continue;
+                    const float d = kiv::drawing::segment_distance(p.first, p.second, g.x0, g.y0, g.x1, g.y1);
+                    ASSERT_LT(d, radius) << p.first << "," << p.second;
+                }
+            }
+        }
+    }
+}
+
+TEST(DrawLine, HardnessOneIsAHardRoundBrush)
+{
+    // inner 1: full strength everywhere within the radius, nothing outside it,
+    // as inner 0.99 but without its thin soft rim.
+    for (float inner : {1.f, 0.99f}) {
+        SCOPED_TRACE(inner);
+        layer l(30, 20, 0, 200);
+        kiv::drawing::wide_line(l, 10, 10, 18, 10, 5.f, inner, kiv::no_previous_segment, kiv::no_previous_segment,
+                                -1.f, -1.f);
+        EXPECT_EQ(l.at(7, 7), 200);  // distance 4.2 from the start: inside
+        EXPECT_EQ(l.at(14, 14), 200); // beside the segment, distance 4
+        EXPECT_EQ(l.at(6, 6), 0);    // the corner of a square end, distance 5.7
+        EXPECT_EQ(l.at(14, 15), 0);  // distance 5: the radius itself
+        EXPECT_EQ(l.at(23, 10), 0);  // beyond the end point by the radius
+    }
 }
 
 TEST(DrawLine, JointPaintsOnlyOnce)
