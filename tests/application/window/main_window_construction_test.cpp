@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -265,7 +266,7 @@ TEST(main_window_construction, information_box_lists_system_compiler_versions_an
         "GCC Version: \"" __VERSION__ "\"\n",
 #endif
         "\nApplication: Moravel\nVersion: 2.6.1\n",
-        "Build: " __DATE__,
+        "Build: ",
         "\nComponent: application\tVersion: ",
         "\nAlpha:\t\tfirst\nZeta:\t\tlast\n",
     };
@@ -276,6 +277,11 @@ TEST(main_window_construction, information_box_lists_system_compiler_versions_an
         at = found + part.size();
     }
     EXPECT_TRUE(text.endsWith("Zeta:\t\tlast\n"));
+    // The toolkit's build date and time, as the compiler writes them; not this
+    // test's own, which differs when the build runs past midnight.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\nBuild: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} "
+                                                                "[0-9]{2}:[0-9]{2}:[0-9]{2}\n"))))
+        << text.toStdString();
     // Without entries the text ends with the component versions.
     EXPECT_FALSE(kiv::application_information_box::text({}).contains(":\t\t"));
 
