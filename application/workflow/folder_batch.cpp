@@ -46,6 +46,7 @@ void photo_workflow::end_save_folder()
     batch_done_photos.clear();
     batch_start_photo.clear();
     batch_photo_files.clear();
+    told_brush_failures.clear();
     host_.saving().close();
     is_busy_saving = false;
     // The batch steps without refreshing the view: it shows the photo the

@@ -130,7 +130,8 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
 }
 
 // A brush file that cannot be written after its photo's save is tried again
-// when the batch leaves the photo; the others are written once each.
+// when the batch leaves the photo, and the failure is told once; the others
+// are written once each.
 TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_photo)
 {
     save_fixture f(false);
@@ -142,8 +143,8 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
     f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(log.matching("Brush not saved").size(), 2) << log.messages().join("\n").toStdString();
-    EXPECT_EQ(log.matching("c.brush").size(), 2);
+    EXPECT_EQ(log.matching("Brush not saved").size(), 1) << log.messages().join("\n").toStdString();
+    EXPECT_EQ(log.matching("c.brush").size(), 2); // the report, and the second try's log line
     EXPECT_TRUE(log.matching("b.brush").isEmpty());
     EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.png d.brush d.png e.brush e.png");
 }
