@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-#include <cstring>
 
 namespace {
 
@@ -28,30 +27,11 @@ bool untouched(const keying_members::image_w8& layer)
 
 uint64_t photo_workflow::corrections_signature() const
 {
-    // FNV-1a over the layer's size and bytes, eight at a time, then the
-    // polygons' text. An untouched layer counts as none, whatever its size:
-    // clearing the markings empties the layer, a stroke makes one.
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](uint64_t v) {
-        hash ^= v;
-        hash *= 1099511628211ull;
-    };
+    // An untouched layer counts as none, whatever its size: clearing the
+    // markings empties the layer, a stroke makes one.
     const keying_members::image_w8& layer = engine().brush_layer;
-    if (!untouched(layer)) {
-        mix(static_cast<uint64_t>(layer.width));
-        mix(static_cast<uint64_t>(layer.height));
-        const size_t bytes = static_cast<size_t>(layer.size);
-        size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            uint64_t v;
-            std::memcpy(&v, layer.data + i, 8);
-            mix(v);
-        }
-        for (; i < bytes; ++i)
-            mix(layer.data[i]);
-    }
-    for (unsigned char c : polygons_to_json(engine().polygons))
-        mix(c);
+    const uint64_t hash =
+        hash_bytes(untouched(layer) ? hash_start : hash_layer(hash_start, layer), polygons_to_json(engine().polygons));
     // Never the value that stands for corrections in no file.
     return hash == no_filed_corrections ? 1 : hash;
 }

@@ -221,27 +221,8 @@ photo_workflow::brush_attempt photo_workflow::write_brush(const QString& path)
 
 uint64_t photo_workflow::brush_signature()
 {
-    // FNV-1a over the layer's size and bytes, eight bytes at a time, and the
-    // record without its thumbnail: what a brush file would keep of the state.
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](uint64_t v) {
-        hash ^= v;
-        hash *= 1099511628211ull;
-    };
-    mix(static_cast<uint64_t>(engine().brush_layer.width));
-    mix(static_cast<uint64_t>(engine().brush_layer.height));
-    const size_t bytes = engine().brush_layer.data ? static_cast<size_t>(engine().brush_layer.size) : 0;
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, engine().brush_layer.data + i, 8);
-        mix(v);
-    }
-    for (; i < bytes; ++i)
-        mix(engine().brush_layer.data[i]);
-    for (unsigned char c : make_brush_settings(false).serialize(false))
-        mix(c);
-    return hash;
+    // The layer and the record without its thumbnail: what a brush file would keep of the state.
+    return hash_bytes(hash_layer(hash_start, engine().brush_layer), make_brush_settings(false).serialize(false));
 }
 
 bool photo_workflow::should_load_fallback_brush()

@@ -124,8 +124,13 @@ protected:
     }();
     std::unique_ptr<MainWindow> window;
 
+    // A fresh folder and window each time.
     void open(place kind)
     {
+        peer.reset();
+        window.reset();
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
         x = write_photo(root.filePath("x.jpg"), qRgb(200, 60, 50));
         y = write_photo(root.filePath("y.jpg"), qRgb(50, 70, 210));
         x_brush = root.filePath("x.brush");
@@ -217,17 +222,21 @@ protected:
         }));
         QTest::mouseClick(found, Qt::LeftButton);
     }
-    // The companion's "LoadFiles" over a real socket.
-    void companion_loads(kiv_test::raw_peer& peer, qint32& id, const QString& photo)
+    // A companion connected over a real socket to the window's server.
+    std::unique_ptr<kiv_test::raw_peer> peer;
+    qint32 next_id = 1;
+    bool connect_companion()
     {
-        kiv_test::call_and_wait(peer, id++, "LoadFiles", {{"Photo", photo}});
-        ASSERT_TRUE(showing(photo));
-    }
-    bool connect_companion(kiv_test::raw_peer& peer)
-    {
+        peer = std::make_unique<kiv_test::raw_peer>();
         window->workflow().register_ipc_commands(*window->remote_server);
         const QString name = kiv_test::start_server(*window->remote_server, kiv_test::endpoint::unwritable_brush);
-        return !name.isEmpty() && kiv_test::connect_raw(peer, *window->remote_server, name);
+        return !name.isEmpty() && kiv_test::connect_raw(*peer, *window->remote_server, name);
+    }
+    // The companion's "LoadFiles".
+    void companion_loads(const QString& photo)
+    {
+        kiv_test::call_and_wait(*peer, next_id++, "LoadFiles", {{"Photo", photo}});
+        ASSERT_TRUE(showing(photo));
     }
 };
 
@@ -275,7 +284,6 @@ TEST_F(unwritable_brush, leaving_painted_corrections_asks_the_person)
         EXPECT_EQ(green_pixels(thumbnail(x)), 0);
         EXPECT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(place_state(x_brush), user_file);
-        window.reset();
     }
 }
 
@@ -286,14 +294,12 @@ TEST_F(unwritable_brush, unattended_leaving_keeps_the_corrections_for_the_photo)
 {
     open(place::text_file);
     const QByteArray user_file = place_state(x_brush);
-    kiv_test::raw_peer peer;
-    ASSERT_TRUE(connect_companion(peer));
-    qint32 id = 1;
+    ASSERT_TRUE(connect_companion());
     paint_two_strokes();
     ASSERT_TRUE(wait_for([&] { return view_shows_strokes(); }));
     log_capture log;
 
-    companion_loads(peer, id, y);
+    companion_loads(y);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(window->notice->count(), 1);
     EXPECT_EQ(window->notice->title().toStdString(), "Corrections kept in memory");
@@ -303,7 +309,7 @@ TEST_F(unwritable_brush, unattended_leaving_keeps_the_corrections_for_the_photo)
     QDir().mkpath("screenshots");
     window->grab().save("screenshots/unwritable_brush.corrections_kept_in_memory.png");
 
-    companion_loads(peer, id, x);
+    companion_loads(x);
     EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
     EXPECT_GT(green_pixels(thumbnail(x)), 0);
     EXPECT_TRUE(window->workflow().brush_modified) << "still only in memory";
@@ -314,10 +320,10 @@ TEST_F(unwritable_brush, unattended_leaving_keeps_the_corrections_for_the_photo)
 
     // Once the place is free, leaving writes them, and they are kept no more.
     ASSERT_TRUE(QFile::remove(x_brush));
-    companion_loads(peer, id, y);
+    companion_loads(y);
     EXPECT_TRUE(QFileInfo(x_brush).isFile());
     EXPECT_EQ(window->notice->count(), 1);
-    companion_loads(peer, id, x);
+    companion_loads(x);
     EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
     EXPECT_FALSE(window->workflow().brush_modified) << "read back from its file";
 }
@@ -328,8 +334,6 @@ TEST_F(unwritable_brush, a_photo_nothing_was_done_to_tells_nothing)
 {
     for (place kind : {place::text_file, place::link_to_text, place::dangling_link, place::png_of_the_user}) {
         SCOPED_TRACE(name_of(kind));
-        QDir(root.path()).removeRecursively();
-        QDir().mkpath(root.path());
         open(kind);
         const QByteArray before = place_state(x_brush);
         log_capture log;
@@ -338,17 +342,14 @@ TEST_F(unwritable_brush, a_photo_nothing_was_done_to_tells_nothing)
         step(Qt::Key_Left);
         ASSERT_TRUE(showing(x)) << shown().toStdString();
 
-        kiv_test::raw_peer peer;
-        ASSERT_TRUE(connect_companion(peer));
-        qint32 id = 1;
-        companion_loads(peer, id, y);
-        companion_loads(peer, id, x);
+        ASSERT_TRUE(connect_companion());
+        companion_loads(y);
+        companion_loads(x);
         kiv_test::spin(50);
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
         EXPECT_TRUE(window->notice->isHidden()) << window->notice->text().toStdString();
         EXPECT_TRUE(log.matching("corrections").isEmpty()) << log.matching("corrections").join('\n').toStdString();
         EXPECT_EQ(place_state(x_brush), before);
-        window.reset();
     }
 }
 
@@ -357,15 +358,13 @@ TEST_F(unwritable_brush, a_photo_nothing_was_done_to_tells_nothing)
 TEST_F(unwritable_brush, each_failure_is_told_once)
 {
     open(place::png_of_the_user);
-    kiv_test::raw_peer peer;
-    ASSERT_TRUE(connect_companion(peer));
-    qint32 id = 1;
+    ASSERT_TRUE(connect_companion());
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         paint_two_strokes();
-        companion_loads(peer, id, y);
+        companion_loads(y);
         EXPECT_EQ(window->notice->count(), round);
-        companion_loads(peer, id, x);
+        companion_loads(x);
         EXPECT_EQ(window->notice->count(), round);
     }
     EXPECT_TRUE(boxes.boxes.empty());
@@ -383,8 +382,6 @@ TEST_F(unwritable_brush, a_folder_batch_keeps_the_corrections_it_cannot_write)
     } rows[] = {{"current settings", QMessageBox::Yes}, {"settings from brush files", QMessageBox::No}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.settings);
-        QDir(root.path()).removeRecursively();
-        QDir().mkpath(root.path());
         open(place::text_file);
         const QByteArray user_file = place_state(x_brush);
         window->workflow().save_folder = root.filePath("out") + "/";
@@ -402,7 +399,6 @@ TEST_F(unwritable_brush, a_folder_batch_keeps_the_corrections_it_cannot_write)
         EXPECT_EQ(window->notice->count(), 1);
         EXPECT_EQ(window->notice->title().toStdString(), "Brush not saved");
         EXPECT_EQ(place_state(x_brush), user_file);
-        window.reset();
     }
 }
 
@@ -412,11 +408,9 @@ TEST_F(unwritable_brush, a_folder_batch_keeps_the_corrections_it_cannot_write)
 TEST_F(unwritable_brush, closing_with_corrections_no_file_took_asks)
 {
     open(place::text_file);
-    kiv_test::raw_peer peer;
-    ASSERT_TRUE(connect_companion(peer));
-    qint32 id = 1;
+    ASSERT_TRUE(connect_companion());
     paint_two_strokes();
-    companion_loads(peer, id, y); // x's corrections kept in memory
+    companion_loads(y); // x's corrections kept in memory
     paint_two_strokes();          // and y's, whose brush file can be written
     const struct {
         QMessageBox::StandardButton answer;
@@ -436,7 +430,6 @@ TEST_F(unwritable_brush, closing_with_corrections_no_file_took_asks)
     EXPECT_TRUE(QFileInfo(root.filePath("y.brush")).isFile());
 
     // The photo shown, its brush file not writable: the question of leaving it.
-    window.reset();
     open(place::text_file);
     paint_two_strokes();
     boxes.answer = QMessageBox::Yes;
