@@ -76,6 +76,9 @@ bool photo_workflow::leave_brush()
 
 bool photo_workflow::may_close(bool with_brush)
 {
+    // The questions below let events through: what would load, step, save or
+    // delete meanwhile, and the companion's calls, wait as during a load.
+    const load_scope hold(*this);
     if (with_brush && !leave_brush())
         return false;
     if (recent.kept.empty())

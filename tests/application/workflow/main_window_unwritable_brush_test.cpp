@@ -6,6 +6,7 @@
 // chooses so, each failure is told once, and a photo nothing was done to
 // tells nothing.
 #include "kiv/ipc/ipc_v2_server.h"
+#include "kiv/ui/message_box.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
@@ -285,6 +286,32 @@ TEST_F(unwritable_brush, leaving_painted_corrections_asks_the_person)
         EXPECT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(place_state(x_brush), user_file);
     }
+}
+
+// The question is a door: what arrives while it is open (here the
+// companion's "LoadFiles") waits until the step it belongs to has ended, and
+// then runs as it would have.
+TEST_F(unwritable_brush, what_arrives_during_the_question_waits_for_the_step)
+{
+    open(place::text_file);
+    ASSERT_TRUE(connect_companion());
+    paint_two_strokes();
+    QStringList seen_meanwhile;
+    kiv::message_box::set_test_hook([&](const kiv::message_box&) {
+        peer->send(kiv_test::call_frame(next_id++, "LoadFiles", QVariantMap{{"Photo", y}}));
+        kiv_test::spin(300);
+        seen_meanwhile << shown();
+        return QMessageBox::Yes; // "Stay on this photo"
+    });
+    step(Qt::Key_Right);
+    EXPECT_EQ(seen_meanwhile, QStringList{x});
+    // Then the companion's load, unattended: x's corrections are kept.
+    EXPECT_TRUE(showing(y));
+    EXPECT_TRUE(window->notice->title() == "Corrections kept in memory");
+    message_box_recorder after; // answers and records again
+    companion_loads(x);
+    EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+    EXPECT_TRUE(after.boxes.empty());
 }
 
 // Unattended (the companion loads the photos) nobody can be asked: the
