@@ -115,7 +115,8 @@ signals:
     void settings_due();
     // The output view's picture was composed anew.
     void output_view_composed();
-    // The preview was refreshed (the strip thumbnail follows it).
+    // The preview was refreshed (the strip thumbnail follows it); a refresh
+    // into another target does not say so.
     void preview_refreshed();
     // The images the views show changed.
     void images_changed();

@@ -93,6 +93,9 @@ void keying_engine::update_images(std::unique_ptr<update_images_parameters> requ
     if (!inputs_.crop_on)
         crop_rect = {0, 0, static_cast<double>(W), static_cast<double>(H)};
 
+    // A save or a thumbnail refreshes into a picture of its own: the preview,
+    // and the strip thumbnail that follows it, stay as they are.
+    const bool into_preview = request->target == &preview;
     if (kiv::use_avx2())
         update_images_avx2(*request);
     else
@@ -102,5 +105,6 @@ void keying_engine::update_images(std::unique_ptr<update_images_parameters> requ
         compose_output_view();
         emit output_view_composed();
     }
-    emit preview_refreshed();
+    if (into_preview)
+        emit preview_refreshed();
 }

@@ -284,11 +284,12 @@ void photo_panel::open_photo_file()
     const QString file = ask_image_file(&window_, tr("Open Photo"), start);
     if (file.isEmpty())
         return;
-    workflow_.save_brush(false, QString());
     const QString folder = QFileInfo(file).absolutePath() + "/";
     workflow_.add_newcomer_path_with_retry(folder, 10);
     settings_.setValue(QStringLiteral("path_photo"), folder);
-    workflow_.load_photo(file, true, true, true);
+    // The brush of the photo being left is stored within the load, where
+    // what arrives meanwhile waits for it.
+    workflow_.load_photo(file, true, true, true, [this] { return workflow_.leave_brush(); });
     if (QSize(engine_.working_photo().width(), engine_.working_photo().height()) != photo_size ||
         QSize(engine_.mask_file.width, engine_.mask_file.height) != mask_size)
         host_.refit_views_soon();

@@ -1,5 +1,6 @@
 // What reaches the window from the desktop: closing (with the offer to save
 // the current image first), files opened from the desktop, resizing, moving.
+#include "kiv/base/global_storage.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/ui/message_box.h"
 #include "window/kiv_graphics_view_external.h"
@@ -16,6 +17,15 @@ bool MainWindow::close_question_needed() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Corrections that no brush file takes are not lost unless the person
+    // says so; unattended, nobody can, and the log tells what goes.
+    if (!works_unattended() &&
+        !workflow().may_close(!kiv::global_storage<std::string, bool>::get("in_remote_mode", false))) {
+        event->ignore();
+        return;
+    }
+    for (const auto& kept : workflow().recent.kept)
+        qWarning("Closing: the corrections of %s, kept in memory, are discarded.", qUtf8Printable(kept.first));
     if (close_question_needed() && works_unattended()) {
         // Nobody is there to answer: the question's default, save, is taken.
         qInfo("Closing unattended: the current image is saved without asking.");
@@ -56,8 +66,9 @@ void MainWindow::desktop_file_opened(const QString& path)
     const auto since_last = kiv::profiling_timer::now() - file_open_timer.start;
     const double elapsed = static_cast<double>(duration_cast<microseconds>(since_last).count()) / 1000000.0;
     if (elapsed > 1.0) {
-        workflow().save_brush(false, QString());
-        workflow().load_photo(path, true, true, true);
+        // The brush of the photo being left is stored within the load, where
+        // what arrives meanwhile waits for it.
+        workflow().load_photo(path, true, true, true, [this] { return workflow().leave_brush(); });
     } else {
         // A file that follows within a second would be the photo's mask;
         // key-colour work loads none.

@@ -360,3 +360,35 @@ bool brush_copy_allowed(const QString& output_image, const QString& current_phot
     }
     return true;
 }
+
+namespace {
+
+uint64_t mixed(uint64_t hash, uint64_t value)
+{
+    return (hash ^ value) * 1099511628211ull;
+}
+
+} // namespace
+
+uint64_t hash_layer(uint64_t hash, const keying_members::image_w8& layer)
+{
+    hash = mixed(hash, static_cast<uint64_t>(layer.width));
+    hash = mixed(hash, static_cast<uint64_t>(layer.height));
+    const size_t bytes = layer.data ? static_cast<size_t>(layer.size) : 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, layer.data + i, 8);
+        hash = mixed(hash, v);
+    }
+    for (; i < bytes; ++i)
+        hash = mixed(hash, layer.data[i]);
+    return hash;
+}
+
+uint64_t hash_bytes(uint64_t hash, const std::string& bytes)
+{
+    for (unsigned char c : bytes)
+        hash = mixed(hash, c);
+    return hash;
+}

@@ -29,6 +29,13 @@ QString thumbnail_key(const QString& path);
 // A strip thumbnail as the PNG bytes a record keeps; empty for a null image.
 std::string png_bytes(const QImage& image);
 
+// FNV-1a hashes that tell whether what a brush file would keep changed:
+// continued from `hash` over a layer's width, height and bytes (eight at a
+// time), or over bytes.
+constexpr uint64_t hash_start = 1469598103934665603ull;
+uint64_t hash_layer(uint64_t hash, const keying_members::image_w8& layer);
+uint64_t hash_bytes(uint64_t hash, const std::string& bytes);
+
 // Paths travel as UTF-16 code units, little-endian, no terminator.
 std::string utf16le_bytes(const QString& text);
 QString from_utf16le(const std::string& bytes);

@@ -138,7 +138,7 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
     // The edits of the photo being left reach its brush file before the load
     // reads a brush, also when the peer names the photo that is open: its
     // load reads that file back.
-    load_photo(photo, true, true, true, [this] { save_brush(false, QString()); });
+    load_photo(photo, true, true, true, [this] { return leave_brush(); });
     emit thumbnails_changed();
 }
 

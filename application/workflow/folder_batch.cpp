@@ -46,8 +46,13 @@ void photo_workflow::end_save_folder()
     batch_done_photos.clear();
     batch_start_photo.clear();
     batch_photo_files.clear();
+    told_brush_failures.clear();
     host_.saving().close();
     is_busy_saving = false;
+    // The batch steps without refreshing the view: it shows the photo the
+    // batch ended on, whatever refreshed it on the way.
+    if (engine().working_photo())
+        engine().update_images();
     const QStringList failures = std::move(batch_failures);
     batch_failures.clear();
     report_failed_writes(failures);

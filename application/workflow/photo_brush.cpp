@@ -142,25 +142,47 @@ kiv::packet photo_workflow::make_brush_settings(bool with_thumbnail)
 
 bool photo_workflow::save_brush(bool quiet, const QString& path)
 {
-    kiv::profiling_timer timer("save_brush", true);
-    const QString file = path.isEmpty() ? brush_file_path(photo_path) : path;
-    if (photo_path.isEmpty())
+    const brush_attempt attempt = write_brush(path);
+    if (attempt.ok)
         return true;
+    // The edits are still only in memory: keep them marked for the next save.
+    brush_modified = true;
+    if (quiet)
+        qWarning("The brush file %s could not be written: %s", qUtf8Printable(attempt.file),
+                 qUtf8Printable(attempt.error));
+    else
+        tell_brush_failure(attempt.file, tr("Brush not saved"),
+                           tr("The brush file \"%1\" could not be written (%2).\n"
+                              "The corrections stay in memory; save again before leaving this photo.")
+                               .arg(QDir::toNativeSeparators(attempt.file), attempt.error),
+                           batch_start_photo.isEmpty()); // a batch's own writes are told once
+    return false;
+}
+
+photo_workflow::brush_attempt photo_workflow::write_brush(const QString& path)
+{
+    kiv::profiling_timer timer("save_brush", true);
+    brush_attempt attempt;
+    attempt.file = path.isEmpty() ? brush_file_path(photo_path) : path;
+    const QString& file = attempt.file;
+    if (photo_path.isEmpty())
+        return attempt;
     if (!engine().brush_layer.data || engine().brush_layer.width <= 0 || engine().brush_layer.height <= 0) {
         // A photo that could not be decoded has nothing to keep; otherwise a
         // neutral layer of the photo's size (one of any other size would be
         // refused when the photo is opened again).
         if (!brush_modified || !engine().working_photo())
-            return true;
+            return attempt;
         fill_neutral(engine().brush_layer, engine().working_photo().width(), engine().working_photo().height());
     }
     timer.lap("pre saving");
     const bool write_layer = (brush_modified || !QFileInfo::exists(file)) && !brush_write_suppressed;
     timer.lap("actual saving");
-    const std::string text = hex_encode(make_brush_settings(true).serialize(false));
+    attempt.text = hex_encode(make_brush_settings(true).serialize(false));
+    const std::string& text = attempt.text;
     if (!write_layer &&
         (brush_write_suppressed || (file == last_brush_path && text == last_brush_description)))
-        return true;
+        return attempt;
     // The same layer and text into the file this window just wrote them to,
     // untouched since (a folder batch saves a photo's brush, then leaves the
     // photo and saves it again): the file already is what would be written.
@@ -169,23 +191,17 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
     if (write_layer && !brush_write_suppressed && existing.absoluteFilePath() == last_written_brush.file &&
         signature == last_written_brush.signature && text == last_written_brush.text &&
         existing.lastModified() == last_written_brush.modified && existing.size() == last_written_brush.size)
-        return true;
+        return attempt;
 
     const brush_write_result written = write_layer ? write_brush_file(file, engine().brush_layer, text)
                                                    : write_brush_description(file, text);
     if (!written.ok) {
-        // The edits are still only in memory: keep them marked for the next save.
-        brush_modified = true;
-        if (quiet)
-            qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
-        else
-            host_.report_problem(QMessageBox::Warning, tr("Brush not saved"),
-                                 tr("The brush file \"%1\" could not be written (%2).\n"
-                                    "The corrections stay in memory; save again before leaving this photo.")
-                                     .arg(QDir::toNativeSeparators(file), written.error));
-        return false;
+        attempt.ok = false;
+        attempt.error = written.error;
+        return attempt;
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
+    told_brush_failures.erase(written_file);
     if (write_layer) {
         const QFileInfo now(file);
         last_written_brush = {written_file, signature, text, now.lastModified(), now.size()};
@@ -196,34 +212,17 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
     if (written_file == QFileInfo(brush_path).absoluteFilePath())
         brush_file_modified = QFileInfo(file).lastModified();
     // And the photo's own brush file holds what was written into it.
-    if (photo_path == brush_photo_path && written_file == QFileInfo(brush_file_path(photo_path)).absoluteFilePath())
+    if (photo_path == brush_photo_path && written_file == QFileInfo(brush_file_path(photo_path)).absoluteFilePath()) {
         saved_brush_signature = signature;
-    return true;
+        filed_corrections = corrections_signature();
+    }
+    return attempt;
 }
 
 uint64_t photo_workflow::brush_signature()
 {
-    // FNV-1a over the layer's size and bytes, eight bytes at a time, and the
-    // record without its thumbnail: what a brush file would keep of the state.
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](uint64_t v) {
-        hash ^= v;
-        hash *= 1099511628211ull;
-    };
-    mix(static_cast<uint64_t>(engine().brush_layer.width));
-    mix(static_cast<uint64_t>(engine().brush_layer.height));
-    const size_t bytes = engine().brush_layer.data ? static_cast<size_t>(engine().brush_layer.size) : 0;
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, engine().brush_layer.data + i, 8);
-        mix(v);
-    }
-    for (; i < bytes; ++i)
-        mix(engine().brush_layer.data[i]);
-    for (unsigned char c : make_brush_settings(false).serialize(false))
-        mix(c);
-    return hash;
+    // The layer and the record without its thumbnail: what a brush file would keep of the state.
+    return hash_bytes(hash_layer(hash_start, engine().brush_layer), make_brush_settings(false).serialize(false));
 }
 
 bool photo_workflow::should_load_fallback_brush()
@@ -254,11 +253,13 @@ bool photo_workflow::flush_unsaved_brush()
     if (entry != thumbnails.end() && !entry->second.isNull() && record.string_values.size() >= 3)
         record.string_values[2] = png_bytes(entry->second);
     const QString file = brush_file_path(brush_photo_path);
-    const brush_write_result written = write_brush_file(file, engine().brush_layer, hex_encode(record.serialize(false)));
+    const std::string text = hex_encode(record.serialize(false));
+    const brush_write_result written = write_brush_file(file, engine().brush_layer, text);
     if (!written.ok) {
-        host_.report_problem(QMessageBox::Warning, tr("Brush not saved"),
-                             tr("The corrections of the previous photo could not be written to \"%1\" (%2).")
-                                 .arg(QDir::toNativeSeparators(file), written.error));
+        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
+        // The photo is left already: what no file took stays in memory for it.
+        if (corrections_signature() != filed_corrections)
+            keep_corrections(brush_photo_path, text, file, written.error);
         return false;
     }
     saved_brush_signature = signature;
@@ -318,7 +319,8 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
 
     host_.prepare_points();
 
-    if (path.isEmpty())
+    const bool own_brush = path.isEmpty();
+    if (own_brush)
         path = brush_file_path(photo_path);
     timer.lap("pre loading");
     // Unsaved corrections of the photo being left reach its brush file first;
@@ -330,7 +332,15 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
 
     const int W = engine().working_photo().width();
     const int H = engine().working_photo().height();
-    if (QFileInfo(path).isFile()) {
+    // Corrections of this photo that its brush file could not take come back
+    // before anything its file, the remote or the fallback brush hold.
+    kept_corrections kept;
+    const bool from_memory = own_brush && recent.take_corrections(photo_path, kept);
+    if (from_memory) {
+        engine().brush_layer = std::move(kept.layer);
+        if (W > 0 && H > 0 && (engine().brush_layer.width != W || engine().brush_layer.height != H))
+            engine().brush_layer = engine().brush_layer.scaled_bilinear(W, H);
+    } else if (QFileInfo(path).isFile()) {
         kiv::profiling_timer load_timer("load brush", true);
         QDateTime modified;
         image_w8 layer = recent.brush(path, modified);
@@ -390,7 +400,16 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
         saved_crop_rect = engine().crop_rect;
 
     timer.lap("A");
-    if (!QFileInfo(path).isFile()) {
+    if (from_memory) {
+        // Applied as its file would have been, and still to be written.
+        last_brush_description.clear();
+        last_brush_path.clear();
+        engine().polygons.clear();
+        engine().polygon_layer_stale = true;
+        if (const std::optional<kiv::packet> record = extract_brush_record(kept.record))
+            apply_brush_record(read_brush_record(*record), apply_auto_optimize, path);
+        brush_modified = true;
+    } else if (!QFileInfo(path).isFile()) {
         brush_modified = true;
         last_brush_description.clear();
         last_brush_path.clear();
@@ -415,7 +434,10 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
     emit thumbnails_changed();
     engine().update_polygons();
     brush_photo_path = photo_path;
-    saved_brush_signature = brush_signature();
+    saved_brush_signature = from_memory ? 0 : brush_signature();
+    filed_corrections = from_memory ? no_filed_corrections : corrections_signature();
+    if (batch_start_photo.isEmpty())
+        told_brush_failures.clear();
 }
 
 void photo_workflow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)

@@ -84,12 +84,13 @@ void photo_workflow::make_working_photo()
 }
 
 void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
-                                const std::function<void()>& leave_previous)
+                                const std::function<bool()>& leave_previous)
 {
     bool left = false;
+    bool stays = false; // the person chose to stay on the photo being left
     const auto leave_previous_photo = [&] {
         if (!left && leave_previous)
-            leave_previous();
+            stays = !leave_previous();
         left = true;
     };
     if (path.isEmpty()) {
@@ -130,6 +131,8 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         early.start(path, ignore_orientation, true);
     leave_previous_photo();
     early.wait();
+    if (stays)
+        return; // nothing of the photo being left has gone
     if (!settle.settled)
         qWarning("load_photo: '%s' was still growing after %d readings; loading it as it is.", qUtf8Printable(path),
                  settle.readings);
@@ -197,12 +200,14 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 void photo_workflow::thumbnail_clicked(const QString& path)
 {
     kiv::profiling_timer timer("clicked thumbnail", true);
-    load_photo(path, true, true, false, [this] { leave_photo(); });
+    load_photo(path, true, true, false, [this] { return leave_photo(); });
 }
 
-void photo_workflow::leave_photo()
+bool photo_workflow::leave_photo()
 {
-    save_brush(false, QString());
+    if (!leave_brush())
+        return false;
     if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
         auto_save();
+    return true;
 }

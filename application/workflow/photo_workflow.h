@@ -53,12 +53,14 @@ public:
     // and, with refresh, refreshes (and saves in on-load auto-save mode).
     // leave_previous is what is still to be done for the photo being left
     // (its brush file, its save): it runs while the file's size is awaited,
-    // or before the new photo is read when there is no wait.
+    // or before the new photo is read when there is no wait; when it answers
+    // false (the person stays on that photo), nothing is loaded.
     void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
-                    const std::function<void()>& leave_previous = {});
-    // What leaving the current photo for another asks: its brush file and,
-    // unless results are saved on load, its save.
-    void leave_photo();
+                    const std::function<bool()>& leave_previous = {});
+    // What leaving the current photo for another asks: its brush file
+    // (leave_brush) and, unless results are saved on load, its save; false
+    // when the person stays on the photo.
+    bool leave_photo();
     // Whether a load or a step to another photo runs. Their waits (the file
     // settling, the decode, the metadata tool) let events through; what
     // arrives meanwhile and would load, step, save or delete is put off until
@@ -116,9 +118,21 @@ public:
     // thumbnail (when asked and a subject box exists) and the polygons.
     kiv::packet make_brush_settings(bool with_thumbnail);
     // Writes the layer and the record into the brush file (empty path: the
-    // current photo's). A failed write is shown (quiet: only logged), leaves
+    // current photo's). A failed write is told (quiet: only logged), leaves
     // the brush marked modified and returns false.
     bool save_brush(bool quiet, const QString& path = QString());
+    // Writes the brush file of the photo about to be left. When it cannot be
+    // written and the photo holds corrections that no file has (strokes,
+    // polygons): attended, the person chooses between staying (false is
+    // returned and nothing changes) and leaving them behind; unattended they
+    // are kept in memory and come back when the photo is opened again, and
+    // the notice strip says so. A photo without such corrections only logs.
+    bool leave_brush();
+    // Before the window closes with a person at it: the current photo's brush
+    // as when leaving it (not with_brush, in remote mode, where the companion
+    // decides about brushes), then the corrections kept for other photos;
+    // false when the person stays.
+    bool may_close(bool with_brush);
     // Reads the brush file (empty path: the current photo's) or, without one,
     // the remote, the fallback, the kept or a neutral layer, and applies it.
     void load_brush(bool apply_auto_optimize, QString path);
@@ -161,6 +175,18 @@ public:
     } last_written_brush;
     // A hash of the layer and the record without thumbnail.
     uint64_t brush_signature();
+    // A hash of the person's corrections: the layer (an empty or untouched
+    // one counts as none) and the polygons.
+    uint64_t corrections_signature() const;
+    // corrections_signature() of what the photo's brush file holds, or of
+    // what the photo was opened with; no_filed_corrections while the
+    // corrections are in no file (they came back from memory).
+    uint64_t filed_corrections = 0;
+    static constexpr uint64_t no_filed_corrections = 0;
+    // The brush files whose failures were told while this photo is open, or
+    // while the running folder batch runs: what becomes of the corrections
+    // after, and the batch's own writes of them, are not told again.
+    std::set<QString> told_brush_failures;
     // Writes the outgoing photo's unsaved layer and settings before a load
     // replaces them; true when the layer in memory is what its file holds.
     bool flush_unsaved_brush();
@@ -268,6 +294,21 @@ signals:
     void action_done(const QString& name, const QStringList& failed);
 
 private:
+    // One write of a brush file as save_brush makes it: the file, the record
+    // text, and what went wrong.
+    struct brush_attempt {
+        bool ok = true;
+        QString file;
+        std::string text;
+        QString error;
+    };
+    brush_attempt write_brush(const QString& path);
+    // Keeps the photo's corrections (the layer in the engine and the record
+    // text) in memory for when it is opened again, and tells so.
+    void keep_corrections(const QString& photo, const std::string& record, const QString& file, const QString& error);
+    // Reports a brush file's failure: always for a write somebody asked for
+    // (asked), otherwise unless it was told already (told_brush_failures).
+    void tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked);
     // What a save or a folder batch says when there is no photo (translated at use).
     static const char* const no_photo_text;
     // Marks a load or a step for its length (they nest).

@@ -144,3 +144,20 @@ bool recent_image_buffer::holds_photo(const QString& path) const
 {
     return find_buffered(entries, budget, path, buffered_image::photo_kind) != nullptr;
 }
+
+void recent_image_buffer::keep_corrections(const QString& photo, const image_w8& layer, const std::string& record)
+{
+    if (photo.isEmpty())
+        return;
+    kept[photo] = kept_corrections{layer, record};
+}
+
+bool recent_image_buffer::take_corrections(const QString& photo, kept_corrections& out)
+{
+    const auto entry = kept.find(photo);
+    if (entry == kept.end())
+        return false;
+    out = std::move(entry->second);
+    kept.erase(entry);
+    return true;
+}

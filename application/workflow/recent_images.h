@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 // How a file looked when its content was stored: an entry is only handed out
@@ -64,8 +66,16 @@ void store_buffered(std::vector<buffered_image>& entries, int64_t budget, buffer
 const buffered_image* find_buffered(const std::vector<buffered_image>& entries, int64_t budget, const QString& path,
                                     int kind, file_stamp* stamp = nullptr);
 
+// Corrections of a photo that its brush file could not take: the layer and
+// the record text the file would have held.
+struct kept_corrections {
+    kiv::image_unified<kiv::image_simple<1, unsigned char>> layer;
+    std::string record;
+};
+
 // The workflow's recent images: deep copies in, deep copies out, while the
-// budget allows.
+// budget allows. Beside them, outside the budget, the corrections that no
+// brush file could take.
 class recent_image_buffer {
 public:
     using image_photo = kiv::image_unified<kiv::image_freeimage>;
@@ -83,4 +93,12 @@ public:
     image_w8 brush(const QString& path, QDateTime& modified) const;
     // Whether the buffer holds the photo of this path.
     bool holds_photo(const QString& path) const;
+
+    // Keeps the corrections of the photo (replacing any kept before) until
+    // they are taken: never evicted, whatever the budget, since nothing else
+    // holds them.
+    void keep_corrections(const QString& photo, const image_w8& layer, const std::string& record);
+    // Takes the photo's kept corrections out; false when there are none.
+    bool take_corrections(const QString& photo, kept_corrections& out);
+    std::map<QString, kept_corrections> kept; // by photo path
 };

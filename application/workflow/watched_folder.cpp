@@ -135,7 +135,7 @@ void photo_workflow::handle_newcomer(const QString& path)
     workflow_host::unattended_scope unattended(host_);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     newcomers.start_loading(path);
-    load_photo(path, false, true, true, [this] { leave_photo(); });
+    load_photo(path, false, true, true, [this] { return leave_photo(); });
     if (engine().photo) {
         known_photo_files.insert(path);
     } else if (!QFileInfo(path).isFile()) {

@@ -721,8 +721,46 @@ The corrections stay in memory; save again before leaving this photo.</source>
 Die Korrekturen bleiben im Speicher; speichern Sie erneut, bevor Sie dieses Foto verlassen.</translation>
     </message>
     <message>
-        <source>The corrections of the previous photo could not be written to &quot;%1&quot; (%2).</source>
-        <translation>Die Korrekturen des vorherigen Fotos konnten nicht in „%1“ geschrieben werden (%2).</translation>
+        <source>Corrections not saved</source>
+        <translation>Korrekturen nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The brush file &quot;%1&quot; cannot be written (%2).
+Leaving &quot;%3&quot; now discards its corrections.</source>
+        <translation>Die Pinseldatei „%1“ kann nicht geschrieben werden (%2).
+Wenn Sie „%3“ jetzt verlassen, werden seine Korrekturen verworfen.</translation>
+    </message>
+    <message>
+        <source>Stay on this photo</source>
+        <translation>Bei diesem Foto bleiben</translation>
+    </message>
+    <message>
+        <source>Leave and discard</source>
+        <translation>Verlassen und verwerfen</translation>
+    </message>
+    <message>
+        <source>The corrections of these photos could not be saved and are only in memory:
+%1
+Closing discards them.</source>
+        <translation>Die Korrekturen dieser Fotos konnten nicht gespeichert werden und sind nur im Speicher:
+%1
+Beim Schließen werden sie verworfen.</translation>
+    </message>
+    <message>
+        <source>Stay</source>
+        <translation>Bleiben</translation>
+    </message>
+    <message>
+        <source>Close and discard</source>
+        <translation>Schließen und verwerfen</translation>
+    </message>
+    <message>
+        <source>Corrections kept in memory</source>
+        <translation>Korrekturen im Speicher behalten</translation>
+    </message>
+    <message>
+        <source>The brush file &quot;%1&quot; could not be written (%2), so the corrections of &quot;%3&quot; are not saved. They are kept in memory while the program runs and come back when the photo is opened again.</source>
+        <translation>Die Pinseldatei „%1“ konnte nicht geschrieben werden (%2), daher sind die Korrekturen von „%3“ nicht gespeichert. Sie bleiben im Speicher, solange das Programm läuft, und kehren zurück, wenn das Foto wieder geöffnet wird.</translation>
     </message>
     <message>
         <source>Brush not applied</source>

@@ -721,8 +721,46 @@ The corrections stay in memory; save again before leaving this photo.</source>
 Les corrections restent en mémoire ; enregistrez à nouveau avant de quitter cette photo.</translation>
     </message>
     <message>
-        <source>The corrections of the previous photo could not be written to &quot;%1&quot; (%2).</source>
-        <translation>Impossible d&apos;écrire les corrections de la photo précédente dans « %1 » (%2).</translation>
+        <source>Corrections not saved</source>
+        <translation>Corrections non enregistrées</translation>
+    </message>
+    <message>
+        <source>The brush file &quot;%1&quot; cannot be written (%2).
+Leaving &quot;%3&quot; now discards its corrections.</source>
+        <translation>Impossible d&apos;écrire le fichier de pinceau « %1 » (%2).
+Quitter « %3 » maintenant abandonne ses corrections.</translation>
+    </message>
+    <message>
+        <source>Stay on this photo</source>
+        <translation>Rester sur cette photo</translation>
+    </message>
+    <message>
+        <source>Leave and discard</source>
+        <translation>Quitter et abandonner</translation>
+    </message>
+    <message>
+        <source>The corrections of these photos could not be saved and are only in memory:
+%1
+Closing discards them.</source>
+        <translation>Les corrections de ces photos n&apos;ont pas pu être enregistrées et ne sont qu&apos;en mémoire :
+%1
+Fermer les abandonne.</translation>
+    </message>
+    <message>
+        <source>Stay</source>
+        <translation>Rester</translation>
+    </message>
+    <message>
+        <source>Close and discard</source>
+        <translation>Fermer et abandonner</translation>
+    </message>
+    <message>
+        <source>Corrections kept in memory</source>
+        <translation>Corrections gardées en mémoire</translation>
+    </message>
+    <message>
+        <source>The brush file &quot;%1&quot; could not be written (%2), so the corrections of &quot;%3&quot; are not saved. They are kept in memory while the program runs and come back when the photo is opened again.</source>
+        <translation>Impossible d&apos;écrire le fichier de pinceau « %1 » (%2) : les corrections de « %3 » ne sont pas enregistrées. Elles restent en mémoire tant que le programme tourne et reviennent quand la photo est rouverte.</translation>
     </message>
     <message>
         <source>Brush not applied</source>

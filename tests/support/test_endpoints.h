@@ -24,13 +24,16 @@ inline const QString commands = QStringLiteral("moravel-test.commands");        
 inline const QString load_paths = QStringLiteral("moravel-test.load-paths");    // main_window_load_paths_test
 inline const QString unattended = QStringLiteral("moravel-test.unattended");    // main_window_unattended_test
 inline const QString brush_write = QStringLiteral("moravel-test.brush-write");  // brush_write_test
+inline const QString unwritable_brush = QStringLiteral("moravel-test.unwritable-brush"); // main_window_unwritable_brush_test
+inline const QString folder_batch = QStringLiteral("moravel-test.folder-batch"); // main_window_save_folder_test
 } // namespace endpoint
 
 inline const QStringList& all_endpoints()
 {
     static const QStringList names{endpoint::application, endpoint::ipc_v2, endpoint::colour_pick,
                                    endpoint::save,        endpoint::remove, endpoint::commands,
-                                   endpoint::load_paths, endpoint::unattended, endpoint::brush_write};
+                                   endpoint::load_paths, endpoint::unattended, endpoint::brush_write,
+                                   endpoint::unwritable_brush, endpoint::folder_batch};
     return names;
 }
 

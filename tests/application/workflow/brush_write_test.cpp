@@ -279,14 +279,15 @@ const std::vector<road>& roads()
          [](const brush_window& c, const log_capture& log) {
              return c.boxes.boxes.empty() && logged(log, "is not a brush file written by this program", beside_x(c));
          }},
-        {"stepping on with the photo panel's next button", beside_x,
+        {"stepping on with the photo panel's next button, the corrections left behind", beside_x,
          [](brush_window& c) {
              c.call("LoadFiles", {{"Photo", c.photo("x")}});
              c.stroke();
+             c.boxes.answer = QMessageBox::No; // "Leave and discard"
              c.window->next_photo_button->click();
              EXPECT_TRUE(wait_for([&] { return c.window->workflow().photo_path == c.photo("y"); }));
          },
-         [](const brush_window& c, const log_capture&) { return c.box_titled("Brush not saved", beside_x(c)); }},
+         [](const brush_window& c, const log_capture&) { return c.box_titled("Corrections not saved", beside_x(c)); }},
         {"the folder batch from the header's button", beside_x,
          [](brush_window& c) {
              c.call("LoadFiles", {{"Photo", c.photo("x")}});

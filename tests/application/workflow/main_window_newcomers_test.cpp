@@ -69,12 +69,14 @@ TEST(main_window_newcomers, renamed_and_slowly_written_photos_are_each_loaded_on
     EXPECT_FALSE(w.window.workflow().is_busy_newcomer_queue);
     EXPECT_TRUE(w.window.workflow().known_photo_files.count(slow));
     // "a.brush" is no brush file, so a.png's settings could not be written
-    // into it when b.png arrived: the user is told in the window's notice
-    // strip, no box waits for an answer, and the queue went on.
-    EXPECT_FALSE(w.window.notice->isHidden());
-    EXPECT_EQ(w.window.notice->title(), "Brush not saved");
-    EXPECT_TRUE(w.window.notice->text().contains("a.brush"));
+    // into it when b.png arrived; nothing was done to a.png, so nothing is
+    // lost and nobody is told (the log says it), no box waits for an answer,
+    // the user's file is left as it is, and the queue went on.
+    EXPECT_TRUE(w.window.notice->isHidden()) << w.window.notice->text().toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QFile user_file(w.path("a.brush"));
+    ASSERT_TRUE(user_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user_file.readAll(), QByteArray("brush"));
 }
 
 // A burst as a card reader's copy delivers it: three photos land together,

@@ -1,9 +1,19 @@
+#include "kiv/ipc/ipc_v2_server.h"
 #include "save_fixture.h"
+#include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "window/kiv_graphics_view.h"
+#include "window/kiv_graphics_view_navigation.h"
+#include <QApplication>
+#include <QButtonGroup>
 #include <QDateTime>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kiv_test::names_in;
@@ -120,7 +130,8 @@ TEST(saving_a_folder, second_start_while_running_changes_nothing)
 }
 
 // A brush file that cannot be written after its photo's save is tried again
-// when the batch leaves the photo; the others are written once each.
+// when the batch leaves the photo, and the failure is told once; the others
+// are written once each.
 TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_photo)
 {
     save_fixture f(false);
@@ -132,8 +143,8 @@ TEST(saving_a_folder, a_brush_file_not_written_is_tried_again_on_leaving_its_pho
     f.window->process_folder_button->click(); // the header's "Process all photos"
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 60000));
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(log.matching("Brush not saved").size(), 2) << log.messages().join("\n").toStdString();
-    EXPECT_EQ(log.matching("c.brush").size(), 2);
+    EXPECT_EQ(log.matching("Brush not saved").size(), 1) << log.messages().join("\n").toStdString();
+    EXPECT_EQ(log.matching("c.brush").size(), 2); // the report, and the second try's log line
     EXPECT_TRUE(log.matching("b.brush").isEmpty());
     EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.png d.brush d.png e.brush e.png");
 }
@@ -169,4 +180,106 @@ TEST(saving_a_folder, the_next_photo_is_decoded_during_the_save_and_read_again_w
                                      std::pair{"c", QSize(40, 30)}, std::pair{"e", QSize(40, 30)}})
         EXPECT_EQ(QImage(f.out() + "/" + name + "_mv_transparent_background.png").size(), size) << name;
     EXPECT_FALSE(flow.next_photo_decode);
+}
+
+namespace {
+
+// A green-screen photo whose subject (40, 20, 40 x 40) has a colour of its own.
+QString coloured_photo(const QString& path, QRgb colour)
+{
+    QImage photo(120, 80, QImage::Format_RGB32);
+    photo.fill(qRgb(0, 255, 0));
+    for (int y = 20; y < 60; ++y)
+        for (int x = 40; x < 80; ++x)
+            photo.setPixel(x, y, colour);
+    EXPECT_TRUE(photo.save(path, "PNG")) << path.toStdString();
+    return path;
+}
+
+// Whether a colour is the subject's (the keyed composite keeps it as it is).
+bool near(QRgb seen, QRgb colour)
+{
+    return std::abs(qRed(seen) - qRed(colour)) <= 6 && std::abs(qGreen(seen) - qGreen(colour)) <= 6 &&
+           std::abs(qBlue(seen) - qBlue(colour)) <= 6;
+}
+
+} // namespace
+
+// Whoever starts the batch (the header's button, here with the current
+// settings, or a companion's "ExportAllInFolder" over a real socket, with the
+// settings from brush files), once it has come round, the main view and the
+// navigator show the photo whose name the window shows, and the strip shows
+// each photo's own thumbnail. The batch steps without refreshing the view, so
+// whatever refreshed it last shows: here a view button clicked on the way.
+TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos)
+{
+    const struct {
+        const char* name;
+        QRgb colour;
+    } photos[] = {{"a", qRgb(200, 60, 50)}, {"b", qRgb(50, 70, 210)}, {"c", qRgb(190, 120, 60)}};
+    const QRgb blue = photos[1].colour;
+    const struct {
+        const char* how;
+        std::function<void(MainWindow&, kiv_test::raw_peer&)> start;
+    } starters[] = {
+        {"button", [](MainWindow& w, kiv_test::raw_peer&) { QTest::mouseClick(w.process_folder_button, Qt::LeftButton); }},
+        {"companion",
+         [](MainWindow& w, kiv_test::raw_peer& peer) {
+             w.workflow().register_ipc_commands(*w.remote_server);
+             const QString name = kiv_test::start_server(*w.remote_server, kiv_test::endpoint::folder_batch);
+             ASSERT_TRUE(kiv_test::connect_raw(peer, *w.remote_server, name));
+             peer.send(kiv_test::call_frame(1, "DoAction", QVariantMap{{"Name", "ExportAllInFolder"}}));
+         }},
+    };
+    for (const auto& starter : starters) {
+        SCOPED_TRACE(starter.how);
+        QTemporaryDir root;
+        const QString shoot = root.path() + "/shoot", out = root.path() + "/out";
+        QDir().mkpath(shoot);
+        QSettings().clear();
+        MainWindow w;
+        w.settings.clear();
+        w.workflow().save_folder = out + "/";
+        for (const auto& p : photos)
+            coloured_photo(shoot + "/" + p.name + ".png", p.colour);
+        const QString b = shoot + "/b.png";
+        w.resize(1200, 800);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 10000));
+        ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
+        w.workflow().load_photo(b, true, true, true);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return w.engine().view_mode == 3; }));
+        message_box_recorder boxes(QMessageBox::Yes);
+        kiv_test::raw_peer peer;
+
+        starter.start(w, peer);
+        // On the way, at another photo, the person clicks the header's
+        // composite view button (the saving dialog has the keys meanwhile).
+        ASSERT_TRUE(kiv_test::wait_for([&] { return w.workflow().is_busy_saving && w.workflow().photo_path != b; }));
+        QTest::mouseClick(w.view_mode_buttons->button(3), Qt::LeftButton);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(w); }, 60000));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);
+        ASSERT_EQ(w.workflow().photo_path, b);
+
+        const QPointF centre(60, 40); // the subject's middle, in scene pixels
+        const auto middle_of_thumbnail = [&](const char* name) {
+            const auto entry = w.workflow().thumbnails.find(shoot + "/" + name);
+            const QImage small = entry == w.workflow().thumbnails.end() ? QImage() : entry->second;
+            return small.isNull() ? QRgb(0) : small.pixel(small.width() / 2, small.height() / 2);
+        };
+        QRgb view = 0, navigator = 0;
+        const bool shown = kiv_test::wait_for([&] {
+            view = w.main_view->viewport()->grab().toImage().pixel(w.main_view->mapFromScene(centre));
+            navigator = w.navigation_view->viewport()->grab().toImage().pixel(w.navigation_view->mapFromScene(centre));
+            return near(view, blue) && near(navigator, blue);
+        });
+        QDir().mkpath("screenshots");
+        w.grab().save(QStringLiteral("screenshots/saving_a_folder.afterwards_%1.png").arg(starter.how));
+        EXPECT_TRUE(shown) << std::hex << "view " << view << ", navigator " << navigator;
+        for (const auto& p : photos)
+            EXPECT_TRUE(near(middle_of_thumbnail(p.name), p.colour))
+                << p.name << ": " << std::hex << middle_of_thumbnail(p.name);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
 }

@@ -1,0 +1,130 @@
+// Leaving a photo whose brush file cannot be written: the person's
+// corrections are never lost unless the person chooses so, and a failure is
+// told once.
+#include "workflow/photo_workflow.h"
+#include "workflow/brush_record.h"
+#include "workflow/brush_write.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Whether the layer changes nothing: no pixels, or every pixel neutral.
+bool untouched(const keying_members::image_w8& layer)
+{
+    if (!layer.data || layer.width <= 0 || layer.height <= 0)
+        return true;
+    const unsigned char* p = layer.data;
+    const size_t n = static_cast<size_t>(layer.size);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != neutral_brush_value)
+            return false;
+    return true;
+}
+
+} // namespace
+
+uint64_t photo_workflow::corrections_signature() const
+{
+    // An untouched layer counts as none, whatever its size: clearing the
+    // markings empties the layer, a stroke makes one.
+    const keying_members::image_w8& layer = engine().brush_layer;
+    const uint64_t hash =
+        hash_bytes(untouched(layer) ? hash_start : hash_layer(hash_start, layer), polygons_to_json(engine().polygons));
+    // Never the value that stands for corrections in no file.
+    return hash == no_filed_corrections ? 1 : hash;
+}
+
+bool photo_workflow::leave_brush()
+{
+    const brush_attempt attempt = write_brush(QString());
+    if (attempt.ok)
+        return true;
+    qWarning("The brush file %s could not be written: %s", qUtf8Printable(attempt.file), qUtf8Printable(attempt.error));
+    // Only corrections made on this photo are its own: a batch with the
+    // current settings steps on without reading brushes, and the corrections
+    // it carries are those of the photo they were made on.
+    if (photo_path != brush_photo_path || corrections_signature() == filed_corrections) {
+        // Nothing of the person's is only here; the next load does not try again.
+        brush_modified = false;
+        return true;
+    }
+    if (host_.works_unattended()) {
+        keep_corrections(photo_path, attempt.text, attempt.file, attempt.error);
+        return true;
+    }
+    const QMessageBox::StandardButton answer =
+        host_.ask(tr("Corrections not saved"),
+                  tr("The brush file \"%1\" cannot be written (%2).\n"
+                     "Leaving \"%3\" now discards its corrections.")
+                      .arg(QDir::toNativeSeparators(attempt.file), attempt.error, QFileInfo(photo_path).fileName()),
+                  tr("Stay on this photo"), tr("Leave and discard"), QMessageBox::Yes);
+    // Only a clear "Leave and discard" leaves them: a box that went away
+    // unanswered keeps the photo and its corrections.
+    if (answer != QMessageBox::No)
+        return false;
+    qInfo("The corrections of %s were discarded.", qUtf8Printable(photo_path));
+    // In no file and wanted no more: nothing writes or buffers the layer
+    // again, and the strip shows them no more.
+    brush_modified = false;
+    brush_path.clear();
+    thumbnails.erase(thumbnail_key(photo_path));
+    emit thumbnails_changed();
+    return true;
+}
+
+bool photo_workflow::may_close(bool with_brush)
+{
+    // The questions below let events through: what would load, step, save or
+    // delete meanwhile, and the companion's calls, wait as during a load.
+    const load_scope hold(*this);
+    if (with_brush && !leave_brush())
+        return false;
+    if (recent.kept.empty())
+        return true;
+    QStringList names;
+    for (const auto& entry : recent.kept)
+        names << QFileInfo(entry.first).fileName();
+    const QMessageBox::StandardButton answer =
+        host_.ask(tr("Corrections not saved"),
+                  tr("The corrections of these photos could not be saved and are only in memory:\n%1\n"
+                     "Closing discards them.")
+                      .arg(names.join(QStringLiteral(", "))),
+                  tr("Stay"), tr("Close and discard"), QMessageBox::Yes);
+    if (answer != QMessageBox::No)
+        return false;
+    qInfo("The kept corrections of %s were discarded.", qUtf8Printable(names.join(QStringLiteral(", "))));
+    recent.kept.clear();
+    return true;
+}
+
+void photo_workflow::keep_corrections(const QString& photo, const std::string& record, const QString& file,
+                                      const QString& error)
+{
+    recent.keep_corrections(photo, engine().brush_layer, record);
+    // In no file: the layer is buffered under none, and nothing writes it
+    // again before the photo comes back.
+    brush_modified = false;
+    brush_path.clear();
+    tell_brush_failure(file, tr("Corrections kept in memory"),
+                       tr("The brush file \"%1\" could not be written (%2), so the corrections of \"%3\" are not "
+                          "saved. They are kept in memory while the program runs and come back when the photo is "
+                          "opened again.")
+                           .arg(QDir::toNativeSeparators(file), error, QFileInfo(photo).fileName()),
+                       false);
+}
+
+void photo_workflow::tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked)
+{
+    const QString key = QFileInfo(file).absoluteFilePath();
+    // A write somebody asked for is answered each time; what becomes of the
+    // corrections after a failure told already, and a batch's own write of the
+    // same file again, are only logged.
+    if (!asked && told_brush_failures.count(key) > 0) {
+        qWarning("Told already: %s", qUtf8Printable(text.section('\n', 0, 0)));
+        return;
+    }
+    told_brush_failures.insert(key);
+    host_.report_problem(QMessageBox::Warning, title, text);
+}

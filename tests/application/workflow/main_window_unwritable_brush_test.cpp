@@ -1,0 +1,468 @@
+// A photo whose brush file cannot be written: its place holds a file of the
+// user's or a link. On the window the constructor builds, through its own
+// controls (the photo panel's open button, strokes dragged on the main view,
+// Ctrl+Right and Ctrl+Left on the focused view, a thumbnail click) and with a
+// companion on a real socket: corrections are never lost unless the person
+// chooses so, each failure is told once, and a photo nothing was done to
+// tells nothing.
+#include "kiv/ipc/ipc_v2_server.h"
+#include "kiv/ui/message_box.h"
+#include "support/event_wait.h"
+#include "support/ipc_peer.h"
+#include "support/log_capture.h"
+#include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
+#include "window/kiv_graphics_view.h"
+#include "window/main_window.h"
+#include "window/problem_notice.h"
+#include "window/thumbnail_strip.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using kiv_test::wait_for;
+
+namespace {
+
+constexpr int photo_w = 120, photo_h = 80;
+const QRect subject(40, 20, 40, 40);
+constexpr int composite_view = 3;
+// The strokes run across the backdrop above the subject, which is
+// transparent in the composite view without them and green with them.
+constexpr int stroke_rows[] = {6, 12};
+const QPoint on_a_stroke(20, 6);
+
+// A green-screen photo: a subject of its own colour on a pure green backdrop.
+QString write_photo(const QString& path, QRgb colour)
+{
+    QImage photo(photo_w, photo_h, QImage::Format_RGB32);
+    photo.fill(qRgb(0, 255, 0));
+    for (int y = subject.top(); y <= subject.bottom(); ++y)
+        for (int x = subject.left(); x <= subject.right(); ++x)
+            photo.setPixel(x, y, colour);
+    EXPECT_TRUE(photo.save(path, "JPEG", 100)) << path.toStdString();
+    return path;
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// What stands in the place of x.brush.
+enum class place { text_file, link_to_text, dangling_link, png_of_the_user };
+
+const char* name_of(place p)
+{
+    switch (p) {
+    case place::text_file: return "a text file of the user's";
+    case place::link_to_text: return "a link to a text file";
+    case place::dangling_link: return "a link to nothing";
+    case place::png_of_the_user: return "a PNG of the user's";
+    }
+    return "";
+}
+
+// The place as it is: the bytes of a file, or where a link points.
+QByteArray place_state(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link to " + info.symLinkTarget().toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "nothing";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+}
+
+// The opaque green pixels of a picture: the strokes over the backdrop, which
+// is transparent in the composite view without them.
+int green_pixels(const QImage& picture)
+{
+    int n = 0;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = argb.pixel(x, y);
+            n += qAlpha(c) > 200 && qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100;
+        }
+    return n;
+}
+
+QAbstractButton* button_with_tooltip(QWidget& window, const QString& start)
+{
+    for (auto* button : window.findChildren<QAbstractButton*>())
+        if (button->toolTip().startsWith(start))
+            return button;
+    return nullptr;
+}
+
+// x.jpg (red), x.brush of the user's and y.jpg (blue) in one folder; the
+// window shown with x opened through the photo panel's button.
+class unwritable_brush : public ::testing::Test {
+protected:
+    message_box_recorder boxes{QMessageBox::Ok};
+    QTemporaryDir root;
+    QString x, y, x_brush;
+    bool store_cleared = [] {
+        QSettings().clear();
+        return true;
+    }();
+    std::unique_ptr<MainWindow> window;
+
+    // A fresh folder and window each time.
+    void open(place kind)
+    {
+        peer.reset();
+        window.reset();
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        x = write_photo(root.filePath("x.jpg"), qRgb(200, 60, 50));
+        y = write_photo(root.filePath("y.jpg"), qRgb(50, 70, 210));
+        x_brush = root.filePath("x.brush");
+        switch (kind) {
+        case place::text_file: write_file(x_brush, "my notes about x\n"); break;
+        case place::link_to_text:
+            write_file(root.filePath("notes.txt"), "my notes\n");
+            ASSERT_TRUE(QFile::link(root.filePath("notes.txt"), x_brush));
+            break;
+        case place::dangling_link: ASSERT_TRUE(QFile::link(root.filePath("gone.png"), x_brush)); break;
+        case place::png_of_the_user: {
+            QImage grey(photo_w, photo_h, QImage::Format_Grayscale8);
+            grey.fill(127);
+            ASSERT_TRUE(grey.save(x_brush, "PNG"));
+            break;
+        }
+        }
+        window = std::make_unique<MainWindow>();
+        window->resize(1200, 800);
+        window->show();
+        ASSERT_TRUE(wait_for([&] { return window->restore_finished; }));
+        QAbstractButton* open_button = button_with_tooltip(*window, "Load a photo.");
+        ASSERT_NE(open_button, nullptr);
+        kiv_test::answer_modal<QFileDialog>([this](QFileDialog* d) {
+            d->selectFile(x);
+            static_cast<QDialog*>(d)->accept();
+        });
+        QTest::mouseClick(open_button, Qt::LeftButton);
+        ASSERT_TRUE(showing(x));
+        boxes.boxes.clear(); // a brush file that is no brush may have been told about
+    }
+
+    QString shown() const { return window->workflow().photo_path; }
+    bool showing(const QString& photo)
+    {
+        return wait_for([&] { return shown() == photo && window->engine().view_mode == composite_view; }, 60000);
+    }
+
+    QPoint at(QPointF scene) const { return window->main_view->mapFromScene(scene); }
+    void mouse(QEvent::Type type, QPointF scene, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at(scene), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window->main_view->viewport(), &event);
+    }
+    // Two strokes of the white brush across the backdrop, dragged as a person does.
+    void paint_two_strokes()
+    {
+        QAbstractButton* white = window->tool_group->button(1);
+        if (!white->isChecked())
+            white->click();
+        for (int row : stroke_rows) {
+            mouse(QEvent::MouseButtonPress, QPointF(5, row), Qt::LeftButton, Qt::LeftButton);
+            for (int x = 15; x <= 115; x += 10)
+                mouse(QEvent::MouseMove, QPointF(x, row), Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, QPointF(115, row), Qt::LeftButton, Qt::NoButton);
+        }
+        white->click(); // the tool off again
+    }
+    // Whether the main view shows the strokes (green where the backdrop is cut away).
+    bool view_shows_strokes() const
+    {
+        const QImage shot = window->main_view->viewport()->grab().toImage();
+        const QRgb c = shot.pixel(at(on_a_stroke));
+        return qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100;
+    }
+    // The strip's thumbnail of the photo.
+    QImage thumbnail(const QString& photo) const
+    {
+        const auto& map = window->workflow().thumbnails;
+        const auto entry = map.find(photo.left(photo.lastIndexOf('.')));
+        return entry == map.end() ? QImage() : entry->second;
+    }
+    // Ctrl and an arrow key on the focused main view of the active window.
+    void step(Qt::Key key)
+    {
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
+        window->main_view->setFocus();
+        QTest::keyClick(window->main_view, key, Qt::ControlModifier);
+    }
+    void click_thumbnail(const QString& photo)
+    {
+        widget_thumbnail* found = nullptr;
+        ASSERT_TRUE(wait_for([&] {
+            for (auto* t : window->findChildren<widget_thumbnail*>())
+                if (t->photo_path == photo)
+                    found = t;
+            return found != nullptr;
+        }));
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
+    // A companion connected over a real socket to the window's server.
+    std::unique_ptr<kiv_test::raw_peer> peer;
+    qint32 next_id = 1;
+    bool connect_companion()
+    {
+        peer = std::make_unique<kiv_test::raw_peer>();
+        window->workflow().register_ipc_commands(*window->remote_server);
+        const QString name = kiv_test::start_server(*window->remote_server, kiv_test::endpoint::unwritable_brush);
+        return !name.isEmpty() && kiv_test::connect_raw(*peer, *window->remote_server, name);
+    }
+    // The companion's "LoadFiles".
+    void companion_loads(const QString& photo)
+    {
+        kiv_test::call_and_wait(*peer, next_id++, "LoadFiles", {{"Photo", photo}});
+        ASSERT_TRUE(showing(photo));
+    }
+};
+
+} // namespace
+
+// The steps, at the window: leaving x asks; "Stay" keeps the photo and
+// its strokes, "Leave and discard" leaves them behind, as chosen. The user's
+// file is never touched.
+TEST_F(unwritable_brush, leaving_painted_corrections_asks_the_person)
+{
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {{"Ctrl+Right on the view", [this] { step(Qt::Key_Right); }},
+                {"a thumbnail click", [this] { click_thumbnail(y); }}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        open(place::text_file);
+        const QByteArray user_file = place_state(x_brush);
+        paint_two_strokes();
+        ASSERT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+
+        boxes.answer = QMessageBox::Yes;
+        way.leave();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << "one question, nothing else";
+        const recorded_box& question = boxes.boxes[0];
+        EXPECT_EQ(question.icon, QMessageBox::Question);
+        EXPECT_TRUE(question.text.contains(QDir::toNativeSeparators(x_brush))) << question.text.toStdString();
+        EXPECT_EQ(question.buttons.at(QMessageBox::Yes).toStdString(), "Stay on this photo");
+        EXPECT_EQ(question.buttons.at(QMessageBox::No).toStdString(), "Leave and discard");
+        EXPECT_EQ(question.default_button, QMessageBox::Yes);
+        kiv_test::spin(100);
+        EXPECT_EQ(shown(), x);
+        EXPECT_TRUE(view_shows_strokes());
+        EXPECT_TRUE(window->workflow().brush_modified);
+
+        boxes.answer = QMessageBox::No;
+        way.leave();
+        ASSERT_TRUE(showing(y));
+        EXPECT_EQ(boxes.boxes.size(), 2u);
+        // Back on x: as chosen, without the strokes, and nothing more to tell.
+        step(Qt::Key_Left);
+        ASSERT_TRUE(showing(x));
+        ASSERT_TRUE(wait_for([&] { return !view_shows_strokes(); }));
+        EXPECT_EQ(green_pixels(thumbnail(x)), 0);
+        EXPECT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(place_state(x_brush), user_file);
+    }
+}
+
+// The question is a door: what arrives while it is open (here the
+// companion's "LoadFiles") waits until the step it belongs to has ended, and
+// then runs as it would have.
+TEST_F(unwritable_brush, what_arrives_during_the_question_waits_for_the_step)
+{
+    open(place::text_file);
+    ASSERT_TRUE(connect_companion());
+    paint_two_strokes();
+    QStringList seen_meanwhile;
+    kiv::message_box::set_test_hook([&](const kiv::message_box&) {
+        peer->send(kiv_test::call_frame(next_id++, "LoadFiles", QVariantMap{{"Photo", y}}));
+        kiv_test::spin(300);
+        seen_meanwhile << shown();
+        return QMessageBox::Yes; // "Stay on this photo"
+    });
+    step(Qt::Key_Right);
+    EXPECT_EQ(seen_meanwhile, QStringList{x});
+    // Then the companion's load, unattended: x's corrections are kept.
+    EXPECT_TRUE(showing(y));
+    EXPECT_TRUE(window->notice->title() == "Corrections kept in memory");
+    message_box_recorder after; // answers and records again
+    companion_loads(x);
+    EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+    EXPECT_TRUE(after.boxes.empty());
+}
+
+// Unattended (the companion loads the photos) nobody can be asked: the
+// program goes on, keeps the corrections in memory and says so once; coming
+// back to x shows them in the view and the thumbnail.
+TEST_F(unwritable_brush, unattended_leaving_keeps_the_corrections_for_the_photo)
+{
+    open(place::text_file);
+    const QByteArray user_file = place_state(x_brush);
+    ASSERT_TRUE(connect_companion());
+    paint_two_strokes();
+    ASSERT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+    log_capture log;
+
+    companion_loads(y);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(window->notice->count(), 1);
+    EXPECT_EQ(window->notice->title().toStdString(), "Corrections kept in memory");
+    EXPECT_TRUE(window->notice->text().contains("x.jpg")) << window->notice->text().toStdString();
+    EXPECT_TRUE(window->notice->text().contains("not saved")) << window->notice->text().toStdString();
+    EXPECT_GT(green_pixels(thumbnail(x)), 0) << "the strip shows x with its strokes meanwhile";
+    QDir().mkpath("screenshots");
+    window->grab().save("screenshots/unwritable_brush.corrections_kept_in_memory.png");
+
+    companion_loads(x);
+    EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+    EXPECT_GT(green_pixels(thumbnail(x)), 0);
+    EXPECT_TRUE(window->workflow().brush_modified) << "still only in memory";
+    EXPECT_EQ(window->notice->count(), 1);
+    EXPECT_EQ(log.matching("Corrections kept in memory").size(), 1);
+    EXPECT_EQ(place_state(x_brush), user_file);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Once the place is free, leaving writes them, and they are kept no more.
+    ASSERT_TRUE(QFile::remove(x_brush));
+    companion_loads(y);
+    EXPECT_TRUE(QFileInfo(x_brush).isFile());
+    EXPECT_EQ(window->notice->count(), 1);
+    companion_loads(x);
+    EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+    EXPECT_FALSE(window->workflow().brush_modified) << "read back from its file";
+}
+
+// Leaving a photo that nothing was done to tells nothing, whatever stands in
+// its brush file's place, attended or not; the place is left as it is.
+TEST_F(unwritable_brush, a_photo_nothing_was_done_to_tells_nothing)
+{
+    for (place kind : {place::text_file, place::link_to_text, place::dangling_link, place::png_of_the_user}) {
+        SCOPED_TRACE(name_of(kind));
+        open(kind);
+        const QByteArray before = place_state(x_brush);
+        log_capture log;
+        step(Qt::Key_Right);
+        ASSERT_TRUE(showing(y));
+        step(Qt::Key_Left);
+        ASSERT_TRUE(showing(x)) << shown().toStdString();
+
+        ASSERT_TRUE(connect_companion());
+        companion_loads(y);
+        companion_loads(x);
+        kiv_test::spin(50);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+        EXPECT_TRUE(window->notice->isHidden()) << window->notice->text().toStdString();
+        EXPECT_TRUE(log.matching("corrections").isEmpty()) << log.matching("corrections").join('\n').toStdString();
+        EXPECT_EQ(place_state(x_brush), before);
+    }
+}
+
+// Painted and left unattended twice over: each leaving tells once, never
+// twice for the same failure.
+TEST_F(unwritable_brush, each_failure_is_told_once)
+{
+    open(place::png_of_the_user);
+    ASSERT_TRUE(connect_companion());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        paint_two_strokes();
+        companion_loads(y);
+        EXPECT_EQ(window->notice->count(), round);
+        companion_loads(x);
+        EXPECT_EQ(window->notice->count(), round);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A folder batch runs unattended: the corrections of a photo whose brush file
+// it cannot write are kept in memory and shown when the batch comes round to
+// it, with the current settings or with those of the brush files; the
+// failure is told once and the user's file is left as it is.
+TEST_F(unwritable_brush, a_folder_batch_keeps_the_corrections_it_cannot_write)
+{
+    const struct {
+        const char* settings;
+        QMessageBox::StandardButton answer;
+    } rows[] = {{"current settings", QMessageBox::Yes}, {"settings from brush files", QMessageBox::No}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.settings);
+        open(place::text_file);
+        const QByteArray user_file = place_state(x_brush);
+        window->workflow().save_folder = root.filePath("out") + "/";
+        paint_two_strokes();
+        boxes.answer = row.answer;
+        QTest::mouseClick(window->process_folder_button, Qt::LeftButton);
+        ASSERT_TRUE(wait_for([&] { return window->workflow().is_busy_saving; }));
+        ASSERT_TRUE(wait_for(
+            [&] { return !window->workflow().is_busy_saving && window->workflow().batch_start_photo.isEmpty(); },
+            60000));
+        EXPECT_EQ(QDir(root.filePath("out")).entryList(QDir::Files).size(), 2);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << "only the question before the batch";
+        EXPECT_EQ(shown(), x);
+        EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+        EXPECT_EQ(window->notice->count(), 1);
+        EXPECT_EQ(window->notice->title().toStdString(), "Brush not saved");
+        EXPECT_EQ(place_state(x_brush), user_file);
+    }
+}
+
+// Closing the window is leaving too: with corrections that no file took, of
+// the photo shown or kept for another, the person is asked, and "Stay" keeps
+// the window open with them.
+TEST_F(unwritable_brush, closing_with_corrections_no_file_took_asks)
+{
+    open(place::text_file);
+    ASSERT_TRUE(connect_companion());
+    paint_two_strokes();
+    companion_loads(y); // x's corrections kept in memory
+    paint_two_strokes();          // and y's, whose brush file can be written
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool closed;
+    } answers[] = {{QMessageBox::Yes, false}, {QMessageBox::No, true}};
+    for (const auto& a : answers) {
+        boxes.boxes.clear();
+        boxes.answer = a.answer;
+        window->close();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].buttons.at(QMessageBox::Yes).toStdString(), "Stay");
+        EXPECT_EQ(boxes.boxes[0].buttons.at(QMessageBox::No).toStdString(), "Close and discard");
+        EXPECT_TRUE(boxes.boxes[0].text.contains("x.jpg")) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(window->isVisible(), !a.closed);
+    }
+    // y's strokes reached its brush file on the way.
+    EXPECT_TRUE(QFileInfo(root.filePath("y.brush")).isFile());
+
+    // The photo shown, its brush file not writable: the question of leaving it.
+    open(place::text_file);
+    paint_two_strokes();
+    boxes.answer = QMessageBox::Yes;
+    window->close();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].buttons.at(QMessageBox::No).toStdString(), "Leave and discard");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(view_shows_strokes());
+}
