@@ -16,6 +16,21 @@ bool MainWindow::close_question_needed() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A close during a load or a step waits for its end and that of its save:
+    // in its middle the photo is half taken over, and the close's save would
+    // write the wrong photo or none. The close then runs as it would have,
+    // once however often it was asked for meanwhile.
+    if (workflow().loading()) {
+        event->ignore();
+        if (!close_put_off)
+            close_put_off = workflow().put_off_while_loading(
+                [this] {
+                    close_put_off = false;
+                    close();
+                },
+                false);
+        return;
+    }
     if (close_question_needed() && works_unattended()) {
         // Nobody is there to answer: the question's default, save, is taken.
         qInfo("Closing unattended: the current image is saved without asking.");
