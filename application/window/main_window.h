@@ -154,6 +154,7 @@ public:
     bool close_question_needed() const;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool close_put_off = false; // a close waits for the running load and what it sets off
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void desktop_file_opened(const QString& path); // a second after the previous one: the photo

@@ -17,6 +17,21 @@ bool MainWindow::close_question_needed() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A close during a load or a step waits for its end and that of its save:
+    // in its middle the photo is half taken over, and the close's save would
+    // write the wrong photo or none. The close then runs as it would have,
+    // once however often it was asked for meanwhile.
+    if (workflow().loading()) {
+        event->ignore();
+        if (!close_put_off)
+            close_put_off = workflow().put_off_while_loading(
+                [this] {
+                    close_put_off = false;
+                    close();
+                },
+                false);
+        return;
+    }
     // Corrections that no brush file takes are not lost unless the person
     // says so; unattended, nobody can, and the log tells what goes.
     if (!works_unattended() &&

@@ -6,6 +6,7 @@
 #include "workflow/ipc_arguments.h"
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 
@@ -78,11 +79,14 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
         qDebug("IPC: %s called", action.constData());
         // The window's close handling runs before the event loop ends, as
         // unattended as the command that asked for it.
-        QTimer::singleShot(50, this, [this] {
-            workflow_host::unattended_scope scope(host_);
-            host_.close_window();
+        QTimer::singleShot(50, this, [this] { quit_step(true); });
+        const QPointer<photo_workflow> alive(this);
+        QTimer::singleShot(100, qApp, [alive] {
+            if (alive)
+                alive->quit_step(false);
+            else
+                QCoreApplication::quit();
         });
-        QTimer::singleShot(100, qApp, &QCoreApplication::quit);
         QCoreApplication::processEvents();
     } else if (name == "IgnoreOrientation") {
         bool enabled = false;
@@ -94,6 +98,20 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
         std::fprintf(stderr, "Unknown action for DoAction IPC Call: \"%s\"\n", utf8(name).constData());
         std::fflush(stderr);
     }
+}
+
+void photo_workflow::quit_step(bool close)
+{
+    // A photo that loads (a newcomer, say) is finished and saved first: the
+    // window must not go in the middle of its save.
+    if (put_off_while_loading([this, close] { quit_step(close); }))
+        return;
+    if (!close) {
+        QCoreApplication::quit();
+        return;
+    }
+    workflow_host::unattended_scope scope(host_);
+    host_.close_window();
 }
 
 void photo_workflow::ipc_set_path(const QVariantMap& arguments)
@@ -135,6 +153,8 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
     if (ipc_arguments::text(arguments, "Photo", signature, photo) != read::ok ||
         !ipc_arguments::accept_path(photo, signature, "Photo"))
         return;
+    // The strip follows within the load's stretch.
+    const load_scope stretch(*this);
     // The edits of the photo being left reach its brush file before the load
     // reads a brush, also when the peer names the photo that is open: its
     // load reads that file back.

@@ -5,6 +5,7 @@
 #include "workflow/file_settle.h"
 #include "workflow/photo_decode.h"
 #include "kiv/ipc/ipc_v2.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -48,18 +49,23 @@ photo_workflow::load_scope::~load_scope()
         QTimer::singleShot(0, &workflow_, std::move(action));
 }
 
-bool photo_workflow::put_off_while_loading(std::function<void()> action)
+bool photo_workflow::put_off_while_loading(std::function<void()> action, bool keep_unattended)
 {
     if (!loading())
         return false;
     // Work put off in an unattended stretch stays unattended when it runs.
-    if (host_.works_unattended())
+    if (keep_unattended && host_.works_unattended())
         action = [this, action = std::move(action)] {
             workflow_host::unattended_scope unattended(host_);
             action();
         };
     after_load.push_back(std::move(action));
     return true;
+}
+
+void photo_workflow::let_events_run()
+{
+    QCoreApplication::processEvents(loading() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 void photo_workflow::make_working_photo()

@@ -306,16 +306,16 @@ void photo_workflow::auto_save()
         return;
     kiv::profiling_timer timer("void MainWindow::auto_save()", true);
     dialog.open(false);
-    QCoreApplication::processEvents();
+    let_events_run();
     save_report report;
     {
         identity_icc_scope identity(engine());
-        QCoreApplication::processEvents();
+        let_events_run();
         if (engine().photo && !photo_path.isEmpty())
             report = save(QString());
-        QCoreApplication::processEvents();
+        let_events_run();
     }
-    QCoreApplication::processEvents();
+    let_events_run();
     dialog.close();
 
     QStringList problems = report.failed;

@@ -61,15 +61,18 @@ public:
     // (leave_brush) and, unless results are saved on load, its save; false
     // when the person stays on the photo.
     bool leave_photo();
-    // Whether a load or a step to another photo runs. Their waits (the file
-    // settling, the decode, the metadata tool) let events through; what
-    // arrives meanwhile and would load, step, save or delete is put off until
-    // the load has ended, as the channel's queue holds the companion's calls.
+    // Whether a load or a step to another photo runs, with what it sets off
+    // (its save, a newcomer's bookkeeping, the thumbnails): one stretch. Its
+    // waits (the file settling, the decode, the metadata tool, the save) let
+    // events through; what arrives meanwhile and would load, step, save,
+    // delete or close is put off until the stretch has ended, as the
+    // channel's queue holds the companion's calls and the user's input stays
+    // queued.
     bool loading() const { return loads_running > 0; }
-    // Puts the action off until the running load has ended (posted then, in
-    // the order put off, unattended when put off unattended); false, and
-    // nothing done, when no load runs.
-    bool put_off_while_loading(std::function<void()> action);
+    // Puts the action off until the running stretch has ended (posted then,
+    // in the order put off; unattended when put off unattended, unless
+    // keep_unattended is false); false, and nothing done, when none runs.
+    bool put_off_while_loading(std::function<void()> action, bool keep_unattended = true);
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).
@@ -311,7 +314,14 @@ private:
     void tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked);
     // What a save or a folder batch says when there is no photo (translated at use).
     static const char* const no_photo_text;
-    // Marks a load or a step for its length (they nest).
+    // Lets waiting events run; within a stretch the user's input stays
+    // queued for after it, as during the decode.
+    void let_events_run();
+    // The steps of the companion's "Quit": the close, then the end of the
+    // event loop; each waits for a stretch that runs.
+    void quit_step(bool close);
+    // Marks a stretch for its length: a load or a step and what it sets off
+    // (they nest).
     class load_scope {
     public:
         explicit load_scope(photo_workflow& workflow);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -23,6 +24,10 @@ qint64 steady_ms()
 
 // Polls while a newcomer is still being written.
 constexpr int settle_poll_ms = 250;
+// The turn of the event loop between two newcomers of a burst: nothing of
+// the burst is due at its start, so the calls, the put-off work and the
+// user's input (a close, a key) held during the newcomer before run first.
+constexpr int next_newcomer_ms = 10;
 
 } // namespace
 
@@ -45,7 +50,7 @@ void photo_workflow::add_newcomer_path_with_retry(const QString& path, int tries
         qDebug("Failed to add '%s' to newcomer watcher (try %d/%d, target exists: %d).", name.constData(),
                attempt, tries, QFileInfo::exists(path) ? 1 : 0);
         QThread::msleep(100);
-        QCoreApplication::processEvents();
+        let_events_run();
     }
     qDebug("Failed to add '%s' to newcomer watcher after %d tries (target exists: %d). Giving up.",
            name.constData(), tries, QFileInfo::exists(path) ? 1 : 0);
@@ -133,6 +138,9 @@ void photo_workflow::handle_newcomer(const QString& path)
 {
     qDebug("Loading newcomer '%s'.", path.toUtf8().constData());
     workflow_host::unattended_scope unattended(host_);
+    // The load, its save and the bookkeeping are one stretch: what arrives
+    // meanwhile runs after the newcomer is saved and known.
+    const load_scope stretch(*this);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     newcomers.start_loading(path);
     load_photo(path, false, true, true, [this] { return leave_photo(); });
@@ -186,17 +194,18 @@ void photo_workflow::newcomer_detector()
     kiv::profiling_timer timer("newcomer_detector", false);
     // One photo at a time, the smallest path first, each after the previous
     // one is refreshed (and saved); the folder is listed anew each time.
-    for (;;) {
-        const std::vector<QString> ready = poll_newcomers();
-        if (ready.empty())
-            break;
+    const std::vector<QString> ready = poll_newcomers();
+    if (!ready.empty()) {
         is_busy_newcomer_queue = true;
         timer.print = true;
         handle_newcomer(ready.front());
-        if (!host_.options().detect_newcomer) {
-            newcomers.clear();
-            break;
+        if (host_.options().detect_newcomer) {
+            // What waited for this newcomer (the companion's calls, put-off
+            // work, the user's input) runs before the next one is looked for.
+            QTimer::singleShot(next_newcomer_ms, this, &photo_workflow::newcomer_detector);
+            return;
         }
+        newcomers.clear();
     }
     is_busy_newcomer_queue = newcomers.settling();
     if (newcomers.waiting())

@@ -88,6 +88,8 @@ public:
     // queue's head are answered) until every hold is released; holds nest.
     void hold_command_queue();
     void release_command_queue();
+    // Calls received and not yet run.
+    int calls_waiting() const { return command_queue.size(); }
 
     virtual bool is_connected() const = 0;
     virtual int error() const = 0;

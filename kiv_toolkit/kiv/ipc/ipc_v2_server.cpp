@@ -36,6 +36,11 @@ bool ipc_v2_server::start_on_port(quint16 port, bool paused)
     return server->listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
+quint16 ipc_v2_server::port() const
+{
+    return server->isListening() ? server->serverPort() : quint16(0);
+}
+
 bool ipc_v2_server::is_listening() const
 {
     return server->isListening();

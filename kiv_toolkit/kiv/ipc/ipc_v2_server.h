@@ -16,8 +16,10 @@ public:
 
     // Listens on the port of the name (the rule the peers know).
     bool start(const QString& name, bool paused);
-    // Listens on the given port instead.
+    // Listens on the given port instead (0: any free one).
     bool start_on_port(quint16 port, bool paused);
+    // The port it listens on (0: none).
+    quint16 port() const;
     bool is_listening() const;
     bool is_connected() const override;
     int error() const override;

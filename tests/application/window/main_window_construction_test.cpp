@@ -363,9 +363,9 @@ TEST(main_window_construction, deletion_waits_for_a_running_save)
 
 TEST(main_window_construction, a_close_during_a_load_deletes_the_window_after_it)
 {
-    // A load lets events through while its file decodes, and the desktop's
-    // close is not held back with the user's input: the window closes, but
-    // is deleted only once the load has returned.
+    // A load lets events through while its file decodes; a close that
+    // reaches the window meanwhile waits for the load's end: the window is
+    // deleted only once the load has returned.
     QTemporaryDir dir;
     const QString stuck = dir.filePath("stuck.pict");
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
