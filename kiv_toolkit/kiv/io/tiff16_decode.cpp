@@ -122,11 +122,6 @@ bool read_layout(TIFF* t, layout& l)
     return l.units == across * down;
 }
 
-// What each worker may hold in unit buffers beyond the picture's size: a
-// tile of a small picture may be larger than the picture (writers keep one
-// tile size), but not by more than this.
-constexpr std::uint64_t unit_allowance = std::uint64_t(32) << 20;
-
 // Why a unit could not be decoded whole, the first a worker met.
 enum class failure : int { none, cut_short, damaged, library, memory };
 
@@ -272,15 +267,9 @@ bool tiff16_source::open(const unsigned char* data, std::size_t size)
 bool tiff16_source::fits(std::string& why) const
 {
     const layout& l = s_->l;
-    if (!picture_fits(l.width, l.height, l.samples * 2, why))
-        return false;
-    if (s_->unit_bytes() > s_->picture_bytes() + unit_allowance) {
-        why = "Its tiles of " + std::to_string(l.unit_width) + " x " + std::to_string(l.unit_height) +
-              " pixels are far larger than its picture of " + std::to_string(l.width) + " x " +
-              std::to_string(l.height) + ".";
-        return false;
-    }
-    return true;
+    // (A strip holds no more rows than the picture.)
+    return picture_fits(l.width, l.height, l.samples * 2, why) &&
+           (!l.tiled || tiles_fit(l.unit_width, l.unit_height, l.width, l.height, l.samples * 2, why));
 }
 
 int tiff16_source::width() const { return int(s_->l.width); }
@@ -299,7 +288,8 @@ bool tiff16_source::decode(unsigned char* bits, std::string& why, unsigned worke
         return false;
     const state& st = *s_;
     const std::uint32_t bands = st.bands;
-    // Every worker holds a unit buffer: together no more than the allowance beyond the picture.
+    // Every worker holds a unit buffer: together no more than the allowance
+    // beyond the picture's size.
     const std::uint64_t unit_bytes = st.unit_bytes();
     const std::uint64_t buffers = std::max<std::uint64_t>(1, (st.picture_bytes() + unit_allowance) / unit_bytes);
     const unsigned most = workers > 0 ? workers : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));

@@ -391,31 +391,43 @@ TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
     }
 }
 
-// A file of a few hundred bytes whose tiles are a million pixels wide: the
-// decoder refuses it for what it is before it allocates a tile, instead of
-// filling gigabytes until its time runs out.
+// A file of a few hundred bytes whose tiles are a million pixels wide: it is
+// refused for what it is before a tile is allocated, instead of the decoder
+// filling gigabytes until its time runs out (a worker's buffer each on the
+// direct road, FreeImage's one on its own).
 TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("wide_tiles.tif");
-    kiv_test::tiff16_layout l;
-    l.width = 16;
-    l.height = 128;
-    l.samples = 4;
-    l.compression = COMPRESSION_ADOBE_DEFLATE;
-    l.tile = 16;
-    ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [](int) { return QByteArray("\x78\x01\x03\x00\x00\x00\x00\x01", 8); }));
-    ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, 1u << 20));
-    EXPECT_LT(read_all(file).size(), 1000);
-    QElapsedTimer clock;
-    clock.start();
-    freeimage img;
-    const load_outcome o = load_file(img, file);
-    EXPECT_FALSE(o.loaded);
-    EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file +
-                               QStringLiteral(". Its tiles of 1048576 x 16 pixels are far larger than its picture of 16 x 128.")))
-        << o.err.toStdString();
-    EXPECT_LT(clock.elapsed(), 5000);
+    const struct {
+        const char* name;
+        int extra;
+    } cases[] = {
+        {"RGBA (direct)", EXTRASAMPLE_UNASSALPHA},
+        {"premultiplied RGBA (FreeImage's)", EXTRASAMPLE_ASSOCALPHA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("wide_tiles.tif");
+        kiv_test::tiff16_layout l;
+        l.width = 16;
+        l.height = 128;
+        l.samples = 4;
+        l.extra = c.extra;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.tile = 16;
+        ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [](int) { return QByteArray("\x78\x01\x03\x00\x00\x00\x00\x01", 8); }));
+        ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, 1u << 20));
+        EXPECT_LT(read_all(file).size(), 1000);
+        QElapsedTimer clock;
+        clock.start();
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file +
+                                   QStringLiteral(". Its tiles of 1048576 x 16 pixels are far larger than its picture of 16 x 128.")))
+            << o.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
 }
 
 namespace {
