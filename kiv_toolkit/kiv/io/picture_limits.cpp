@@ -31,9 +31,10 @@ bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, 
 bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
                int bytes_per_pixel, std::string& why)
 {
-    // Each side is below 2^32: the products stay far below 2^64.
-    const std::uint64_t pixel = std::uint64_t(std::max(1, bytes_per_pixel));
-    if (tile_width * tile_height * pixel <= width * height * pixel + unit_allowance)
+    // Sides below 2^32 and a pixel below 2^31 bytes: the products fit 128 bits.
+    using wide = unsigned __int128;
+    const wide pixel = wide(std::max(1, bytes_per_pixel));
+    if (wide(tile_width) * tile_height * pixel <= wide(width) * height * pixel + unit_allowance)
         return true;
     why = "Its tiles of " + std::to_string(tile_width) + " x " + std::to_string(tile_height) +
           " pixels are far larger than its picture of " + std::to_string(width) + " x " + std::to_string(height) + ".";

@@ -22,7 +22,8 @@ bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, 
 constexpr std::uint64_t unit_allowance = std::uint64_t(32) << 20;
 
 // Whether tiles of tile_width x tile_height pixels fit a width x height
-// picture by that rule. When not, why says so in a sentence.
+// picture by that rule (sides below 2^32, as a TIFF gives them). When not,
+// why says so in a sentence.
 bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
                int bytes_per_pixel, std::string& why);
 

@@ -168,6 +168,20 @@ struct tiff16_source::state {
     }
     std::uint64_t picture_bytes() const { return std::uint64_t(pitch) * l.height; }
 
+    // Once the picture fits (its sizes are then far from overflowing).
+    void plan_bands()
+    {
+        if (l.tiled) {
+            units_per_band = std::uint32_t((std::uint64_t(l.width) + l.unit_width - 1) / l.unit_width);
+            band_rows = l.unit_height;
+        } else {
+            const std::size_t strip_bytes = pitch * l.unit_height;
+            units_per_band = std::uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / strip_bytes));
+            band_rows = std::uint32_t(std::min<std::uint64_t>(l.height, std::uint64_t(units_per_band) * l.unit_height));
+        }
+        bands = std::uint32_t((std::uint64_t(l.height) + band_rows - 1) / band_rows);
+    }
+
     // Strip or tile `index` decoded whole into `bytes` bytes at to, the rows
     // `row_samples` samples long.
     failure decode_unit(TIFF* t, std::uint32_t index, unsigned char* to, std::size_t bytes, std::size_t row_samples,
@@ -252,15 +266,6 @@ bool tiff16_source::open(const unsigned char* data, std::size_t size)
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &icc_bytes, &icc) && icc && icc_bytes > 0)
         s_->icc.assign(static_cast<const unsigned char*>(icc), static_cast<const unsigned char*>(icc) + icc_bytes);
     s_->resolution = read_tiff_resolution(t);
-    if (l.tiled) {
-        s_->units_per_band = std::uint32_t((std::uint64_t(l.width) + l.unit_width - 1) / l.unit_width);
-        s_->band_rows = l.unit_height;
-    } else {
-        const std::size_t strip_bytes = s_->pitch * l.unit_height;
-        s_->units_per_band = std::uint32_t(std::max<std::size_t>(1, (std::size_t(1) << 20) / strip_bytes));
-        s_->band_rows = std::uint32_t(std::min<std::uint64_t>(l.height, std::uint64_t(s_->units_per_band) * l.unit_height));
-    }
-    s_->bands = std::uint32_t((std::uint64_t(l.height) + s_->band_rows - 1) / s_->band_rows);
     return true;
 }
 
@@ -286,6 +291,7 @@ bool tiff16_source::decode(unsigned char* bits, std::string& why, unsigned worke
 {
     if (!fits(why))
         return false;
+    s_->plan_bands();
     const state& st = *s_;
     const std::uint32_t bands = st.bands;
     // Every worker holds a unit buffer: together no more than the allowance
