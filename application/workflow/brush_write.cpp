@@ -30,6 +30,62 @@ QString system_reason()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The file at path opened for reading, when it is a regular file: never
+// through a symbolic link, and without waiting (a named pipe put in its place
+// would hold the open until something writes to it). What was opened is
+// judged, not what a look at the name found a moment before. -1 otherwise.
+int open_regular(const QString& path, struct stat& st)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct descriptor {
+    int fd;
+    ~descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool starts_as_png(int fd)
+{
+    static const char png_signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    char head[8];
+    return ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && std::memcmp(head, png_signature, 8) == 0;
+}
+
+// The whole of an opened file of `size` bytes.
+bool read_whole(int fd, off_t size, QByteArray& bytes)
+{
+    bytes = QByteArray(int(size), Qt::Uninitialized);
+    off_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A name under which the metadata tool opens the very file this process
+// has open, whatever stands at its place by now.
+QString opened_file_name(int fd)
+{
+    const QString name = QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd);
+    return ::access(encoded(name).constData(), R_OK) == 0 ? name : QString();
+}
+
 // What stands at a brush file's place, the place itself (a link is not
 // followed): so that what was judged fit to be replaced is what is replaced.
 struct place_state {
@@ -175,8 +231,9 @@ brush_write_result write_brush_description(const QString& path, const std::strin
     if (!may_write_at(path, judged, why))
         return {false, why};
     QByteArray bytes;
-    std::string unread;
-    if (!judged.present || !kiv::read_regular_file(path, kiv::max_brush_file_bytes, bytes, unread))
+    struct stat st {};
+    const descriptor file{judged.present ? open_regular(path, st) : -1};
+    if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !read_whole(file.fd, st.st_size, bytes))
         return {false, QStringLiteral("the brush file cannot be copied for writing")};
     if (!make_temporary(path, temporary, why))
         return {false, why};
@@ -197,18 +254,21 @@ brush_write_result write_brush_description(const QString& path, const std::strin
 
 bool has_png_signature(const QString& path)
 {
-    static const QByteArray png_signature("\x89PNG\r\n\x1a\n", 8);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(8) == png_signature;
+    struct stat st {};
+    const descriptor file{open_regular(path, st)};
+    return file.fd >= 0 && starts_as_png(file.fd);
 }
 
 bool is_written_brush_file(const QString& path)
 {
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kiv::max_brush_file_bytes ||
-        !has_png_signature(path))
+    const descriptor file{open_regular(path, st)};
+    if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !starts_as_png(file.fd))
         return false;
-    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(path, false, false);
+    // The tags of the file judged here, through its open descriptor (the
+    // name itself only where this system offers no such name).
+    const QString opened = opened_file_name(file.fd);
+    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(opened.isEmpty() ? path : opened, false, false);
     const auto description = tags.find(QStringLiteral("Description"));
     return description != tags.end() && extract_brush_record(description->second.toStdString()).has_value();
 }

@@ -33,7 +33,8 @@ void prepare_brush_file(const kiv::image_unified<kiv::image_simple<1, unsigned c
 // Only the "Description" of an existing brush file.
 brush_write_result write_brush_description(const QString& path, const std::string& description);
 
-// Whether the file begins as a PNG does.
+// Whether the file begins as a PNG does: a regular file, opened without
+// following a link and without waiting (a named pipe is none).
 bool has_png_signature(const QString& path);
 // Whether the file at `path` is a brush file this program wrote: a regular
 // file (not a link to one) holding a PNG no larger than a brush file, whose

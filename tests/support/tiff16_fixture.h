@@ -1,11 +1,14 @@
 #pragma once
 // Small 16-bit TIFF files written with libtiff in the layouts photographers'
 // programs write: RGB or RGBA, strips or tiles, plain or compressed, either
-// byte order, with or without resolution and profile. Tests using it link
-// libtiff (TESTS_WITH_LIBTIFF).
+// byte order, with or without resolution and profile; and damaged ones: units
+// of raw bytes of the test's choosing, fields set to values libtiff's writer
+// refuses. Tests using it link libtiff (TESTS_WITH_LIBTIFF).
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <tiffio.h>
 #include <vector>
 
@@ -36,11 +39,9 @@ inline std::uint16_t tiff16_sample(int x, int y, int c)
     return static_cast<std::uint16_t>((x * 1021 + y * 4099 + c * 16411) ^ ((x / 4) << 9) ^ (y * 7));
 }
 
-inline bool write_tiff16(const QString& path, const tiff16_layout& l)
+// The fields of the layout, on a file open for writing.
+inline void set_tiff16_fields(TIFF* t, const tiff16_layout& l)
 {
-    TIFF* t = TIFFOpen(path.toUtf8().constData(), l.big_endian ? "wb" : "wl");
-    if (!t)
-        return false;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
@@ -63,13 +64,25 @@ inline bool write_tiff16(const QString& path, const tiff16_layout& l)
         TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(l.icc.size()), l.icc.constData());
     if (l.orientation)
         TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
+    if (l.tile) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rows_per_strip);
+    }
+}
+
+inline bool write_tiff16(const QString& path, const tiff16_layout& l)
+{
+    TIFF* t = TIFFOpen(path.toUtf8().constData(), l.big_endian ? "wb" : "wl");
+    if (!t)
+        return false;
+    set_tiff16_fields(t, l);
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     const int per_pixel = separate ? 1 : l.samples;
     const int planes = separate ? l.samples : 1;
     bool ok = true;
     if (l.tile) {
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile);
-        TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile);
         std::vector<std::uint16_t> tile(size_t(l.tile) * size_t(l.tile) * size_t(per_pixel));
         for (int p = 0; p < planes; ++p)
             for (int ty = 0; ty < l.height; ty += l.tile)
@@ -82,7 +95,6 @@ inline bool write_tiff16(const QString& path, const tiff16_layout& l)
                     ok = ok && TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(p)) >= 0;
                 }
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rows_per_strip);
         std::vector<std::uint16_t> row(size_t(l.width) * size_t(per_pixel));
         for (int p = 0; p < planes; ++p)
             for (int y = 0; y < l.height; ++y) {
@@ -94,6 +106,136 @@ inline bool write_tiff16(const QString& path, const tiff16_layout& l)
     }
     TIFFClose(t);
     return ok;
+}
+
+// A file of the layout whose strips or tiles (in libtiff's order) hold the
+// bytes raw(unit) as they are, already compressed or not: damaged data, or
+// data no encoder of ours writes.
+inline bool write_tiff16_raw(const QString& path, const tiff16_layout& l, const std::function<QByteArray(int)>& raw)
+{
+    TIFF* t = TIFFOpen(path.toUtf8().constData(), l.big_endian ? "wb" : "wl");
+    if (!t)
+        return false;
+    set_tiff16_fields(t, l);
+    const int units = int(l.tile ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t));
+    bool ok = units > 0;
+    for (int u = 0; ok && u < units; ++u) {
+        QByteArray bytes = raw(u);
+        ok = (l.tile ? TIFFWriteRawTile(t, uint32_t(u), bytes.data(), bytes.size())
+                     : TIFFWriteRawStrip(t, uint32_t(u), bytes.data(), bytes.size())) == bytes.size();
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+// A zlib stream whose data ends after `written` bytes of 'A' (3, 7, 11 ...,
+// so that the data ends on a byte boundary), followed by four bytes of 0xFF
+// where a whole stream keeps its checksum. Its code makes all-zero bits a
+// copy of 258 bytes: a decoder that reads past the end of the data as zeros
+// finds copies that do not fit its buffer rather than the missing end.
+inline QByteArray zlib_stream_ending_early(int written)
+{
+    struct bit_writer {
+        QByteArray bytes;
+        unsigned pending = 0;
+        int count = 0;
+        void put(unsigned value, int bits) // a number, lowest bit first
+        {
+            for (int i = 0; i < bits; ++i) {
+                pending |= ((value >> i) & 1u) << count;
+                if (++count == 8) {
+                    bytes.append(char(pending));
+                    pending = 0;
+                    count = 0;
+                }
+            }
+        }
+        void code(unsigned value, int bits) // a Huffman code, highest bit first
+        {
+            for (int i = bits - 1; i >= 0; --i)
+                put((value >> i) & 1u, 1);
+        }
+    } b;
+    b.bytes = QByteArray("\x78\x01", 2);
+    b.put(1, 1);  // the last block,
+    b.put(2, 2);  // with codes of its own:
+    b.put(29, 5); // 286 literal/length codes,
+    b.put(0, 5);  // one distance code,
+    b.put(15, 4); // 19 code length codes, of which 18 ("0"), 1 ("10") and 2 ("11") are used
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int symbol : order)
+        b.put(symbol == 18 ? 1 : symbol == 1 || symbol == 2 ? 2 : 0, 3);
+    const auto zeros = [&](int n) { b.code(0, 1), b.put(unsigned(n - 11), 7); };
+    // Lengths: 'A' 2 ("10"), end of block 2 ("11"), the copy of 258 1 ("0");
+    // the one distance (1) 1 ("0").
+    zeros(65);
+    b.code(3, 2);
+    zeros(138);
+    zeros(52);
+    b.code(3, 2);
+    zeros(28);
+    b.code(2, 2);
+    b.code(2, 2);
+    for (int i = 0; i < written; ++i)
+        b.code(2, 2);
+    if (b.count != 0)
+        return QByteArray(); // `written` must leave the data on a byte boundary
+    return b.bytes + QByteArray(4, '\xff');
+}
+
+// Changes the entry of `tag` in the first directory of a little-endian file
+// (its 12 bytes: tag, type, count, value or offset) in place: values
+// libtiff's writer would refuse or that make its writer fail.
+inline bool patch_tiff_entry(const QString& path, std::uint16_t tag, const std::function<void(char* entry)>& change)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray b = f.readAll();
+    const auto u16 = [&](int at) { return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8; };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || u16(2) != 42)
+        return false;
+    const int ifd = int(u32(4));
+    if (ifd + 2 > b.size())
+        return false;
+    const int count = int(u16(ifd));
+    for (int i = 0; i < count && ifd + 2 + (i + 1) * 12 <= b.size(); ++i) {
+        const int entry = ifd + 2 + i * 12;
+        if (u16(entry) != tag)
+            continue;
+        change(b.data() + entry);
+        return f.seek(0) && f.write(b) == b.size();
+    }
+    return false;
+}
+
+// Sets a one-value SHORT or LONG field (a LONG from then on).
+inline bool patch_tiff_field(const QString& path, std::uint16_t tag, std::uint32_t value)
+{
+    bool one_number = false;
+    const bool found = patch_tiff_entry(path, tag, [&](char* entry) {
+        const unsigned type = std::uint8_t(entry[2]) | unsigned(std::uint8_t(entry[3])) << 8;
+        one_number = entry[4] == 1 && entry[5] == 0 && entry[6] == 0 && entry[7] == 0 &&
+                     (type == TIFF_SHORT || type == TIFF_LONG);
+        if (!one_number)
+            return;
+        entry[2] = char(TIFF_LONG);
+        entry[3] = 0;
+        for (int k = 0; k < 4; ++k)
+            entry[8 + k] = char(value >> (8 * k));
+    });
+    return found && one_number;
+}
+
+// Hides a field from readers: its entry takes a private tag number no
+// reader knows.
+inline bool hide_tiff_field(const QString& path, std::uint16_t tag)
+{
+    return patch_tiff_entry(path, tag, [](char* entry) {
+        entry[0] = char(0xE8); // 65000
+        entry[1] = char(0xFD);
+    });
 }
 
 } // namespace kiv_test

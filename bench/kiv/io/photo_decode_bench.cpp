@@ -1,7 +1,8 @@
 // Decoding a 24 MP photo the way the loaders do, beside the plainest way to
 // get the same pixels: a JPEG through our in-process decoder against
 // libjpeg-turbo's own decode into a buffer of the same size, and a 16-bit TIFF
-// through the isolated decoder program against FreeImage in this process.
+// (uncompressed, and deflate) through the isolated decoder program against
+// FreeImage in this process.
 // Both sides start from the file's bytes in memory and end with a bitmap.
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/isolated_decode.h"
@@ -57,7 +58,7 @@ QByteArray encode(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags)
 }
 
 struct fixtures {
-    QByteArray jpeg, tiff16;
+    QByteArray jpeg, tiff16, tiff16_deflate;
     fixtures()
     {
         FreeImage_Initialise();
@@ -66,6 +67,8 @@ struct fixtures {
         FreeImage_Unload(rgb);
         FIBITMAP* rgb16 = make_photo(FIT_RGB16, 48);
         tiff16 = encode(rgb16, FIF_TIFF, TIFF_NONE);
+        // Deflate ("ZIP"), as raw converters offer it.
+        tiff16_deflate = encode(rgb16, FIF_TIFF, TIFF_ADOBE_DEFLATE);
         FreeImage_Unload(rgb16);
     }
 };
@@ -112,9 +115,8 @@ void BM_jpeg_libjpeg_turbo(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(W) * H * 4);
 }
 
-void BM_tiff16_isolated_decoder(benchmark::State& state)
+void tiff16_isolated_decoder(benchmark::State& state, const QByteArray& bytes)
 {
-    const QByteArray& bytes = data().tiff16;
     for (auto _ : state) {
         FIBITMAP* bitmap = nullptr;
         std::string error;
@@ -125,6 +127,16 @@ void BM_tiff16_isolated_decoder(benchmark::State& state)
         kiv::unload_bitmap(bitmap);
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(W) * H * 6);
+}
+
+void BM_tiff16_isolated_decoder(benchmark::State& state)
+{
+    tiff16_isolated_decoder(state, data().tiff16);
+}
+
+void BM_tiff16_deflate_isolated_decoder(benchmark::State& state)
+{
+    tiff16_isolated_decoder(state, data().tiff16_deflate);
 }
 
 void BM_tiff16_freeimage_in_process(benchmark::State& state)
@@ -147,6 +159,7 @@ void BM_tiff16_freeimage_in_process(benchmark::State& state)
 BENCHMARK(BM_jpeg_decode_jpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_jpeg_libjpeg_turbo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_tiff16_isolated_decoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_tiff16_deflate_isolated_decoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_tiff16_freeimage_in_process)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

@@ -1,4 +1,5 @@
 #include "kiv/io/decoder_messages.h"
+#include "kiv/io/picture_limits.h"
 #include <tiffio.h>
 #include <atomic>
 #include <cstdarg>
@@ -13,28 +14,68 @@ namespace kiv {
 
 namespace {
 
-std::atomic<bool> data_missing{false};
 std::atomic<bool> muted{false};
 
-struct written_texts {
+struct reports {
     std::mutex mutex;
-    std::set<std::string> texts;
+    std::set<std::string> written;
+    data_problem problem = data_problem::none;
+    std::string first;
 };
 
-written_texts& written()
+reports& noted()
 {
-    static written_texts w;
-    return w;
+    static reports r;
+    return r;
 }
 
-bool says_data_missing(const std::string& text)
+bool says_any(const std::string& text, std::initializer_list<const char*> signs)
 {
-    static const char* const signs[] = {"Premature end", "Read error", "Cannot read", "Not enough data",
-                                        "unexpected end", "Unexpected end"};
     for (const char* sign : signs)
         if (text.find(sign) != std::string::npos)
             return true;
     return false;
+}
+
+// What a library's text says about the picture's data. FreeImage's TIFF
+// reader goes on past a strip libtiff cannot decode and says only that the
+// picture "may be incomplete"; libtiff's own message before it says why.
+data_problem problem_in(const std::string& text)
+{
+    if (says_any(text, {"Premature end", "Read error", "Cannot read", "Not enough data", "unexpected end",
+                        "Unexpected end", "not terminated with EOI code"}))
+        return data_problem::missing;
+    if (says_any(text, {"not implemented", "not configured", "not supported", "Sorry, can not handle"}))
+        return data_problem::undecodable;
+    if (says_any(text, {"Image may be incomplete", "Decoding error", "Using code not yet in table", "Corrupted",
+                        "Bogus", "ZLib error", "Not a JPEG file", "Decode: "}))
+        return data_problem::damaged;
+    return data_problem::none;
+}
+
+// Ranks problems: the more telling one is kept when several are reported.
+int rank(data_problem p)
+{
+    switch (p) {
+    case data_problem::missing: return 3;
+    case data_problem::undecodable: return 2;
+    case data_problem::damaged: return 1;
+    case data_problem::none: break;
+    }
+    return 0;
+}
+
+void note(const std::string& text)
+{
+    const data_problem p = problem_in(text);
+    if (p == data_problem::none)
+        return;
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (rank(p) > rank(r.problem))
+        r.problem = p;
+    if (r.first.empty())
+        r.first = text;
 }
 
 void freeimage_message(FREE_IMAGE_FORMAT fif, const char* message)
@@ -61,9 +102,11 @@ void tiff_error(const char* module, const char* format, va_list arguments)
 
 void tiff_warning(const char* module, const char* format, va_list arguments)
 {
-    // Unknown private tags, odd field types: the picture decodes all the same.
-    if (says_data_missing(formatted(module, format, arguments)))
-        data_missing = true;
+    // Unknown private tags, odd field types: the picture decodes all the
+    // same, unless the warning says that data is missing.
+    const std::string text = formatted(module, format, arguments);
+    if (problem_in(text) == data_problem::missing)
+        note(text);
 }
 
 } // namespace
@@ -81,15 +124,14 @@ void route_decoder_messages()
 void decoder_error(FREE_IMAGE_FORMAT fif, const char* message)
 {
     const std::string text = message ? message : "";
-    if (says_data_missing(text))
-        data_missing = true;
+    note(text);
     if (muted)
         return;
     // A damaged strip met again and again is the same error.
     {
-        written_texts& w = written();
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (!w.texts.insert(std::to_string(int(fif)) + text).second)
+        reports& r = noted();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (!r.written.insert(std::to_string(int(fif)) + text).second)
             return;
     }
     const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
@@ -97,14 +139,37 @@ void decoder_error(FREE_IMAGE_FORMAT fif, const char* message)
               << " Format): '" << text << "'" << std::endl;
 }
 
-bool decoder_reported_missing_data()
+data_problem decoder_reported_problem()
 {
-    return data_missing;
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.problem;
+}
+
+std::string first_problem_message()
+{
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.first;
 }
 
 void reset_decoder_reports()
 {
-    data_missing = false;
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.problem = data_problem::none;
+    r.first.clear();
+}
+
+const char* refusal_for(data_problem problem)
+{
+    switch (problem) {
+    case data_problem::missing: return picture_cut_short;
+    case data_problem::undecodable: return "Its picture data is stored in a way this program cannot decode.";
+    case data_problem::damaged: return "Its picture data is damaged.";
+    case data_problem::none: break;
+    }
+    return "";
 }
 
 void mute_decoder_messages(bool mute)

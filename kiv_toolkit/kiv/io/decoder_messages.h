@@ -3,11 +3,12 @@
 // through its output callback; libtiff has handlers of its own, which FreeImage
 // leaves at libtiff's defaults (a line on the error stream for each).
 // Everything goes through here: errors about the file are written once, in
-// FreeImage's form, and the texts that mean rows of the picture are missing
-// are noted; libtiff's warnings, and its answers to FreeImage's questions
-// about tags libtiff does not know, say nothing about the picture and are
-// dropped. Safe to call from several threads.
+// FreeImage's form, and the texts that say the picture's data could not all
+// be decoded are noted; libtiff's warnings, and its answers to FreeImage's
+// questions about tags libtiff does not know, say nothing about the picture
+// and are dropped. Safe to call from several threads.
 #include <FreeImage.h>
+#include <string>
 
 namespace kiv {
 
@@ -17,13 +18,25 @@ void route_decoder_messages();
 // A message of a library decoding a file of that format.
 void decoder_error(FREE_IMAGE_FORMAT fif, const char* text);
 
-// Whether a message since the last reset said that data of the picture could
-// not be read (the picture would come back with rows missing).
-bool decoder_reported_missing_data();
+// What the messages since the last reset said about the picture's data (the
+// picture would come back with rows black or made up): the most telling of
+// them when several did.
+enum class data_problem {
+    none,
+    missing,     // the data ends before the picture does
+    undecodable, // stored in a way the libraries cannot decode
+    damaged,     // a part of it could not be decoded
+};
+data_problem decoder_reported_problem();
+// The first message since the last reset that said so (empty when none did).
+std::string first_problem_message();
 void reset_decoder_reports();
 
-// While muted, messages are noted but not written (a try whose file is then
-// decoded again by FreeImage, which reports what it finds).
+// The sentence that refuses a picture for that problem (empty for none).
+const char* refusal_for(data_problem problem);
+
+// While muted, messages are noted but not written (a decode on several
+// threads, whose first problem is then written once).
 void mute_decoder_messages(bool muted);
 
 } // namespace kiv

@@ -104,7 +104,9 @@ bool wbmp_covers(const unsigned char* p, std::size_t size, std::string& why)
 
 // Every strip or tile of the first picture lies inside the file: libtiff
 // makes up byte counts that run past the end when a file was cut, and
-// FreeImage then decodes whatever it finds there.
+// FreeImage then decodes whatever it finds there. A picture larger than any
+// photo is refused for its size first: the data of such a picture never
+// covers it, and that is not why it is refused.
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     tiff_memory m{p, toff_t(size)};
@@ -112,6 +114,20 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     TIFF* t = open_tiff_in_memory(m, "memory", "rm");
     if (!t)
         return true; // FreeImage gives its own answer
+    std::uint32_t width = 0, height = 0, tile_width = 0, tile_height = 0;
+    std::uint16_t samples = 1, bits = 1;
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    const int pixel_bytes = std::max(1, (samples * bits + 7) / 8);
+    // A tile far larger than its picture is refused before a reader allocates one.
+    if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) &&
+        (!picture_fits(width, height, pixel_bytes, why) ||
+         (TIFFIsTiled(t) && TIFFGetField(t, TIFFTAG_TILEWIDTH, &tile_width) &&
+          TIFFGetField(t, TIFFTAG_TILELENGTH, &tile_height) &&
+          !tiles_fit(tile_width, tile_height, width, height, pixel_bytes, why)))) {
+        TIFFClose(t);
+        return false;
+    }
     bool covered = true;
     const uint32_t count = TIFFNumberOfStrips(t) > 0 && !TIFFIsTiled(t) ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
     for (uint32_t i = 0; covered && i < count; ++i) {

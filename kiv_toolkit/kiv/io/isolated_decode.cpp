@@ -241,10 +241,6 @@ void set_isolated_decode_direct_tiff16(bool direct)
 
 namespace {
 
-// The child's exit code of a 16-bit TIFF it began to read directly and could
-// not read whole: FreeImage is asked next.
-constexpr int direct_decode_failed = 7;
-
 // What the child reads: bytes copied into a memory file, or a file of the
 // caller's, handed over as it is.
 struct decoder_input {
@@ -259,12 +255,22 @@ int time_limit(const decoder_input& input)
     return time_limit_ms.load() > 0 ? time_limit_ms.load() : 5000 + int(input.size / (2 << 20)) * 1000;
 }
 
+// A decode stopped at its limit says how long it ran, to the tenth of a second.
+std::string took_longer_than(const QElapsedTimer& running)
+{
+    const qint64 tenths = running.elapsed() / 100;
+    return "Its decoding took longer than " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " seconds.";
+}
+
 photo_decode_status decode_in_child(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
-                                    std::string& error, bool direct, int limit, bool& ask_freeimage)
+                                    std::string& error)
 {
     bitmap = nullptr;
-    ask_freeimage = false;
     last_was_camera_raw = false;
+    const int limit = time_limit(input);
+    QElapsedTimer running;
+    running.start();
     const QString program = isolated_decoder_program();
     if (program.isEmpty()) {
         error = "The decoder program moravel-decoder was not found.";
@@ -281,7 +287,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
                              QStringLiteral("--seconds"), QString::number((limit + 999) / 1000 * processors)};
     if (!sanitizer_build)
         arguments << QStringLiteral("--address-space") << QString::number(address_space);
-    if (!direct)
+    if (!direct_tiff16.load())
         arguments << QStringLiteral("--tiff16") << QStringLiteral("freeimage");
 
     // The file's bytes in a memory file the child maps, and one it may leave
@@ -421,17 +427,15 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
             child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
         if (child.state() != QProcess::NotRunning) {
             child.kill();
-            child.waitForFinished(5000);
             if (error.empty())
-                error = "Its decoding took longer than " + std::to_string(limit / 1000) + " seconds.";
+                error = took_longer_than(running);
+            child.waitForFinished(5000);
         } else if (child.exitStatus() == QProcess::CrashExit) {
             error = "Its decoder crashed or ran out of memory.";
         } else if (child.exitCode() == 6) {
-            error = "Its decoding took longer than " + std::to_string(limit / 1000) + " seconds.";
+            error = took_longer_than(running);
         } else if (child.exitCode() == 5) {
             return photo_decode_status::not_handled; // no known format
-        } else if (child.exitCode() == direct_decode_failed) {
-            ask_freeimage = true;
         } else if (child.exitCode() != 1 && error.empty()) {
             error = "Its decoder failed.";
         }
@@ -442,25 +446,6 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     return photo_decode_status::decoded;
 }
 
-// A 16-bit TIFF the child began to read directly and could not read whole
-// is asked for again through FreeImage, which reports what it finds, in the
-// time the first child left (a second at least).
-photo_decode_status decode_twice_if_asked(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
-                                          std::string& error)
-{
-    const int limit = time_limit(input);
-    QElapsedTimer spent;
-    spent.start();
-    bool ask_freeimage = false;
-    const photo_decode_status status =
-        decode_in_child(input, path, bitmap, error, direct_tiff16.load(), limit, ask_freeimage);
-    if (!ask_freeimage)
-        return status;
-    error.clear();
-    const int left = int(std::max<qint64>(1000, limit - spent.elapsed()));
-    return decode_in_child(input, path, bitmap, error, false, left, ask_freeimage);
-}
-
 } // namespace
 
 photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path, FIBITMAP*& bitmap,
@@ -469,7 +454,7 @@ photo_decode_status decode_isolated(const QByteArray& bytes, const QString& path
     decoder_input input;
     input.bytes = &bytes;
     input.size = bytes.size();
-    return decode_twice_if_asked(input, path, bitmap, error);
+    return decode_in_child(input, path, bitmap, error);
 }
 
 photo_decode_status decode_isolated_file(int fd, qint64 size, const QString& path, FIBITMAP*& bitmap,
@@ -478,7 +463,7 @@ photo_decode_status decode_isolated_file(int fd, qint64 size, const QString& pat
     decoder_input input;
     input.file = fd;
     input.size = size;
-    return decode_twice_if_asked(input, path, bitmap, error);
+    return decode_in_child(input, path, bitmap, error);
 }
 
 } // namespace kiv

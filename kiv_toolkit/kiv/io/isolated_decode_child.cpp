@@ -8,6 +8,7 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
 #include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_resolution.h"
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -178,10 +179,22 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     reset_decoder_reports();
     detail::freeimage_input_cut_short = false;
     FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
-    if (decoded && (decoder_reported_missing_data() || detail::freeimage_input_cut_short)) {
+    // FreeImage keeps what it could decode and fills the rest with black or
+    // garbage, saying so only through its messages: such a picture is refused.
+    const data_problem problem =
+        detail::freeimage_input_cut_short ? data_problem::missing : decoder_reported_problem();
+    if (decoded && problem != data_problem::none) {
         FreeImage_Unload(decoded);
-        error = picture_cut_short;
+        error = refusal_for(problem);
         return nullptr;
+    }
+    // Its TIFF reader converts a resolution beyond a bitmap's range out of range.
+    if (decoded && fif == FIF_TIFF) {
+        const tiff_resolution resolution = read_tiff_resolution(bytes.data, bytes.size);
+        if (resolution.held) {
+            FreeImage_SetDotsPerMeterX(decoded, resolution.x);
+            FreeImage_SetDotsPerMeterY(decoded, resolution.y);
+        }
     }
     return decoded;
 }
@@ -253,30 +266,28 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
            send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
 }
 
-// Exit code of a 16-bit TIFF that libtiff could not read whole: the parent
-// asks again with FreeImage, which reports what it finds (the messages of
-// this try are kept back).
-constexpr int direct_decode_failed = 7;
-
 // A 16-bit RGB(A) TIFF read directly into the parent's memory file, then its
 // header sent; -1 when the file is not of a layout read directly (or no file
-// was given), else the exit code.
+// was given), else the exit code. A picture that cannot be decoded whole is
+// refused: FreeImage would read it from the same data into a picture with
+// parts missing or made up.
 int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
 {
     if (pixels_fd < 0)
         return -1;
     tiff16_source source;
     mute_decoder_messages(true);
-    reset_decoder_reports();
     const bool direct = source.open(bytes.data, bytes.size);
     mute_decoder_messages(false);
     if (!direct)
         return -1;
-    std::string error;
-    if (!picture_fits(source.width(), source.height(), source.bits_per_pixel() / 8, error)) {
-        std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << error << std::endl;
+    const auto refuse = [&](const std::string& why) {
+        std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << why << std::endl;
         return 1;
-    }
+    };
+    std::string error;
+    if (!source.fits(error))
+        return refuse(error);
     // Straight into the parent's memory file: no bitmap of its own here, no
     // stream to push the picture through.
     const std::size_t needed = source.pitch() * std::size_t(source.height());
@@ -286,12 +297,17 @@ int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
     void* bits = ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0);
     if (bits == MAP_FAILED)
         return -1;
+    // Its workers meet the same damage: what the libraries said is written once.
     mute_decoder_messages(true);
-    const bool decoded = source.decode(static_cast<unsigned char*>(bits));
+    const bool decoded = source.decode(static_cast<unsigned char*>(bits), error);
     mute_decoder_messages(false);
     ::munmap(bits, needed);
-    if (!decoded)
-        return direct_decode_failed;
+    if (!decoded) {
+        const std::string said = first_problem_message();
+        if (!said.empty())
+            decoder_error(FIF_TIFF, said.c_str());
+        return refuse(error);
+    }
     detail::isolated_header h{};
     std::memcpy(h.magic, detail::isolated_magic, 8);
     h.format = FIF_TIFF;

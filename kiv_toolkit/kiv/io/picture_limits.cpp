@@ -28,6 +28,19 @@ bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, 
     return true;
 }
 
+bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
+               int bytes_per_pixel, std::string& why)
+{
+    // Sides below 2^32 and a pixel below 2^31 bytes: the products fit 128 bits.
+    using wide = unsigned __int128;
+    const wide pixel = wide(std::max(1, bytes_per_pixel));
+    if (wide(tile_width) * tile_height * pixel <= wide(width) * height * pixel + unit_allowance)
+        return true;
+    why = "Its tiles of " + std::to_string(tile_width) + " x " + std::to_string(tile_height) +
+          " pixels are far larger than its picture of " + std::to_string(width) + " x " + std::to_string(height) + ".";
+    return false;
+}
+
 bool png_data_can_fill(const void* png, std::size_t size, std::uint32_t width, std::uint32_t height,
                        int bits_per_pixel)
 {

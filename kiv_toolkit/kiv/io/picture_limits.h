@@ -16,6 +16,17 @@ constexpr std::int64_t max_picture_pixels = std::int64_t(1000) * 1000 * 1000;
 // so in a sentence.
 bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, std::string& why);
 
+// What a strip or tile that a decoder reads whole into a buffer may hold
+// beyond its picture's size: writers keep one tile size for small pictures
+// too, but a tile far larger than its picture only asks for memory.
+constexpr std::uint64_t unit_allowance = std::uint64_t(32) << 20;
+
+// Whether tiles of tile_width x tile_height pixels fit a width x height
+// picture by that rule (sides below 2^32, as a TIFF gives them). When not,
+// why says so in a sentence.
+bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
+               int bytes_per_pixel, std::string& why);
+
 // Whether the image data of a PNG can make a picture of the header's size:
 // deflate gives at most 1032 bytes per byte, so a file whose IDAT chunks are
 // too short for the rows is cut short or forged. bits_per_pixel is the file's

@@ -6,7 +6,8 @@
 // a file one strip at a time through buffers of its own into a cleared bitmap,
 // and looks up every tag it knows; this is several times faster. Used by the
 // isolated decoder, which decodes into a memory file shared with the
-// application.
+// application and kept between decodes: every byte of a picture decoded here
+// comes from its own file, or the picture is refused.
 #include "kiv/io/photo_decode.h"
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +26,18 @@ public:
     tiff16_source& operator=(const tiff16_source&) = delete;
 
     // False when the file is not of a layout read here (8-bit, grey, planes,
-    // premultiplied alpha, signed or floating-point samples...): FreeImage
-    // reads those. The bytes must outlive the source.
+    // premultiplied alpha, signed or floating-point samples, a compression
+    // other than none, LZW, deflate and PackBits...): FreeImage reads those.
+    // The bytes must outlive the source.
     bool open(const unsigned char* data, std::size_t size);
 
-    // What FreeImage's reader would make of the picture.
+    // Whether the picture may be decoded: its size within what picture_fits
+    // allows, and its strips or tiles no larger than the picture allows (each
+    // worker decodes whole units into a buffer of its own). When not, why
+    // says so in a sentence. Nothing of the picture is allocated before.
+    bool fits(std::string& why) const;
+
+    // What FreeImage's reader would make of the picture (once it fits).
     int width() const;
     int height() const;
     int image_type() const; // FIT_RGB16 or FIT_RGBA16
@@ -40,10 +48,13 @@ public:
     const void* icc() const; // null without a profile
     std::size_t icc_bytes() const;
 
-    // Decodes the picture on several threads into bits, FreeImage's layout:
-    // pitch() bytes a row (the padding zero), bottom row first. False at the
-    // first strip or tile libtiff cannot read whole.
-    bool decode(unsigned char* bits);
+    // Decodes the picture into bits, FreeImage's layout: pitch() bytes a row
+    // (the padding zero), bottom row first; on at most `workers` threads (0:
+    // one a processor, at most 16). False, with why, when the picture does
+    // not fit or a strip or tile cannot be decoded whole from the file: its
+    // data ends early, is damaged or cannot be decoded (bits then hold
+    // nothing to show).
+    bool decode(unsigned char* bits, std::string& why, unsigned workers = 0);
 
 private:
     struct state;
@@ -51,8 +62,8 @@ private:
 };
 
 // The picture as a bitmap (freed with unload_bitmap). not_handled: another
-// layout, or data libtiff cannot read whole (FreeImage then decodes the file
-// and says what it finds); failed: the picture is too large (error says why).
+// layout (FreeImage then decodes the file); failed: the picture is too large
+// or cannot be decoded whole (error says why).
 photo_decode_status decode_tiff16(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap, std::string& error);
 
 } // namespace kiv

@@ -31,9 +31,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using kiv_test::wait_for;
 
@@ -385,5 +394,84 @@ TEST(brush_write, every_road_replaces_its_own_brush_file)
         ASSERT_EQ(stored.height, H);
         EXPECT_EQ(stored.data[0], r.edits ? stroke_value : old_value) << "the stroke is in the file";
         EXPECT_EQ(stored.data[W * H - 1], r.edits ? 127 : old_value);
+    }
+}
+
+namespace {
+
+// Swaps what two names stand for in one step, so that neither is ever empty.
+bool exchange(const QString& a, const QString& b)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE) == 0;
+}
+
+// Runs `work` while another thread keeps swapping `place` and `aside` (a named
+// pipe). True when the work was held: it had not ended well after it should
+// have, and a reader waiting on the pipe had to be let go by opening it for
+// writing.
+bool held_by_the_pipe(const QString& place, const QString& aside, const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done)
+            exchange(place, aside);
+    });
+    std::mutex m;
+    std::condition_variable ended;
+    bool held = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (ended.wait_for(lock, std::chrono::seconds(30), [&] { return done.load(); }))
+            return;
+        held = true;
+        lock.unlock();
+        while (!done) {
+            for (const QString& p : {place, aside}) {
+                const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    work();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    swapper.join();
+    return held;
+}
+
+} // namespace
+
+// Between the writer's look at the brush file's place and its open, another
+// program can put a named pipe there; an open that waits for the pipe's
+// writer (the writer's own, or the metadata tool's) holds the window. The
+// writer never waits: it opens without blocking and without following a link,
+// judges what it opened, and refuses anything but a regular file.
+TEST(brush_write, a_place_turning_into_a_pipe_never_holds_the_writer)
+{
+    QTemporaryDir dir;
+    const QString place = dir.filePath("x.brush"), aside = dir.filePath("aside");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(aside).constData(), 0600), 0);
+    write_bytes(place, "my notes on this shoot, not a brush\n");
+    EXPECT_FALSE(held_by_the_pipe(place, aside, [&] {
+        for (int i = 0; i < 20000; ++i) {
+            EXPECT_FALSE(is_written_brush_file(place));
+            EXPECT_FALSE(write_brush_file(place, layer_of(stroke_value), "").ok);
+            EXPECT_FALSE(write_brush_description(place, "").ok);
+        }
+    }));
+    // Nothing was written over, nothing left beside it.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    EXPECT_EQ(left, QStringList({"aside", "x.brush"})) << left.join(' ').toStdString();
+    for (const QString& name : left) {
+        if (QFileInfo(dir.filePath(name)).isFile()) {
+            EXPECT_EQ(bytes_of(dir.filePath(name)), "my notes on this shoot, not a brush\n");
+        }
     }
 }

@@ -7,11 +7,14 @@
 #include "support/tiff16_fixture.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -189,7 +192,8 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
 
 // The limit holds on the wall clock: a child that waits without computing (a
 // machine too busy to give it time looks the same from here) is stopped when
-// its limit runs out, not at a multiple of it.
+// its limit runs out, not at a multiple of it; the refusal says how long it
+// ran, to the tenth of a second (not the limit cut to whole seconds).
 TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
 {
     QTemporaryDir dir;
@@ -213,7 +217,12 @@ TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
     EXPECT_EQ(status, kiv::photo_decode_status::failed);
     EXPECT_GE(spent, 1400);
     EXPECT_LT(spent, 2500);
-    EXPECT_NE(error.find("took longer than"), std::string::npos) << error;
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("^Its decoding took longer than (\\d+\\.\\d) seconds\\.$"))
+            .match(QString::fromStdString(error));
+    ASSERT_TRUE(said.hasMatch()) << error;
+    EXPECT_GE(said.captured(1).toDouble(), 1.4);
+    EXPECT_LE(said.captured(1).toDouble(), spent / 1000.0 + 0.05);
 }
 
 TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
@@ -308,4 +317,258 @@ TEST(IsolatedDecode, LibraryMessagesOnlyForRealErrors)
     const auto out = capture.take();
     EXPECT_EQ(out.err.count("Using code not yet in table"), 1) << out.err.toStdString();
     EXPECT_FALSE(out.err.contains("TIFFFieldWithTag")) << out.err.toStdString();
+}
+
+namespace {
+
+// What a load of the file writes to the error stream, and whether it gave a picture.
+struct load_outcome {
+    bool loaded = false;
+    QString err;
+};
+
+load_outcome load_file(freeimage& img, const QString& file)
+{
+    std_stream_capture capture;
+    img.load(file, {});
+    load_outcome o;
+    o.loaded = static_cast<bool>(img);
+    o.err = QString::fromUtf8(capture.take().err);
+    return o;
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A photo follows another of the same size, its deflate strips or tiles
+// each one stream whose data ends a few bytes into it. Decoders built on
+// libdeflate report such a unit read whole without writing most of it; the
+// pixels left there were the previous photo's. It is refused as cut short.
+TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int rows_per_strip;
+        int tile;
+        int written; // bytes each unit's stream gives before its data ends
+    } cases[] = {
+        {"strips of one row", 1, 0, 3},
+        {"strips of five rows", 5, 0, 3},
+        {"tiles of 16 x 16", 0, 16, 299},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_test::tiff16_layout l;
+        l.width = 40;
+        l.height = 32;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.rows_per_strip = c.rows_per_strip ? c.rows_per_strip : l.rows_per_strip;
+        l.tile = c.tile;
+        const QString whole = dir.filePath("whole.tif"), cut = dir.filePath("cut.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(whole, l));
+        const QByteArray stream = kiv_test::zlib_stream_ending_early(c.written);
+        ASSERT_FALSE(stream.isEmpty());
+        ASSERT_TRUE(kiv_test::write_tiff16_raw(cut, l, [&](int) { return stream; }));
+        freeimage first, second;
+        ASSERT_TRUE(load_file(first, whole).loaded);
+        const load_outcome o = load_file(second, cut);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + cut + QStringLiteral(". The file ends before its picture does.")))
+            << o.err.toStdString();
+    }
+}
+
+// A file of a few hundred bytes whose tiles are a million pixels wide: it is
+// refused for what it is before a tile is allocated, instead of the decoder
+// filling gigabytes until its time runs out (a worker's buffer each on the
+// direct road, FreeImage's one on its own).
+TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int extra;
+    } cases[] = {
+        {"RGBA (direct)", EXTRASAMPLE_UNASSALPHA},
+        {"premultiplied RGBA (FreeImage's)", EXTRASAMPLE_ASSOCALPHA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("wide_tiles.tif");
+        kiv_test::tiff16_layout l;
+        l.width = 16;
+        l.height = 128;
+        l.samples = 4;
+        l.extra = c.extra;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.tile = 16;
+        ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [](int) { return QByteArray("\x78\x01\x03\x00\x00\x00\x00\x01", 8); }));
+        ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, 1u << 20));
+        EXPECT_LT(read_all(file).size(), 1000);
+        QElapsedTimer clock;
+        clock.start();
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file +
+                                   QStringLiteral(". Its tiles of 1048576 x 16 pixels are far larger than its picture of 16 x 128.")))
+            << o.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+}
+
+namespace {
+
+// Overwrites `count` bytes of strip `strip` from `skip` bytes into it.
+void spoil_strip(const QString& path, int strip, int skip, int count, char value)
+{
+    std::uint64_t offset = 0, bytes = 0;
+    {
+        TIFF* t = TIFFOpen(path.toUtf8().constData(), "r");
+        ASSERT_NE(t, nullptr);
+        offset = TIFFGetStrileOffset(t, uint32_t(strip));
+        bytes = TIFFGetStrileByteCount(t, uint32_t(strip));
+        TIFFClose(t);
+    }
+    ASSERT_GT(bytes, std::uint64_t(skip + count));
+    QByteArray b = read_all(path);
+    for (int i = 0; i < count; ++i)
+        b[int(offset) + skip + i] = value;
+    write_all(path, b);
+}
+
+} // namespace
+
+// Damaged or undecodable pixel data, of the 16-bit layouts read directly and
+// of those FreeImage reads: the libraries say so and a picture came back
+// black or with garbage rows. Each is refused, saying why.
+TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
+{
+    QTemporaryDir dir;
+    const char* const damaged = "Its picture data is damaged.";
+    const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
+    const auto deflate = [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; };
+    const struct {
+        const char* name;
+        std::function<void(kiv_test::tiff16_layout&)> layout;
+        std::function<void(const QString&)> spoil;
+        const char* why;
+    } cases[] = {
+        {"unknown compression", [](kiv_test::tiff16_layout&) {},
+         [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_COMPRESSION, 40000)); }, undecodable},
+        {"plain data said to be JPEG", [](kiv_test::tiff16_layout&) {},
+         [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_COMPRESSION, COMPRESSION_JPEG)); },
+         damaged},
+        {"floating-point predictor on integers",
+         [](kiv_test::tiff16_layout& l) {
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+             l.predictor = 2;
+         },
+         [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_PREDICTOR, 3)); }, undecodable},
+        {"corrupt PixarLog data", [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_PIXARLOG; },
+         [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
+        {"corrupt deflate data", deflate, [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
+        {"corrupt deflate data, planes (FreeImage's)",
+         [](kiv_test::tiff16_layout& l) {
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+             l.planar = PLANARCONFIG_SEPARATE;
+         },
+         [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
+        {"corrupt LZW data",
+         [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_LZW; },
+         [](const QString& f) { spoil_strip(f, 1, 2, 40, '\xff'); }, damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_test::tiff16_layout l;
+        c.layout(l);
+        const QString file = dir.filePath("damaged.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        c.spoil(file);
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
+            << o.err.toStdString();
+    }
+}
+
+// A refusal names the real reason: a width beyond any photo is too large,
+// not cut short.
+TEST(IsolatedDecode, ImpossibleSizeIsRefusedForItsSize)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        std::uint16_t tag;
+        std::uint32_t value;
+        bool strip_sizes; // without them libtiff reckons sizes that run past the end
+        const char* why;
+    } cases[] = {
+        {"width above the largest int", TIFFTAG_IMAGEWIDTH, 0x80000010u, true,
+         "Its header promises 2147483664 x 23 pixels, more than any photo has."},
+        {"the same without strip sizes", TIFFTAG_IMAGEWIDTH, 0x80000010u, false,
+         "Its header promises 2147483664 x 23 pixels, more than any photo has."},
+        {"height above the largest int", TIFFTAG_IMAGELENGTH, 0xFFFFFFF0u, true,
+         "Its header promises 37 x 4294967280 pixels, more than any photo has."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("huge.tif");
+        kiv_test::tiff16_layout l;
+        l.rows_per_strip = -1; // one strip, whatever the height
+        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        ASSERT_TRUE(kiv_test::patch_tiff_field(file, c.tag, c.value));
+        if (!c.strip_sizes) {
+            ASSERT_TRUE(kiv_test::hide_tiff_field(file, TIFFTAG_STRIPBYTECOUNTS));
+        }
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
+            << o.err.toStdString();
+    }
+}
+
+// A resolution beyond what a bitmap holds (a TIFF may state up to 2^32 per
+// inch, some 10^11 per metre) is held at the largest a bitmap holds, on the
+// direct road and on FreeImage's, instead of being converted out of range.
+TEST(IsolatedDecode, HugeResolutionIsHeldAtTheLargest)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int samples;
+        int planar;
+    } cases[] = {
+        {"16-bit RGB (direct)", 3, PLANARCONFIG_CONTIG},
+        {"16-bit RGB in planes (FreeImage's)", 3, PLANARCONFIG_SEPARATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_test::tiff16_layout l;
+        l.samples = c.samples;
+        l.planar = c.planar;
+        l.resolution_unit = RESUNIT_INCH;
+        l.resolution = 2.0e9f; // and twice that down: both beyond 2^32 per metre
+        const QString file = dir.filePath("dense.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        freeimage img;
+        ASSERT_TRUE(load_file(img, file).loaded);
+        EXPECT_EQ(FreeImage_GetDotsPerMeterX(img.get_bitmap()), 4294967295u);
+        EXPECT_EQ(FreeImage_GetDotsPerMeterY(img.get_bitmap()), 4294967295u);
+    }
 }

@@ -1,7 +1,9 @@
 #include "kiv/image/icc.h"
 #include "kiv/image/pixel_buffers.h"
+#include "kiv/io/decoder_messages.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
+#include "kiv/io/picture_limits.h"
 #include "kiv/io/tiff16_decode.h"
 #include "kiv/ops/tone/image_tone.h"
 #include "support/std_stream_capture.h"
@@ -11,8 +13,10 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <libdeflate.h>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,5 +271,202 @@ TEST(Tiff16Decode, LoadedPictureIsTheSameOnBothRoads)
         for (freeimage& img : roads)
             img.convert_to_32_bits();
         expect_same_image(roads[0], roads[1]);
+    }
+}
+
+namespace {
+
+// A decode straight into a buffer that held `fill` before, on `workers` threads.
+struct direct_decode {
+    bool ok = false;
+    std::string why;
+    std::vector<unsigned char> bits;
+    std::size_t pitch = 0;
+};
+
+direct_decode decode_directly(const QByteArray& file, unsigned workers, unsigned char fill)
+{
+    kiv::route_decoder_messages();
+    kiv::mute_decoder_messages(true);
+    direct_decode d;
+    kiv::tiff16_source source;
+    if (!source.open(reinterpret_cast<const unsigned char*>(file.constData()), std::size_t(file.size())))
+        d.why = "(not a layout read directly)";
+    else if (source.fits(d.why)) {
+        d.pitch = source.pitch();
+        d.bits.assign(source.pitch() * std::size_t(source.height()), fill);
+        d.ok = source.decode(d.bits.data(), d.why, workers);
+    }
+    kiv::mute_decoder_messages(false);
+    return d;
+}
+
+QByteArray zlib_compressed(const std::vector<std::uint16_t>& samples)
+{
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    const std::size_t bytes = samples.size() * 2;
+    QByteArray out(int(libdeflate_zlib_compress_bound(c, bytes)), '\0');
+    out.resize(int(libdeflate_zlib_compress(c, samples.data(), bytes, out.data(), std::size_t(out.size()))));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+// The samples of rows top to top + rows - 1 (rows below the picture too).
+std::vector<std::uint16_t> rows_of(const tiff16_layout& l, int top, int rows)
+{
+    std::vector<std::uint16_t> v;
+    for (int y = top; y < top + rows; ++y)
+        for (int x = 0; x < l.width; ++x)
+            for (int c = 0; c < l.samples; ++c)
+                v.push_back(kiv_test::tiff16_sample(x, y, c));
+    return v;
+}
+
+// The raw strips of a file written by libtiff, each cut to its first `keep` bytes.
+std::function<QByteArray(int)> strips_cut_to(const QString& written, int keep)
+{
+    auto strips = std::make_shared<std::vector<QByteArray>>();
+    TIFF* t = TIFFOpen(written.toUtf8().constData(), "r");
+    for (uint32_t s = 0; t && s < TIFFNumberOfStrips(t); ++s) {
+        QByteArray raw(int(TIFFRawStripSize(t, s)), '\0');
+        TIFFReadRawStrip(t, s, raw.data(), raw.size());
+        strips->push_back(raw.left(keep));
+    }
+    if (t)
+        TIFFClose(t);
+    return [strips](int s) { return strips->at(std::size_t(s)); };
+}
+
+} // namespace
+
+// Every byte of a decoded picture comes from its file: the samples the file
+// was written with (an independent reading, not a decoder's), the padding
+// zero, the same whatever the buffer held before and at every worker count.
+TEST(Tiff16Decode, EveryByteComesFromTheFile)
+{
+    QTemporaryDir dir;
+    std::vector<layout_case> cases;
+    for (const layout_case& c : layouts())
+        if (c.direct)
+            cases.push_back(c);
+    const std::vector<layout_case> more = {
+        {"RGB, deflate without predictor", [](tiff16_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; }, true},
+        {"RGB, big-endian deflate with predictor",
+         [](tiff16_layout& l) {
+             l.big_endian = true;
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+             l.predictor = 2;
+         },
+         true},
+        {"RGBA, big-endian deflate tiles with predictor",
+         [](tiff16_layout& l) {
+             l.samples = 4;
+             l.big_endian = true;
+             l.tile = 16;
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+             l.predictor = 2;
+         },
+         true},
+        {"RGB, one tile far larger than the picture", [](tiff16_layout& l) { l.tile = 256; }, true},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    const auto check = [&](const char* name, const tiff16_layout& l, const QByteArray& file) {
+        SCOPED_TRACE(name);
+        for (unsigned workers : {1u, 3u, 8u})
+            for (unsigned char fill : {0x00, 0xff}) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, buffer of " << int(fill));
+                const direct_decode d = decode_directly(file, workers, fill);
+                ASSERT_TRUE(d.ok) << d.why;
+                const std::size_t line = std::size_t(l.width) * std::size_t(l.samples) * 2;
+                for (int y = 0; y < l.height; ++y) {
+                    const unsigned char* row = d.bits.data() + std::size_t(l.height - 1 - y) * d.pitch;
+                    for (int x = 0; x < l.width; ++x)
+                        for (int c = 0; c < l.samples; ++c) {
+                            std::uint16_t v = 0;
+                            std::memcpy(&v, row + (std::size_t(x) * std::size_t(l.samples) + std::size_t(c)) * 2, 2);
+                            ASSERT_EQ(v, kiv_test::tiff16_sample(x, y, c)) << "at " << x << ", " << y << ", " << c;
+                        }
+                    for (std::size_t p = line; p < d.pitch; ++p)
+                        ASSERT_EQ(row[p], 0) << "padding of row " << y;
+                }
+            }
+    };
+    for (const layout_case& c : cases) {
+        tiff16_layout l;
+        c.set(l);
+        const QString path = dir.filePath("picture.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        check(c.name, l, file_bytes(path));
+    }
+    // Streams that hold more than their strip, as some writers leave the
+    // last strip: the rows beyond the picture are not the picture's.
+    tiff16_layout l;
+    l.compression = COMPRESSION_ADOBE_DEFLATE;
+    const QString padded = dir.filePath("padded.tif");
+    ASSERT_TRUE(kiv_test::write_tiff16_raw(padded, l, [&](int s) {
+        return zlib_compressed(rows_of(l, s * l.rows_per_strip, l.rows_per_strip + 3));
+    }));
+    check("RGB, deflate streams holding more rows than their strips", l, file_bytes(padded));
+}
+
+// A strip or tile that cannot be decoded whole from the file refuses the
+// picture, saying why, at every worker count.
+TEST(Tiff16Decode, UnitsNotDecodableWholeAreRefused)
+{
+    QTemporaryDir dir;
+    const std::string cut_short = kiv::picture_cut_short;
+    const std::string damaged = kiv::refusal_for(kiv::data_problem::damaged);
+    const auto deflate = [](int rows, int tile) {
+        tiff16_layout l;
+        l.width = 40;
+        l.height = 32;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.rows_per_strip = rows;
+        l.tile = tile;
+        return l;
+    };
+    const auto written_with = [&](tiff16_layout l) {
+        const QString path = dir.filePath("whole.tif");
+        EXPECT_TRUE(kiv_test::write_tiff16(path, l));
+        return path;
+    };
+    tiff16_layout lzw;
+    lzw.compression = COMPRESSION_LZW;
+    tiff16_layout packbits;
+    packbits.compression = COMPRESSION_PACKBITS;
+    const struct {
+        const char* name;
+        tiff16_layout layout;
+        std::function<QByteArray(int)> raw;
+        std::string why;
+    } cases[] = {
+        {"deflate strips of one row, each a stream that ends early", deflate(1, 0),
+         [](int) { return kiv_test::zlib_stream_ending_early(3); }, cut_short},
+        {"deflate strips of five rows, the same", deflate(5, 0),
+         [](int) { return kiv_test::zlib_stream_ending_early(3); }, cut_short},
+        {"deflate tiles, the same", deflate(0, 16), [](int) { return kiv_test::zlib_stream_ending_early(299); },
+         cut_short},
+        {"deflate strips, each a whole stream of half a strip", deflate(5, 0),
+         [&](int s) { return zlib_compressed(rows_of(deflate(5, 0), s * 5, 2)); }, cut_short},
+        {"deflate strips, the second not deflate at all", deflate(5, 0),
+         [&](int s) {
+             return s == 1 ? QByteArray("\x78\x01 not a deflate stream at all", 30)
+                           : zlib_compressed(rows_of(deflate(5, 0), s * 5, 5));
+         },
+         damaged},
+        {"LZW strips cut short", lzw, strips_cut_to(written_with(lzw), 40), cut_short},
+        {"PackBits strips cut short", packbits, strips_cut_to(written_with(packbits), 40), cut_short},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("damaged.tif");
+        ASSERT_TRUE(kiv_test::write_tiff16_raw(path, c.layout, c.raw));
+        const QByteArray file = file_bytes(path);
+        for (unsigned workers : {1u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            const direct_decode d = decode_directly(file, workers, 0);
+            EXPECT_FALSE(d.ok);
+            EXPECT_EQ(d.why, c.why) << kiv::first_problem_message();
+        }
     }
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The deflate stream of one TIFF strip or tile decoded to exactly the unit's
+// bytes, or refused. libtiff's own deflate decoder, built on libdeflate,
+// calls a unit read whole when its stream holds more than the unit or ends
+// early in a way that decodes as more: libdeflate stops short of a copy that
+// does not fit, and libtiff takes "no room left" for done, so the end of the
+// unit is whatever its buffer held before. Here libdeflate decodes a stream
+// that ends where its unit does; any other goes through zlib, which fills the
+// unit to its end from the stream or says why it cannot.
+#include <cstddef>
+
+struct libdeflate_decompressor;
+
+namespace kiv {
+
+enum class inflate_result {
+    whole,
+    cut_short, // the stream ends before the unit does
+    damaged,
+};
+
+// One per thread.
+class unit_inflater {
+public:
+    unit_inflater();
+    ~unit_inflater();
+    unit_inflater(const unit_inflater&) = delete;
+    unit_inflater& operator=(const unit_inflater&) = delete;
+
+    // The zlib stream of n bytes at in, decoded into the `bytes` bytes at out
+    // (which hold the stream's first bytes, whatever the result).
+    inflate_result inflate(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t bytes);
+
+private:
+    libdeflate_decompressor* fast_ = nullptr;
+};
+
+} // namespace kiv
