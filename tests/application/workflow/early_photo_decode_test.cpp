@@ -1,4 +1,5 @@
 #include "photo_files.h"
+#include "support/file_bytes.h"
 #include "workflow/photo_decode.h"
 #include <QDateTime>
 #include <QDir>
@@ -10,26 +11,13 @@ namespace {
 
 using kiv_test::photo_folder;
 
-QByteArray bytes_of(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Only a file that holds a whole JPEG or PNG is decoded early: one still
 // being copied into place lacks its end.
 TEST(early_photo_decode, only_a_whole_looking_jpeg_or_png_is_decoded_early)
 {
     photo_folder files;
-    const QByteArray jpeg = bytes_of(files.picture("whole.jpg", 24, 16, qRgb(0, 180, 0), "JPEG"));
-    const QByteArray png = bytes_of(files.picture("whole.png", 24, 16, qRgb(0, 180, 0)));
+    const QByteArray jpeg = kiv_test::file_bytes(files.picture("whole.jpg", 24, 16, qRgb(0, 180, 0), "JPEG"));
+    const QByteArray png = kiv_test::file_bytes(files.picture("whole.png", 24, 16, qRgb(0, 180, 0)));
     struct row {
         const char* name;
         std::function<QString()> make;
@@ -40,33 +28,33 @@ TEST(early_photo_decode, only_a_whole_looking_jpeg_or_png_is_decoded_early)
         {"whole PNG", [&] { return files.path("whole.png"); }, true},
         {"JPEG cut short",
          [&] {
-             write_bytes(files.path("half.jpg"), jpeg.left(jpeg.size() / 2));
+             kiv_test::write_file(files.path("half.jpg"), jpeg.left(jpeg.size() / 2));
              return files.path("half.jpg");
          },
          false},
         {"PNG cut short",
          [&] {
-             write_bytes(files.path("half.png"), png.left(png.size() - 1));
+             kiv_test::write_file(files.path("half.png"), png.left(png.size() - 1));
              return files.path("half.png");
          },
          false},
         {"PNG with bytes after its end", [&] {
-             write_bytes(files.path("tail.png"), png + "more");
+             kiv_test::write_file(files.path("tail.png"), png + "more");
              return files.path("tail.png");
          },
          false},
         {"PNG named .jpg", [&] {
-             write_bytes(files.path("png.jpg"), png);
+             kiv_test::write_file(files.path("png.jpg"), png);
              return files.path("png.jpg");
          },
          true},
         {"text", [&] {
-             write_bytes(files.path("text.jpg"), QByteArray(100, 'x'));
+             kiv_test::write_file(files.path("text.jpg"), QByteArray(100, 'x'));
              return files.path("text.jpg");
          },
          false},
         {"JPEG start only", [&] {
-             write_bytes(files.path("tiny.jpg"), jpeg.left(3) + "\xff\xd9");
+             kiv_test::write_file(files.path("tiny.jpg"), jpeg.left(3) + "\xff\xd9");
              return files.path("tiny.jpg");
          },
          false},

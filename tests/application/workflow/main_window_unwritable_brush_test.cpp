@@ -8,6 +8,7 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/ui/message_box.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -55,13 +56,6 @@ QString write_photo(const QString& path, QRgb colour)
             photo.setPixel(x, y, colour);
     EXPECT_TRUE(photo.save(path, "JPEG", 100)) << path.toStdString();
     return path;
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
 }
 
 // What stands in the place of x.brush.
@@ -136,9 +130,9 @@ protected:
         y = write_photo(root.filePath("y.jpg"), qRgb(50, 70, 210));
         x_brush = root.filePath("x.brush");
         switch (kind) {
-        case place::text_file: write_file(x_brush, "my notes about x\n"); break;
+        case place::text_file: kiv_test::write_file(x_brush, "my notes about x\n"); break;
         case place::link_to_text:
-            write_file(root.filePath("notes.txt"), "my notes\n");
+            kiv_test::write_file(root.filePath("notes.txt"), "my notes\n");
             ASSERT_TRUE(QFile::link(root.filePath("notes.txt"), x_brush));
             break;
         case place::dangling_link: ASSERT_TRUE(QFile::link(root.filePath("gone.png"), x_brush)); break;

@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "window/main_window.h"
 #include "workflow/recent_images.h"
 #include <QFile>
@@ -8,13 +9,6 @@ namespace {
 
 using image_photo = keying_members::image_photo;
 using image_w8 = keying_members::image_w8;
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A photo entry of w x h 32-bit pixels for a file that exists.
 buffered_image photo_entry(const QString& path, int w, int h, kiv::pixel_argb value = 0xff102030u)
@@ -53,7 +47,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
-            write_file(path(name), "pixels");
+            kiv_test::write_file(path(name), "pixels");
     }
     QString path(const char* name) const { return dir.path() + "/" + name; }
     QTemporaryDir dir;
@@ -171,7 +165,7 @@ TEST_F(recent_images, a_changed_or_removed_file_is_not_served_from_the_buffer)
     // Rewritten with other content but the same modification time (a copy
     // that keeps times): the size tells.
     const QDateTime before = QFileInfo(path("b.jpg")).lastModified();
-    write_file(path("b.jpg"), "other pixels");
+    kiv_test::write_file(path("b.jpg"), "other pixels");
     QFile b(path("b.jpg"));
     ASSERT_TRUE(b.open(QIODevice::ReadWrite));
     ASSERT_TRUE(b.setFileTime(before, QFileDevice::FileModificationTime));

@@ -2,6 +2,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
+#include "support/file_bytes.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -457,12 +458,6 @@ TEST_F(image_save, png_tags_give_the_file_the_tools_whole_rewrite_gives)
 
 namespace {
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The file Qt writes for an ARGB32 grey copy of the layer converted to the
 // 256-grey palette.
 QByteArray converted_grey_copys_file(const simple1& layer, int quality, const QString& path)
@@ -475,7 +470,7 @@ QByteArray converted_grey_copys_file(const simple1& layer, int quality, const QS
     for (int i = 0; i < 256; ++i)
         ramp[i] = 0xff000000u + static_cast<unsigned>(i) * 0x010101u;
     EXPECT_TRUE(grey.convertToFormat(QImage::Format_Indexed8, ramp).save(path, "PNG", quality));
-    return file_bytes(path);
+    return kiv_test::file_bytes(path);
 }
 
 // A brush layer goes out as a grey palette PNG: byte for byte the file that
@@ -489,7 +484,7 @@ TEST(image_save_grey, palette_png_is_the_converted_grey_copys_file)
             layer.data[i] = static_cast<unsigned char>(i % 7 == 0 ? 127 : (i * 37) & 255);
         const QString ours = dir.filePath("ours.png");
         ASSERT_TRUE(layer.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
-        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")))
+        EXPECT_TRUE(kiv_test::file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")))
             << w << " x " << h;
     }
 }
@@ -532,7 +527,7 @@ TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_w
         QFile::remove(ours);
         ASSERT_TRUE(layer.save(ours, "PNG", r.quality, kiv::save_libraries::freeimage, false, false, true)) << r.what;
         EXPECT_EQ(kiv::grey_palette_reuses() - before, r.reused ? 1 : 0) << r.what;
-        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, r.quality, dir.filePath("theirs.png")))
+        EXPECT_TRUE(kiv_test::file_bytes(ours) == converted_grey_copys_file(layer, r.quality, dir.filePath("theirs.png")))
             << r.what;
     }
 
@@ -551,7 +546,7 @@ TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_w
         const QString ours = dir.filePath("ahead.png");
         ASSERT_TRUE(layer.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
         EXPECT_EQ(kiv::grey_palette_reuses() - before, 1);
-        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")));
+        EXPECT_TRUE(kiv_test::file_bytes(ours) == converted_grey_copys_file(layer, 83, dir.filePath("theirs.png")));
         // And from the pixels, as the brush layer is prepared.
         simple1 other(5, 3, false);
         std::memset(other.data, 9, 15);
@@ -559,7 +554,7 @@ TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_w
         const long again = kiv::grey_palette_reuses();
         ASSERT_TRUE(other.save(ours, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
         EXPECT_EQ(kiv::grey_palette_reuses() - again, 1);
-        EXPECT_TRUE(file_bytes(ours) == converted_grey_copys_file(other, 83, dir.filePath("theirs.png")));
+        EXPECT_TRUE(kiv_test::file_bytes(ours) == converted_grey_copys_file(other, 83, dir.filePath("theirs.png")));
     }
 
     simple1 kept(1, 1, false);
@@ -573,7 +568,7 @@ TEST(image_save_grey, a_uniform_layer_is_written_again_from_its_kept_file_only_w
         file.write(QByteArray(100000, 'x'));
     }
     ASSERT_TRUE(kept.save(existing, "PNG", 83, kiv::save_libraries::freeimage, false, false, true));
-    EXPECT_TRUE(file_bytes(existing) == converted_grey_copys_file(kept, 83, dir.filePath("theirs.png")))
+    EXPECT_TRUE(kiv_test::file_bytes(existing) == converted_grey_copys_file(kept, 83, dir.filePath("theirs.png")))
         << "a longer file in the way is replaced, not overwritten in part";
 }
 

@@ -2,6 +2,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
 #include "support/dng_fixture.h"
+#include "support/file_bytes.h"
 #include "support/hostile_fixtures.h"
 #include "support/std_stream_capture.h"
 #include "support/tiff16_fixture.h"
@@ -337,19 +338,6 @@ load_outcome load_file(freeimage& img, const QString& file)
     return o;
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 } // namespace
 
 // A photo follows another of the same size, its deflate strips or tiles
@@ -417,7 +405,7 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
         l.tile = 16;
         ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [](int) { return QByteArray("\x78\x01\x03\x00\x00\x00\x00\x01", 8); }));
         ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, 1u << 20));
-        EXPECT_LT(read_all(file).size(), 1000);
+        EXPECT_LT(kiv_test::file_bytes(file).size(), 1000);
         QElapsedTimer clock;
         clock.start();
         freeimage img;
@@ -444,10 +432,10 @@ void spoil_strip(const QString& path, int strip, int skip, int count, char value
         TIFFClose(t);
     }
     ASSERT_GT(bytes, std::uint64_t(skip + count));
-    QByteArray b = read_all(path);
+    QByteArray b = kiv_test::file_bytes(path);
     for (int i = 0; i < count; ++i)
         b[int(offset) + skip + i] = value;
-    write_all(path, b);
+    kiv_test::write_file(path, b);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/tiff16_decode.h"
 #include "kiv/ops/tone/image_tone.h"
+#include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
 #include "support/tiff16_fixture.h"
 #include <QFile>
@@ -122,12 +123,6 @@ const std::vector<layout_case>& layouts()
     return cases;
 }
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A profile's bytes without the time it was made (the loader makes an sRGB
 // profile for a picture without one, stamped with the second).
 QByteArray undated(FIICCPROFILE* icc)
@@ -184,7 +179,7 @@ TEST(Tiff16Decode, DirectBitmapIsFreeImagesBitmap)
         c.set(l);
         const QString path = dir.filePath("picture.tif");
         ASSERT_TRUE(kiv_test::write_tiff16(path, l));
-        QByteArray bytes = file_bytes(path);
+        QByteArray bytes = kiv_test::file_bytes(path);
         std_stream_capture quiet; // FreeImage's tag lookups through libtiff's own handler
         FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
         FIBITMAP* reference = FreeImage_LoadFromMemory(FIF_TIFF, memory, 0);
@@ -252,7 +247,7 @@ TEST(Tiff16Decode, LoadedPictureIsTheSameOnBothRoads)
         // (The loader turns a picture by its orientation tag and converts one
         // in a profile not based on D50: FreeImage's picture is the plain one.)
         if (l.icc != d65_profile() && l.orientation == 0) {
-            FIBITMAP* reference = freeimage_upright(file_bytes(path));
+            FIBITMAP* reference = freeimage_upright(kiv_test::file_bytes(path));
             ASSERT_NE(reference, nullptr);
             ASSERT_TRUE(roads[1]);
             const unsigned line = FreeImage_GetLine(reference);
@@ -396,7 +391,7 @@ TEST(Tiff16Decode, EveryByteComesFromTheFile)
         c.set(l);
         const QString path = dir.filePath("picture.tif");
         ASSERT_TRUE(kiv_test::write_tiff16(path, l));
-        check(c.name, l, file_bytes(path));
+        check(c.name, l, kiv_test::file_bytes(path));
     }
     // Streams that hold more than their strip, as some writers leave the
     // last strip: the rows beyond the picture are not the picture's.
@@ -406,7 +401,7 @@ TEST(Tiff16Decode, EveryByteComesFromTheFile)
     ASSERT_TRUE(kiv_test::write_tiff16_raw(padded, l, [&](int s) {
         return zlib_compressed(rows_of(l, s * l.rows_per_strip, l.rows_per_strip + 3));
     }));
-    check("RGB, deflate streams holding more rows than their strips", l, file_bytes(padded));
+    check("RGB, deflate streams holding more rows than their strips", l, kiv_test::file_bytes(padded));
 }
 
 // A strip or tile that cannot be decoded whole from the file refuses the
@@ -461,7 +456,7 @@ TEST(Tiff16Decode, UnitsNotDecodableWholeAreRefused)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("damaged.tif");
         ASSERT_TRUE(kiv_test::write_tiff16_raw(path, c.layout, c.raw));
-        const QByteArray file = file_bytes(path);
+        const QByteArray file = kiv_test::file_bytes(path);
         for (unsigned workers : {1u, 3u, 8u}) {
             SCOPED_TRACE(testing::Message() << workers << " workers");
             const direct_decode d = decode_directly(file, workers, 0);

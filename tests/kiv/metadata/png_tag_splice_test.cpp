@@ -1,5 +1,6 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
+#include "support/file_bytes.h"
 #include "support/log_capture.h"
 
 #include <QColorSpace>
@@ -24,19 +25,6 @@ namespace {
 using kiv::exif_tag_map;
 using kiv::exiftool;
 using outcome = kiv::png_tag_splice::outcome;
-
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 std::uint32_t crc32(const QByteArray& bytes)
 {
@@ -138,7 +126,7 @@ protected:
     {
         const QString file = path(QStringLiteral("made.png"));
         EXPECT_TRUE(image.save(file, "PNG"));
-        return read_all(file);
+        return kiv_test::file_bytes(file);
     }
 };
 
@@ -226,18 +214,18 @@ TEST_F(png_tag_splice, gives_the_bytes_of_the_tools_whole_rewrite)
     for (const row& r : table) {
         SCOPED_TRACE(r.what);
         const QString ours = path(QStringLiteral("ours.png")), theirs = path(QStringLiteral("theirs.png"));
-        write_all(ours, *r.png);
-        write_all(theirs, *r.png);
+        kiv_test::write_file(ours, *r.png);
+        kiv_test::write_file(theirs, *r.png);
         const bool tool_ok = exiftool::write_tags(theirs, r.tags);
         const outcome got = kiv::png_tag_splice::write_through_stub(ours, r.tags, &exiftool::write_tags);
         EXPECT_EQ(int(got), int(r.expected));
         if (got == outcome::unsuitable) {
-            EXPECT_TRUE(read_all(ours) == *r.png) << "changed although it was left to the tool";
+            EXPECT_TRUE(kiv_test::file_bytes(ours) == *r.png) << "changed although it was left to the tool";
             EXPECT_EQ(kiv::write_file_tags(ours, r.tags), tool_ok);
         } else {
             EXPECT_EQ(got == outcome::written, tool_ok);
         }
-        const QByteArray a = read_all(ours), b = read_all(theirs);
+        const QByteArray a = kiv_test::file_bytes(ours), b = kiv_test::file_bytes(theirs);
         EXPECT_EQ(a.size(), b.size());
         EXPECT_TRUE(a == b) << "the files differ";
         EXPECT_FALSE(a == *r.png) << "no tag went in";
@@ -254,8 +242,8 @@ TEST_F(png_tag_splice, gives_the_bytes_of_the_tools_whole_rewrite)
 TEST_F(png_tag_splice, the_tool_sees_the_stub_not_the_picture)
 {
     const QString file = path(QStringLiteral("photo.png"));
-    write_all(file, qt_png(noise(64, 48, QImage::Format_ARGB32, 9)));
-    const QByteArray pixels_before = read_all(file);
+    kiv_test::write_file(file, qt_png(noise(64, 48, QImage::Format_ARGB32, 9)));
+    const QByteArray pixels_before = kiv_test::file_bytes(file);
     kiv::exiftool_worker_init();
     exiftool::verbose(true);
     log_capture log;
@@ -267,7 +255,7 @@ TEST_F(png_tag_splice, the_tool_sees_the_stub_not_the_picture)
     EXPECT_TRUE(writes[0].contains(QRegularExpression(QStringLiteral("/moravel-tags-[^/\\n]*\\.png\\n"))))
         << qPrintable(writes[0]);
     EXPECT_EQ(exiftool::read_tags(file).at(QStringLiteral("Description")), QStringLiteral("d"));
-    EXPECT_NE(read_all(file), pixels_before);
+    EXPECT_NE(kiv_test::file_bytes(file), pixels_before);
 }
 
 TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
@@ -289,7 +277,7 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
          outcome::unsuitable},
         {"the tool answers with the image data gone",
          [&](const QString& stub, const exif_tag_map&) {
-             const QByteArray bytes = read_all(stub);
+             const QByteArray bytes = kiv_test::file_bytes(stub);
              QFile f(stub);
              const auto chunks = chunks_of(bytes);
              QByteArray without;
@@ -302,14 +290,14 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
     };
     for (const row& r : table) {
         SCOPED_TRACE(r.what);
-        write_all(file, png);
+        kiv_test::write_file(file, png);
         EXPECT_EQ(int(kiv::png_tag_splice::write_through_stub(file, {{"Description", "d"}}, r.tool)), int(r.expected));
-        EXPECT_TRUE(read_all(file) == png);
+        EXPECT_TRUE(kiv_test::file_bytes(file) == png);
     }
 
-    write_all(file, png);
+    kiv_test::write_file(file, png);
     const QString jpeg_named = path(QStringLiteral("photo.jpg"));
-    write_all(jpeg_named, png);
+    kiv_test::write_file(jpeg_named, png);
     const struct {
         const char* what;
         QString path;
@@ -321,7 +309,7 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(kiv::write_file_tags(r.path, r.tags)) << r.what;
-        EXPECT_TRUE(read_all(file) == png) << r.what;
+        EXPECT_TRUE(kiv_test::file_bytes(file) == png) << r.what;
     }
     // Only a file named as a PNG goes the stub way.
     EXPECT_EQ(int(kiv::png_tag_splice::write_through_stub(jpeg_named, {{"Description", "d"}}, &exiftool::write_tags)),
@@ -377,7 +365,7 @@ TEST_F(png_tag_splice, frames_tagged_ahead_give_the_file_tagged_after_writing)
         if (!ahead)
             continue;
         const QString after = path(QStringLiteral("after.png"));
-        write_all(after, *r.png);
+        kiv_test::write_file(after, *r.png);
         ASSERT_EQ(int(kiv::png_tag_splice::write_through_stub(after, r.tags, &exiftool::write_tags)),
                   int(outcome::written));
         const auto& frame = frames.back();
@@ -385,7 +373,7 @@ TEST_F(png_tag_splice, frames_tagged_ahead_give_the_file_tagged_after_writing)
         const QByteArray framed = frame.tagged_head +
                                   r.png->mid(frame.head.size(), r.png->size() - frame.head.size() - 12) +
                                   frame.tagged_tail;
-        EXPECT_TRUE(framed == read_all(after)) << framed.size() << " against " << read_all(after).size();
+        EXPECT_TRUE(framed == kiv_test::file_bytes(after)) << framed.size() << " against " << kiv_test::file_bytes(after).size();
     }
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("moravel-tags-*")}, QDir::Files).isEmpty());
 }
