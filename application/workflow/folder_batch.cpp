@@ -1,5 +1,6 @@
 // Saving every photo of the current photo's folder, one photo per turn of the
 // event loop, with the counted saving dialog.
+#include "kiv/ipc/ipc_v2.h"
 #include "workflow/brush_write.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/folder_listing.h"
@@ -42,6 +43,12 @@ void photo_workflow::start_save_folder()
 
 void photo_workflow::end_save_folder()
 {
+    if (batch_holds_calls) {
+        batch_holds_calls = false;
+        if (batch_held_channel)
+            batch_held_channel->release_command_queue();
+        batch_held_channel.clear();
+    }
     next_photo_decode.reset();
     batch_done_photos.clear();
     batch_start_photo.clear();
@@ -93,6 +100,14 @@ void photo_workflow::slot_save_folder()
 
     if (batch_start_photo.isEmpty()) {
         batch_start_photo = photo_path;
+        // The companion's calls wait for the batch's end (its queries are
+        // answered meanwhile): a load between photos would make the batch
+        // follow another photo and come round before the folder is saved.
+        if (channel) {
+            batch_held_channel = channel;
+            batch_holds_calls = true;
+            channel->hold_command_queue();
+        }
         batch_photo_files.clear();
         batch_failures.clear();
         for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))

@@ -283,3 +283,38 @@ TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos
         EXPECT_TRUE(boxes.boxes.empty());
     }
 }
+
+// The companion asks for the whole folder and, in the same breath, for
+// another photo. Its calls wait for the batch's end: the batch saves every
+// photo of the folder (a load between or inside its steps made it follow that
+// photo and come round early, leaving photos unsaved without a word, and
+// wrote that photo's brush file under the step's own write), and the photo
+// asked for is loaded after it, once.
+TEST(saving_a_folder, a_companions_calls_behind_it_wait_for_its_end)
+{
+    save_fixture f(false);
+    five_photos(f, "c");
+    message_box_recorder boxes(QMessageBox::Yes);
+    log_capture log;
+    MainWindow& w = *f.window;
+    w.workflow().register_ipc_commands(*w.remote_server);
+    const QString name = kiv_test::start_server(*w.remote_server, kiv_test::endpoint::folder_batch);
+    kiv_test::raw_peer peer;
+    ASSERT_TRUE(kiv_test::connect_raw(peer, *w.remote_server, name));
+    peer.auto_reply = true;
+    const QString a = f.shoot() + "/a.png";
+    peer.send(kiv_test::call_frame(1, "DoAction", QVariantMap{{"Name", "ExportAllInFolder"}}) +
+              kiv_test::call_frame(2, "LoadFiles", QVariantMap{{"Photo", a}}));
+
+    ASSERT_TRUE(kiv_test::wait_for([&] { return kiv_test::reply_to(peer, 2) && batch_over(w); }, 60000));
+    EXPECT_EQ(names_in(f.out()).toStdString(),
+              "a_mv_transparent_background.png b_mv_transparent_background.png c_mv_transparent_background.png "
+              "d_mv_transparent_background.png e_mv_transparent_background.png");
+    int saved = 0;
+    for (const auto& frame : peer.frames)
+        saved += frame.command == "ActionDone" && frame.value.toMap().value("Name") == "ImageSaved";
+    EXPECT_EQ(saved, 5);
+    EXPECT_EQ(w.workflow().photo_path.toStdString(), a.toStdString());
+    EXPECT_TRUE(log.matching("Brush not saved").isEmpty()) << log.matching("Brush not saved").join('\n').toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
