@@ -409,9 +409,13 @@ TEST_F(unwritable_brush, a_folder_batch_keeps_the_corrections_it_cannot_write)
         paint_two_strokes();
         boxes.answer = row.answer;
         QTest::mouseClick(window->process_folder_button, Qt::LeftButton);
-        ASSERT_TRUE(wait_for([&] { return window->workflow().is_busy_saving; }));
+        // Two photos may be saved within one wait's turn: the batch's end is
+        // waited for, not its busy state on the way.
         ASSERT_TRUE(wait_for(
-            [&] { return !window->workflow().is_busy_saving && window->workflow().batch_start_photo.isEmpty(); },
+            [&] {
+                const photo_workflow& flow = window->workflow();
+                return flow.batch_posted_steps == 0 && !flow.is_busy_saving && flow.batch_start_photo.isEmpty();
+            },
             60000));
         EXPECT_EQ(QDir(root.filePath("out")).entryList(QDir::Files).size(), 2);
         ASSERT_EQ(boxes.boxes.size(), 1u) << "only the question before the batch";
