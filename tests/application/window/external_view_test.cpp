@@ -7,6 +7,7 @@
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
@@ -71,14 +72,6 @@ struct injected_display_profile {
     ~injected_display_profile() { kiv::monitor_profile_helper::profile_source = before; }
 };
 
-QAbstractButton* button_with_tooltip(QWidget& window, const QString& start)
-{
-    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (b->toolTip().startsWith(start))
-            return b;
-    return nullptr;
-}
-
 // A shown window with a photo in two colours (left and right half) and a
 // picture background, both loaded while the main display had main_profile.
 struct external_window {
@@ -114,7 +107,10 @@ struct external_window {
         window->external_view = nullptr;
     }
 
-    QAbstractButton* external_view_button() { return button_with_tooltip(*window, "Open the external view."); }
+    QAbstractButton* external_view_button()
+    {
+        return kiv_test::button_whose_tooltip_starts(*window, "Open the external view.");
+    }
 
     void open_external_view()
     {
@@ -128,7 +124,7 @@ struct external_window {
 
     void load_background()
     {
-        QAbstractButton* open = button_with_tooltip(*window, "Load background image");
+        QAbstractButton* open = kiv_test::button_whose_tooltip_starts(*window, "Load background image");
         ASSERT_TRUE(open);
         const QString file = dir.path() + "/background.png";
         kiv_test::answer_modal<QFileDialog>([file](QFileDialog* d) {

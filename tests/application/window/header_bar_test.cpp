@@ -8,6 +8,7 @@
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
+#include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/about_changelog.h"
 #include "window/main_window.h"
@@ -333,14 +334,6 @@ int count_near(const QImage& shot, QRgb colour)
     return n;
 }
 
-QAbstractButton* button_with_tooltip(QWidget& window, const QString& tooltip)
-{
-    for (auto* button : window.findChildren<QAbstractButton*>())
-        if (button->toolTip() == tooltip)
-            return button;
-    return nullptr;
-}
-
 } // namespace
 
 // A loaded green-screen photo over a background picture in each of the five
@@ -359,7 +352,7 @@ TEST_F(window_fixture, EachViewModeShowsItsPictureOfALoadedPhoto)
     QFileOpenEvent open(photo);
     QCoreApplication::sendEvent(&window, &open);
     ASSERT_TRUE(kiv_test::wait_for([&] { return window.engine().view_mode == 3; }));
-    QAbstractButton* open_background = button_with_tooltip(window, "Load background image");
+    QAbstractButton* open_background = kiv_test::button_with_tooltip(window, "Load background image");
     ASSERT_NE(open_background, nullptr);
     kiv_test::answer_modal<QFileDialog>([background](QFileDialog* d) {
         d->selectFile(background);
@@ -455,7 +448,8 @@ TEST_F(window_fixture, NoHistogramAndNoZoomOfAPhotoThatIsGone)
     message_box_recorder boxes(QMessageBox::No);
     QLineEdit& readout = *window.zoom_list->lineEdit();
     const std::vector<float>& bins = window.bw_point_widget->histogram.bins;
-    QAbstractButton* open = button_with_tooltip(window, "Load a photo. This is the photo taken with a regular lighting setup.");
+    QAbstractButton* open =
+        kiv_test::button_with_tooltip(window, "Load a photo. This is the photo taken with a regular lighting setup.");
     ASSERT_NE(open, nullptr);
 
     const struct {

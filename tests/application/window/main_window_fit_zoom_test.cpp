@@ -9,6 +9,7 @@
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
+#include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
@@ -247,14 +248,6 @@ namespace {
 
 constexpr QRgb background_colour = qRgb(70, 150, 160);
 
-QAbstractButton* button_with_tooltip(QWidget& window, const QString& tooltip)
-{
-    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
-        if (b->toolTip() == tooltip)
-            return b;
-    return nullptr;
-}
-
 // The photo a (500 x 375) and, in a folder of its own, an 1800 x 1200
 // picture to put behind it, opened as a person does: the background panel's
 // open button and the file dialog it brings.
@@ -269,7 +262,7 @@ struct picture_window : fit_window {
 
     void open_background(const char* name = "wall.png")
     {
-        QAbstractButton* open = button_with_tooltip(window, QStringLiteral("Load background image"));
+        QAbstractButton* open = kiv_test::button_with_tooltip(window, QStringLiteral("Load background image"));
         ASSERT_TRUE(open);
         const QString file = pictures.path(name);
         kiv_test::answer_modal<QFileDialog>([file](QFileDialog* d) {

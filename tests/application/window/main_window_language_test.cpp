@@ -13,6 +13,7 @@
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
+#include "support/widget_lookup.h"
 #include "window/dialog_saving.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
@@ -202,14 +203,6 @@ QStringList card_text_outside(MainWindow& window, const QString& code)
     return outside;
 }
 
-QAbstractButton* button_with_tooltip(QWidget* root, const QString& tooltip)
-{
-    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-        if (b->toolTip() == tooltip)
-            return b;
-    return nullptr;
-}
-
 TEST(main_window_language, window_speaks_the_language_setting)
 {
     struct cas {
@@ -256,9 +249,9 @@ TEST(main_window_language, window_speaks_the_language_setting)
         save_shot(window.grab().toImage(), "window", c.code);
 
         // The captions that change with a photo and a theme tile, then every panel.
-        QAbstractButton* new_theme = button_with_tooltip(
-            &window, QCoreApplication::translate("theme_strip", "Create a new theme from current lookup table (Photo "
-                                                                "section) and background image"));
+        QAbstractButton* new_theme = kiv_test::button_with_tooltip(
+            window, QCoreApplication::translate("theme_strip", "Create a new theme from current lookup table (Photo "
+                                                               "section) and background image"));
         ASSERT_NE(new_theme, nullptr);
         QTest::mouseClick(new_theme, Qt::LeftButton);
         // The caption is found again by its start after a first photo's size.

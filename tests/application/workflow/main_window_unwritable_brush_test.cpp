@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/problem_notice.h"
@@ -98,14 +99,6 @@ int green_pixels(const QImage& picture)
     return n;
 }
 
-QAbstractButton* button_with_tooltip(QWidget& window, const QString& start)
-{
-    for (auto* button : window.findChildren<QAbstractButton*>())
-        if (button->toolTip().startsWith(start))
-            return button;
-    return nullptr;
-}
-
 // x.jpg (red), x.brush of the user's and y.jpg (blue) in one folder; the
 // window shown with x opened through the photo panel's button.
 class unwritable_brush : public ::testing::Test {
@@ -147,7 +140,7 @@ protected:
         window->resize(1200, 800);
         window->show();
         ASSERT_TRUE(wait_for([&] { return window->restore_finished; }));
-        QAbstractButton* open_button = button_with_tooltip(*window, "Load a photo.");
+        QAbstractButton* open_button = kiv_test::button_whose_tooltip_starts(*window, "Load a photo.");
         ASSERT_NE(open_button, nullptr);
         kiv_test::answer_modal<QFileDialog>([this](QFileDialog* d) {
             d->selectFile(x);
