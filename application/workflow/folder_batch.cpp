@@ -43,10 +43,8 @@ void photo_workflow::start_save_folder()
 
 void photo_workflow::end_save_folder()
 {
-    if (batch_holds_calls) {
-        batch_holds_calls = false;
-        if (batch_held_channel)
-            batch_held_channel->release_command_queue();
+    if (batch_held_channel) {
+        batch_held_channel->release_command_queue();
         batch_held_channel.clear();
     }
     next_photo_decode.reset();
@@ -103,11 +101,9 @@ void photo_workflow::slot_save_folder()
         // The companion's calls wait for the batch's end (its queries are
         // answered meanwhile): a load between photos would make the batch
         // follow another photo and come round before the folder is saved.
-        if (channel) {
-            batch_held_channel = channel;
-            batch_holds_calls = true;
-            channel->hold_command_queue();
-        }
+        batch_held_channel = channel;
+        if (batch_held_channel)
+            batch_held_channel->hold_command_queue();
         batch_photo_files.clear();
         batch_failures.clear();
         for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))

@@ -229,8 +229,7 @@ public:
     std::set<QString> batch_done_photos;
     QStringList batch_failures;
     int batch_posted_steps = 0; // steps the batch has posted and not yet run
-    // The channel whose calls wait while the batch runs.
-    bool batch_holds_calls = false;
+    // The channel whose calls wait while the batch runs (null when none do).
     QPointer<kiv::ipc_v2> batch_held_channel;
     void end_save_folder();
 public slots:
