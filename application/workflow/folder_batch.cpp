@@ -91,10 +91,6 @@ void photo_workflow::slot_save_folder()
     }
 
     brush_modified = true;
-    // With the current settings, stepping on writes this photo's brush again
-    // after the save; written only then, once, it is the same file.
-    if (!batch_use_current_settings)
-        save_brush(false, QString());
 
     if (batch_start_photo.isEmpty()) {
         batch_start_photo = photo_path;
@@ -147,7 +143,10 @@ void photo_workflow::slot_save_folder()
         identity_icc_scope identity(engine());
         report = save(QString());
     }
-    const bool brush_saved = batch_use_current_settings && save_brush(false, QString());
+    // The brush file is written once the save has refreshed the masks for
+    // this photo: the batch steps without a refresh, and a thumbnail made
+    // before it showed this photo through the previous photo's mask.
+    const bool brush_saved = save_brush(false, QString());
     for (const QString& line : report.failed)
         batch_failures << line;
     if (!report.error.isEmpty())

@@ -185,12 +185,15 @@ TEST(saving_a_folder, the_next_photo_is_decoded_during_the_save_and_read_again_w
 namespace {
 
 // A green-screen photo whose subject (40, 20, 40 x 40) has a colour of its own.
-QString coloured_photo(const QString& path, QRgb colour)
+constexpr QRgb backdrop = qRgb(0, 255, 0);
+
+// A 40 x 40 square of the colour from column `left`, on the backdrop.
+QString coloured_photo(const QString& path, QRgb colour, int left = 40)
 {
     QImage photo(120, 80, QImage::Format_RGB32);
-    photo.fill(qRgb(0, 255, 0));
+    photo.fill(backdrop);
     for (int y = 20; y < 60; ++y)
-        for (int x = 40; x < 80; ++x)
+        for (int x = left; x < left + 40; ++x)
             photo.setPixel(x, y, colour);
     EXPECT_TRUE(photo.save(path, "PNG")) << path.toStdString();
     return path;
@@ -209,14 +212,17 @@ bool near(QRgb seen, QRgb colour)
 // settings, or a companion's "ExportAllInFolder" over a real socket, with the
 // settings from brush files), once it has come round, the main view and the
 // navigator show the photo whose name the window shows, and the strip shows
-// each photo's own thumbnail. The batch steps without refreshing the view, so
-// whatever refreshed it last shows: here a view button clicked on the way.
+// each photo's own thumbnail, keyed with its own mask: the subjects stand in
+// different places, so a mask of another photo would leave backdrop in it.
+// The batch steps without refreshing the view, so whatever refreshed it last
+// shows: here a view button clicked on the way.
 TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos)
 {
     const struct {
         const char* name;
         QRgb colour;
-    } photos[] = {{"a", qRgb(200, 60, 50)}, {"b", qRgb(50, 70, 210)}, {"c", qRgb(190, 120, 60)}};
+        int left;
+    } photos[] = {{"a", qRgb(200, 60, 50), 5}, {"b", qRgb(50, 70, 210), 40}, {"c", qRgb(190, 120, 60), 75}};
     const QRgb blue = photos[1].colour;
     const struct {
         const char* how;
@@ -241,7 +247,7 @@ TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos
         w.settings.clear();
         w.workflow().save_folder = out + "/";
         for (const auto& p : photos)
-            coloured_photo(shoot + "/" + p.name + ".png", p.colour);
+            coloured_photo(shoot + "/" + p.name + ".png", p.colour, p.left);
         const QString b = shoot + "/b.png";
         w.resize(1200, 800);
         w.show();
@@ -277,9 +283,22 @@ TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos
         QDir().mkpath("screenshots");
         w.grab().save(QStringLiteral("screenshots/saving_a_folder.afterwards_%1.png").arg(starter.how));
         EXPECT_TRUE(shown) << std::hex << "view " << view << ", navigator " << navigator;
-        for (const auto& p : photos)
+        const auto opaque_backdrop_in_thumbnail = [&](const char* name) {
+            const auto entry = w.workflow().thumbnails.find(shoot + "/" + name);
+            int count = 0;
+            if (entry != w.workflow().thumbnails.end())
+                for (int y = 0; y < entry->second.height(); ++y)
+                    for (int x = 0; x < entry->second.width(); ++x) {
+                        const QRgb seen = entry->second.pixel(x, y);
+                        count += qAlpha(seen) > 200 && near(seen, backdrop);
+                    }
+            return count;
+        };
+        for (const auto& p : photos) {
             EXPECT_TRUE(near(middle_of_thumbnail(p.name), p.colour))
                 << p.name << ": " << std::hex << middle_of_thumbnail(p.name);
+            EXPECT_EQ(opaque_backdrop_in_thumbnail(p.name), 0) << p.name;
+        }
         EXPECT_TRUE(boxes.boxes.empty());
     }
 }
