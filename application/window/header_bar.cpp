@@ -160,14 +160,16 @@ void MainWindow::switch_view_mode(int mode)
         (old == 3 && !has_pixels(engine().preview)) || (old == 4 && !has_pixels(engine().view_image)))
         post_click(navigation_fit_button);
 
-    // 2. The same screen size across a change of pixel space.
+    // 2. The same screen size across a change of pixel space. The output
+    // view is drawn in the pixels the composite is drawn in.
     enum class space_change { none, to_photo, to_background };
     space_change change = space_change::none;
+    const bool old_composed = old == 3 || old == 4;
     if (mode <= 1) {
-        if (old == 2 || (old == 3 && type == 3))
+        if (old == 2 || (old_composed && type == 3))
             change = space_change::to_photo;
     } else if (mode == 2) {
-        if (background_present && (old <= 1 || (old == 3 && type <= 2)))
+        if (background_present && (old <= 1 || (old_composed && type <= 2)))
             change = space_change::to_background;
     } else if (old <= 1 && type == 3 && background_present) {
         change = space_change::to_background;

@@ -352,7 +352,17 @@ TEST_F(picture_window, the_photo_keeps_its_screen_size_across_view_and_backgroun
         {"F4 over transparency", key(Qt::Key_F4), 3, 0},
         {"picture", type_button(3), 3, 3},     {"white", type_button(1), 3, 1},
         {"F1 over white", key(Qt::Key_F1), 0, 1}, {"F4 over white", key(Qt::Key_F4), 3, 1},
+        // The output view is drawn in the pixels the composite is drawn in.
+        {"F5 over white", key(Qt::Key_F5), 4, 1}, {"F1 from the output view over white", key(Qt::Key_F1), 0, 1},
+        {"F5 from the photo view over white", key(Qt::Key_F5), 4, 1},
+        {"F3 from the output view over white", key(Qt::Key_F3), 2, 1},
+        {"F4 from the background view over white", key(Qt::Key_F4), 3, 1},
         {"picture again", type_button(3), 3, 3},
+        {"F5", key(Qt::Key_F5), 4, 3},         {"F1 from the output view", key(Qt::Key_F1), 0, 3},
+        {"F5 from the photo view", key(Qt::Key_F5), 4, 3}, {"F1 from the output view again", key(Qt::Key_F1), 0, 3},
+        {"F5 once more", key(Qt::Key_F5), 4, 3}, {"F2 from the output view", key(Qt::Key_F2), 1, 3},
+        {"F5 from the mask view", key(Qt::Key_F5), 4, 3}, {"F3 from the output view", key(Qt::Key_F3), 2, 3},
+        {"F5 from the background view", key(Qt::Key_F5), 4, 3}, {"F4 from the output view", key(Qt::Key_F4), 3, 3},
     };
     int shot = 1;
     for (const step& s : steps) {
@@ -365,7 +375,7 @@ TEST_F(picture_window, the_photo_keeps_its_screen_size_across_view_and_backgroun
             EXPECT_NEAR(photo_point_in_middle().x(), middle.x(), 5.0);
             EXPECT_NEAR(photo_point_in_middle().y(), middle.y(), 5.0);
         }
-        if (s.mode == 0 || s.mode == 3) {
+        if (s.mode == 0 || s.mode >= 3) {
             const QImage shot_image = viewport()->grab().toImage();
             EXPECT_TRUE(kiv_test::pixel_near(shot_image, viewport()->rect().center(), QColor(photos[0].colour), 12));
         }
