@@ -34,7 +34,7 @@ void MainWindow::background_type_clicked(int type)
             w->show();
         for (QWidget* w : image_only_widgets)
             w->hide();
-        if (engine().view_mode == 3 && old == 3 && r > 0)
+        if (engine().view_mode >= 3 && old == 3 && r > 0)
             carry_main_view(false, QRectF(0, 0, engine().working_photo().width(), engine().working_photo().height()));
         if (main_view)
             main_view->background_type = static_cast<unsigned char>(type);
@@ -61,7 +61,7 @@ void MainWindow::background_type_clicked(int type)
                 keep_original_size_radio->setChecked(true);
             break;
         }
-    if (engine().view_mode == 3 && old != 3 && r > 0) {
+    if (engine().view_mode >= 3 && old != 3 && r > 0) {
         carry_main_view(true, QRectF(0, 0, engine().background_work.width(), engine().background_work.height()));
         QTimer::singleShot(0, this, [this] { background_type_buttons[3]->click(); });
     }

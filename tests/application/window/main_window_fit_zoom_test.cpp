@@ -363,6 +363,9 @@ TEST_F(picture_window, the_photo_keeps_its_screen_size_across_view_and_backgroun
         {"F5 once more", key(Qt::Key_F5), 4, 3}, {"F2 from the output view", key(Qt::Key_F2), 1, 3},
         {"F5 from the mask view", key(Qt::Key_F5), 4, 3}, {"F3 from the output view", key(Qt::Key_F3), 2, 3},
         {"F5 from the background view", key(Qt::Key_F5), 4, 3}, {"F4 from the output view", key(Qt::Key_F4), 3, 3},
+        {"F5 for the type buttons", key(Qt::Key_F5), 4, 3}, {"white in the output view", type_button(1), 4, 1},
+        {"picture in the output view", type_button(3), 4, 3}, {"transparency in the output view", type_button(0), 4, 0},
+        {"picture again in the output view", type_button(3), 4, 3},
     };
     int shot = 1;
     for (const step& s : steps) {
