@@ -1,4 +1,4 @@
-#include "folder_lock.h"
+#include "support/folder_lock.h"
 #include "save_fixture.h"
 #include "support/ipc_peer.h"
 #include "support/message_box_recorder.h"

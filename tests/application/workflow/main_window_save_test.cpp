@@ -1,4 +1,4 @@
-#include "folder_lock.h"
+#include "support/folder_lock.h"
 #include "save_fixture.h"
 #include "kiv/base/profiling_timer.h"
 #include "support/ipc_peer.h"

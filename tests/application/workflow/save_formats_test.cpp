@@ -1,4 +1,4 @@
-#include "folder_lock.h"
+#include "support/folder_lock.h"
 #include "kiv/metadata/exiftool.h"
 #include "workflow/save_formats.h"
 #include <FreeImage.h>
