@@ -5,6 +5,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
 #include "workflow/brush_record.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -25,9 +26,27 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// The reasons are shown to the person, inside the brush file's question and
+// notices: in the program's language.
+QString reason(const char* text)
+{
+    return QCoreApplication::translate("brush_write", text);
+}
+
+// The system's reason for the call that just failed; the ones a brush write
+// meets in a person's folders in the program's language, any other in the
+// system's words.
 QString system_reason()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const int code = errno;
+    switch (code) {
+    case EACCES:
+    case EPERM: return reason(QT_TRANSLATE_NOOP("brush_write", "permission denied"));
+    case EROFS: return reason(QT_TRANSLATE_NOOP("brush_write", "the disk is read-only"));
+    case ENOSPC:
+    case EDQUOT: return reason(QT_TRANSLATE_NOOP("brush_write", "the disk is full"));
+    default: return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 // The file at path opened for reading, when it is a regular file: never
@@ -111,7 +130,7 @@ bool look_at(const QString& path, place_state& state, QString& why)
     if (::lstat(encoded(path).constData(), &st) != 0) {
         if (errno == ENOENT)
             return true;
-        why = QStringLiteral("its place cannot be examined: %1").arg(system_reason());
+        why = reason(QT_TRANSLATE_NOOP("brush_write", "its place cannot be examined: %1")).arg(system_reason());
         return false;
     }
     state.present = true;
@@ -133,11 +152,13 @@ bool may_write_at(const QString& path, place_state& state, QString& why)
     if (!state.present)
         return true;
     if (S_ISLNK(state.mode)) {
-        why = QStringLiteral("it is a symbolic link, which is not a brush file written by this program; it is left as it is");
+        why = reason(QT_TRANSLATE_NOOP(
+            "brush_write", "it is a symbolic link, which is not a brush file written by this program; it is left as it is"));
         return false;
     }
     if (!is_written_brush_file(path)) {
-        why = QStringLiteral("it exists and is not a brush file written by this program; it is left as it is");
+        why = reason(QT_TRANSLATE_NOOP(
+            "brush_write", "it exists and is not a brush file written by this program; it is left as it is"));
         return false;
     }
     return true;
@@ -161,11 +182,11 @@ bool make_temporary(const QString& path, QString& temporary, QString& why)
             return true;
         }
         if (errno != EEXIST) {
-            why = QStringLiteral("no file can be made beside it: %1").arg(system_reason());
+            why = reason(QT_TRANSLATE_NOOP("brush_write", "no file can be made beside it: %1")).arg(system_reason());
             return false;
         }
     }
-    why = QStringLiteral("no free name for the file being written");
+    why = reason(QT_TRANSLATE_NOOP("brush_write", "no free name for the file being written"));
     return false;
 }
 
@@ -178,12 +199,14 @@ brush_write_result replace_with(const QString& temporary, const QString& path, c
     QString why;
     if (!look_at(path, now, why) || !(now == judged)) {
         QFile::remove(temporary);
-        return {false, why.isEmpty() ? QStringLiteral("it changed while the brush was written; it is left as it is") : why};
+        if (why.isEmpty())
+            why = reason(QT_TRANSLATE_NOOP("brush_write", "it changed while the brush was written; it is left as it is"));
+        return {false, why};
     }
     if (std::rename(encoded(temporary).constData(), encoded(path).constData()) != 0) {
-        const QString reason = system_reason();
+        const QString failure = system_reason();
         QFile::remove(temporary);
-        return {false, reason};
+        return {false, failure};
     }
     return {true, QString()};
 }
@@ -195,7 +218,7 @@ brush_write_result write_brush_file(const QString& path,
                                     const std::string& description)
 {
     if (!layer.data || layer.width <= 0 || layer.height <= 0)
-        return {false, QStringLiteral("the brush layer is empty")};
+        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush layer is empty"))};
     place_state judged;
     QString temporary, why;
     if (!may_write_at(path, judged, why) || !make_temporary(path, temporary, why))
@@ -209,7 +232,7 @@ brush_write_result write_brush_file(const QString& path,
     tagged.tags = kept;
     if (!saved) {
         QFile::remove(temporary);
-        return {false, QStringLiteral("the folder cannot be written or the disk is full")};
+        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the folder cannot be written or the disk is full"))};
     }
     return replace_with(temporary, path, judged);
 }
@@ -234,20 +257,20 @@ brush_write_result write_brush_description(const QString& path, const std::strin
     struct stat st {};
     const descriptor file{judged.present ? open_regular(path, st) : -1};
     if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !read_whole(file.fd, st.st_size, bytes))
-        return {false, QStringLiteral("the brush file cannot be copied for writing")};
+        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush file cannot be copied for writing"))};
     if (!make_temporary(path, temporary, why))
         return {false, why};
     QFile copy(temporary);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
         copy.close();
         QFile::remove(temporary);
-        return {false, QStringLiteral("the brush file cannot be copied for writing")};
+        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush file cannot be copied for writing"))};
     }
     copy.close();
     const kiv::exif_tag_map tags{{QStringLiteral("Description"), QString::fromStdString(description)}};
     if (!kiv::write_file_tags(temporary, tags)) {
         QFile::remove(temporary);
-        return {false, QStringLiteral("the metadata tool could not write the settings")};
+        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the metadata tool could not write the settings"))};
     }
     return replace_with(temporary, path, judged);
 }

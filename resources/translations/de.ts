@@ -249,6 +249,61 @@ geladen.</translation>
     </message>
 </context>
 <context>
+    <name>brush_write</name>
+    <message>
+        <source>permission denied</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>its place cannot be examined: %1</source>
+        <translation>ihr Ort kann nicht geprüft werden: %1</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is not a brush file written by this program; it is left as it is</source>
+        <translation>sie ist ein symbolischer Link und keine von diesem Programm geschriebene Pinseldatei; sie bleibt unverändert</translation>
+    </message>
+    <message>
+        <source>it exists and is not a brush file written by this program; it is left as it is</source>
+        <translation>sie ist vorhanden und keine von diesem Programm geschriebene Pinseldatei; sie bleibt unverändert</translation>
+    </message>
+    <message>
+        <source>no file can be made beside it: %1</source>
+        <translation>daneben kann keine Datei angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>no free name for the file being written</source>
+        <translation>kein freier Name für die zu schreibende Datei</translation>
+    </message>
+    <message>
+        <source>it changed while the brush was written; it is left as it is</source>
+        <translation>sie hat sich geändert, während der Pinsel geschrieben wurde; sie bleibt unverändert</translation>
+    </message>
+    <message>
+        <source>the brush layer is empty</source>
+        <translation>die Pinselebene ist leer</translation>
+    </message>
+    <message>
+        <source>the folder cannot be written or the disk is full</source>
+        <translation>der Ordner ist nicht beschreibbar oder der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the brush file cannot be copied for writing</source>
+        <translation>die Pinseldatei kann zum Schreiben nicht kopiert werden</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not write the settings</source>
+        <translation>das Metadaten-Werkzeug konnte die Einstellungen nicht schreiben</translation>
+    </message>
+</context>
+<context>
     <name>lut_export</name>
     <message>
         <source>Export LUT</source>

@@ -249,6 +249,61 @@ d&apos;arrière-plan chargée.</translation>
     </message>
 </context>
 <context>
+    <name>brush_write</name>
+    <message>
+        <source>permission denied</source>
+        <translation>permission refusée</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>le disque est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
+    </message>
+    <message>
+        <source>its place cannot be examined: %1</source>
+        <translation>son emplacement ne peut pas être examiné : %1</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is not a brush file written by this program; it is left as it is</source>
+        <translation>c&apos;est un lien symbolique, pas un fichier de pinceau écrit par ce programme ; il est laissé tel quel</translation>
+    </message>
+    <message>
+        <source>it exists and is not a brush file written by this program; it is left as it is</source>
+        <translation>il existe et n&apos;est pas un fichier de pinceau écrit par ce programme ; il est laissé tel quel</translation>
+    </message>
+    <message>
+        <source>no file can be made beside it: %1</source>
+        <translation>aucun fichier ne peut être créé à côté : %1</translation>
+    </message>
+    <message>
+        <source>no free name for the file being written</source>
+        <translation>aucun nom libre pour le fichier en cours d&apos;écriture</translation>
+    </message>
+    <message>
+        <source>it changed while the brush was written; it is left as it is</source>
+        <translation>il a changé pendant l&apos;écriture du pinceau ; il est laissé tel quel</translation>
+    </message>
+    <message>
+        <source>the brush layer is empty</source>
+        <translation>le calque de pinceau est vide</translation>
+    </message>
+    <message>
+        <source>the folder cannot be written or the disk is full</source>
+        <translation>le dossier n&apos;est pas accessible en écriture ou le disque est plein</translation>
+    </message>
+    <message>
+        <source>the brush file cannot be copied for writing</source>
+        <translation>le fichier de pinceau ne peut pas être copié pour l&apos;écriture</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not write the settings</source>
+        <translation>l&apos;outil de métadonnées n&apos;a pas pu écrire les réglages</translation>
+    </message>
+</context>
+<context>
     <name>lut_export</name>
     <message>
         <source>Export LUT</source>

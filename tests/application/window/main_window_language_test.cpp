@@ -10,6 +10,7 @@
 #include "panels/dialog_settings.h"
 #include "support/keying_photo.h"
 #include "support/event_wait.h"
+#include "support/installed_translators.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "support/screenshot.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -46,16 +48,16 @@ struct installed_language {
     explicit installed_language(const QString& code)
     {
         QSettings().setValue(QStringLiteral("lang"), code);
-        installed = kiv::install_translators(kiv::get_language_suffix(QStringLiteral("lang")));
+        translators =
+            std::make_unique<kiv_test::installed_translators>(kiv::get_language_suffix(QStringLiteral("lang")));
+        installed = translators->installed;
     }
     ~installed_language()
     {
-        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
+        translators.reset();
         QSettings().clear();
     }
+    std::unique_ptr<kiv_test::installed_translators> translators;
     bool installed = false;
 };
 

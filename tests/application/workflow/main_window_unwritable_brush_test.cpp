@@ -1,14 +1,16 @@
 // A photo whose brush file cannot be written: its place holds a file of the
-// user's or a link. On the window the constructor builds, through its own
-// controls (the photo panel's open button, strokes dragged on the main view,
-// Ctrl+Right and Ctrl+Left on the focused view, a thumbnail click) and with a
-// companion on a real socket: corrections are never lost unless the person
-// chooses so, each failure is told once, and a photo nothing was done to
-// tells nothing.
+// user's or a link, or its folder takes no new file. On the window the
+// constructor builds, through its own controls (the photo panel's open button,
+// strokes dragged on the main view, Ctrl+Right and Ctrl+Left on the focused
+// view, a thumbnail click) and with a companion on a real socket: corrections
+// are never lost unless the person chooses so, each failure is told once and
+// in the person's language, and a photo nothing was done to tells nothing.
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/ui/message_box.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
+#include "support/folder_lock.h"
+#include "support/installed_translators.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -59,8 +61,9 @@ QString write_photo(const QString& path, QRgb colour)
     return path;
 }
 
-// What stands in the place of x.brush.
-enum class place { text_file, link_to_text, dangling_link, png_of_the_user };
+// What stands in the place of x.brush; nothing, for a folder that is then
+// locked against new files.
+enum class place { text_file, link_to_text, dangling_link, png_of_the_user, nothing };
 
 const char* name_of(place p)
 {
@@ -69,6 +72,7 @@ const char* name_of(place p)
     case place::link_to_text: return "a link to a text file";
     case place::dangling_link: return "a link to nothing";
     case place::png_of_the_user: return "a PNG of the user's";
+    case place::nothing: return "nothing, in a folder that takes no new file";
     }
     return "";
 }
@@ -135,12 +139,16 @@ protected:
             ASSERT_TRUE(grey.save(x_brush, "PNG"));
             break;
         }
+        case place::nothing: break;
         }
         window = std::make_unique<MainWindow>();
         window->resize(1200, 800);
         window->show();
         ASSERT_TRUE(wait_for([&] { return window->restore_finished; }));
-        QAbstractButton* open_button = kiv_test::button_whose_tooltip_starts(*window, "Load a photo.");
+        // In the language installed, if any.
+        QAbstractButton* open_button = kiv_test::button_with_tooltip(
+            *window, QCoreApplication::translate("photo_panel",
+                                                 "Load a photo. This is the photo taken with a regular lighting setup."));
         ASSERT_NE(open_button, nullptr);
         kiv_test::answer_modal<QFileDialog>([this](QFileDialog* d) {
             d->selectFile(x);
@@ -382,6 +390,58 @@ TEST_F(unwritable_brush, each_failure_is_told_once)
         EXPECT_EQ(window->notice->count(), round);
     }
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The reasons inside the question and the notice are in the person's
+// language, for each way the brush file's place can refuse it.
+TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
+{
+    const struct {
+        const char* code;
+        place kind;
+        const char* reason;
+    } rows[] = {
+        {"de", place::text_file,
+         "sie ist vorhanden und keine von diesem Programm geschriebene Pinseldatei; sie bleibt unverändert"},
+        {"de", place::dangling_link,
+         "sie ist ein symbolischer Link und keine von diesem Programm geschriebene Pinseldatei; sie bleibt unverändert"},
+        {"de", place::nothing, "daneben kann keine Datei angelegt werden: keine Berechtigung"},
+        {"fr", place::text_file,
+         "il existe et n'est pas un fichier de pinceau écrit par ce programme\u00a0; il est laissé tel quel"},
+        {"fr", place::link_to_text,
+         "c'est un lien symbolique, pas un fichier de pinceau écrit par ce programme\u00a0; il est laissé tel quel"},
+        {"fr", place::nothing, "aucun fichier ne peut être créé à côté\u00a0: permission refusée"},
+    };
+    bool not_lockable = false;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + ", " + name_of(row.kind));
+        const kiv_test::installed_translators language(row.code);
+        ASSERT_TRUE(language.installed);
+        open(row.kind);
+        std::unique_ptr<kiv_test::folder_lock> lock;
+        if (row.kind == place::nothing) {
+            lock = std::make_unique<kiv_test::folder_lock>(root.path());
+            if (!lock->ok) {
+                not_lockable = true;
+                continue;
+            }
+        }
+        const QString reason = "(" + QString::fromUtf8(row.reason) + ")";
+        paint_two_strokes();
+
+        boxes.answer = QMessageBox::Yes; // stay
+        step(Qt::Key_Right);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(reason)) << boxes.boxes[0].text.toStdString();
+
+        ASSERT_TRUE(connect_companion());
+        companion_loads(y);
+        ASSERT_EQ(window->notice->count(), 1);
+        EXPECT_TRUE(window->notice->text().contains(reason)) << window->notice->text().toStdString();
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+    if (not_lockable)
+        GTEST_SKIP() << "the folder cannot be locked here: its rows were left out";
 }
 
 // A folder batch runs unattended: the corrections of a photo whose brush file
