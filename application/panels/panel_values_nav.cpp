@@ -44,9 +44,10 @@ void write_photo_panel_values(const photo_panel_controls& c, QSettings& s)
 {
     if (c.photo_fold)
         s.setValue("fold_photo", c.photo_fold->is_folded());
+    // The scale x 1,000,000; the dial's position is the percentage x 1000,
+    // so no fraction of a percent is lost on the way.
     if (c.scale_dial)
-        s.setValue("settings_file_last_scale",
-                   static_cast<int>(static_cast<float>(c.scale_dial->value() / 1000) * 10000));
+        s.setValue("settings_file_last_scale", static_cast<qlonglong>(c.scale_dial->value()) * 10);
     if (c.shift_x_readout && c.shift_y_readout) {
         s.setValue("settings_file_last_offset_x", c.shift_x_readout->text().toInt());
         s.setValue("settings_file_last_offset_y", c.shift_y_readout->text().toInt());

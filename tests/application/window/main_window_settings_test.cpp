@@ -11,6 +11,7 @@
 #include "panels/panel_values.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
+#include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/scene_image.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -439,4 +441,59 @@ TEST(settings_store, the_last_photo_comes_back_with_its_brush_and_the_brush_file
     keying_members::image_w8 kept;
     kept.load(brush, true, false, true);
     EXPECT_TRUE(all_forty(kept));
+}
+
+// The photo fitted into a picture background comes back to the pixel after a
+// restart: a 500 x 375 photo over an 1800 x 1200 picture, scaled by the photo
+// panel's fit button to fill the picture's height, fills it again, in the
+// views and so in every saved output.
+TEST(settings_store, the_photo_s_placement_over_a_picture_comes_back_to_the_pixel)
+{
+    message_box_recorder boxes;
+    kiv_test::photo_folder files;
+    const QString photo = files.picture("p.png", 500, 375, qRgb(200, 60, 50));
+    const QString wall = files.picture("wall.png", 1800, 1200, qRgb(70, 150, 160));
+    // The photo's bottom edge on the picture, in the picture's pixels.
+    const auto photo_bottom = [](MainWindow& w) {
+        const double r =
+            w.main_item->photo_scale * w.engine().background_work.width() / w.engine().working_photo().width();
+        return w.main_item->photo_shift.y() + w.engine().working_photo().height() * r;
+    };
+    clear_store();
+    float scale = 0;
+    QPoint shift;
+    {
+        MainWindow first;
+        first.show();
+        let_restore_finish(first);
+        first.workflow().load_photo(photo, true, true, false);
+        first.load_background(wall, true, true);
+        QTest::mouseClick(first.background_type_buttons[3], Qt::LeftButton);
+        QAbstractButton* fit =
+            kiv_test::button_with_tooltip(first, "Fit the foreground image into the background image");
+        ASSERT_NE(fit, nullptr);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return fit->isVisible(); }));
+        QTest::mouseClick(fit, Qt::LeftButton);
+        scale = first.main_item->photo_scale;
+        shift = first.main_item->photo_shift;
+        ASSERT_NEAR(scale, (500.0 / 1800.0) / (375.0 / 1200.0), 1e-4); // 88.9 %
+        ASSERT_NEAR(photo_bottom(first), 1200.0, 0.5);
+    } // the window's end stores the settings
+    {
+        MainWindow second;
+        second.show();
+        let_restore_finish(second);
+        ASSERT_EQ(second.engine().background_work.height(), 1200);
+        EXPECT_NEAR(second.main_item->photo_scale, scale, 1e-5);
+        EXPECT_NEAR(second.external_item->photo_scale, scale, 1e-5);
+        EXPECT_EQ(second.main_item->photo_shift, shift);
+        EXPECT_NEAR(photo_bottom(second), 1200.0, 0.5) << "scale " << second.main_item->photo_scale;
+    }
+
+    // A value stored before in whole percent reads as it always did.
+    QSettings().setValue("settings_file_last_scale", 880000);
+    MainWindow third;
+    third.show();
+    let_restore_finish(third);
+    EXPECT_NEAR(third.main_item->photo_scale, 0.88f, 1e-6);
 }
