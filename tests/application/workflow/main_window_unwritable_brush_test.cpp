@@ -375,20 +375,28 @@ TEST_F(unwritable_brush, a_photo_nothing_was_done_to_tells_nothing)
     }
 }
 
-// Painted and left unattended twice over: each leaving tells once, never
-// twice for the same failure.
+// Painted, saved by the companion and left unattended, twice over. The
+// companion's "SaveBrush" is answered with the failure; leaving x meets the
+// same failure again, and what becomes of the corrections is only logged:
+// one notice a round.
 TEST_F(unwritable_brush, each_failure_is_told_once)
 {
     open(place::png_of_the_user);
     ASSERT_TRUE(connect_companion());
+    log_capture log;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         paint_two_strokes();
+        kiv_test::call_and_wait(*peer, next_id++, "SaveBrush", {});
+        ASSERT_EQ(window->notice->count(), round);
+        EXPECT_EQ(window->notice->title().toStdString(), "Brush not saved");
         companion_loads(y);
-        EXPECT_EQ(window->notice->count(), round);
+        EXPECT_EQ(window->notice->count(), round) << window->notice->title().toStdString();
         companion_loads(x);
         EXPECT_EQ(window->notice->count(), round);
+        EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); })) << "the corrections kept in memory";
     }
+    EXPECT_EQ(log.matching("Told already").size(), 2);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
