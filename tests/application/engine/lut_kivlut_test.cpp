@@ -3,9 +3,9 @@
 #include "kiv/base/exception.h"
 #include "kiv/base/json.h"
 #include "lut_test_support.h"
+#include "support/folder_lock.h"
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -87,17 +87,20 @@ TEST(lut_kivlut, a_failed_write_reports_false_and_keeps_the_old_file)
     const kiv::lut_rgba_variable lut = kiv::lut_rgba_variable::identity(2);
     EXPECT_FALSE(lut.save_as_kivlut(dir.filePath("no/such/folder/x.kivlut"), "n", "p", "a"));
 
-    // A file in a folder we may not write to stays as it was.
+    // A file in a folder that takes no new file stays as it was: the file
+    // itself could be written over, the write's own file beside it cannot be
+    // made. Root is held by the folder's immutable flag.
     const QString locked = dir.filePath("locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     const QString path = locked + "/look.kivlut";
     write_text_file(path, "old");
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(lut.save_as_kivlut(path, "n", "p", "a"));
+    {
+        const kiv_test::folder_lock lock(locked);
+        if (!lock.ok)
+            GTEST_SKIP() << "the folder cannot be locked here";
+        EXPECT_FALSE(lut.save_as_kivlut(path, "n", "p", "a"));
+    }
     EXPECT_EQ(read_all(path), "old");
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(lut_kivlut, damaged_files_throw_a_clear_text_and_change_nothing)
