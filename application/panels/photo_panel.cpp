@@ -105,8 +105,14 @@ void photo_panel::build(QVBoxLayout* column)
     c.previous_photo_button = previous;
     c.next_photo_button = next;
     QObject::connect(previous, &QPushButton::clicked, &window_,
-                     [this] { workflow_.photo_previous(true, true, true, true); });
-    QObject::connect(next, &QPushButton::clicked, &window_, [this] { workflow_.photo_next(true, true, true, true); });
+                     [this] {
+                         if (!workflow_.refuse_during_batch())
+                             workflow_.photo_previous(true, true, true, true);
+                     });
+    QObject::connect(next, &QPushButton::clicked, &window_, [this] {
+        if (!workflow_.refuse_during_batch())
+            workflow_.photo_next(true, true, true, true);
+    });
 
     const QString shift_tip = tr("Shift foreground image relative to the background image");
     const struct {
@@ -274,6 +280,8 @@ void photo_panel::build(QVBoxLayout* column)
 
 void photo_panel::open_photo_file()
 {
+    if (workflow_.refuse_during_batch())
+        return;
     if (!settings_.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())
         workflow_.auto_save();
     const QSize photo_size(engine_.working_photo().width(), engine_.working_photo().height());
@@ -282,7 +290,8 @@ void photo_panel::open_photo_file()
     if (!QDir(start).exists())
         start = pictures_folder();
     const QString file = ask_image_file(&window_, tr("Open Photo"), start);
-    if (file.isEmpty())
+    // The companion may have started a folder batch while the dialog was up.
+    if (file.isEmpty() || workflow_.refuse_during_batch())
         return;
     const QString folder = QFileInfo(file).absolutePath() + "/";
     workflow_.add_newcomer_path_with_retry(folder, 10);

@@ -69,6 +69,10 @@ void sv_dialog_saving::show(bool counted)
     }
     time_label->setText(QString());
     cancelled = false;
+    // One image: the window waits, as the save holds its input anyway. A
+    // folder: the window is not blocked, so that its close from the window
+    // manager still arrives (the batch holds the window's input itself).
+    setWindowModality(counted ? Qt::NonModal : Qt::ApplicationModal);
     QWidget::show();
     timer.start = kiv::profiling_timer::now();
 }

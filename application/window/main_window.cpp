@@ -11,6 +11,7 @@
 #include "kiv/widgets/colorpicker.h"
 #include "kiv/widgets/fonts.h"
 #include "kiv/ui/scrollbars.h"
+#include "window/batch_input_guard.h"
 #include "window/kiv_graphics_view.h"
 #include "window/startup_arguments.h"
 #include "window/problem_notice.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     engine().icc_lut = kiv::make_icc_lut();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
+    new batch_input_guard(*this, workflow());
 
     kiv::button_dark::enable_padding = false;
 

@@ -152,6 +152,9 @@ public:
 
     // Window events: the close question (auto save on, not on load), desktop open-file events, resize, move.
     bool close_question_needed() const;
+    // Asks what closing needs answered and, once all is answered, does what
+    // the answers say; false when the person stays.
+    bool may_close();
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool close_put_off = false; // a close waits for the running load and what it sets off

@@ -42,7 +42,9 @@ void MainWindow::open_settings_dialog()
     else if (profile == "adobe")
         kiv::image_freeimage::non_d50_profile_fallback = 1;
 
-    if (kiv::ask_for_application_restart_if_language_changed(this, language))
+    // "Quit now" leaves as every other way out does: through the close, with
+    // its questions; a close the person called off keeps the new settings.
+    if (kiv::ask_for_application_restart_if_language_changed(this, language, [this] { close(); }) && !isVisible())
         return;
 
     workflow().set_output_filename();

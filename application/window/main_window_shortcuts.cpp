@@ -76,8 +76,8 @@ void MainWindow::add_button_shortcuts()
         connect(shortcut, &QShortcut::activated, this, action);
     };
     add(QKeySequence(QKeySequence::Quit), [this] { close(); });
-    add(QKeySequence(Qt::CTRL + Qt::Key_S), [this] { workflow().save_single(false); });
-    add(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S), [this] { workflow().save_single(true); });
+    add(QKeySequence(Qt::CTRL + Qt::Key_S), [this] { workflow().save_pressed(false); });
+    add(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S), [this] { workflow().save_pressed(true); });
 }
 
 void MainWindow::add_remaining_shortcuts()

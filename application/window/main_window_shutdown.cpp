@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    bool busy() const { return window_->workflow().is_busy_saving || window_->workflow().loading(); }
+    bool busy() const { return window_->workflow().is_busy_saving || window_->workflow().in_stretch(); }
 
     MainWindow* window_;
     QTimer retry_;

@@ -36,11 +36,11 @@ uint64_t photo_workflow::corrections_signature() const
     return hash == no_filed_corrections ? 1 : hash;
 }
 
-bool photo_workflow::leave_brush()
+bool photo_workflow::corrections_at_stake(brush_attempt& attempt)
 {
-    const brush_attempt attempt = write_brush(QString());
+    attempt = write_brush(QString());
     if (attempt.ok)
-        return true;
+        return false;
     qWarning("The brush file %s could not be written: %s", qUtf8Printable(attempt.file), qUtf8Printable(attempt.error));
     // Only corrections made on this photo are its own: a batch with the
     // current settings steps on without reading brushes, and the corrections
@@ -48,12 +48,31 @@ bool photo_workflow::leave_brush()
     if (photo_path != brush_photo_path || corrections_signature() == filed_corrections) {
         // Nothing of the person's is only here; the next load does not try again.
         brush_modified = false;
-        return true;
+        return false;
     }
     if (host_.works_unattended()) {
         keep_corrections(photo_path, attempt.text, attempt.file, attempt.error);
-        return true;
+        return false;
     }
+    return true;
+}
+
+void photo_workflow::discard_corrections()
+{
+    qInfo("The corrections of %s were discarded.", qUtf8Printable(photo_path));
+    // In no file and wanted no more: nothing writes or buffers the layer
+    // again, and the strip shows them no more.
+    brush_modified = false;
+    brush_path.clear();
+    thumbnails.erase(thumbnail_key(photo_path));
+    emit thumbnails_changed();
+}
+
+bool photo_workflow::leave_brush()
+{
+    brush_attempt attempt;
+    if (!corrections_at_stake(attempt))
+        return true;
     const QMessageBox::StandardButton answer =
         host_.ask(tr("Corrections not saved"),
                   tr("The brush file \"%1\" cannot be written (%2).\n"
@@ -64,25 +83,29 @@ bool photo_workflow::leave_brush()
     // unanswered keeps the photo and its corrections.
     if (answer != QMessageBox::No)
         return false;
-    qInfo("The corrections of %s were discarded.", qUtf8Printable(photo_path));
-    // In no file and wanted no more: nothing writes or buffers the layer
-    // again, and the strip shows them no more.
-    brush_modified = false;
-    brush_path.clear();
-    thumbnails.erase(thumbnail_key(photo_path));
-    emit thumbnails_changed();
+    discard_corrections();
     return true;
 }
 
-bool photo_workflow::may_close(bool with_brush)
+photo_workflow::close_answers photo_workflow::ask_before_close(bool with_brush)
 {
     // The questions below let events through: what would load, step, save or
     // delete meanwhile, and the companion's calls, wait as during a load.
-    const load_scope hold(*this);
-    if (with_brush && !leave_brush())
-        return false;
-    if (recent.kept.empty())
-        return true;
+    const stretch_scope hold(*this);
+    close_answers answers;
+    brush_attempt attempt;
+    if (with_brush && corrections_at_stake(attempt)) {
+        const QMessageBox::StandardButton answer =
+            host_.ask(tr("Corrections not saved"),
+                      tr("The brush file \"%1\" cannot be written (%2).\n"
+                         "Closing now discards the corrections of \"%3\".")
+                          .arg(QDir::toNativeSeparators(attempt.file), attempt.error, QFileInfo(photo_path).fileName()),
+                      tr("Stay"), tr("Close and discard"), QMessageBox::Yes);
+        answers.stay = answer != QMessageBox::No;
+        answers.discard_current = !answers.stay;
+    }
+    if (answers.stay || recent.kept.empty())
+        return answers;
     QStringList names;
     for (const auto& entry : recent.kept)
         names << QFileInfo(entry.first).fileName();
@@ -92,11 +115,25 @@ bool photo_workflow::may_close(bool with_brush)
                      "Closing discards them.")
                       .arg(names.join(QStringLiteral(", "))),
                   tr("Stay"), tr("Close and discard"), QMessageBox::Yes);
-    if (answer != QMessageBox::No)
-        return false;
-    qInfo("The kept corrections of %s were discarded.", qUtf8Printable(names.join(QStringLiteral(", "))));
-    recent.kept.clear();
-    return true;
+    answers.stay = answer != QMessageBox::No;
+    answers.discard_kept = !answers.stay;
+    return answers;
+}
+
+void photo_workflow::close_discarding(const close_answers& answers)
+{
+    if (answers.discard_current) {
+        discard_corrections();
+        // Not even the window's end tries that brush file again.
+        brush_write_suppressed = true;
+    }
+    if (answers.discard_kept) {
+        QStringList names;
+        for (const auto& entry : recent.kept)
+            names << QFileInfo(entry.first).fileName();
+        qInfo("The kept corrections of %s were discarded.", qUtf8Printable(names.join(QStringLiteral(", "))));
+        recent.kept.clear();
+    }
 }
 
 void photo_workflow::keep_corrections(const QString& photo, const std::string& record, const QString& file,

@@ -62,7 +62,9 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
 
     if (name == "ExportAllInFolder") {
         qDebug("IPC: %s called", action.constData());
-        QTimer::singleShot(0, this, &photo_workflow::slot_save_folder);
+        // Busy from here on, though the first step comes a turn later.
+        if (!accept_save_folder())
+            qInfo("IPC: %s: a folder is being saved already.", action.constData());
     } else if (name == "ActivateWindow") {
         qDebug("IPC: %s called", action.constData());
         host_.raise_window();
@@ -104,7 +106,7 @@ void photo_workflow::quit_step(bool close)
 {
     // A photo that loads (a newcomer, say) is finished and saved first: the
     // window must not go in the middle of its save.
-    if (put_off_while_loading([this, close] { quit_step(close); }))
+    if (put_off_during_stretch([this, close] { quit_step(close); }))
         return;
     if (!close) {
         QCoreApplication::quit();
@@ -154,7 +156,7 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
         !ipc_arguments::accept_path(photo, signature, "Photo"))
         return;
     // The strip follows within the load's stretch.
-    const load_scope stretch(*this);
+    const stretch_scope stretch(*this);
     // The edits of the photo being left reach its brush file before the load
     // reads a brush, also when the peer names the photo that is open: its
     // load reads that file back.
@@ -230,10 +232,10 @@ QVariant photo_workflow::ipc_query(const QVariantMap& arguments) const
     if (value == "Version")
         return QCoreApplication::applicationVersion();
     if (value == "IsBusy") {
-        qDebug("ipc_query IsBusy=%d (is_busy_saving=%d, is_busy_newcomer_queue=%d).",
-               (is_busy_saving || is_busy_newcomer_queue) ? 1 : 0, is_busy_saving ? 1 : 0,
-               is_busy_newcomer_queue ? 1 : 0);
-        return is_busy_saving || is_busy_newcomer_queue;
+        const bool busy = is_busy_saving || batch_running() || is_busy_newcomer_queue;
+        qDebug("ipc_query IsBusy=%d (is_busy_saving=%d, batch=%d, is_busy_newcomer_queue=%d).", busy ? 1 : 0,
+               is_busy_saving ? 1 : 0, batch_running() ? 1 : 0, is_busy_newcomer_queue ? 1 : 0);
+        return busy;
     }
     if (value == "NeedsSaveBeforeFolderSwitch")
         return bool(engine().photo) && host_.options().auto_save &&
@@ -260,7 +262,7 @@ QVariant photo_workflow::ipc_save_before_folder_switch(const QVariantMap&) const
     auto* workflow = const_cast<photo_workflow*>(this);
     QTimer::singleShot(0, workflow, [workflow] {
         workflow_host::unattended_scope scope(workflow->host_);
-        workflow->slot_save_single();
+        workflow->save_single(false);
     });
     return true;
 }

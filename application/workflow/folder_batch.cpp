@@ -13,32 +13,69 @@
 
 void photo_workflow::start_save_folder()
 {
+    // One batch at a time: a second start while one runs is refused.
+    if (refuse_during_batch())
+        return;
     if (!engine().photo || photo_path.isEmpty()) {
         host_.saving().close();
         host_.report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
         return;
     }
-    // One batch at a time: a second start while one runs changes nothing.
-    if (!batch_start_photo.isEmpty())
-        return;
-    set_output_filename();
+    {
+        // The question is a door: nothing may load another photo while it is up.
+        const stretch_scope question(*this);
+        set_output_filename();
 
-    QDir dir(QFileInfo(photo_path).absolutePath());
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    dir.setNameFilters({"*.brush"});
-    dir.setSorting(QDir::Name);
-    if (dir.entryList().isEmpty()) {
-        batch_use_current_settings = true;
-    } else {
-        const auto answer = host_.ask(
-            tr("Use current settings or settings from brush files?"),
-            tr("Do you want to use the current settings for every image or use the brush files with existing "
-               "settings?"),
-            tr("Current settings"), tr("Settings from brush files"), QMessageBox::No);
-        batch_use_current_settings = answer == QMessageBox::Yes;
+        QDir dir(QFileInfo(photo_path).absolutePath());
+        dir.setFilter(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+        dir.setNameFilters({"*.brush"});
+        dir.setSorting(QDir::Name);
+        if (dir.entryList().isEmpty()) {
+            batch_use_current_settings = true;
+        } else {
+            const auto answer = host_.ask(
+                tr("Use current settings or settings from brush files?"),
+                tr("Do you want to use the current settings for every image or use the brush files with existing "
+                   "settings?"),
+                tr("Current settings"), tr("Settings from brush files"), QMessageBox::No);
+            batch_use_current_settings = answer == QMessageBox::Yes;
+        }
     }
+    // What arrived during the question waits for the batch, which saves the
+    // folder the person asked for.
+    accept_save_folder();
+}
+
+bool photo_workflow::accept_save_folder()
+{
+    if (batch_accepted)
+        return false;
+    hold_for_batch();
     ++batch_posted_steps;
     QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+    return true;
+}
+
+void photo_workflow::hold_for_batch()
+{
+    // From here on the program is busy with the batch: the companion's calls
+    // but its queries wait for its end (a load between photos would make the
+    // batch follow another photo and come round before the folder is saved),
+    // and so do newcomers, files opened from the desktop and a close.
+    batch_accepted = true;
+    batch_cancel_asked = false;
+    batch_held_channel = channel;
+    if (batch_held_channel)
+        batch_held_channel->hold_command_queue();
+}
+
+void photo_workflow::cancel_save_folder()
+{
+    if (!batch_accepted)
+        return;
+    // The photo being saved is saved whole; the batch ends after it.
+    batch_cancel_asked = true;
+    host_.saving().close();
 }
 
 void photo_workflow::end_save_folder()
@@ -61,19 +98,29 @@ void photo_workflow::end_save_folder()
     const QStringList failures = std::move(batch_failures);
     batch_failures.clear();
     report_failed_writes(failures);
+    batch_accepted = false;
+    batch_cancel_asked = false;
+    // What waited for the batch runs now, in the order it came.
+    stretch_ended();
 }
 
 void photo_workflow::slot_save_folder()
 {
-    if (put_off_while_loading([this] { slot_save_folder(); }))
-        return;
     // Steps this batch posted are counted; a start from elsewhere while a
     // batch runs would make a second chain of steps, so it is dropped.
     const bool posted_here = batch_posted_steps > 0;
     if (posted_here)
         --batch_posted_steps;
-    if (!batch_start_photo.isEmpty() && !posted_here)
+    if (!posted_here && batch_accepted)
         return;
+    if (!batch_accepted)
+        hold_for_batch();
+    // Within a load (never the batch's own) the step waits for its end.
+    if (stretches_running > 0) {
+        batch_step_after_stretch = true;
+        ++batch_posted_steps;
+        return;
+    }
     // Nobody need watch a batch: what goes wrong is logged and noted, and
     // the batch goes on or ends without waiting for an answer.
     workflow_host::unattended_scope unattended(host_);
@@ -93,13 +140,11 @@ void photo_workflow::slot_save_folder()
     brush_modified = true;
 
     if (batch_start_photo.isEmpty()) {
+        if (batch_cancel_asked) {
+            end_save_folder();
+            return;
+        }
         batch_start_photo = photo_path;
-        // The companion's calls wait for the batch's end (its queries are
-        // answered meanwhile): a load between photos would make the batch
-        // follow another photo and come round before the folder is saved.
-        batch_held_channel = channel;
-        if (batch_held_channel)
-            batch_held_channel->hold_command_queue();
         batch_photo_files.clear();
         batch_failures.clear();
         for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))
@@ -110,7 +155,7 @@ void photo_workflow::slot_save_folder()
         dialog.start_count(static_cast<int>(batch_photo_files.size()));
         dialog.clear_cancelled();
         is_busy_saving = true;
-    } else if (photo_path == batch_start_photo || !dialog.shown() ||
+    } else if (photo_path == batch_start_photo || !dialog.shown() || batch_cancel_asked ||
                batch_done_photos.count(photo_path) > 0) {
         // The photo reached last keeps the brush write it always had.
         if (batch_use_current_settings)
@@ -154,7 +199,7 @@ void photo_workflow::slot_save_folder()
     // What this batch wrote is never one of its photos.
     for (const QString& file : report.written)
         batch_photo_files.erase(QFileInfo(file).absoluteFilePath());
-    if (report.cancelled || !dialog.shown()) {
+    if (report.cancelled || !dialog.shown() || batch_cancel_asked) {
         end_save_folder();
         return;
     }

@@ -12,8 +12,11 @@
 
 void photo_workflow::slot_remove_single()
 {
-    if (put_off_while_loading([this] { slot_remove_single(); }))
+    if (refuse_during_batch() || put_off_during_stretch([this] { slot_remove_single(); }))
         return;
+    // The question, the deletion and the load that follows are one stretch:
+    // a photo loaded meanwhile would be the one deleted.
+    const stretch_scope stretch(*this);
     if (!engine().photo || photo_path.isEmpty()) {
         host_.show_error(tr("Error"), tr("There is no image loaded which could be removed."));
         return;

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <lcms2.h>
+#include <utility>
 
 namespace {
 
@@ -30,28 +31,38 @@ void photo_workflow::show_photo_path(const QString& path)
 
 void photo_workflow::load_mask(QString, bool, bool, bool, bool) {}
 
-photo_workflow::load_scope::load_scope(photo_workflow& workflow) : workflow_(workflow)
+photo_workflow::stretch_scope::stretch_scope(photo_workflow& workflow) : workflow_(workflow)
 {
-    ++workflow_.loads_running;
+    ++workflow_.stretches_running;
     if (workflow_.channel)
         workflow_.channel->hold_command_queue();
 }
 
-photo_workflow::load_scope::~load_scope()
+photo_workflow::stretch_scope::~stretch_scope()
 {
     if (workflow_.channel)
         workflow_.channel->release_command_queue();
-    if (--workflow_.loads_running > 0)
+    if (--workflow_.stretches_running > 0)
         return;
-    std::vector<std::function<void()>> actions;
-    actions.swap(workflow_.after_load);
-    for (std::function<void()>& action : actions)
-        QTimer::singleShot(0, &workflow_, std::move(action));
+    // A batch step that came meanwhile goes on first: the batch is still running.
+    if (std::exchange(workflow_.batch_step_after_stretch, false))
+        QTimer::singleShot(0, &workflow_, &photo_workflow::slot_save_folder);
+    workflow_.stretch_ended();
 }
 
-bool photo_workflow::put_off_while_loading(std::function<void()> action, bool keep_unattended)
+void photo_workflow::stretch_ended()
 {
-    if (!loading())
+    if (in_stretch())
+        return;
+    std::vector<std::function<void()>> actions;
+    actions.swap(after_stretch);
+    for (std::function<void()>& action : actions)
+        QTimer::singleShot(0, this, std::move(action));
+}
+
+bool photo_workflow::put_off_during_stretch(std::function<void()> action, bool keep_unattended)
+{
+    if (!in_stretch())
         return false;
     // Work put off in an unattended stretch stays unattended when it runs.
     if (keep_unattended && host_.works_unattended())
@@ -59,13 +70,25 @@ bool photo_workflow::put_off_while_loading(std::function<void()> action, bool ke
             workflow_host::unattended_scope unattended(host_);
             action();
         };
-    after_load.push_back(std::move(action));
+    after_stretch.push_back(std::move(action));
+    return true;
+}
+
+bool photo_workflow::refuse_during_batch()
+{
+    if (!batch_running())
+        return false;
+    // A word, not a box: the batch goes on meanwhile.
+    workflow_host::unattended_scope notice(host_);
+    host_.report_problem(QMessageBox::Information, tr("Folder being saved"),
+                         tr("The photos of this folder are being saved. Wait until that has ended, or press Cancel "
+                            "in the saving window, then try again."));
     return true;
 }
 
 void photo_workflow::let_events_run()
 {
-    QCoreApplication::processEvents(loading() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    QCoreApplication::processEvents(in_stretch() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 void photo_workflow::make_working_photo()
@@ -104,7 +127,7 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         return;
     }
     kiv::profiling_timer timer("void MainWindow::load_photo(QString, bool, bool, bool, bool)", true);
-    const load_scope scope(*this);
+    const stretch_scope scope(*this);
     const bool had_photo = bool(engine().working_photo());
     const QFileInfo info(path);
     if (info.isDir() && !path.endsWith('/'))
@@ -205,6 +228,8 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
 
 void photo_workflow::thumbnail_clicked(const QString& path)
 {
+    if (refuse_during_batch())
+        return;
     kiv::profiling_timer timer("clicked thumbnail", true);
     load_photo(path, true, true, false, [this] { return leave_photo(); });
 }

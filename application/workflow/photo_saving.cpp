@@ -199,6 +199,13 @@ save_report photo_workflow::save(QString path)
 
 void photo_workflow::save_single(bool ask)
 {
+    // Asked for during a stretch (the companion's "SaveBeforeFolderChange"
+    // during a batch, say): after it.
+    if (put_off_during_stretch([this, ask] { save_single(ask); }))
+        return;
+    // The save, with its dialog, is a stretch: a newcomer or a call loaded
+    // meanwhile would be saved under this photo's name.
+    const stretch_scope stretch(*this);
     if (!engine().photo || photo_path.isEmpty()) {
         refuse_save(tr(no_photo_text));
         return;
@@ -226,7 +233,7 @@ void photo_workflow::save_single(bool ask)
         }();
         const QString chosen =
             host_.ask_save_file(tr("Save Image"), QDir(folder).filePath(name).replace('/', QDir::separator()), filters);
-        QCoreApplication::processEvents();
+        let_events_run();
         if (chosen.isEmpty())
             return;
         settings.setValue("dir_save_image", QFileInfo(chosen).absolutePath());
@@ -268,11 +275,11 @@ void photo_workflow::save_single(bool ask)
     if (!dialog.shown()) {
         set_output_filename();
         dialog.open(false);
-        QCoreApplication::processEvents();
+        let_events_run();
         dialog.place();
         dialog.start_count(1);
         is_busy_saving = true;
-        QCoreApplication::processEvents();
+        let_events_run();
     }
 
     save_report report;
@@ -293,10 +300,15 @@ void photo_workflow::save_single(bool ask)
     report_failed_writes(problems);
 }
 
+void photo_workflow::save_pressed(bool ask)
+{
+    if (!refuse_during_batch())
+        save_single(ask);
+}
+
 void photo_workflow::slot_save_single()
 {
-    if (!put_off_while_loading([this] { slot_save_single(); }))
-        save_single(false);
+    save_pressed(false);
 }
 
 void photo_workflow::auto_save()
@@ -305,6 +317,8 @@ void photo_workflow::auto_save()
     if (!host_.options().auto_save || dialog.shown())
         return;
     kiv::profiling_timer timer("void MainWindow::auto_save()", true);
+    // What arrives during the save waits for it: it saves the photo it began with.
+    const stretch_scope stretch(*this);
     dialog.open(false);
     let_events_run();
     save_report report;

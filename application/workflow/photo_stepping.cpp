@@ -49,7 +49,7 @@ bool photo_workflow::mask_next_or_prev(bool, bool, bool, bool, bool)
 bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_brush, bool previous, bool read_brush)
 {
     kiv::profiling_timer timer("photo_next_or_prev", true);
-    const load_scope scope(*this);
+    const stretch_scope scope(*this);
     const bool brush_just_saved = std::exchange(step_brush_just_saved, false);
     photo_listing.clear();
     const QString start = photo_path;

@@ -61,18 +61,36 @@ public:
     // (leave_brush) and, unless results are saved on load, its save; false
     // when the person stays on the photo.
     bool leave_photo();
-    // Whether a load or a step to another photo runs, with what it sets off
-    // (its save, a newcomer's bookkeeping, the thumbnails): one stretch. Its
-    // waits (the file settling, the decode, the metadata tool, the save) let
-    // events through; what arrives meanwhile and would load, step, save,
-    // delete or close is put off until the stretch has ended, as the
-    // channel's queue holds the companion's calls and the user's input stays
-    // queued.
-    bool loading() const { return loads_running > 0; }
+    // Whether a stretch runs: a load or a step to another photo with what it
+    // sets off (its save, a newcomer's bookkeeping, the thumbnails), a save,
+    // a deletion, a question before a close, or a folder batch from the
+    // moment it is accepted until its end. Its waits (the file settling, the
+    // decode, the metadata tool, the save, a question) let events through;
+    // what arrives meanwhile and would load, step, save, delete or close is
+    // put off until the stretch has ended, as the channel's queue holds the
+    // companion's calls and the user's input stays queued. What a person
+    // presses during a batch is refused with a word instead.
+    bool in_stretch() const { return stretches_running > 0 || batch_running(); }
+    // Marks a stretch for its length: a load or a step and what it sets off,
+    // a save, a deletion, a question (they nest).
+    class stretch_scope {
+    public:
+        explicit stretch_scope(photo_workflow& workflow);
+        ~stretch_scope();
+        stretch_scope(const stretch_scope&) = delete;
+        stretch_scope& operator=(const stretch_scope&) = delete;
+
+    private:
+        photo_workflow& workflow_;
+    };
     // Puts the action off until the running stretch has ended (posted then,
     // in the order put off; unattended when put off unattended, unless
     // keep_unattended is false); false, and nothing done, when none runs.
-    bool put_off_while_loading(std::function<void()> action, bool keep_unattended = true);
+    bool put_off_during_stretch(std::function<void()> action, bool keep_unattended = true);
+    // A person's press that would load, step, save or delete while a folder
+    // batch runs: refused, and the notice strip says why; true then. Work
+    // nobody pressed for is not refused: it is put off.
+    bool refuse_during_batch();
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).
@@ -131,11 +149,22 @@ public:
     // are kept in memory and come back when the photo is opened again, and
     // the notice strip says so. A photo without such corrections only logs.
     bool leave_brush();
-    // Before the window closes with a person at it: the current photo's brush
-    // as when leaving it (not with_brush, in remote mode, where the companion
-    // decides about brushes), then the corrections kept for other photos;
-    // false when the person stays.
-    bool may_close(bool with_brush);
+    // What a person answered before the window closes: whether they stay,
+    // and which corrections that no file takes they let go.
+    struct close_answers {
+        bool stay = false;
+        bool discard_current = false; // the current photo's
+        bool discard_kept = false;     // those kept in memory for other photos
+    };
+    // Before the window closes with a person at it: writes the current
+    // photo's brush file (not with_brush, in remote mode, where the companion
+    // decides about brushes) and asks about the corrections no file takes,
+    // the current photo's and those kept for others. Nothing is let go yet:
+    // a close called off later changes nothing.
+    close_answers ask_before_close(bool with_brush);
+    // The close goes ahead: the corrections the person let go are dropped,
+    // and nothing writes them again.
+    void close_discarding(const close_answers& answers);
     // Reads the brush file (empty path: the current photo's) or, without one,
     // the remote, the fallback, the kept or a neutral layer, and applies it.
     void load_brush(bool apply_auto_optimize, QString path);
@@ -202,8 +231,12 @@ public:
     // stem `path` (empty: the output folder and the output stem). Only files
     // that were written completely carry the final names.
     save_report save(QString path);
-    // The user's save of the current photo, with the "Save Image" dialog when asked.
+    // The save of the current photo, with the "Save Image" dialog when asked;
+    // after the running stretch when one runs.
     void save_single(bool ask);
+    // A person's save (Ctrl+S, Ctrl+Shift+S, the header's button): refused
+    // while a folder batch runs.
+    void save_pressed(bool ask);
     // Saves the current photo while "Auto Save" is on and no save runs.
     void auto_save();
     // The fixed output size leaves room for twice the padding; otherwise the
@@ -222,6 +255,13 @@ public:
 
     // Folder batch: the question, then the batch steps.
     void start_save_folder();
+    // The companion's start: the batch is accepted (busy, the companion's
+    // calls held) and its first step posted; false when one runs already.
+    bool accept_save_folder();
+    // From the acceptance of a batch until its end.
+    bool batch_running() const { return batch_accepted; }
+    // Ends the running batch after the photo being saved, as Cancel does.
+    void cancel_save_folder();
     bool batch_use_current_settings = false;
     QString batch_start_photo;
     std::set<QString> batch_photo_files;
@@ -231,6 +271,8 @@ public:
     int batch_posted_steps = 0; // steps the batch has posted and not yet run
     // The channel whose calls wait while the batch runs (null when none do).
     QPointer<kiv::ipc_v2> batch_held_channel;
+    bool batch_accepted = false;
+    bool batch_cancel_asked = false; // a close asked the batch to end after the photo being saved
     void end_save_folder();
 public slots:
     void slot_save_single();
@@ -322,24 +364,24 @@ private:
     // The steps of the companion's "Quit": the close, then the end of the
     // event loop; each waits for a stretch that runs.
     void quit_step(bool close);
-    // Marks a stretch for its length: a load or a step and what it sets off
-    // (they nest).
-    class load_scope {
-    public:
-        explicit load_scope(photo_workflow& workflow);
-        ~load_scope();
-        load_scope(const load_scope&) = delete;
-        load_scope& operator=(const load_scope&) = delete;
-
-    private:
-        photo_workflow& workflow_;
-    };
 
     keying_engine& engine_;
     workflow_host& host_;
     QSettings& settings;
-    int loads_running = 0;
-    std::vector<std::function<void()>> after_load;
+    int stretches_running = 0;
+    std::vector<std::function<void()>> after_stretch;
+    // Posts what was put off, once no stretch runs.
+    void stretch_ended();
+    // The corrections no file takes are let go: logged, out of the strip.
+    void discard_corrections();
+    // The write of the brush file of the photo about to be left; true when
+    // corrections that no file takes are at stake and a person is to be asked
+    // (attempt tells why), false when nothing of the person's is lost.
+    bool corrections_at_stake(brush_attempt& attempt);
+    // A batch step that came while a load ran waits for the load's end.
+    bool batch_step_after_stretch = false;
+    // The batch holds the companion's calls and counts as a stretch.
+    void hold_for_batch();
     // The channel whose calls wait while a load runs.
     QPointer<kiv::ipc_v2> channel;
 };

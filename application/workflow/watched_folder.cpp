@@ -140,7 +140,7 @@ void photo_workflow::handle_newcomer(const QString& path)
     workflow_host::unattended_scope unattended(host_);
     // The load, its save and the bookkeeping are one stretch: what arrives
     // meanwhile runs after the newcomer is saved and known.
-    const load_scope stretch(*this);
+    const stretch_scope stretch(*this);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     newcomers.start_loading(path);
     load_photo(path, false, true, true, [this] { return leave_photo(); });
@@ -177,7 +177,7 @@ void photo_workflow::newcomer_detector()
         return;
     connect_newcomer_watch();
     // A load from elsewhere is running: the folder is looked at again after it.
-    if (loading()) {
+    if (in_stretch()) {
         newcomer_settle_timer.start();
         return;
     }

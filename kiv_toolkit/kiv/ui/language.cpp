@@ -92,7 +92,8 @@ bool install_translators(const QString& code)
     return all;
 }
 
-bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous)
+bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous,
+                                                     const std::function<void()>& quit)
 {
     if (get_language_suffix("lang") == previous)
         return false;
@@ -103,7 +104,10 @@ bool ask_for_application_restart_if_language_changed(QWidget* parent, const QStr
         QObject::tr("Continue working"), QObject::tr("Quit now"), QMessageBox::Yes);
     if (answer != QMessageBox::No)
         return false;
-    QCoreApplication::quit();
+    if (quit)
+        quit();
+    else
+        QCoreApplication::quit();
     return true;
 }
 

@@ -26,8 +26,11 @@ QString get_language_suffix(const QString& key);
 bool install_translators(const QString& code);
 
 // Asks for a restart when the language setting no longer equals previous;
-// true when the user chose to quit.
-bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous);
+// true when the user chose to quit. Quitting is the application's own way
+// out when it gives one (its window's close, with the questions that asks),
+// otherwise the end of the event loop.
+bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous,
+                                                     const std::function<void()>& quit = {});
 
 // Writes the help page for the current language (pattern with %1 for the code,
 // English when the language has none) to a private temporary folder and opens

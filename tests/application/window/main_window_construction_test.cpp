@@ -374,20 +374,20 @@ TEST(main_window_construction, a_close_during_a_load_deletes_the_window_after_it
     window->show();
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (window && window->workflow().loading()) {
+        if (window && window->workflow().in_stretch()) {
             closer.stop();
             window->close();
         }
     });
     closer.start(10);
-    bool alive_after_load = false;
+    bool alive_after_stretch = false;
     QTimer::singleShot(0, [&] {
         photo_workflow& flow = window->workflow();
         flow.load_photo(stuck, true, true, true);
-        alive_after_load = !window.isNull() && !flow.loading();
+        alive_after_stretch = !window.isNull() && !flow.in_stretch();
     });
-    ASSERT_TRUE(kiv_test::wait_for([&] { return alive_after_load || window.isNull(); }, 60000));
-    EXPECT_TRUE(alive_after_load) << "deleted in the middle of a load";
+    ASSERT_TRUE(kiv_test::wait_for([&] { return alive_after_stretch || window.isNull(); }, 60000));
+    EXPECT_TRUE(alive_after_stretch) << "deleted in the middle of a load";
     EXPECT_TRUE(kiv_test::wait_for([&] { return window.isNull(); }));
 }
 

@@ -255,7 +255,7 @@ TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decod
 
     bool loading_meanwhile = false;
     QTimer::singleShot(300, &w.window, [&] {
-        loading_meanwhile = w.window.workflow().loading();
+        loading_meanwhile = w.window.workflow().in_stretch();
         w.arrive("newcomer.png");
         QFileOpenEvent open(opened);
         QCoreApplication::sendEvent(&w.window, &open);

@@ -227,12 +227,12 @@ TEST(unattended_work, a_save_put_off_by_a_load_stays_unattended)
     bool put_off = false;
     QTimer during_the_load;
     QObject::connect(&during_the_load, &QTimer::timeout, [&] {
-        if (!c.window.workflow().loading())
+        if (!c.window.workflow().in_stretch())
             return;
         during_the_load.stop();
         workflow_host::unattended_scope scope(c.window.workflow_host);
         c.window.workflow().slot_save_single();
-        put_off = c.window.workflow().loading();
+        put_off = c.window.workflow().in_stretch();
     });
     during_the_load.start(10);
     c.call("LoadFiles", {{"Photo", stuck}});

@@ -6,7 +6,11 @@
 // are never lost unless the person chooses so, each failure is told once and
 // in the person's language, and a photo nothing was done to tells nothing.
 #include "kiv/ipc/ipc_v2_server.h"
+#include "kiv/ui/language.h"
 #include "kiv/ui/message_box.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/combobox.h"
+#include "panels/dialog_settings.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
 #include "support/folder_lock.h"
@@ -283,30 +287,54 @@ TEST_F(unwritable_brush, leaving_painted_corrections_asks_the_person)
     }
 }
 
-// The question is a door: what arrives while it is open (here the
-// companion's "LoadFiles") waits until the step it belongs to has ended, and
-// then runs as it would have.
-TEST_F(unwritable_brush, what_arrives_during_the_question_waits_for_the_step)
+// The questions are doors: what arrives while one is open (here the
+// companion's "LoadFiles") waits until the step or the close it belongs to
+// has ended, and then runs as it would have: the step's question, the
+// close's question about the corrections, and the close's "Save current
+// image?".
+TEST_F(unwritable_brush, what_arrives_during_a_question_waits_for_the_step_or_close)
 {
-    open(place::text_file);
-    ASSERT_TRUE(connect_companion());
-    paint_two_strokes();
-    QStringList seen_meanwhile;
-    kiv::message_box::set_test_hook([&](const kiv::message_box&) {
-        peer->send(kiv_test::call_frame(next_id++, "LoadFiles", QVariantMap{{"Photo", y}}));
-        kiv_test::spin(300);
-        seen_meanwhile << shown();
-        return QMessageBox::Yes; // "Stay on this photo"
-    });
-    step(Qt::Key_Right);
-    EXPECT_EQ(seen_meanwhile, QStringList{x});
-    // Then the companion's load, unattended: x's corrections are kept.
-    EXPECT_TRUE(showing(y));
-    EXPECT_TRUE(window->notice->title() == "Corrections kept in memory");
-    message_box_recorder after; // answers and records again
-    companion_loads(x);
-    EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
-    EXPECT_TRUE(after.boxes.empty());
+    const struct {
+        const char* what;
+        bool painted;
+        std::function<void()> ask;
+        QMessageBox::StandardButton stay;
+    } rows[] = {
+        {"the step's question", true, [this] { step(Qt::Key_Right); }, QMessageBox::Yes},
+        {"the close's question", true, [this] { window->close(); }, QMessageBox::Yes},
+        {"Save current image?", false,
+         [this] {
+             window->toggle_auto_save->click();
+             window->close();
+         },
+         QMessageBox::Abort},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        open(place::text_file);
+        ASSERT_TRUE(connect_companion());
+        if (row.painted)
+            paint_two_strokes();
+        QStringList seen_meanwhile;
+        kiv::message_box::set_test_hook([&](const kiv::message_box&) {
+            peer->send(kiv_test::call_frame(next_id++, "LoadFiles", QVariantMap{{"Photo", y}}));
+            kiv_test::spin(300);
+            seen_meanwhile << shown();
+            return row.stay;
+        });
+        row.ask();
+        EXPECT_EQ(seen_meanwhile.join(' ').toStdString(), x.toStdString());
+        EXPECT_TRUE(window->isVisible());
+        // Then the companion's load, unattended: x's corrections are kept.
+        EXPECT_TRUE(showing(y));
+        message_box_recorder after; // answers and records again
+        if (!row.painted)
+            continue;
+        EXPECT_TRUE(window->notice->title() == "Corrections kept in memory");
+        companion_loads(x);
+        EXPECT_TRUE(wait_for([&] { return view_shows_strokes(); }));
+        EXPECT_TRUE(after.boxes.empty());
+    }
 }
 
 // Unattended (the companion loads the photos) nobody can be asked: the
@@ -515,13 +543,136 @@ TEST_F(unwritable_brush, closing_with_corrections_no_file_took_asks)
     // y's strokes reached its brush file on the way.
     EXPECT_TRUE(QFileInfo(root.filePath("y.brush")).isFile());
 
-    // The photo shown, its brush file not writable: the question of leaving it.
+    // The photo shown, its brush file not writable: the question of closing on it.
     open(place::text_file);
     paint_two_strokes();
     boxes.answer = QMessageBox::Yes;
     window->close();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].buttons.at(QMessageBox::No).toStdString(), "Leave and discard");
+    EXPECT_EQ(boxes.boxes[0].buttons.at(QMessageBox::No).toStdString(), "Close and discard");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(view_shows_strokes());
+}
+
+namespace {
+
+// Answers each box by its title and records the titles in order; a title
+// not listed is answered with Yes.
+struct answers_by_title {
+    std::map<QString, QMessageBox::StandardButton> answers;
+    QStringList titles;
+    std::vector<recorded_box> boxes;
+    std::function<void(const QString& title)> meanwhile; // runs while the box is up
+    answers_by_title()
+    {
+        kiv::message_box::set_test_hook([this](const kiv::message_box& box) {
+            recorded_box r;
+            r.title = box.windowTitle();
+            r.text = box.text();
+            for (QAbstractButton* b : box.buttons())
+                r.buttons[box.standardButton(b)] = b->text();
+            boxes.push_back(r);
+            titles << r.title;
+            if (meanwhile)
+                meanwhile(r.title);
+            const auto a = answers.find(r.title);
+            return a == answers.end() ? QMessageBox::Yes : a->second;
+        });
+    }
+    ~answers_by_title() { kiv::message_box::set_test_hook({}); }
+};
+
+} // namespace
+
+// A close that is called off changes nothing: "Close and discard" for the
+// corrections, then Abort at "Save current image?", keeps the window, the
+// strokes, their thumbnail and the log as they were. The close's question
+// speaks of closing. Once the window does close, the discarded corrections'
+// brush file is not tried again.
+TEST_F(unwritable_brush, a_close_called_off_changes_nothing)
+{
+    open(place::text_file);
+    window->workflow().save_folder = root.filePath("out") + "/";
+    window->workflow().set_output_filename();
+    window->toggle_auto_save->click();
+    ASSERT_TRUE(window->toggle_auto_save->isChecked());
+    paint_two_strokes();
+    ASSERT_TRUE(wait_for([&] { return view_shows_strokes() && green_pixels(thumbnail(x)) > 0; }));
+    const QByteArray user_file = place_state(x_brush);
+    log_capture log;
+    {
+        answers_by_title answer;
+        answer.answers = {{"Corrections not saved", QMessageBox::No}, {"Save current image?", QMessageBox::Abort}};
+        window->close();
+        EXPECT_EQ(answer.titles.join(" | ").toStdString(), "Corrections not saved | Save current image?");
+        ASSERT_FALSE(answer.boxes.empty());
+        const recorded_box& question = answer.boxes.front();
+        EXPECT_EQ(question.buttons.at(QMessageBox::Yes).toStdString(), "Stay");
+        EXPECT_EQ(question.buttons.at(QMessageBox::No).toStdString(), "Close and discard");
+        EXPECT_TRUE(question.text.contains("Closing")) << question.text.toStdString();
+        EXPECT_FALSE(question.text.contains("Leaving")) << question.text.toStdString();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(view_shows_strokes());
+    EXPECT_GT(green_pixels(thumbnail(x)), 0) << "the strip still shows the strokes";
+    EXPECT_TRUE(window->workflow().brush_modified);
+    EXPECT_TRUE(log.matching("discarded").isEmpty()) << log.matching("discarded").join('\n').toStdString();
+    EXPECT_TRUE(QDir(root.filePath("out")).entryList(QDir::Files).isEmpty());
+
+    {
+        answers_by_title answer;
+        answer.answers = {{"Corrections not saved", QMessageBox::No}, {"Save current image?", QMessageBox::No}};
+        window->close();
+        EXPECT_EQ(answer.titles.join(" | ").toStdString(), "Corrections not saved | Save current image?");
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(log.matching("discarded").size(), 1);
+    const int tries = log.matching("could not be written").size();
+    window.reset(); // the window's end
+    EXPECT_EQ(log.matching("could not be written").size(), tries) << "the discarded corrections were written again";
+    EXPECT_EQ(place_state(x_brush), user_file);
+}
+
+// "Quit now" after a change of language leaves through the window's close:
+// its questions are asked. Auto Save on: "Save current image?", and Yes
+// saves; corrections no file takes: the question, and "Stay" keeps the
+// window and the strokes.
+TEST_F(unwritable_brush, quit_now_after_a_language_change_asks_the_close_questions)
+{
+    const struct {
+        const char* what;
+        bool painted;
+        QStringList asked;
+        bool closes;
+    } rows[] = {
+        {"Auto Save on", false, {"Application language changed", "Save current image?"}, true},
+        {"corrections no file takes", true, {"Application language changed", "Corrections not saved"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        open(place::text_file);
+        window->workflow().save_folder = root.filePath("out") + "/";
+        window->workflow().set_output_filename();
+        if (row.painted)
+            paint_two_strokes();
+        else
+            window->toggle_auto_save->click();
+        answers_by_title answer;
+        answer.answers = {{"Application language changed", QMessageBox::No}, // "Quit now"
+                          {"Corrections not saved", QMessageBox::Yes},        // "Stay"
+                          {"Save current image?", QMessageBox::Yes}};
+        kiv_test::answer_modal<sv_dialog_settings>([](sv_dialog_settings* dialog) {
+            const QString other = kiv::get_language_suffix("lang") == "de" ? "fr" : "de";
+            dialog->language_combo->setCurrentIndex(dialog->language_combo->findData(other));
+            dialog->ok_button->click();
+        });
+        window->settings_button->click();
+        EXPECT_EQ(answer.titles.join(" | ").toStdString(), row.asked.join(" | ").toStdString());
+        EXPECT_EQ(window->isVisible(), !row.closes);
+        if (row.closes)
+            EXPECT_EQ(QDir(root.filePath("out")).entryList(QDir::Files).size(), 1u) << "the image was saved";
+        else
+            EXPECT_TRUE(view_shows_strokes());
+        QSettings().remove("lang");
+    }
 }

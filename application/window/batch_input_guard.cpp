@@ -1,0 +1,87 @@
+#include "window/batch_input_guard.h"
+#include "window/kiv_graphics_view_external.h"
+#include "workflow/photo_workflow.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QShortcutEvent>
+#include <QWidget>
+
+namespace {
+
+bool is_quit(const QKeySequence& keys)
+{
+    return keys.matches(QKeySequence::Quit) == QKeySequence::ExactMatch;
+}
+
+bool is_quit(const QKeyEvent& key)
+{
+    return is_quit(QKeySequence(static_cast<int>(key.modifiers()) | key.key()));
+}
+
+} // namespace
+
+batch_input_guard::batch_input_guard(QWidget& window, photo_workflow& flow)
+    : QObject(&window), window_(window), flow_(flow)
+{
+    qApp->installEventFilter(this);
+}
+
+bool batch_input_guard::guarded(QObject* object) const
+{
+    const QWidget* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        if (auto* shortcut = qobject_cast<QShortcut*>(object))
+            widget = shortcut->parentWidget();
+    if (!widget)
+        return false;
+    const QWidget* top = widget->window();
+    return top == &window_ || qobject_cast<const kiv_graphics_view_external*>(top) != nullptr;
+}
+
+bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
+{
+    bool press = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::TouchBegin:
+        press = true;
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (is_quit(*key))
+            return false;
+        const bool modifier = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+        press = !key->isAutoRepeat() && !modifier;
+        break;
+    }
+    case QEvent::Shortcut:
+        if (is_quit(static_cast<QShortcutEvent*>(event)->key()))
+            return false;
+        press = true;
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    if (!flow_.batch_running() || !guarded(watched))
+        return false;
+    if (press)
+        flow_.refuse_during_batch();
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// While a folder batch runs, the counted saving dialog does not block the
+// window: a blocked window's close from the window manager is dropped by
+// the toolkit, and a close is never to be lost. The person's input to the
+// window and its external view is held back here instead, as a modal
+// dialog would hold it, and a press says why. The window's close and
+// Ctrl+Q pass: they end the batch after the photo being saved, then close.
+#include <QObject>
+
+class QWidget;
+class photo_workflow;
+
+class batch_input_guard : public QObject {
+public:
+    // Watches the application's events for the window's widgets.
+    batch_input_guard(QWidget& window, photo_workflow& flow);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Whether the object is one of the guarded windows' widgets or shortcuts.
+    bool guarded(QObject* object) const;
+
+    QWidget& window_;
+    photo_workflow& flow_;
+};

@@ -1,0 +1,230 @@
+// A folder batch in a tethered session, on the real window with a companion
+// on a real socket and a real watched folder: the batch, from the moment it
+// is accepted until its end, is one stretch. What arrives meanwhile (a
+// newcomer, a person's step or click, a file opened from the desktop, a
+// close, the companion's calls) runs after it, once and in order, or is
+// refused with a word; the companion's queries are answered meanwhile, and
+// truthfully. Every photo the batch listed gets exactly one output, every
+// newcomer its own.
+#include "support/log_capture.h"
+#include "support/message_box_recorder.h"
+#include "support/window_system_input.h"
+#include "tethered_session.h"
+#include "window/dialog_saving.h"
+#include "window/problem_notice.h"
+#include "window/thumbnail_strip.h"
+#include <QFileOpenEvent>
+#include <QTest>
+
+using kiv_test::tethered_session;
+using kiv_test::wait_for;
+
+namespace {
+
+constexpr QRgb colours[] = {qRgb(200, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 200), qRgb(220, 200, 40)};
+constexpr QRgb newcomer_colour = qRgb(200, 40, 200);
+constexpr int listed = 4;
+
+bool batch_over(const MainWindow& w)
+{
+    const photo_workflow& flow = w.workflow();
+    return flow.batch_posted_steps == 0 && flow.batch_start_photo.isEmpty() && !flow.is_busy_saving;
+}
+
+// Runs `during` once, inside the batch, right after the batch's n-th save:
+// the batch's step waits while it runs, as it does during a long save.
+class batch_hold : public QObject {
+public:
+    batch_hold(photo_workflow& flow, int nth, std::function<void()> during)
+    {
+        connect(&flow, &photo_workflow::action_done, this, [&flow, nth, during, this](const QString& name) {
+            if (name != "ImageSaved" || flow.batch_start_photo.isEmpty() || ++seen != nth)
+                return;
+            during();
+            held = true;
+        });
+    }
+    bool held = false;
+
+private:
+    int seen = 0;
+};
+
+// p1..p4 in the photo folder, saved on load; the companion loads p1.
+struct batch_session : tethered_session {
+    QStringList photos;
+    batch_session() : tethered_session(true)
+    {
+        for (int i = 0; i < listed; ++i)
+            photos << photo(QString("p%1.png").arg(i + 1), colours[i]);
+        call("LoadFiles", {{"Photo", photos[0]}});
+        EXPECT_EQ(images_saved(), 1);
+    }
+    photo_workflow& flow() { return window->workflow(); }
+
+    // Every listed photo has exactly one output, of its own colour.
+    void expect_each_photo_saved_once() const
+    {
+        for (int i = 0; i < listed; ++i) {
+            SCOPED_TRACE(photos[i].toStdString());
+            EXPECT_EQ(outputs(photos[i]).size(), 1);
+            EXPECT_EQ(output_colour(photos[i]), colours[i]);
+        }
+    }
+    bool over_and_settled() const { return window && batch_over(*window) && settled(); }
+};
+
+// Whether the notice strip refuses with the word that a batch is running.
+bool refused_with_a_word(const MainWindow& w)
+{
+    return w.notice && w.notice->isVisible() && w.notice->title() == "Folder being saved";
+}
+
+} // namespace
+
+// A photo renamed into the watched folder after the batch's first save: the
+// batch saves every photo it listed, each once; the newcomer is handled after
+// the batch with its own save.
+TEST(batch_stretch, a_newcomer_during_the_batch_is_saved_after_it_and_skips_nothing)
+{
+    batch_session s;
+    QString newcomer;
+    batch_hold hold(s.flow(), 1, [&] {
+        newcomer = s.arrive("n.bmp", newcomer_colour);
+        // Long enough for the newcomer to settle and be taken, were the
+        // batch's steps open to it.
+        wait_for([&] { return s.flow().photo_path == newcomer; }, 2500);
+        EXPECT_NE(s.flow().photo_path, newcomer) << "the newcomer was loaded in the middle of the batch";
+    });
+    s.gate.open();
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return hold.held && s.over_and_settled() && s.images_saved() == 1 + listed + 1; },
+                         60000))
+        << "saved " << s.images_saved();
+    s.expect_each_photo_saved_once();
+    EXPECT_EQ(s.outputs("n.bmp").size(), 1);
+    EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
+    EXPECT_EQ(s.flow().photo_path, newcomer);
+    EXPECT_TRUE(s.flow().known_photo_files.count(newcomer));
+}
+
+// What a person presses during the batch (a step, a thumbnail, Delete) is
+// refused with a word; a file opened from the desktop waits for the batch's
+// end and is loaded then. Nothing is deleted, no photo skipped.
+TEST(batch_stretch, a_step_a_click_delete_or_a_desktop_file_during_the_batch_never_turn_it)
+{
+    struct row {
+        const char* what;
+        bool refused; // with a word; otherwise it runs after the batch
+        std::function<void(batch_session&, const QString& other)> act;
+    };
+    const row rows[] = {
+        {"Ctrl+Right on the window, made active", true,
+         [](batch_session& s, const QString&) {
+             QApplication::setActiveWindow(s.window);
+             kiv_test::queue_key_click(*s.window, Qt::Key_Right, Qt::ControlModifier);
+             wait_for([&] { return refused_with_a_word(*s.window) || s.flow().photo_path != s.photos[0]; });
+         }},
+        {"a thumbnail click", true,
+         [](batch_session& s, const QString&) {
+             widget_thumbnail* third = nullptr;
+             for (auto* t : s.window->findChildren<widget_thumbnail*>())
+                 if (t->photo_path == s.photos[2])
+                     third = t;
+             ASSERT_NE(third, nullptr);
+             QTest::mouseClick(third, Qt::LeftButton);
+         }},
+        {"Delete", true, [](batch_session& s, const QString&) { QTest::mouseClick(s.window->delete_button, Qt::LeftButton); }},
+        {"a file opened from the desktop", false,
+         [](batch_session& s, const QString& other) {
+             QFileOpenEvent open(other);
+             QCoreApplication::sendEvent(s.window, &open);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch_session s;
+        QDir().mkpath(s.root.path() + "/elsewhere");
+        const QString other = s.root.path() + "/elsewhere/o.png";
+        kiv_test::write_picture(other, newcomer_colour);
+        QString shown_after;
+        batch_hold hold(s.flow(), 1, [&] {
+            r.act(s, other);
+            shown_after = s.flow().photo_path;
+        });
+        s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+        const int saves = 1 + listed + (r.refused ? 0 : 1);
+        ASSERT_TRUE(wait_for([&] { return hold.held && s.over_and_settled() && s.images_saved() == saves; }, 60000))
+            << "saved " << s.images_saved();
+        EXPECT_EQ(shown_after, s.photos[0]) << "the batch's photo was replaced in its middle";
+        s.expect_each_photo_saved_once();
+        for (const QString& photo : s.photos)
+            EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+        if (r.refused) {
+            EXPECT_TRUE(refused_with_a_word(*s.window));
+            EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().title.toStdString();
+        } else {
+            EXPECT_EQ(s.flow().photo_path, other);
+            EXPECT_EQ(s.output_colour("o.png"), newcomer_colour);
+        }
+    }
+}
+
+// "IsBusy" right behind "ExportAllInFolder" (one write, so both wait in the
+// channel together) says true, and a companion that polls it until it says
+// false finds every photo saved.
+TEST(batch_stretch, is_busy_from_the_batch_s_acceptance_to_its_end)
+{
+    batch_session s;
+    s.peer.send(kiv_test::call_frame(s.next_id, "DoAction", QVariantMap{{"Name", "ExportAllInFolder"}}) +
+                kiv_test::call_frame(s.next_id + 1, "Query", QVariantMap{{"Value", "IsBusy"}}));
+    const qint32 busy_id = s.next_id + 1;
+    s.next_id += 2;
+    ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, busy_id) != nullptr; }));
+    EXPECT_TRUE(kiv_test::reply_to(s.peer, busy_id)->value.toBool());
+    int polls = 0;
+    while (s.call("Query", {{"Value", "IsBusy"}}).toBool())
+        ++polls;
+    EXPECT_EQ(s.images_saved(), 1 + listed) << "after " << polls << " polls";
+    s.expect_each_photo_saved_once();
+}
+
+// The window manager's close during the batch ends the batch after the photo
+// being saved, then closes. The companion's "Quit" waits for the batch's end. The same close of the saving dialog is its
+// Cancel: the batch ends and the window stays.
+TEST(batch_stretch, a_close_during_the_batch_is_never_lost)
+{
+    struct row {
+        const char* what;
+        std::function<void(batch_session&)> close;
+        bool window_goes;
+        bool all_saved;
+    };
+    const row rows[] = {
+        {"the window's close", [](batch_session& s) { kiv_test::queue_close(*s.window); }, true, false},
+        {"the companion's Quit", [](batch_session& s) { s.send("DoAction", {{"Name", "Quit"}}); }, true, true},
+        {"the saving dialog's close", [](batch_session& s) { kiv_test::queue_close(*s.window->dialog_saving); },
+         false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch_session s;
+        log_capture log;
+        batch_hold hold(s.flow(), 2, [&] {
+            r.close(s);
+            kiv_test::spin(200);
+        });
+        s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+        ASSERT_TRUE(wait_for([&] { return hold.held && (s.window.isNull() || s.over_and_settled()); }, 60000));
+        if (r.window_goes)
+            EXPECT_TRUE(wait_for([&] { return s.window.isNull(); }, 30000)) << "the close was lost";
+        else
+            EXPECT_FALSE(s.window.isNull());
+        // The first two photos were saved before the close; each once, whole.
+        for (int i = 0; i < (r.all_saved ? listed : 2); ++i)
+            EXPECT_EQ(s.output_colour(s.photos[i]), colours[i]) << s.photos[i].toStdString();
+        for (int i = 2; i < listed && !r.all_saved; ++i)
+            EXPECT_TRUE(s.outputs(s.photos[i]).isEmpty()) << s.photos[i].toStdString();
+        EXPECT_EQ(QDir(s.out()).entryList(QDir::Hidden | QDir::Files).filter(".part").size(), 0);
+    }
+}
