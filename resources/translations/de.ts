@@ -810,6 +810,20 @@ Beim Schließen werden sie verworfen.</translation>
         <translation>Schließen und verwerfen</translation>
     </message>
     <message>
+        <source>The brush file &quot;%1&quot; cannot be written (%2).
+Closing now discards the corrections of &quot;%3&quot;.</source>
+        <translation>Die Pinseldatei „%1“ kann nicht geschrieben werden (%2).
+Wenn Sie jetzt schließen, werden die Korrekturen von „%3“ verworfen.</translation>
+    </message>
+    <message>
+        <source>Folder being saved</source>
+        <translation>Ordner wird gespeichert</translation>
+    </message>
+    <message>
+        <source>The photos of this folder are being saved. Wait until that has ended, or press Cancel in the saving window, then try again.</source>
+        <translation>Die Fotos dieses Ordners werden gerade gespeichert. Warten Sie, bis das beendet ist, oder klicken Sie im Speicherfenster auf „Abbrechen“, und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
         <source>Corrections kept in memory</source>
         <translation>Korrekturen im Speicher behalten</translation>
     </message>

@@ -810,6 +810,20 @@ Fermer les abandonne.</translation>
         <translation>Fermer et abandonner</translation>
     </message>
     <message>
+        <source>The brush file &quot;%1&quot; cannot be written (%2).
+Closing now discards the corrections of &quot;%3&quot;.</source>
+        <translation>Impossible d&apos;écrire le fichier de pinceau « %1 » (%2).
+Fermer maintenant abandonne les corrections de « %3 ».</translation>
+    </message>
+    <message>
+        <source>Folder being saved</source>
+        <translation>Dossier en cours d&apos;enregistrement</translation>
+    </message>
+    <message>
+        <source>The photos of this folder are being saved. Wait until that has ended, or press Cancel in the saving window, then try again.</source>
+        <translation>Les photos de ce dossier sont en cours d&apos;enregistrement. Attendez la fin, ou cliquez sur « Annuler » dans la fenêtre d&apos;enregistrement, puis réessayez.</translation>
+    </message>
+    <message>
         <source>Corrections kept in memory</source>
         <translation>Corrections gardées en mémoire</translation>
     </message>

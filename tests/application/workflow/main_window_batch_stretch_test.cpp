@@ -162,6 +162,12 @@ TEST(batch_stretch, a_step_a_click_delete_or_a_desktop_file_during_the_batch_nev
             EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
         if (r.refused) {
             EXPECT_TRUE(refused_with_a_word(*s.window));
+            // The strip, as the person sees it over the window.
+            QDir().mkpath("screenshots");
+            const QImage shot = s.window->grab().toImage();
+            shot.save(QString("screenshots/batch_stretch.refused_%1.png").arg(&r - rows));
+            const QPoint inside = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
+            EXPECT_EQ(shot.pixelColor(inside), QColor(122, 74, 28));
             EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().title.toStdString();
         } else {
             EXPECT_EQ(s.flow().photo_path, other);
