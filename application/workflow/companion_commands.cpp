@@ -28,12 +28,15 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
 {
     // A peer's command runs unattended: a box would hold the channel until
     // someone at the screen answered it.
-    // Its calls wait while a photo loads.
+    // Its calls wait while a photo loads. Each is a stretch of its own: a
+    // brush read or written waits for the metadata tool with events running,
+    // and a newcomer loaded there would take the brush meant for the photo.
     this->channel = &channel;
     using void_member = void (photo_workflow::*)(const QVariantMap&);
     const auto unattended = [this](void_member handler) {
         return [this, handler](QVariantMap a) {
             workflow_host::unattended_scope scope(host_);
+            const stretch_scope stretch(*this);
             (this->*handler)(a);
         };
     };

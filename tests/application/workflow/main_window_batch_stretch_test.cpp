@@ -8,11 +8,13 @@
 // newcomer its own.
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
 #include "support/window_system_input.h"
 #include "tethered_session.h"
 #include "window/dialog_saving.h"
 #include "window/problem_notice.h"
 #include "window/thumbnail_strip.h"
+#include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QTest>
 
@@ -122,6 +124,7 @@ TEST(batch_stretch, a_step_a_click_delete_or_a_desktop_file_during_the_batch_nev
         {"Ctrl+Right on the window, made active", true,
          [](batch_session& s, const QString&) {
              QApplication::setActiveWindow(s.window);
+             wait_for([&] { return s.window->isActiveWindow(); });
              kiv_test::queue_key_click(*s.window, Qt::Key_Right, Qt::ControlModifier);
              wait_for([&] { return refused_with_a_word(*s.window) || s.flow().photo_path != s.photos[0]; });
          }},
@@ -195,9 +198,41 @@ TEST(batch_stretch, is_busy_from_the_batch_s_acceptance_to_its_end)
     s.expect_each_photo_saved_once();
 }
 
+// A single save is a stretch too: a newcomer that arrives while the "Save
+// Image" dialog (Ctrl+Shift+S) is up waits for the save, which writes the
+// photo it began with; then the newcomer is loaded and saved on its own.
+TEST(batch_stretch, a_newcomer_during_a_save_dialog_waits_for_the_save)
+{
+    batch_session s;
+    s.gate.open();
+    const QString chosen = s.root.path() + "/p1.png";
+    QString newcomer;
+    bool answered = false;
+    kiv_test::answer_modal<QFileDialog>([&](QFileDialog* d) {
+        newcomer = s.arrive("n.bmp", newcomer_colour);
+        wait_for([&] { return s.flow().photo_path == newcomer; }, 2500);
+        EXPECT_NE(s.flow().photo_path.toStdString(), newcomer.toStdString()) << "loaded while the dialog was up";
+        d->selectFile(chosen);
+        static_cast<QDialog*>(d)->accept();
+        answered = true;
+    });
+    QApplication::setActiveWindow(s.window);
+    ASSERT_TRUE(wait_for([&] { return s.window->isActiveWindow(); }));
+    kiv_test::queue_key_click(*s.window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(wait_for([&] { return answered && s.settled() && s.flow().photo_path == newcomer; }, 60000));
+    // The file the dialog named, beside the photo folder.
+    const QStringList written = QDir(s.root.path()).entryList({"*.png"}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(' ').toStdString();
+    const QImage saved(s.root.path() + "/" + written.front());
+    EXPECT_EQ(saved.pixel(saved.width() / 2, saved.height() / 2) | 0xff000000u, colours[0]);
+    EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
+}
+
 // The window manager's close during the batch ends the batch after the photo
-// being saved, then closes. The companion's "Quit" waits for the batch's end. The same close of the saving dialog is its
-// Cancel: the batch ends and the window stays.
+// being saved, then closes. The companion's "Quit" waits for the batch's end.
+// The same close of the saving dialog is its Cancel: the batch ends and the
+// window stays. Last in the file: "Quit" ends the application's loop, and no
+// modal dialog runs after it.
 TEST(batch_stretch, a_close_during_the_batch_is_never_lost)
 {
     struct row {
