@@ -3,6 +3,7 @@
 #include "kiv/base/tied_process.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_blocks.h"
+#include "kiv/io/load_refusal.h"
 #include "kiv/io/picture_limits.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
@@ -341,14 +342,16 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     child.setProcessEnvironment(environment);
     // Its messages go out through std::cerr: the child may not write to
     // files, and the application's error stream may be one.
+    // Its refusals in the person's language.
     struct pass_on_messages {
         child_pipes& pipes;
+        const QString& path;
         ~pass_on_messages()
         {
             if (!pipes.messages.isEmpty())
-                std::cerr << pipes.messages.constData() << std::flush;
+                std::cerr << translated_decoder_messages(pipes.messages, path).constData() << std::flush;
         }
-    } messages{pipes};
+    } messages{pipes, path};
     child.start(program, arguments);
     // The limit holds on the wall clock: on a busy machine a child that gets
     // a share of a processor would otherwise run for several times the limit

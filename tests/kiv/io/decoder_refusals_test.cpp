@@ -3,8 +3,10 @@
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
 #include "support/tiff_entries.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -150,6 +152,38 @@ TEST(DecoderRefusals, EveryTiffFreeImageGivesUpOnIsRefusedSayingWhy)
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
             << err.toStdString();
+    }
+}
+
+// The person reads the refusal in the program's language: the decoder's
+// sentence and the line around it.
+TEST(DecoderRefusals, RefusalsAreInTheProgramsLanguage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("refused.tif");
+    const struct {
+        const char* language;
+        int refusal; // in refusal_cases
+        QString line;
+    } cases[] = {
+        {"de", 5, file + QStringLiteral(" kann nicht geladen werden. Die Bilddaten sind auf eine Art gespeichert, die "
+                                        "dieses Programm nicht entschlüsseln kann.")},
+        {"fr", 8, QStringLiteral("Impossible de charger ") + file +
+                      QStringLiteral(". Le fichier s'arrête avant la fin de son en-tête.")},
+        {"de", 0, file + QStringLiteral(" kann nicht geladen werden. Der Kopf der Datei ist beschädigt.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ", " + refusal_cases[c.refusal].name);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/toolkit_%1.qm").arg(QLatin1String(c.language))));
+        QCoreApplication::installTranslator(&translator);
+        kiv_test::write_file(file, refusal_cases[c.refusal].bytes());
+        bool loaded = true;
+        const QString err = refusals_of(file, loaded);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(err.contains(c.line)) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Can't load"))) << err.toStdString();
     }
 }
 
