@@ -1,8 +1,8 @@
 #pragma once
-// A little-endian TIFF written entry by entry, for files no writer makes: a
-// directory with values libtiff's writer refuses, thousands of tags sharing
-// one block of data, a file cut inside its directory. The data blocks come
-// first, then the one directory.
+// A TIFF written entry by entry, for files no writer makes: a directory with
+// values libtiff's writer refuses, thousands of tags sharing one block of
+// data, a file cut inside its directory. Either byte order, classic or
+// BigTIFF; the data blocks come first, then the one directory.
 #include <QByteArray>
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +22,9 @@ struct tiff_entry {
 
 struct tiff_entries {
     std::vector<tiff_entry> entries;
-    std::map<std::string, QByteArray> blocks;
+    std::map<std::string, QByteArray> blocks; // in the file's byte order
+    bool big_endian = false;
+    bool big_tiff = false;
 
     void add(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value)
     {
@@ -35,43 +37,76 @@ struct tiff_entries {
 
     QByteArray bytes() const
     {
-        QByteArray out("II\x2a\x00\0\0\0\0", 8);
-        const auto put = [&out](std::uint64_t v, int n) {
+        QByteArray out;
+        const auto put = [&out, this](std::uint64_t v, int n) {
             for (int i = 0; i < n; ++i)
-                out.append(char((v >> (8 * i)) & 0xff));
+                out.append(char((v >> (8 * (big_endian ? n - 1 - i : i))) & 0xff));
         };
-        std::map<std::string, std::uint32_t> at;
+        const int offset_bytes = big_tiff ? 8 : 4;
+        std::map<std::string, std::uint64_t> at;
+        std::uint64_t end = big_tiff ? 16 : 8;
         for (const auto& b : blocks) {
-            at[b.first] = std::uint32_t(out.size());
+            at[b.first] = end;
+            end += std::uint64_t(b.second.size() + b.second.size() % 2);
+        }
+        out.append(big_endian ? "MM" : "II");
+        put(big_tiff ? 43 : 42, 2);
+        if (big_tiff) {
+            put(8, 2);
+            put(0, 2);
+        }
+        put(end, offset_bytes); // the directory, after the blocks
+        for (const auto& b : blocks) {
             out += b.second;
-            if (out.size() % 2)
+            if (b.second.size() % 2)
                 out.append('\0');
         }
-        const std::uint32_t directory = std::uint32_t(out.size());
-        for (int i = 0; i < 4; ++i)
-            out[4 + i] = char((directory >> (8 * i)) & 0xff);
         std::vector<tiff_entry> sorted = entries;
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const tiff_entry& a, const tiff_entry& b) { return a.tag < b.tag; });
-        put(sorted.size(), 2);
+        put(sorted.size(), big_tiff ? 8 : 2);
         for (const tiff_entry& e : sorted) {
             put(e.tag, 2);
             put(e.type, 2);
-            put(e.count, 4);
-            put(e.block.empty() ? e.value : at.at(e.block), 4);
+            put(e.count, offset_bytes);
+            if (!e.block.empty()) {
+                const QByteArray& data = blocks.at(e.block);
+                if (data.size() <= offset_bytes) {
+                    // Data that fits the field sits in it, as the format has it.
+                    out += data + QByteArray(offset_bytes - data.size(), '\0');
+                } else if (e.count == 1 && e.type == 4) {
+                    // One LONG that is the block's place (a single strip's offset).
+                    put(at.at(e.block), 4);
+                    put(0, offset_bytes - 4);
+                } else {
+                    put(at.at(e.block), offset_bytes);
+                }
+                continue;
+            }
+            // Values sit at the start of their field: one or two SHORTs, or a LONG.
+            const int used = 4;
+            if (e.type == 3) {
+                put(e.value & 0xffff, 2);
+                put(e.count > 1 ? e.value >> 16 : 0, 2);
+            } else {
+                put(e.value, 4);
+            }
+            put(0, offset_bytes - used);
         }
-        put(0, 4);
+        put(0, offset_bytes);
         return out;
     }
 };
 
 // An uncompressed picture of one strip: width x height pixels of `samples`
 // samples of `bits` (8 or 16, all alike), photometric as given, its bytes
-// a pattern.
+// a pattern; in either byte order, classic or BigTIFF.
 inline tiff_entries plain_tiff(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
-                               std::uint16_t photometric)
+                               std::uint16_t photometric, bool big_endian = false, bool big_tiff = false)
 {
     tiff_entries t;
+    t.big_endian = big_endian;
+    t.big_tiff = big_tiff;
     const std::uint32_t bytes = (width * samples * bits + 7) / 8 * height;
     QByteArray pixels(int(bytes), '\0');
     for (int i = 0; i < pixels.size(); ++i)
@@ -84,7 +119,7 @@ inline tiff_entries plain_tiff(std::uint32_t width, std::uint32_t height, std::u
     } else {
         QByteArray each;
         for (int s = 0; s < samples; ++s)
-            each.append(char(bits & 0xff)).append(char(bits >> 8));
+            each.append(char(big_endian ? bits >> 8 : bits & 0xff)).append(char(big_endian ? bits & 0xff : bits >> 8));
         t.blocks["bits"] = each;
         t.add(258, 3, samples, "bits");
     }

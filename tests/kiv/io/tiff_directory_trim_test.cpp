@@ -42,18 +42,25 @@ TEST(TiffDirectoryTrim, TagHeavyFilesCostNoMoreThanTheirPicture)
         std::uint16_t samples, bits, photometric;
         std::uint16_t tag;
         bool same_tag;
+        bool big_endian, big_tiff;
         const char* why; // empty: loads as the picture without the tags
     } cases[] = {
-        {"8-bit grey, private tags", 1, 8, 1, 40000, false, ""},
-        {"16-bit RGB, private tags", 3, 16, 2, 40000, false, ""},
-        {"8-bit palette, private tags below the public ones' end", 1, 8, 3, 1000, false, ""},
-        {"16-bit RGB, the profile repeated",
-         3, 16, 2, 34675, true, "Its tags hold 187 MB of data, far more than its picture of 16 x 16 pixels needs."},
+        {"8-bit grey, private tags", 1, 8, 1, 40000, false, false, false, ""},
+        {"8-bit grey, private tags, big-endian", 1, 8, 1, 40000, false, true, false, ""},
+        {"16-bit RGB, private tags", 3, 16, 2, 40000, false, false, false, ""},
+        {"16-bit RGB, private tags, BigTIFF", 3, 16, 2, 40000, false, false, true, ""},
+        {"16-bit RGB, private tags, big-endian BigTIFF", 3, 16, 2, 40000, false, true, true, ""},
+        {"8-bit palette, private tags below the public ones' end", 1, 8, 3, 1000, false, false, false, ""},
+        {"16-bit RGB, the profile repeated", 3, 16, 2, 34675, true, false, false,
+         "Its tags hold 187 MB of data, far more than its picture of 16 x 16 pixels needs."},
+        {"8-bit RGB, the profile repeated, big-endian BigTIFF", 3, 8, 2, 34675, true, true, true,
+         "Its tags hold 187 MB of data, far more than its picture of 16 x 16 pixels needs."},
     };
     kiv_test::decoder_peak_probe probe;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv_test::tiff_entries plain = kiv_test::plain_tiff(16, 16, c.samples, c.bits, c.photometric);
+        kiv_test::tiff_entries plain =
+            kiv_test::plain_tiff(16, 16, c.samples, c.bits, c.photometric, c.big_endian, c.big_tiff);
         if (c.photometric == 3) {
             plain.blocks["colours"] = QByteArray(768 * 2, '\x40');
             plain.add(320, 3, 768, "colours");
@@ -63,7 +70,7 @@ TEST(TiffDirectoryTrim, TagHeavyFilesCostNoMoreThanTheirPicture)
         const QString plain_file = dir.filePath("plain.tif"), heavy_file = dir.filePath("heavy.tif");
         kiv_test::write_file(plain_file, plain.bytes());
         kiv_test::write_file(heavy_file, heavy.bytes());
-        ASSERT_LT(kiv_test::file_bytes(heavy_file).size(), 120 << 10);
+        ASSERT_LT(kiv_test::file_bytes(heavy_file).size(), 150 << 10);
 
         freeimage without;
         without.load(plain_file, {});
