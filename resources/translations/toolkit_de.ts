@@ -192,8 +192,8 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Das Farbprofil von %1 MB ist größer, als dieses Programm annimmt.</translation>
     </message>
     <message>
-        <source>Its tags hold %1 MB of data, far more than its picture of %2 x %3 pixels needs.</source>
-        <translation>Die Tags enthalten %1 MB Daten, weit mehr als das Bild von %2 x %3 Pixeln braucht.</translation>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
+        <translation>Die Tags enthalten %1 MB Daten, mehr als dieses Programm für ein Bild von %2 x %3 Pixeln annimmt.</translation>
     </message>
     <message>
         <source>Its decoder gave no picture and no reason.</source>

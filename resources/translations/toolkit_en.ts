@@ -182,7 +182,7 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Its tags hold %1 MB of data, far more than its picture of %2 x %3 pixels needs.</source>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -192,8 +192,8 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Son profil de couleurs de %1 Mo est plus grand que ce que ce programme accepte.</translation>
     </message>
     <message>
-        <source>Its tags hold %1 MB of data, far more than its picture of %2 x %3 pixels needs.</source>
-        <translation>Ses balises contiennent %1 Mo de données, bien plus qu&apos;il n&apos;en faut à son image de %2 x %3 pixels.</translation>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
+        <translation>Ses balises contiennent %1 Mo de données, plus que ce programme n&apos;accepte pour une image de %2 x %3 pixels.</translation>
     </message>
     <message>
         <source>Its decoder gave no picture and no reason.</source>

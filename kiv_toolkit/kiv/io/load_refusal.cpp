@@ -26,7 +26,7 @@ const char* const reasons[] = {
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its picture data is damaged."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its colour profile of %1 MB is larger than this program takes."),
     QT_TRANSLATE_NOOP("kiv::load_refusal",
-                      "Its tags hold %1 MB of data, far more than its picture of %2 x %3 pixels needs."),
+                      "Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder gave no picture and no reason."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoding took longer than %1 seconds."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder crashed or ran out of memory."),

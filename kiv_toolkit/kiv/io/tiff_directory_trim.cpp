@@ -150,20 +150,20 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
         why = icc_profile_too_large(icc_bytes);
         return false;
     }
-    // Half the picture and a fixed margin: real profiles, colour maps and
-    // strip tables stay far below it, and every reader that opens the file
-    // copies it once more.
+    // A sixteenth of the picture and a fixed margin: real profiles, colour
+    // maps and strip tables stay far below it, and every reader that opens
+    // the file (one on each worker) holds it, twice while it reads it.
     const std::uint64_t picture =
         saturated_product(saturated_product(saturated_product(width, height), std::max<std::uint64_t>(1, samples)),
                           std::max<std::uint64_t>(1, bits)) / 8;
-    const std::uint64_t allowance = picture / 2 + (std::uint64_t(16) << 20);
+    const std::uint64_t allowance = picture / 16 + (std::uint64_t(8) << 20);
     if (kept_bytes > allowance && (width == 0 || height == 0)) {
         why = "Its header gives no picture size.";
         return false;
     }
     if (kept_bytes > allowance) {
-        why = "Its tags hold " + megabytes(kept_bytes) + " of data, far more than its picture of " +
-              std::to_string(width) + " x " + std::to_string(height) + " pixels needs.";
+        why = "Its tags hold " + megabytes(kept_bytes) + " of data, more than this program takes for a picture of " +
+              std::to_string(width) + " x " + std::to_string(height) + " pixels.";
         return false;
     }
     return true;

@@ -7,7 +7,8 @@
 // profile and the resolution stay; the others (metadata, private and unknown
 // tags, the pointers to further directories) are dropped, which costs nothing
 // here: the metadata is read from the file itself elsewhere. What stays may
-// hold at most what its picture can need, else the file is refused.
+// hold a sixteenth of the picture's size and 8 MB (the profile and the strip
+// tables), else the file is refused.
 #include <cstddef>
 #include <string>
 

@@ -52,9 +52,9 @@ TEST(TiffDirectoryTrim, TagHeavyFilesCostNoMoreThanTheirPicture)
         {"16-bit RGB, private tags, big-endian BigTIFF", 3, 16, 2, 40000, false, true, true, ""},
         {"8-bit palette, private tags below the public ones' end", 1, 8, 3, 1000, false, false, false, ""},
         {"16-bit RGB, the profile repeated", 3, 16, 2, 34675, true, false, false,
-         "Its tags hold 187 MB of data, far more than its picture of 16 x 16 pixels needs."},
+         "Its tags hold 187 MB of data, more than this program takes for a picture of 16 x 16 pixels."},
         {"8-bit RGB, the profile repeated, big-endian BigTIFF", 3, 8, 2, 34675, true, true, true,
-         "Its tags hold 187 MB of data, far more than its picture of 16 x 16 pixels needs."},
+         "Its tags hold 187 MB of data, more than this program takes for a picture of 16 x 16 pixels."},
     };
     kiv_test::decoder_peak_probe probe;
     for (const auto& c : cases) {
