@@ -414,7 +414,7 @@ int run_isolated_decoder(int argc, char** argv)
     const FREE_IMAGE_FORMAT from_data = format_from_data(bytes);
     if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))
         return refuse_file(path, error);
-    if (direct_tiff16 && format_of(bytes, path) == FIF_TIFF &&
+    if (direct_tiff16 && (from_data != FIF_UNKNOWN ? from_data : format_of(bytes, path)) == FIF_TIFF &&
         format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
         const int sent = send_tiff16_directly(bytes, path);
         if (sent >= 0)
