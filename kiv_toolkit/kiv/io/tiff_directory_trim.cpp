@@ -90,6 +90,10 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
     const bool big = version == 43;
     const int count_bytes = big ? 8 : 2, entry_bytes = big ? 20 : 12, offset_bytes = big ? 8 : 4;
     const std::uint64_t directory = r.get(big ? 8 : 4, offset_bytes);
+    if (directory < std::uint64_t(big ? 16 : 8)) { // inside the file's header
+        why = "Its header is damaged.";
+        return false;
+    }
     if (directory > size || size - directory < std::uint64_t(count_bytes))
         return true;
     const std::uint64_t entries = r.get(std::size_t(directory), count_bytes);
@@ -123,22 +127,12 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
                 height = first_value();
             else if (tag == 277)
                 samples = first_value();
-            else if (tag == 258 && (count * (short_value ? 2 : 4) <= std::uint64_t(big ? 8 : 4)))
-                bits = first_value();
+            else if (tag == 258) // held elsewhere (three samples or more): taken as 16
+                bits = count * (short_value ? 2 : 4) <= std::uint64_t(big ? 8 : 4) ? first_value() : 16;
         }
         if (kept != i)
             std::memmove(data + first + kept * std::size_t(entry_bytes), data + at, std::size_t(entry_bytes));
         ++kept;
-    }
-    // Bits per sample held elsewhere (three or more samples): the first of them.
-    for (std::size_t k = 0; k < kept; ++k) {
-        const std::size_t at = first + k * std::size_t(entry_bytes);
-        if (r.get(at, 2) == 258 && r.get(at + 2, 2) == 3) {
-            const std::uint64_t count = r.get(at + 4, big ? 8 : 4);
-            const std::uint64_t where = r.get(at + (big ? 12 : 8), offset_bytes);
-            if (count * 2 > std::uint64_t(big ? 8 : 4) && where <= size - 2)
-                bits = r.get(std::size_t(where), 2);
-        }
     }
     if (kept != entries) {
         const std::uint64_t next = r.get(first + std::size_t(entries) * std::size_t(entry_bytes), offset_bytes);
@@ -152,13 +146,18 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
     }
     // A sixteenth of the picture and a fixed margin: real profiles, colour
     // maps and strip tables stay far below it, and every reader that opens
-    // the file (one on each worker) holds it, twice while it reads it.
-    const std::uint64_t picture =
-        saturated_product(saturated_product(saturated_product(width, height), std::max<std::uint64_t>(1, samples)),
-                          std::max<std::uint64_t>(1, bits)) / 8;
+    // the file (one on each worker) holds it, twice while it reads it. A
+    // picture too large to be decoded gives no allowance: the file is refused
+    // for its size once the libraries have read what is left.
+    const std::uint64_t pixel_bytes =
+        (saturated_product(std::max<std::uint64_t>(1, samples), std::max<std::uint64_t>(1, bits)) + 7) / 8;
+    std::string unfit;
+    const bool fits = width <= std::uint64_t(max_picture_pixels) && height <= std::uint64_t(max_picture_pixels) &&
+                      pixel_bytes <= 1024 && picture_fits(std::int64_t(width), std::int64_t(height), int(pixel_bytes), unfit);
+    const std::uint64_t picture = fits ? width * height * pixel_bytes : 0;
     const std::uint64_t allowance = picture / 16 + (std::uint64_t(8) << 20);
-    if (kept_bytes > allowance && (width == 0 || height == 0)) {
-        why = "Its header gives no picture size.";
+    if (kept_bytes > allowance && !fits) {
+        why = unfit.empty() ? std::string("Its header gives no picture size.") : unfit;
         return false;
     }
     if (kept_bytes > allowance) {

@@ -110,6 +110,14 @@ const refusal_case refusal_cases[] = {
          return t.bytes();
      },
      undecodable},
+    {"directory inside the file's header",
+     [] {
+         QByteArray b = palette().bytes();
+         b[4] = 2; // the directory's count is the header's 42
+         b[5] = b[6] = b[7] = 0;
+         return b;
+     },
+     header_damaged},
     {"cut inside its directory",
      [] {
          const QByteArray whole = palette().bytes();
@@ -168,7 +176,7 @@ TEST(DecoderRefusals, RefusalsAreInTheProgramsLanguage)
     } cases[] = {
         {"de", 5, file + QStringLiteral(" kann nicht geladen werden. Die Bilddaten sind auf eine Art gespeichert, die "
                                         "dieses Programm nicht entschlüsseln kann.")},
-        {"fr", 8, QStringLiteral("Impossible de charger ") + file +
+        {"fr", 9, QStringLiteral("Impossible de charger ") + file +
                       QStringLiteral(". Le fichier s'arrête avant la fin de son en-tête.")},
         {"de", 0, file + QStringLiteral(" kann nicht geladen werden. Der Kopf der Datei ist beschädigt.")},
     };
