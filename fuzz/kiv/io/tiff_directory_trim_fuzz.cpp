@@ -3,7 +3,8 @@
 // size, watched by AddressSanitizer), changes nothing but
 // the directory's count, entries and the next directory's place, keeps the
 // entries it keeps in their order, and a second pass over its result
-// changes nothing and gives the same answer.
+// changes nothing and takes or refuses it alike (its words may differ: a
+// picture beyond the memory available names the memory of the moment).
 #include "kiv/io/tiff_directory_trim.h"
 #include "support/fuzz_check.h"
 #include <algorithm>
@@ -72,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool accepted_again = kiv::trim_tiff_directory(twice.data(), twice.size(), again);
     FUZZ_CHECK(twice == once);
     FUZZ_CHECK(accepted_again == accepted);
-    FUZZ_CHECK(again == why);
+    FUZZ_CHECK(accepted_again == again.empty());
     return 0;
 }
