@@ -150,6 +150,161 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
     </message>
 </context>
 <context>
+    <name>kiv::load_refusal</name>
+    <message>
+        <source>The file ends before its picture does.</source>
+        <translation>Die Datei endet vor dem Ende ihres Bildes.</translation>
+    </message>
+    <message>
+        <source>The file ends before its header does.</source>
+        <translation>Die Datei endet vor dem Ende ihres Kopfes.</translation>
+    </message>
+    <message>
+        <source>Its header is damaged.</source>
+        <translation>Der Kopf der Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>Its header gives no picture size.</source>
+        <translation>Der Kopf der Datei nennt keine Bildgröße.</translation>
+    </message>
+    <message>
+        <source>Its header promises %1 x %2 pixels, more than any photo has.</source>
+        <translation>Der Kopf der Datei verspricht %1 x %2 Pixel, mehr als jedes Foto hat.</translation>
+    </message>
+    <message>
+        <source>Its picture needs %1 MB, more than the %2 MB of memory available.</source>
+        <translation>Das Bild braucht %1 MB, mehr als die %2 MB freien Speichers.</translation>
+    </message>
+    <message>
+        <source>Its tiles of %1 x %2 pixels are far larger than its picture of %3 x %4.</source>
+        <translation>Die Kacheln von %1 x %2 Pixeln sind weit größer als das Bild von %3 x %4.</translation>
+    </message>
+    <message>
+        <source>Its picture data is stored in a way this program cannot decode.</source>
+        <translation>Die Bilddaten sind auf eine Art gespeichert, die dieses Programm nicht entschlüsseln kann.</translation>
+    </message>
+    <message>
+        <source>Its picture data is damaged.</source>
+        <translation>Die Bilddaten sind beschädigt.</translation>
+    </message>
+    <message>
+        <source>Its colour profile of %1 MB is larger than this program takes.</source>
+        <translation>Das Farbprofil von %1 MB ist größer, als dieses Programm annimmt.</translation>
+    </message>
+    <message>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
+        <translation>Die Tags enthalten %1 MB Daten, mehr als dieses Programm für ein Bild von %2 x %3 Pixeln annimmt.</translation>
+    </message>
+    <message>
+        <source>Its decoder gave no picture and no reason.</source>
+        <translation>Der Decoder lieferte weder ein Bild noch einen Grund.</translation>
+    </message>
+    <message>
+        <source>Its decoding took longer than %1 seconds.</source>
+        <translation>Das Entschlüsseln dauerte länger als %1 Sekunden.</translation>
+    </message>
+    <message>
+        <source>Its decoder crashed or ran out of memory.</source>
+        <translation>Der Decoder ist abgestürzt oder hatte zu wenig Speicher.</translation>
+    </message>
+    <message>
+        <source>Its decoder failed.</source>
+        <translation>Der Decoder ist gescheitert.</translation>
+    </message>
+    <message>
+        <source>Its decoder could not be started.</source>
+        <translation>Der Decoder konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Its decoder described a picture this program cannot take.</source>
+        <translation>Der Decoder beschrieb ein Bild, das dieses Programm nicht annehmen kann.</translation>
+    </message>
+    <message>
+        <source>The decoder program moravel-decoder was not found.</source>
+        <translation>Das Decoderprogramm moravel-decoder wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Its pixels do not fit in memory.</source>
+        <translation>Die Pixel passen nicht in den Speicher.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to decode it.</source>
+        <translation>Der Speicher reicht nicht, um sie zu entschlüsseln.</translation>
+    </message>
+    <message>
+        <source>The pixels could not be stored (out of memory?)</source>
+        <translation>Die Pixel konnten nicht abgelegt werden (zu wenig Speicher?)</translation>
+    </message>
+    <message>
+        <source>Its pixels could not be converted (out of memory?)</source>
+        <translation>Die Pixel konnten nicht umgewandelt werden (zu wenig Speicher?)</translation>
+    </message>
+    <message>
+        <source>Unsupported bits per pixel %1</source>
+        <translation>Nicht unterstützte Bits pro Pixel: %1</translation>
+    </message>
+    <message>
+        <source>The PNG decoder could not start.</source>
+        <translation>Der PNG-Decoder konnte nicht starten.</translation>
+    </message>
+    <message>
+        <source>The JPEG decoder could not start.</source>
+        <translation>Der JPEG-Decoder konnte nicht starten.</translation>
+    </message>
+    <message>
+        <source>Camera RAW decoding failed: %1</source>
+        <translation>Das Entschlüsseln der Kamera-RAW-Datei ist gescheitert: %1</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a file.</source>
+        <translation>Es ist ein Ordner, keine Datei.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file (a device or a pipe).</source>
+        <translation>Es ist keine gewöhnliche Datei (ein Gerät oder eine Pipe).</translation>
+    </message>
+    <message>
+        <source>It holds %1 MB, more than the %2 MB this kind of file may have.</source>
+        <translation>Sie hat %1 MB, mehr als die %2 MB, die eine Datei dieser Art haben darf.</translation>
+    </message>
+    <message>
+        <source>It became shorter while it was read.</source>
+        <translation>Sie wurde kürzer, während sie gelesen wurde.</translation>
+    </message>
+    <message>
+        <source>It cannot be found (%1).</source>
+        <translation>Sie ist nicht zu finden (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be examined (%1).</source>
+        <translation>Sie kann nicht geprüft werden (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be opened (%1).</source>
+        <translation>Sie kann nicht geöffnet werden (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be read (%1).</source>
+        <translation>Sie kann nicht gelesen werden (%1).</translation>
+    </message>
+    <message>
+        <source>The resource cannot be read.</source>
+        <translation>Die Ressource kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>No file was named.</source>
+        <translation>Es wurde keine Datei genannt.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load image. %1</source>
+        <translation>Das Bild kann nicht geladen werden. %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load %1. %2</source>
+        <translation>%1 kann nicht geladen werden. %2</translation>
+    </message>
+</context>
+<context>
     <name>metadata_spec</name>
     <message>
         <source>Boolean</source>

@@ -140,6 +140,161 @@ Could only write %2/%3 bytes. The disk might be full.</source>
     </message>
 </context>
 <context>
+    <name>kiv::load_refusal</name>
+    <message>
+        <source>The file ends before its picture does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file ends before its header does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its header is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its header gives no picture size.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its header promises %1 x %2 pixels, more than any photo has.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its picture needs %1 MB, more than the %2 MB of memory available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its tiles of %1 x %2 pixels are far larger than its picture of %3 x %4.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its picture data is stored in a way this program cannot decode.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its picture data is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its colour profile of %1 MB is larger than this program takes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder gave no picture and no reason.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoding took longer than %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder crashed or ran out of memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder described a picture this program cannot take.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The decoder program moravel-decoder was not found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its pixels do not fit in memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not enough memory to decode it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pixels could not be stored (out of memory?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its pixels could not be converted (out of memory?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unsupported bits per pixel %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The PNG decoder could not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The JPEG decoder could not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera RAW decoding failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is a folder, not a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not a regular file (a device or a pipe).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It holds %1 MB, more than the %2 MB this kind of file may have.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It became shorter while it was read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It cannot be found (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It cannot be examined (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It cannot be opened (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It cannot be read (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The resource cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No file was named.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t load image. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t load %1. %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>metadata_spec</name>
     <message>
         <source>Boolean</source>

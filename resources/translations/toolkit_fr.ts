@@ -150,6 +150,161 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
     </message>
 </context>
 <context>
+    <name>kiv::load_refusal</name>
+    <message>
+        <source>The file ends before its picture does.</source>
+        <translation>Le fichier s&apos;arrête avant la fin de son image.</translation>
+    </message>
+    <message>
+        <source>The file ends before its header does.</source>
+        <translation>Le fichier s&apos;arrête avant la fin de son en-tête.</translation>
+    </message>
+    <message>
+        <source>Its header is damaged.</source>
+        <translation>Son en-tête est endommagé.</translation>
+    </message>
+    <message>
+        <source>Its header gives no picture size.</source>
+        <translation>Son en-tête ne donne pas la taille de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>Its header promises %1 x %2 pixels, more than any photo has.</source>
+        <translation>Son en-tête annonce %1 x %2 pixels, plus qu&apos;aucune photo n&apos;en a.</translation>
+    </message>
+    <message>
+        <source>Its picture needs %1 MB, more than the %2 MB of memory available.</source>
+        <translation>Son image demande %1 Mo, plus que les %2 Mo de mémoire disponibles.</translation>
+    </message>
+    <message>
+        <source>Its tiles of %1 x %2 pixels are far larger than its picture of %3 x %4.</source>
+        <translation>Ses tuiles de %1 x %2 pixels sont bien plus grandes que son image de %3 x %4.</translation>
+    </message>
+    <message>
+        <source>Its picture data is stored in a way this program cannot decode.</source>
+        <translation>Les données de son image sont stockées d&apos;une façon que ce programme ne sait pas décoder.</translation>
+    </message>
+    <message>
+        <source>Its picture data is damaged.</source>
+        <translation>Les données de son image sont endommagées.</translation>
+    </message>
+    <message>
+        <source>Its colour profile of %1 MB is larger than this program takes.</source>
+        <translation>Son profil de couleurs de %1 Mo est plus grand que ce que ce programme accepte.</translation>
+    </message>
+    <message>
+        <source>Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels.</source>
+        <translation>Ses balises contiennent %1 Mo de données, plus que ce programme n&apos;accepte pour une image de %2 x %3 pixels.</translation>
+    </message>
+    <message>
+        <source>Its decoder gave no picture and no reason.</source>
+        <translation>Son décodeur n&apos;a donné ni image ni raison.</translation>
+    </message>
+    <message>
+        <source>Its decoding took longer than %1 seconds.</source>
+        <translation>Son décodage a pris plus de %1 secondes.</translation>
+    </message>
+    <message>
+        <source>Its decoder crashed or ran out of memory.</source>
+        <translation>Son décodeur a planté ou manqué de mémoire.</translation>
+    </message>
+    <message>
+        <source>Its decoder failed.</source>
+        <translation>Son décodeur a échoué.</translation>
+    </message>
+    <message>
+        <source>Its decoder could not be started.</source>
+        <translation>Son décodeur n&apos;a pas pu être lancé.</translation>
+    </message>
+    <message>
+        <source>Its decoder described a picture this program cannot take.</source>
+        <translation>Son décodeur a décrit une image que ce programme ne peut pas accepter.</translation>
+    </message>
+    <message>
+        <source>The decoder program moravel-decoder was not found.</source>
+        <translation>Le programme de décodage moravel-decoder est introuvable.</translation>
+    </message>
+    <message>
+        <source>Its pixels do not fit in memory.</source>
+        <translation>Ses pixels ne tiennent pas en mémoire.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to decode it.</source>
+        <translation>La mémoire ne suffit pas pour le décoder.</translation>
+    </message>
+    <message>
+        <source>The pixels could not be stored (out of memory?)</source>
+        <translation>Les pixels n&apos;ont pas pu être stockés (mémoire insuffisante ?)</translation>
+    </message>
+    <message>
+        <source>Its pixels could not be converted (out of memory?)</source>
+        <translation>Ses pixels n&apos;ont pas pu être convertis (mémoire insuffisante ?)</translation>
+    </message>
+    <message>
+        <source>Unsupported bits per pixel %1</source>
+        <translation>Bits par pixel non pris en charge : %1</translation>
+    </message>
+    <message>
+        <source>The PNG decoder could not start.</source>
+        <translation>Le décodeur PNG n&apos;a pas pu démarrer.</translation>
+    </message>
+    <message>
+        <source>The JPEG decoder could not start.</source>
+        <translation>Le décodeur JPEG n&apos;a pas pu démarrer.</translation>
+    </message>
+    <message>
+        <source>Camera RAW decoding failed: %1</source>
+        <translation>Le décodage du fichier RAW a échoué : %1</translation>
+    </message>
+    <message>
+        <source>It is a folder, not a file.</source>
+        <translation>C&apos;est un dossier, pas un fichier.</translation>
+    </message>
+    <message>
+        <source>It is not a regular file (a device or a pipe).</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire (un périphérique ou un tube).</translation>
+    </message>
+    <message>
+        <source>It holds %1 MB, more than the %2 MB this kind of file may have.</source>
+        <translation>Il contient %1 Mo, plus que les %2 Mo permis à ce type de fichier.</translation>
+    </message>
+    <message>
+        <source>It became shorter while it was read.</source>
+        <translation>Il a raccourci pendant sa lecture.</translation>
+    </message>
+    <message>
+        <source>It cannot be found (%1).</source>
+        <translation>Il est introuvable (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be examined (%1).</source>
+        <translation>Il ne peut pas être examiné (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be opened (%1).</source>
+        <translation>Il ne peut pas être ouvert (%1).</translation>
+    </message>
+    <message>
+        <source>It cannot be read (%1).</source>
+        <translation>Il ne peut pas être lu (%1).</translation>
+    </message>
+    <message>
+        <source>The resource cannot be read.</source>
+        <translation>La ressource ne peut pas être lue.</translation>
+    </message>
+    <message>
+        <source>No file was named.</source>
+        <translation>Aucun fichier n&apos;a été nommé.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load image. %1</source>
+        <translation>Impossible de charger l&apos;image. %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load %1. %2</source>
+        <translation>Impossible de charger %1. %2</translation>
+    </message>
+</context>
+<context>
     <name>metadata_spec</name>
     <message>
         <source>Boolean</source>

@@ -16,11 +16,16 @@ namespace {
 
 std::atomic<bool> muted{false};
 
+// What a library says when a file's header (a TIFF's directory) cannot be
+// read: it ends inside it, or holds values no picture has.
+enum class header_problem { none, damaged, cut_short };
+
 struct reports {
     std::mutex mutex;
     std::set<std::string> written;
     data_problem problem = data_problem::none;
     std::string first;
+    header_problem header = header_problem::none;
 };
 
 reports& noted()
@@ -45,7 +50,8 @@ data_problem problem_in(const std::string& text)
     if (says_any(text, {"Premature end", "Read error", "Cannot read", "Not enough data", "unexpected end",
                         "Unexpected end", "not terminated with EOI code"}))
         return data_problem::missing;
-    if (says_any(text, {"not implemented", "not configured", "not supported", "Sorry, can not handle"}))
+    if (says_any(text, {"not implemented", "not configured", "not supported", "Sorry, can not handle",
+                        "Cannot handle different values per sample", "Unable to handle this format"}))
         return data_problem::undecodable;
     if (says_any(text, {"Image may be incomplete", "Decoding error", "Using code not yet in table", "Corrupted",
                         "Bogus", "ZLib error", "Not a JPEG file", "Decode: "}))
@@ -65,13 +71,29 @@ int rank(data_problem p)
     return 0;
 }
 
+header_problem header_problem_in(const std::string& text)
+{
+    if (says_any(text, {"Can not read TIFF directory", "Failed to read directory", "Cannot read TIFF header"}))
+        return header_problem::cut_short;
+    if (says_any(text, {"Bad value", "Incorrect count", "incorrect count", "Sanity check",
+                        "TIFF directory is missing required", "Missing required", "Not a TIFF", "Cannot handle zero",
+                        "Zero tiles"}))
+        return header_problem::damaged;
+    return header_problem::none;
+}
+
 void note(const std::string& text)
 {
+    const header_problem h = header_problem_in(text);
     const data_problem p = problem_in(text);
-    if (p == data_problem::none)
+    if (p == data_problem::none && h == header_problem::none)
         return;
     reports& r = noted();
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (int(h) > int(r.header))
+        r.header = h;
+    if (p == data_problem::none)
+        return;
     if (rank(p) > rank(r.problem))
         r.problem = p;
     if (r.first.empty())
@@ -159,6 +181,7 @@ void reset_decoder_reports()
     std::lock_guard<std::mutex> lock(r.mutex);
     r.problem = data_problem::none;
     r.first.clear();
+    r.header = header_problem::none;
 }
 
 const char* refusal_for(data_problem problem)
@@ -170,6 +193,25 @@ const char* refusal_for(data_problem problem)
     case data_problem::none: break;
     }
     return "";
+}
+
+std::string why_no_picture()
+{
+    header_problem header;
+    data_problem problem;
+    {
+        reports& r = noted();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        header = r.header;
+        problem = r.problem;
+    }
+    if (problem != data_problem::none)
+        return refusal_for(problem);
+    if (header == header_problem::cut_short)
+        return "The file ends before its header does.";
+    if (header == header_problem::damaged)
+        return "Its header is damaged.";
+    return "Its decoder gave no picture and no reason.";
 }
 
 void mute_decoder_messages(bool mute)

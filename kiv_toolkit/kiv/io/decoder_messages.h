@@ -35,6 +35,11 @@ void reset_decoder_reports();
 // The sentence that refuses a picture for that problem (empty for none).
 const char* refusal_for(data_problem problem);
 
+// Why a decoder of a known format gave no picture, from what the libraries
+// said since the last reset: its data's problem, else its header's (cut
+// short or damaged), else that it said nothing.
+std::string why_no_picture();
+
 // While muted, messages are noted but not written (a decode on several
 // threads, whose first problem is then written once).
 void mute_decoder_messages(bool muted);

@@ -8,6 +8,7 @@
 #include "kiv/image/image_freeimage.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/isolated_decode.h"
+#include "kiv/io/load_refusal.h"
 #include "kiv/io/photo_decode.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include <FreeImage.h>
@@ -187,7 +188,7 @@ void image_freeimage::load(const QString& path, const exif_tag_map& tags)
     std::string why;
     const auto refuse = [&] {
         if (!why.empty() && QFileInfo::exists(path)) // a missing file is the caller's to report
-            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << why << std::endl;
+            tell_load_refusal(path, why);
         release();
     };
     // A device, a pipe or a file too large for one byte array is refused
@@ -221,7 +222,7 @@ void image_freeimage::load(const QString& path, const exif_tag_map& tags)
     ::close(fd);
     if (status != photo_decode_status::decoded) {
         if (!error.empty())
-            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << error << std::endl;
+            tell_load_refusal(path, error);
         return;
     }
     take_decoded(decoded, false, path, tags);
@@ -240,8 +241,6 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
     release();
     if (bytes.isEmpty())
         return;
-    const bool from_file = !path.isEmpty();
-    const std::string who = from_file ? path.toUtf8().toStdString() : std::string();
 
     // JPEG and PNG in this process (their decoders are fuzzed upstream and
     // write the rows top first); everything else in the isolated decoder.
@@ -261,7 +260,7 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
         // A photo still being written, or damaged: never pass off its
         // remainder as the picture.
         if (!error.empty())
-            std::cerr << "Can't load " << (from_file ? who : std::string("image")) << ". " << error << std::endl;
+            tell_load_refusal(path, error);
         return;
     }
     take_decoded(decoded, top_row_first, path, tags);
@@ -280,10 +279,7 @@ void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const 
 
     const int depth = static_cast<int>(FreeImage_GetBPP(bitmap_)) / 8 * 8;
     if (!accepted_depth(depth)) {
-        if (from_file)
-            std::cerr << "Can't load " << who << ". Unsupported bits per pixel " << depth << std::endl;
-        else
-            std::cerr << "Can't load image. Unsupported bits per pixel " << depth << std::endl;
+        tell_load_refusal(path, "Unsupported bits per pixel " + std::to_string(depth));
         return;
     }
 
@@ -339,8 +335,7 @@ void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const 
     bool keep = false;
     FIBITMAP* normalised = normalise_depth(bitmap_, keep, upside_down);
     if (!normalised) {
-        std::cerr << "Can't load " << (from_file ? who : std::string("image"))
-                  << ". Its pixels could not be converted (out of memory?)" << std::endl;
+        tell_load_refusal(path, "Its pixels could not be converted (out of memory?)");
         release();
         return;
     }

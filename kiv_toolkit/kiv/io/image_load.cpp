@@ -1,6 +1,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/io/isolated_decode.h"
+#include "kiv/io/load_refusal.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/ops/geometry/image_orientation.h"
 #include "kiv/ops/tone/image_tone.h"
@@ -85,7 +86,7 @@ bool load_with_tags(image_unified<Impl>& img, const QString& path, bool without_
         // or a file too large to read: nothing of it is read. A missing file
         // is the caller's to report.
         if (QFileInfo::exists(path))
-            std::cerr << "Can't load " << path.toUtf8().toStdString() << ". " << why << std::endl;
+            tell_load_refusal(path, why);
         img.tags.clear();
         img.is_jpeg = false;
         img.is_tiff = false;

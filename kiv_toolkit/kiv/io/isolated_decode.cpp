@@ -3,6 +3,7 @@
 #include "kiv/base/tied_process.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_blocks.h"
+#include "kiv/io/load_refusal.h"
 #include "kiv/io/picture_limits.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
@@ -192,7 +193,7 @@ bool sane(const detail::isolated_header& h)
 {
     return std::memcmp(h.magic, detail::isolated_magic, 8) == 0 && h.width > 0 && h.height > 0 && h.bpp > 0 &&
            h.bpp <= 128 && h.palette_colours >= 0 && h.palette_colours <= 256 && h.transparency_count >= 0 &&
-           h.transparency_count <= 256 && h.icc_bytes >= 0 && h.icc_bytes < (std::int64_t(64) << 20) &&
+           h.transparency_count <= 256 && h.icc_bytes >= 0 && std::uint64_t(h.icc_bytes) < max_icc_profile_bytes &&
            h.line_bytes > 0 && h.pitch >= h.line_bytes && (h.pixels_shared == 0 || h.pixels_shared == 1);
 }
 
@@ -341,14 +342,16 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     child.setProcessEnvironment(environment);
     // Its messages go out through std::cerr: the child may not write to
     // files, and the application's error stream may be one.
+    // Its refusals in the person's language.
     struct pass_on_messages {
         child_pipes& pipes;
+        const QString& path;
         ~pass_on_messages()
         {
             if (!pipes.messages.isEmpty())
-                std::cerr << pipes.messages.constData() << std::flush;
+                std::cerr << translated_decoder_messages(pipes.messages, path).constData() << std::flush;
         }
-    } messages{pipes};
+    } messages{pipes, path};
     child.start(program, arguments);
     // The limit holds on the wall clock: on a busy machine a child that gets
     // a share of a processor would otherwise run for several times the limit
@@ -368,7 +371,15 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     go_write.reset();
     detail::isolated_header h{};
     FIBITMAP* result = nullptr;
-    ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline) && sane(h);
+    ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline);
+    // A header this side does not take ends the child where it waits to
+    // send the rest: that is the reason, not the time it ran.
+    if (ok && !sane(h)) {
+        ok = false;
+        error = h.icc_bytes >= 0 && std::uint64_t(h.icc_bytes) >= max_icc_profile_bytes
+                    ? icc_profile_too_large(std::uint64_t(h.icc_bytes))
+                    : "Its decoder described a picture this program cannot take.";
+    }
     if (ok && !picture_fits(h.width, h.height, int(std::max<std::int64_t>(1, h.bpp / 8)), error))
         ok = false;
     const std::size_t pixel_bytes = ok ? std::size_t(h.pitch) * std::size_t(h.height) : 0;

@@ -8,6 +8,7 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
 #include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_directory_trim.h"
 #include "kiv/io/tiff_resolution.h"
 #include <FreeImage.h>
 #include <fcntl.h>
@@ -138,14 +139,24 @@ int go_fd = -1;
 // Exit code of a file of no known format: the parent stays silent about it.
 constexpr int unknown_format = 5;
 
+// The format from the data.
+FREE_IMAGE_FORMAT format_from_data(const input_bytes& bytes)
+{
+    memory_stream stream(bytes);
+    return stream.handle ? FreeImage_GetFileTypeFromMemory(stream.handle, 0) : FIF_UNKNOWN;
+}
+
 // The format from the data, else from the name.
 FREE_IMAGE_FORMAT format_of(const input_bytes& bytes, const std::string& path)
 {
-    memory_stream stream(bytes);
-    FREE_IMAGE_FORMAT fif = stream.handle ? FreeImage_GetFileTypeFromMemory(stream.handle, 0) : FIF_UNKNOWN;
-    if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFIFFromFilename(path.c_str());
-    return fif;
+    const FREE_IMAGE_FORMAT fif = format_from_data(bytes);
+    return fif != FIF_UNKNOWN ? fif : FreeImage_GetFIFFromFilename(path.c_str());
+}
+
+int refuse_file(const std::string& path, const std::string& why)
+{
+    std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << why << std::endl;
+    return 1;
 }
 
 FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
@@ -399,7 +410,11 @@ int run_isolated_decoder(int argc, char** argv)
     image_freeimage::init();
     route_decoder_messages();
     std::string error;
-    if (direct_tiff16 && format_of(bytes, path) == FIF_TIFF &&
+    // Before any library reads the directory: what they would copy of it.
+    const FREE_IMAGE_FORMAT from_data = format_from_data(bytes);
+    if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))
+        return refuse_file(path, error);
+    if (direct_tiff16 && (from_data != FIF_UNKNOWN ? from_data : format_of(bytes, path)) == FIF_TIFF &&
         format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
         const int sent = send_tiff16_directly(bytes, path);
         if (sent >= 0)
@@ -408,15 +423,18 @@ int run_isolated_decoder(int argc, char** argv)
     error.clear();
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
     FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
-    // No known format, or a decoder that gave up without a word: as silent
-    // as a file that is not a picture.
-    if (!decoded && (error.empty() || fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)))
+    // No known format, or one known only from the name: as silent as a
+    // file that is not a picture. A decoder of a format its data shows that
+    // gave up says why, through what its libraries said.
+    if (!decoded && (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)))
         return unknown_format;
-    if (!decoded) {
-        std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". "
-                  << error << std::endl;
-        return 1;
-    }
+    if (!decoded && error.empty() && from_data == FIF_UNKNOWN)
+        return unknown_format;
+    if (!decoded)
+        return refuse_file(path, error.empty() ? why_no_picture() : error);
+    FIICCPROFILE* icc = FreeImage_GetICCProfile(decoded);
+    if (icc && icc->size > 0 && std::uint64_t(icc->size) >= max_icc_profile_bytes)
+        return refuse_file(path, icc_profile_too_large(std::uint64_t(icc->size)));
     // The bitmap is not freed: the pipe may still hold its pages, and the
     // process ends here anyway.
     return send(decoded, fif) ? 0 : 4;

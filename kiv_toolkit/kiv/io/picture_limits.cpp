@@ -28,6 +28,11 @@ bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, 
     return true;
 }
 
+std::string icc_profile_too_large(std::uint64_t bytes)
+{
+    return "Its colour profile of " + std::to_string(bytes >> 20) + " MB is larger than this program takes.";
+}
+
 bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
                int bytes_per_pixel, std::string& why)
 {

@@ -34,6 +34,11 @@ bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_
 bool png_data_can_fill(const void* png, std::size_t size, std::uint32_t width, std::uint32_t height,
                        int bits_per_pixel);
 
+// The largest colour profile a picture may bring from the decoder, and the
+// sentence for one of that many bytes beyond it.
+constexpr std::uint64_t max_icc_profile_bytes = std::uint64_t(64) << 20;
+std::string icc_profile_too_large(std::uint64_t bytes);
+
 // The sentence for a file whose data ends before its picture does.
 extern const char* const picture_cut_short;
 

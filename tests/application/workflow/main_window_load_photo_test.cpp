@@ -1,8 +1,12 @@
 #include "kiv/metadata/exiftool.h"
 #include "photo_files.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
+#include "support/installed_translators.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "support/std_stream_capture.h"
+#include "support/tiff_entries.h"
 #include "window/main_window.h"
 #include "workflow/file_settle.h"
 #include <QAbstractButton>
@@ -108,6 +112,37 @@ TEST_F(load_photo, missing_and_undecodable_files_leave_no_photo)
     window.workflow().load_photo(files.dir.path(), false, false, false);
     EXPECT_EQ(window.workflow().photo_path, files.folder());
     EXPECT_FALSE(window.engine().photo);
+}
+
+// A TIFF its decoder cannot read (five samples a pixel) is refused with a
+// line in the log that names the file and says why, in the program's language.
+TEST_F(load_photo, a_refused_file_is_named_with_its_reason_in_the_programs_language)
+{
+    kiv_test::tiff_entries five = kiv_test::plain_tiff(16, 16, 5, 8, 2);
+    five.add(338, 3, 2, 0);
+    const QString refused = files.path("five.tif");
+    kiv_test::write_file(refused, five.bytes());
+    const struct {
+        const char* code;
+        QString line;
+    } rows[] = {
+        {"en", QStringLiteral("Can't load ") + refused +
+                   QStringLiteral(". Its picture data is stored in a way this program cannot decode.")},
+        {"de", refused + QStringLiteral(" kann nicht geladen werden. Die Bilddaten sind auf eine Art gespeichert, die "
+                                        "dieses Programm nicht entschlüsseln kann.")},
+        {"fr", QStringLiteral("Impossible de charger ") + refused +
+                   QStringLiteral(". Les données de son image sont stockées d'une façon que ce programme ne sait pas "
+                                  "décoder.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const kiv_test::installed_translators language(QString::fromLatin1(row.code));
+        std_stream_capture capture;
+        window.workflow().load_photo(refused, true, true, true);
+        const QString err = QString::fromUtf8(capture.take().err);
+        EXPECT_FALSE(window.engine().photo);
+        EXPECT_TRUE(err.contains(row.line)) << err.toStdString();
+    }
 }
 
 TEST_F(load_photo, orientation_is_applied_unless_ignored_and_kept_by_the_buffer)

@@ -1,6 +1,7 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
+#include "support/decoder_peak.h"
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/hostile_fixtures.h"
@@ -13,6 +14,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <zlib.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -379,10 +382,41 @@ TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
     }
 }
 
-// A file of a few hundred bytes whose tiles are a million pixels wide: it is
-// refused for what it is before a tile is allocated, instead of the decoder
-// filling gigabytes until its time runs out (a worker's buffer each on the
-// direct road, FreeImage's one on its own).
+namespace {
+
+// A zlib stream of `bytes` zero bytes, deflated a block at a time.
+QByteArray zlib_zeros(std::size_t bytes)
+{
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK)
+        return QByteArray();
+    std::vector<unsigned char> zeros(1 << 20), out(1 << 16);
+    QByteArray stream;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = std::min(bytes, zeros.size());
+        bytes -= take;
+        flush = bytes == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = zeros.data();
+        z.avail_in = uInt(take);
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            stream.append(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return stream;
+}
+
+} // namespace
+
+// A file of a few hundred kilobytes whose one tile is a million pixels wide,
+// 128 MB of pixels that its data decodes whole: it is refused for what it is
+// before a tile is allocated, and the decoder stays small, instead of filling
+// the tile (a worker's buffer each on the direct road, FreeImage's one on
+// its own) to crop 16 x 16 pixels out of it.
 TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
 {
     QTemporaryDir dir;
@@ -393,28 +427,32 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
         {"RGBA (direct)", EXTRASAMPLE_UNASSALPHA},
         {"premultiplied RGBA (FreeImage's)", EXTRASAMPLE_ASSOCALPHA},
     };
+    const std::uint32_t tile_width = 1u << 20;
+    const QByteArray whole_tile = zlib_zeros(std::size_t(tile_width) * 16 * 8);
+    ASSERT_FALSE(whole_tile.isEmpty());
+    kiv_test::decoder_peak_probe probe;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath("wide_tiles.tif");
         kiv_test::tiff16_layout l;
         l.width = 16;
-        l.height = 128;
+        l.height = 16;
         l.samples = 4;
         l.extra = c.extra;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         l.tile = 16;
-        ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [](int) { return QByteArray("\x78\x01\x03\x00\x00\x00\x00\x01", 8); }));
-        ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, 1u << 20));
-        EXPECT_LT(kiv_test::file_bytes(file).size(), 1000);
-        QElapsedTimer clock;
-        clock.start();
+        ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [&](int) { return whole_tile; }));
+        ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, tile_width));
+        EXPECT_LT(kiv_test::file_bytes(file).size(), 1 << 20);
         freeimage img;
         const load_outcome o = load_file(img, file);
         EXPECT_FALSE(o.loaded);
         EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file +
-                                   QStringLiteral(". Its tiles of 1048576 x 16 pixels are far larger than its picture of 16 x 128.")))
+                                   QStringLiteral(". Its tiles of 1048576 x 16 pixels are far larger than its picture of 16 x 16.")))
             << o.err.toStdString();
-        EXPECT_LT(clock.elapsed(), 5000);
+        const std::uint64_t peak = probe.last_peak_bytes();
+        EXPECT_GT(peak, 0u);
+        EXPECT_LT(peak, std::uint64_t(64) << 20) << peak / (1 << 20) << " MB";
     }
 }
 
