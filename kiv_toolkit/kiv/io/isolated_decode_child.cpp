@@ -7,7 +7,8 @@
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
-#include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_deflate_check.h"
+#include "kiv/io/tiff_direct_decode.h"
 #include "kiv/io/tiff_resolution.h"
 #include <FreeImage.h>
 #include <fcntl.h>
@@ -128,7 +129,7 @@ FIBITMAP* decode_raw(const input_bytes& bytes, std::string& error)
     return result;
 }
 
-// Whether 16-bit RGB(A) TIFFs are read with libtiff directly ("--tiff16 freeimage" clears it).
+// Whether the TIFFs tiff_direct_decode.h names are read with libtiff directly ("--tiff16 freeimage" clears it).
 bool direct_tiff16 = true;
 // The memory file the parent gave for pixels read directly ("--pixels-fd"), -1 without.
 int pixels_fd = -1;
@@ -160,6 +161,8 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     if (fif == FIF_RAW)
         return decode_raw(bytes, error);
     if (!format_data_covers_picture(fif, bytes.data, bytes.size, error))
+        return nullptr;
+    if (fif == FIF_TIFF && !tiff_deflate_units_read_whole(bytes.data, bytes.size, error))
         return nullptr;
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // The header first, where the format allows: the size decides whether
@@ -266,16 +269,16 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
            send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
 }
 
-// A 16-bit RGB(A) TIFF read directly into the parent's memory file, then its
+// A TIFF of a layout read directly, into the parent's memory file, then its
 // header sent; -1 when the file is not of a layout read directly (or no file
 // was given), else the exit code. A picture that cannot be decoded whole is
 // refused: FreeImage would read it from the same data into a picture with
 // parts missing or made up.
-int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
+int send_tiff_directly(const input_bytes& bytes, const std::string& path)
 {
     if (pixels_fd < 0)
         return -1;
-    tiff16_source source;
+    tiff_direct_source source;
     mute_decoder_messages(true);
     const bool direct = source.open(bytes.data, bytes.size);
     mute_decoder_messages(false);
@@ -401,7 +404,7 @@ int run_isolated_decoder(int argc, char** argv)
     std::string error;
     if (direct_tiff16 && format_of(bytes, path) == FIF_TIFF &&
         format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
-        const int sent = send_tiff16_directly(bytes, path);
+        const int sent = send_tiff_directly(bytes, path);
         if (sent >= 0)
             return sent;
     }
