@@ -270,14 +270,13 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
 }
 
 // A TIFF of a layout read directly, into the parent's memory file, then its
-// header sent; -1 when the file is not of a layout read directly (or no file
-// was given), else the exit code. A picture that cannot be decoded whole is
-// refused: FreeImage would read it from the same data into a picture with
-// parts missing or made up.
+// header sent; without that file (or room in it), as a bitmap of its own sent
+// whole. -1 when the file is not of a layout read directly, else the exit
+// code: FreeImage reads some of these layouts wrong. A picture that cannot be
+// decoded whole is refused: FreeImage would read it from the same data into
+// a picture with parts missing or made up.
 int send_tiff_directly(const input_bytes& bytes, const std::string& path)
 {
-    if (pixels_fd < 0)
-        return -1;
     tiff_direct_source source;
     mute_decoder_messages(true);
     const bool direct = source.open(bytes.data, bytes.size);
@@ -285,6 +284,10 @@ int send_tiff_directly(const input_bytes& bytes, const std::string& path)
     if (!direct)
         return -1;
     const auto refuse = [&](const std::string& why) {
+        // Its workers meet the same damage: what the libraries said is written once.
+        const std::string said = first_problem_message();
+        if (!said.empty())
+            decoder_error(FIF_TIFF, said.c_str());
         std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << why << std::endl;
         return 1;
     };
@@ -295,22 +298,22 @@ int send_tiff_directly(const input_bytes& bytes, const std::string& path)
     // stream to push the picture through.
     const std::size_t needed = source.pitch() * std::size_t(source.height());
     struct stat st {};
-    if (::fstat(pixels_fd, &st) != 0 || std::size_t(st.st_size) < needed)
-        return -1;
-    void* bits = ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0);
-    if (bits == MAP_FAILED)
-        return -1;
-    // Its workers meet the same damage: what the libraries said is written once.
+    void* bits = pixels_fd >= 0 && ::fstat(pixels_fd, &st) == 0 && std::size_t(st.st_size) >= needed
+                     ? ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0)
+                     : MAP_FAILED;
+    if (bits == MAP_FAILED) {
+        FIBITMAP* bitmap = nullptr;
+        if (decode_tiff_directly(bytes.data, bytes.size, bitmap, error) != photo_decode_status::decoded)
+            return refuse(error);
+        // Not freed: the pipe may still hold its pages.
+        return send(bitmap, FIF_TIFF) ? 0 : 4;
+    }
     mute_decoder_messages(true);
     const bool decoded = source.decode(static_cast<unsigned char*>(bits), error);
     mute_decoder_messages(false);
     ::munmap(bits, needed);
-    if (!decoded) {
-        const std::string said = first_problem_message();
-        if (!said.empty())
-            decoder_error(FIF_TIFF, said.c_str());
+    if (!decoded)
         return refuse(error);
-    }
     detail::isolated_header h{};
     std::memcpy(h.magic, detail::isolated_magic, 8);
     h.format = FIF_TIFF;

@@ -8,6 +8,8 @@
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
 #include "support/tiff_samples.h"
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -282,5 +284,44 @@ TEST(TiffLayouts, UnitWithoutDataIsRefusedForThat)
                   std::string::npos)
             << said;
         EXPECT_EQ(said.find(kiv::picture_cut_short), std::string::npos) << said;
+    }
+}
+
+// Without a memory file from the application (the decoder program run on its
+// own), a layout read directly is still read directly, its bitmap sent
+// through the stream: FreeImage's reading of it would be wrong.
+TEST(TiffLayouts, DirectLayoutsWithoutASharedFileAreSentWhole)
+{
+    QTemporaryDir dir;
+    tiff_layout grey_alpha;
+    grey_alpha.samples = 2;
+    tiff_layout planes;
+    planes.bits = 8;
+    planes.samples = 4;
+    planes.tile = 16;
+    planes.planar = PLANARCONFIG_SEPARATE;
+    for (const tiff_layout& l : {grey_alpha, planes}) {
+        SCOPED_TRACE(describe(l));
+        const QString path = dir.filePath("picture.tif");
+        ASSERT_TRUE(kiv_test::write_tiff(path, l));
+        QProcess child;
+        child.setStandardInputFile(path);
+        child.start(kiv::isolated_decoder_program(),
+                    {QStringLiteral("--size"), QString::number(QFileInfo(path).size()), QStringLiteral("--path"), path});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QByteArray out = child.readAllStandardOutput();
+        kiv::detail::isolated_header h{};
+        ASSERT_GE(out.size(), int(sizeof h));
+        std::memcpy(&h, out.constData(), sizeof h);
+        EXPECT_EQ(h.pixels_shared, 0);
+        EXPECT_EQ(h.type, bitmap_type(l));
+        ASSERT_EQ(h.bpp, kiv_test::tiff_bitmap_elements(l) * l.bits);
+        ASSERT_EQ(h.width, l.width);
+        ASSERT_EQ(h.height, l.height);
+        const std::int64_t start = std::int64_t(sizeof h) + h.palette_colours * 4 + h.transparency_count + h.icc_bytes;
+        ASSERT_EQ(out.size(), start + h.pitch * h.height);
+        kiv_test::expect_loaded_samples(l, reinterpret_cast<const unsigned char*>(out.constData()) + start,
+                                        std::size_t(h.pitch));
     }
 }
