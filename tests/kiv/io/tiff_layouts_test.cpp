@@ -188,13 +188,17 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
     const struct {
         const char* name;
         tiff_layout layout;
+        int more_rows; // in each stream than its strip holds
         bool loads;
     } cases[] = {
-        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), true},
-        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), true},
-        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), true},
-        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA), true},
-        {"8-bit RGBA, premultiplied", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA), false},
+        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
+        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
+        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
+        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA), 4, true},
+        {"8-bit RGBA, premultiplied", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA), 4, false},
+        // (The same layout with streams that end with their strips loads.)
+        {"8-bit RGBA, premultiplied, streams of their strips", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA),
+         0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +206,7 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         const int strips = (l.height + l.rows_per_strip - 1) / l.rows_per_strip;
         const QString path = dir.filePath("padded.tif");
         ASSERT_TRUE(kiv_test::write_tiff_raw(path, l, [&](int u) {
-            return flat_stream(l, l.rows_per_strip + 4, u / strips);
+            return flat_stream(l, l.rows_per_strip + c.more_rows, u / strips);
         }));
         freeimage img;
         std_stream_capture capture;
@@ -216,6 +220,8 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
             continue;
         }
         ASSERT_TRUE(loaded) << said;
+        if (l.extra == EXTRASAMPLE_ASSOCALPHA)
+            continue; // FreeImage's reading of premultiplied colours is its own
         // The loader keeps 8-bit and grey pictures as 8-bit BGRA, 16-bit colour as RGBA16.
         const bool wide = l.bits == 16 && l.samples >= 3;
         for (int y = 0; y < l.height; ++y)
