@@ -451,6 +451,12 @@ TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
                            : zlib_compressed(rows_of(deflate(5, 0), s * 5, 5));
          },
          damaged},
+        {"deflate tiles, the second left out", deflate(0, 16),
+         [&](int s) { return s == 1 ? QByteArray() : zlib_compressed(std::vector<std::uint16_t>(16 * 16 * 3, 7)); },
+         kiv::unit_without_data(true)},
+        {"LZW strips, the third left out", lzw,
+         [&, whole = strips_cut_to(written_with(lzw), 1 << 20)](int s) { return s == 2 ? QByteArray() : whole(s); },
+         kiv::unit_without_data(false)},
         {"LZW strips cut short", lzw, strips_cut_to(written_with(lzw), 40), cut_short},
         {"PackBits strips cut short", packbits, strips_cut_to(written_with(packbits), 40), cut_short},
     };
