@@ -4,8 +4,12 @@
 // held before and however many workers decoded it; and its rows are the
 // samples a plain row-by-row read with libtiff gives (tile by tile for tiles,
 // plane by plane for planes, with zlib for deflate), placed as the bitmap
-// keeps them. A picture it refuses says why.
+// keeps them. A picture it refuses says why. The guard of FreeImage's road
+// against deflate units it would leave unfinished reads within the file and
+// says why it refuses one.
 #include "kiv/io/decoder_messages.h"
+#include "kiv/io/format_coverage.h"
+#include "kiv/io/tiff_deflate_check.h"
 #include "kiv/io/tiff_direct_decode.h"
 #include "kiv/io/tiff_memory.h"
 #include "support/fuzz_check.h"
@@ -193,8 +197,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// The deflate guard, on the files the decoder program would give it: those
+// whose units lie in the file, of pictures of a size the fuzzer takes.
+void check_deflate_guard(const uint8_t* data, std::size_t size)
+{
+    kiv::tiff_memory m{data, toff_t(size)};
+    TIFF* t = kiv::open_tiff_in_memory(m, "", "rm");
+    if (!t)
+        return;
+    std::uint32_t width = 0, height = 0;
+    const bool small = TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) &&
+                       std::int64_t(width) * height <= largest_picture;
+    TIFFClose(t);
+    std::string why;
+    if (!small || !kiv::format_data_covers_picture(FIF_TIFF, data, size, why))
+        return;
+    FUZZ_CHECK(kiv::tiff_deflate_units_read_whole(data, size, why) || !why.empty());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    check_deflate_guard(data, size);
     kiv::tiff_direct_source source;
     if (!source.open(data, size))
         return 0;
