@@ -5,9 +5,13 @@
 #include <libdeflate.h>
 #include <tiffio.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kiv {
@@ -18,22 +22,65 @@ struct decompressor_free {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// Whether libtiff's reading of the stream into `bytes` bytes holds what zlib
-// reads: run with the room filled with zeros, then with ones, so that no
+struct unit {
+    const unsigned char* data;
+    std::size_t count;
+    std::size_t bytes; // the room libtiff gives its decoded data
+};
+
+// Whether libtiff's reading of the unit holds what zlib reads. A stream that
+// fits its room is read whole (or refused by libtiff itself); one that does
+// not is run again into room filled with zeros, then with ones, so that no
 // byte libdeflate left can pass for one it wrote.
-bool read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const unsigned char* in, std::size_t n,
-                std::size_t bytes, std::vector<unsigned char>& room, std::vector<unsigned char>& whole)
+bool read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const unit& u, std::vector<unsigned char>& room,
+                std::vector<unsigned char>& whole)
 {
-    room.assign(bytes, 0);
-    const libdeflate_result r = libdeflate_zlib_decompress(fast, in, n, room.data(), bytes, nullptr);
-    if (r != LIBDEFLATE_INSUFFICIENT_SPACE)
-        return true; // read whole, or refused by libtiff itself
-    whole.resize(bytes);
-    if (exact.inflate(in, n, whole.data(), bytes) != inflate_result::whole || room != whole)
+    room.resize(u.bytes);
+    if (libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr) !=
+        LIBDEFLATE_INSUFFICIENT_SPACE)
+        return true;
+    whole.resize(u.bytes);
+    if (exact.inflate(u.data, u.count, whole.data(), u.bytes) != inflate_result::whole)
         return false;
-    room.assign(bytes, 0xff);
-    libdeflate_zlib_decompress(fast, in, n, room.data(), bytes, nullptr);
-    return room == whole;
+    for (const unsigned char fill : {0x00, 0xff}) {
+        std::fill(room.begin(), room.end(), fill);
+        libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr);
+        if (room != whole)
+            return false;
+    }
+    return true;
+}
+
+// The deflate units of the file's first picture that lie in the file.
+std::vector<unit> deflate_units(TIFF* t, const unsigned char* data, std::size_t size)
+{
+    std::vector<unit> units;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    std::uint32_t width = 0, height = 0;
+    if ((compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) ||
+        !TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) || height == 0)
+        return units;
+    const bool tiled = TIFFIsTiled(t) != 0;
+    std::uint32_t rows = height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+    rows = std::max<std::uint32_t>(1, std::min(rows, height));
+    const std::uint32_t per_plane = (height + rows - 1) / rows;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    // (The other checks have bounded the tiles and the picture's size.)
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
+        const std::uint64_t bytes_in = error ? 0 : TIFFGetStrileByteCountWithErr(t, i, &error);
+        if (error || bytes_in == 0 || offset > size || bytes_in > size - offset)
+            continue;
+        // libtiff's room for a strip: the last one of a plane holds the rows left.
+        const std::uint32_t top = (i % per_plane) * rows;
+        const std::uint64_t bytes = tiled ? TIFFTileSize64(t) : TIFFVStripSize64(t, std::min(rows, height - top));
+        if (bytes > 0 && bytes <= (std::uint64_t(1) << 32))
+            units.push_back({data + offset, std::size_t(bytes_in), std::size_t(bytes)});
+    }
+    return units;
 }
 
 } // namespace
@@ -44,42 +91,50 @@ bool tiff_deflate_units_read_whole(const unsigned char* data, std::size_t size, 
     TIFF* t = open_tiff_in_memory(m, "memory", "rm");
     if (!t)
         return true;
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-    std::uint32_t width = 0, height = 0;
-    bool whole = true;
-    if ((compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE) &&
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) && height > 0) {
-        std::unique_ptr<libdeflate_decompressor, decompressor_free> fast(libdeflate_alloc_decompressor());
-        unit_inflater exact;
-        std::vector<unsigned char> room, picture;
-        const bool tiled = TIFFIsTiled(t) != 0;
-        std::uint32_t rows = height;
-        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
-        rows = std::max<std::uint32_t>(1, std::min(rows, height));
-        const std::uint32_t per_plane = (height + rows - 1) / rows;
-        const std::uint32_t units = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-        // (The other checks have bounded the tiles and the picture's size.)
-        for (std::uint32_t u = 0; whole && fast && u < units; ++u) {
-            int error = 0;
-            const std::uint64_t offset = TIFFGetStrileOffsetWithErr(t, u, &error);
-            const std::uint64_t count = error ? 0 : TIFFGetStrileByteCountWithErr(t, u, &error);
-            if (error || count == 0 || offset > size || count > size - offset)
-                continue;
-            // libtiff's room for a strip: the last one of a plane holds the rows left.
-            const std::uint32_t top = (u % per_plane) * rows;
-            const std::uint64_t bytes = tiled ? TIFFTileSize64(t) : TIFFVStripSize64(t, std::min(rows, height - top));
-            if (bytes == 0 || bytes > (std::uint64_t(1) << 32))
-                continue;
-            whole = read_whole(fast.get(), exact, data + offset, std::size_t(count), std::size_t(bytes), room,
-                               picture);
-        }
-    }
+    const std::vector<unit> units = deflate_units(t, data, size);
     TIFFClose(t);
-    if (!whole)
+    if (units.empty())
+        return true;
+    // On several threads, as the picture is decoded: each holds two units'
+    // room, together no more than the allowance beyond one unit.
+    std::size_t largest = 0;
+    for (const unit& u : units)
+        largest = std::max(largest, u.bytes);
+    const unsigned most = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    const std::size_t workers = std::max<std::size_t>(
+        1, std::min<std::size_t>({most, units.size(), std::size_t(unit_allowance / (2 * largest) + 1)}));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> whole{true}, failed{false};
+    const auto work = [&] {
+        try {
+            std::unique_ptr<libdeflate_decompressor, decompressor_free> fast(libdeflate_alloc_decompressor());
+            unit_inflater exact;
+            std::vector<unsigned char> room, picture;
+            if (!fast)
+                throw std::bad_alloc();
+            for (std::size_t i = next++; i < units.size() && whole; i = next++)
+                if (!read_whole(fast.get(), exact, units[i], room, picture))
+                    whole = false;
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < workers; ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: the units are taken all the same.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failed)
+        why = "There is not enough memory to decode it.";
+    else if (!whole)
         why = "A strip or tile of its picture decodes to more data than it holds, and a picture stored this way "
               "cannot be read whole.";
-    return whole;
+    return whole && !failed;
 }
 
 } // namespace kiv
