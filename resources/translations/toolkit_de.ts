@@ -188,6 +188,18 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Die Bilddaten sind beschädigt.</translation>
     </message>
     <message>
+        <source>A strip of its picture has no data in the file.</source>
+        <translation>Ein Streifen seines Bildes hat keine Daten in der Datei.</translation>
+    </message>
+    <message>
+        <source>A tile of its picture has no data in the file.</source>
+        <translation>Eine Kachel seines Bildes hat keine Daten in der Datei.</translation>
+    </message>
+    <message>
+        <source>A strip or tile of its picture decodes to more data than it holds, and a picture stored this way cannot be read whole.</source>
+        <translation>Ein Streifen oder eine Kachel seines Bildes ergibt entpackt mehr Daten, als hineinpassen, und ein so gespeichertes Bild lässt sich nicht vollständig lesen.</translation>
+    </message>
+    <message>
         <source>Its colour profile of %1 MB is larger than this program takes.</source>
         <translation>Das Farbprofil von %1 MB ist größer, als dieses Programm annimmt.</translation>
     </message>

@@ -178,6 +178,18 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>A strip of its picture has no data in the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A tile of its picture has no data in the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A strip or tile of its picture decodes to more data than it holds, and a picture stored this way cannot be read whole.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Its colour profile of %1 MB is larger than this program takes.</source>
         <translation type="unfinished"></translation>
     </message>

@@ -188,6 +188,18 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Les données de son image sont endommagées.</translation>
     </message>
     <message>
+        <source>A strip of its picture has no data in the file.</source>
+        <translation>Une bande de son image n&apos;a aucune donnée dans le fichier.</translation>
+    </message>
+    <message>
+        <source>A tile of its picture has no data in the file.</source>
+        <translation>Une tuile de son image n&apos;a aucune donnée dans le fichier.</translation>
+    </message>
+    <message>
+        <source>A strip or tile of its picture decodes to more data than it holds, and a picture stored this way cannot be read whole.</source>
+        <translation>Une bande ou une tuile de son image se décompresse en plus de données qu&apos;elle n&apos;en contient, et une image enregistrée ainsi ne peut pas être lue en entier.</translation>
+    </message>
+    <message>
         <source>Its colour profile of %1 MB is larger than this program takes.</source>
         <translation>Son profil de couleurs de %1 Mo est plus grand que ce que ce programme accepte.</translation>
     </message>

@@ -128,17 +128,21 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
         TIFFClose(t);
         return false;
     }
-    bool covered = true;
-    const uint32_t count = TIFFNumberOfStrips(t) > 0 && !TIFFIsTiled(t) ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
+    // A unit without data in a file that goes on is not a file cut short:
+    // its writer left the unit out, and the reason says so.
+    const bool tiled = TIFFIsTiled(t) != 0;
+    bool covered = true, empty = false;
+    const uint32_t count = TIFFNumberOfStrips(t) > 0 && !tiled ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
     for (uint32_t i = 0; covered && i < count; ++i) {
         int error = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
         const uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(t, i, &error);
+        empty = !error && bytes == 0 && offset <= size;
         covered = !error && bytes > 0 && offset <= size && bytes <= size - offset;
     }
     TIFFClose(t);
     if (!covered)
-        why = picture_cut_short;
+        why = empty ? unit_without_data(tiled) : picture_cut_short;
     return covered;
 }
 

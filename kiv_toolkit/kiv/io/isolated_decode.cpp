@@ -235,7 +235,7 @@ void set_isolated_decode_time_limit(int ms)
     time_limit_ms.store(ms);
 }
 
-void set_isolated_decode_direct_tiff16(bool direct)
+void set_isolated_decode_direct_tiff(bool direct)
 {
     direct_tiff16.store(direct);
 }

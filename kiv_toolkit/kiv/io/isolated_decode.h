@@ -11,7 +11,7 @@
 // its standard input (the file itself, or a memory file of the bytes) and
 // writes the decoded bitmap (pixels as FreeImage holds them, depth, palette,
 // transparency, resolution and ICC block) to its output; the pixels of a
-// 16-bit TIFF it reads directly (tiff16_decode.h) it leaves in a memory file
+// TIFF it reads directly (tiff_direct_decode.h) it leaves in a memory file
 // of ours instead, which costs no copy on either side.
 #include "kiv/io/photo_decode.h"
 #include <QByteArray>
@@ -46,10 +46,10 @@ QString isolated_decoder_program();
 // plus 1 s for every 2 MB of file.
 void set_isolated_decode_time_limit(int ms);
 
-// Whether 16-bit RGB and RGBA TIFFs are read with libtiff directly (the
-// default, see tiff16_decode.h) or through FreeImage as every other TIFF is;
-// both give the same bitmap.
-void set_isolated_decode_direct_tiff16(bool direct);
+// Whether the TIFFs of the layouts tiff_direct_decode.h names are read with
+// libtiff directly (the default) or through FreeImage as every other TIFF is
+// (which gets some of them wrong).
+void set_isolated_decode_direct_tiff(bool direct);
 
 // The child's side: the main of moravel-decoder.
 int run_isolated_decoder(int argc, char** argv);

@@ -7,7 +7,8 @@
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
-#include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_deflate_check.h"
+#include "kiv/io/tiff_direct_decode.h"
 #include "kiv/io/tiff_directory_trim.h"
 #include "kiv/io/tiff_resolution.h"
 #include <FreeImage.h>
@@ -129,7 +130,7 @@ FIBITMAP* decode_raw(const input_bytes& bytes, std::string& error)
     return result;
 }
 
-// Whether 16-bit RGB(A) TIFFs are read with libtiff directly ("--tiff16 freeimage" clears it).
+// Whether the TIFFs tiff_direct_decode.h names are read with libtiff directly ("--tiff16 freeimage" clears it).
 bool direct_tiff16 = true;
 // The memory file the parent gave for pixels read directly ("--pixels-fd"), -1 without.
 int pixels_fd = -1;
@@ -171,6 +172,8 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     if (fif == FIF_RAW)
         return decode_raw(bytes, error);
     if (!format_data_covers_picture(fif, bytes.data, bytes.size, error))
+        return nullptr;
+    if (fif == FIF_TIFF && !tiff_deflate_units_read_whole(bytes.data, bytes.size, error))
         return nullptr;
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // The header first, where the format allows: the size decides whether
@@ -277,22 +280,25 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
            send_pixels(FreeImage_GetBits(bitmap), size_t(h.pitch) * size_t(h.height));
 }
 
-// A 16-bit RGB(A) TIFF read directly into the parent's memory file, then its
-// header sent; -1 when the file is not of a layout read directly (or no file
-// was given), else the exit code. A picture that cannot be decoded whole is
-// refused: FreeImage would read it from the same data into a picture with
-// parts missing or made up.
-int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
+// A TIFF of a layout read directly, into the parent's memory file, then its
+// header sent; without that file (or room in it), as a bitmap of its own sent
+// whole. -1 when the file is not of a layout read directly, else the exit
+// code: FreeImage reads some of these layouts wrong. A picture that cannot be
+// decoded whole is refused: FreeImage would read it from the same data into
+// a picture with parts missing or made up.
+int send_tiff_directly(const input_bytes& bytes, const std::string& path)
 {
-    if (pixels_fd < 0)
-        return -1;
-    tiff16_source source;
+    tiff_direct_source source;
     mute_decoder_messages(true);
     const bool direct = source.open(bytes.data, bytes.size);
     mute_decoder_messages(false);
     if (!direct)
         return -1;
     const auto refuse = [&](const std::string& why) {
+        // Its workers meet the same damage: what the libraries said is written once.
+        const std::string said = first_problem_message();
+        if (!said.empty())
+            decoder_error(FIF_TIFF, said.c_str());
         std::cerr << "Can't load " << (path.empty() ? std::string("image") : path) << ". " << why << std::endl;
         return 1;
     };
@@ -303,22 +309,22 @@ int send_tiff16_directly(const input_bytes& bytes, const std::string& path)
     // stream to push the picture through.
     const std::size_t needed = source.pitch() * std::size_t(source.height());
     struct stat st {};
-    if (::fstat(pixels_fd, &st) != 0 || std::size_t(st.st_size) < needed)
-        return -1;
-    void* bits = ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0);
-    if (bits == MAP_FAILED)
-        return -1;
-    // Its workers meet the same damage: what the libraries said is written once.
+    void* bits = pixels_fd >= 0 && ::fstat(pixels_fd, &st) == 0 && std::size_t(st.st_size) >= needed
+                     ? ::mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_SHARED, pixels_fd, 0)
+                     : MAP_FAILED;
+    if (bits == MAP_FAILED) {
+        FIBITMAP* bitmap = nullptr;
+        if (decode_tiff_directly(bytes.data, bytes.size, bitmap, error) != photo_decode_status::decoded)
+            return refuse(error);
+        // Not freed: the pipe may still hold its pages.
+        return send(bitmap, FIF_TIFF) ? 0 : 4;
+    }
     mute_decoder_messages(true);
     const bool decoded = source.decode(static_cast<unsigned char*>(bits), error);
     mute_decoder_messages(false);
     ::munmap(bits, needed);
-    if (!decoded) {
-        const std::string said = first_problem_message();
-        if (!said.empty())
-            decoder_error(FIF_TIFF, said.c_str());
+    if (!decoded)
         return refuse(error);
-    }
     detail::isolated_header h{};
     std::memcpy(h.magic, detail::isolated_magic, 8);
     h.format = FIF_TIFF;
@@ -416,7 +422,7 @@ int run_isolated_decoder(int argc, char** argv)
         return refuse_file(path, error);
     if (direct_tiff16 && (from_data != FIF_UNKNOWN ? from_data : format_of(bytes, path)) == FIF_TIFF &&
         format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
-        const int sent = send_tiff16_directly(bytes, path);
+        const int sent = send_tiff_directly(bytes, path);
         if (sent >= 0)
             return sent;
     }

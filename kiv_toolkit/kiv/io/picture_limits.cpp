@@ -7,6 +7,11 @@ namespace kiv {
 
 const char* const picture_cut_short = "The file ends before its picture does.";
 
+const char* unit_without_data(bool tiled)
+{
+    return tiled ? "A tile of its picture has no data in the file." : "A strip of its picture has no data in the file.";
+}
+
 bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, std::string& why)
 {
     if (width <= 0 || height <= 0) {

@@ -6,7 +6,7 @@
 #include "support/file_bytes.h"
 #include "support/hostile_fixtures.h"
 #include "support/std_stream_capture.h"
-#include "support/tiff16_fixture.h"
+#include "support/tiff_fixture.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -268,16 +268,16 @@ TEST(IsolatedDecode, LibraryMessagesOnlyForRealErrors)
     QTemporaryDir dir;
     const struct {
         const char* name;
-        kiv_test::tiff16_layout layout;
+        kiv_test::tiff_layout layout;
     } ordinary[] = {
         {"plain.tif", {}},
-        {"lzw.tif", [] { kiv_test::tiff16_layout l; l.compression = COMPRESSION_LZW; return l; }()},
-        {"alpha.tif", [] { kiv_test::tiff16_layout l; l.samples = 4; return l; }()},
+        {"lzw.tif", [] { kiv_test::tiff_layout l; l.compression = COMPRESSION_LZW; return l; }()},
+        {"alpha.tif", [] { kiv_test::tiff_layout l; l.samples = 4; return l; }()},
     };
     for (const auto& c : ordinary) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QString::fromLatin1(c.name));
-        ASSERT_TRUE(kiv_test::write_tiff16(file, c.layout));
+        ASSERT_TRUE(kiv_test::write_tiff(file, c.layout));
         freeimage img;
         std_stream_capture capture;
         img.load(file, {});
@@ -298,10 +298,10 @@ TEST(IsolatedDecode, LibraryMessagesOnlyForRealErrors)
     }
 
     // The LZW codes of the second strip made nonsense: libtiff stops there.
-    kiv_test::tiff16_layout lzw;
+    kiv_test::tiff_layout lzw;
     lzw.compression = COMPRESSION_LZW;
     const QString damaged = dir.filePath("damaged.tif");
-    ASSERT_TRUE(kiv_test::write_tiff16(damaged, lzw));
+    ASSERT_TRUE(kiv_test::write_tiff(damaged, lzw));
     uint64_t offset = 0, bytes = 0;
     {
         TIFF* t = TIFFOpen(damaged.toUtf8().constData(), "r");
@@ -362,17 +362,17 @@ TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv_test::tiff16_layout l;
+        kiv_test::tiff_layout l;
         l.width = 40;
         l.height = 32;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         l.rows_per_strip = c.rows_per_strip ? c.rows_per_strip : l.rows_per_strip;
         l.tile = c.tile;
         const QString whole = dir.filePath("whole.tif"), cut = dir.filePath("cut.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(whole, l));
+        ASSERT_TRUE(kiv_test::write_tiff(whole, l));
         const QByteArray stream = kiv_test::zlib_stream_ending_early(c.written);
         ASSERT_FALSE(stream.isEmpty());
-        ASSERT_TRUE(kiv_test::write_tiff16_raw(cut, l, [&](int) { return stream; }));
+        ASSERT_TRUE(kiv_test::write_tiff_raw(cut, l, [&](int) { return stream; }));
         freeimage first, second;
         ASSERT_TRUE(load_file(first, whole).loaded);
         const load_outcome o = load_file(second, cut);
@@ -434,14 +434,14 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath("wide_tiles.tif");
-        kiv_test::tiff16_layout l;
+        kiv_test::tiff_layout l;
         l.width = 16;
         l.height = 16;
         l.samples = 4;
         l.extra = c.extra;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         l.tile = 16;
-        ASSERT_TRUE(kiv_test::write_tiff16_raw(file, l, [&](int) { return whole_tile; }));
+        ASSERT_TRUE(kiv_test::write_tiff_raw(file, l, [&](int) { return whole_tile; }));
         ASSERT_TRUE(kiv_test::patch_tiff_field(file, TIFFTAG_TILEWIDTH, tile_width));
         EXPECT_LT(kiv_test::file_bytes(file).size(), 1 << 20);
         freeimage img;
@@ -486,43 +486,43 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
     QTemporaryDir dir;
     const char* const damaged = "Its picture data is damaged.";
     const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
-    const auto deflate = [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; };
+    const auto deflate = [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; };
     const struct {
         const char* name;
-        std::function<void(kiv_test::tiff16_layout&)> layout;
+        std::function<void(kiv_test::tiff_layout&)> layout;
         std::function<void(const QString&)> spoil;
         const char* why;
     } cases[] = {
-        {"unknown compression", [](kiv_test::tiff16_layout&) {},
+        {"unknown compression", [](kiv_test::tiff_layout&) {},
          [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_COMPRESSION, 40000)); }, undecodable},
-        {"plain data said to be JPEG", [](kiv_test::tiff16_layout&) {},
+        {"plain data said to be JPEG", [](kiv_test::tiff_layout&) {},
          [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_COMPRESSION, COMPRESSION_JPEG)); },
          damaged},
         {"floating-point predictor on integers",
-         [](kiv_test::tiff16_layout& l) {
+         [](kiv_test::tiff_layout& l) {
              l.compression = COMPRESSION_ADOBE_DEFLATE;
              l.predictor = 2;
          },
          [](const QString& f) { ASSERT_TRUE(kiv_test::patch_tiff_field(f, TIFFTAG_PREDICTOR, 3)); }, undecodable},
-        {"corrupt PixarLog data", [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_PIXARLOG; },
+        {"corrupt PixarLog data", [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_PIXARLOG; },
          [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
         {"corrupt deflate data", deflate, [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
         {"corrupt deflate data, planes (FreeImage's)",
-         [](kiv_test::tiff16_layout& l) {
+         [](kiv_test::tiff_layout& l) {
              l.compression = COMPRESSION_ADOBE_DEFLATE;
              l.planar = PLANARCONFIG_SEPARATE;
          },
          [](const QString& f) { spoil_strip(f, 1, 2, 40, '\x5a'); }, damaged},
         {"corrupt LZW data",
-         [](kiv_test::tiff16_layout& l) { l.compression = COMPRESSION_LZW; },
+         [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_LZW; },
          [](const QString& f) { spoil_strip(f, 1, 2, 40, '\xff'); }, damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv_test::tiff16_layout l;
+        kiv_test::tiff_layout l;
         c.layout(l);
         const QString file = dir.filePath("damaged.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        ASSERT_TRUE(kiv_test::write_tiff(file, l));
         c.spoil(file);
         freeimage img;
         const load_outcome o = load_file(img, file);
@@ -554,9 +554,9 @@ TEST(IsolatedDecode, ImpossibleSizeIsRefusedForItsSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath("huge.tif");
-        kiv_test::tiff16_layout l;
+        kiv_test::tiff_layout l;
         l.rows_per_strip = -1; // one strip, whatever the height
-        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        ASSERT_TRUE(kiv_test::write_tiff(file, l));
         ASSERT_TRUE(kiv_test::patch_tiff_field(file, c.tag, c.value));
         if (!c.strip_sizes) {
             ASSERT_TRUE(kiv_test::hide_tiff_field(file, TIFFTAG_STRIPBYTECOUNTS));
@@ -585,13 +585,13 @@ TEST(IsolatedDecode, HugeResolutionIsHeldAtTheLargest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv_test::tiff16_layout l;
+        kiv_test::tiff_layout l;
         l.samples = c.samples;
         l.planar = c.planar;
         l.resolution_unit = RESUNIT_INCH;
         l.resolution = 2.0e9f; // and twice that down: both beyond 2^32 per metre
         const QString file = dir.filePath("dense.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(file, l));
+        ASSERT_TRUE(kiv_test::write_tiff(file, l));
         freeimage img;
         ASSERT_TRUE(load_file(img, file).loaded);
         EXPECT_EQ(FreeImage_GetDotsPerMeterX(img.get_bitmap()), 4294967295u);

@@ -1,10 +1,15 @@
 #pragma once
-// 16-bit RGB and RGBA TIFFs (what raw converters export) decoded with libtiff
-// directly, their strips or tiles on several threads, into the bitmap
-// FreeImage's TIFF reader makes of them: 48-bit RGB16 or 64-bit RGBA16, bottom
-// row first, with the file's ICC profile and resolution. FreeImage reads such
-// a file one strip at a time through buffers of its own into a cleared bitmap,
-// and looks up every tag it knows; this is several times faster. Used by the
+// The TIFFs photographers' programs write, decoded with libtiff directly,
+// their strips or tiles on several threads: grey, grey with alpha, RGB and
+// RGBA, 8 or 16 bits a sample, strips or tiles, the samples of a pixel
+// together or in planes. The bitmap is the one FreeImage's TIFF reader makes
+// of a correct reading, bottom row first, with the file's ICC profile and
+// resolution: 24-bit BGR or 32-bit BGRA for 8 bits (grey as BGRA with the
+// grey in each colour, as the loader makes of FreeImage's grey palette),
+// UINT16, RGB16 or RGBA16 for 16 bits (grey with alpha as RGBA16, the grey in
+// each colour; FreeImage gets that layout wrong). FreeImage reads such a file
+// one strip at a time through buffers of its own into a cleared bitmap, and
+// looks up every tag it knows; this is several times faster. Used by the
 // isolated decoder, which decodes into a memory file shared with the
 // application and kept between decodes: every byte of a picture decoded here
 // comes from its own file, or the picture is refused.
@@ -18,16 +23,17 @@ struct FIBITMAP;
 
 namespace kiv {
 
-class tiff16_source {
+class tiff_direct_source {
 public:
-    tiff16_source();
-    ~tiff16_source();
-    tiff16_source(const tiff16_source&) = delete;
-    tiff16_source& operator=(const tiff16_source&) = delete;
+    tiff_direct_source();
+    ~tiff_direct_source();
+    tiff_direct_source(const tiff_direct_source&) = delete;
+    tiff_direct_source& operator=(const tiff_direct_source&) = delete;
 
-    // False when the file is not of a layout read here (8-bit, grey, planes,
-    // premultiplied alpha, signed or floating-point samples, a compression
-    // other than none, LZW, deflate and PackBits...): FreeImage reads those.
+    // False when the file is not of a layout read here (bits other than 8
+    // and 16, white as zero, a palette, premultiplied or unnamed extra
+    // samples, signed or floating-point samples, a compression other than
+    // none, LZW, deflate and PackBits...): FreeImage reads those.
     // The bytes must outlive the source.
     bool open(const unsigned char* data, std::size_t size);
 
@@ -37,10 +43,10 @@ public:
     // says so in a sentence. Nothing of the picture is allocated before.
     bool fits(std::string& why) const;
 
-    // What FreeImage's reader would make of the picture (once it fits).
+    // The bitmap's layout (once it fits).
     int width() const;
     int height() const;
-    int image_type() const; // FIT_RGB16 or FIT_RGBA16
+    int image_type() const; // FIT_BITMAP, FIT_UINT16, FIT_RGB16 or FIT_RGBA16
     int bits_per_pixel() const;
     std::size_t pitch() const; // FreeImage's: rows padded to 4 bytes
     unsigned dots_per_meter_x() const;
@@ -52,8 +58,8 @@ public:
     // (the padding zero), bottom row first; on at most `workers` threads (0:
     // one a processor, at most 16). False, with why, when the picture does
     // not fit or a strip or tile cannot be decoded whole from the file: its
-    // data ends early, is damaged or cannot be decoded (bits then hold
-    // nothing to show).
+    // data ends early, is missing, is damaged or cannot be decoded (bits then
+    // hold nothing to show).
     bool decode(unsigned char* bits, std::string& why, unsigned workers = 0);
 
 private:
@@ -64,6 +70,7 @@ private:
 // The picture as a bitmap (freed with unload_bitmap). not_handled: another
 // layout (FreeImage then decodes the file); failed: the picture is too large
 // or cannot be decoded whole (error says why).
-photo_decode_status decode_tiff16(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap, std::string& error);
+photo_decode_status decode_tiff_directly(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap,
+                                         std::string& error);
 
 } // namespace kiv

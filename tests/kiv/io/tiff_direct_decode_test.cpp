@@ -4,11 +4,11 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
 #include "kiv/io/picture_limits.h"
-#include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_direct_decode.h"
 #include "kiv/ops/tone/image_tone.h"
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
-#include "support/tiff16_fixture.h"
+#include "support/tiff_samples.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <FreeImage.h>
@@ -24,7 +24,7 @@
 namespace {
 
 using freeimage = kiv::image_unified<kiv::image_freeimage>;
-using kiv_test::tiff16_layout;
+using kiv_test::tiff_layout;
 
 QByteArray srgb_profile()
 {
@@ -48,7 +48,7 @@ QByteArray d65_profile()
 
 struct layout_case {
     const char* name;
-    std::function<void(tiff16_layout&)> set;
+    std::function<void(tiff_layout&)> set;
     bool direct; // read by the direct decoder (else left to FreeImage)
 };
 
@@ -56,69 +56,82 @@ struct layout_case {
 const std::vector<layout_case>& layouts()
 {
     static const std::vector<layout_case> cases = {
-        {"RGB, plain strips of 5 rows, odd width", [](tiff16_layout&) {}, true},
-        {"RGB, even width", [](tiff16_layout& l) { l.width = 40; }, true},
-        {"RGB, LZW", [](tiff16_layout& l) { l.compression = COMPRESSION_LZW; }, true},
+        {"RGB, plain strips of 5 rows, odd width", [](tiff_layout&) {}, true},
+        {"RGB, even width", [](tiff_layout& l) { l.width = 40; }, true},
+        {"RGB, LZW", [](tiff_layout& l) { l.compression = COMPRESSION_LZW; }, true},
         {"RGB, LZW with predictor",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.compression = COMPRESSION_LZW;
              l.predictor = 2;
          },
          true},
         {"RGB, deflate with predictor",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.compression = COMPRESSION_ADOBE_DEFLATE;
              l.predictor = 2;
          },
          true},
-        {"RGB, PackBits", [](tiff16_layout& l) { l.compression = COMPRESSION_PACKBITS; }, true},
-        {"RGB, one strip", [](tiff16_layout& l) { l.rows_per_strip = l.height; }, true},
-        {"RGB, a strip per row", [](tiff16_layout& l) { l.rows_per_strip = 1; }, true},
-        {"RGB, big-endian", [](tiff16_layout& l) { l.big_endian = true; }, true},
+        {"RGB, PackBits", [](tiff_layout& l) { l.compression = COMPRESSION_PACKBITS; }, true},
+        {"RGB, one strip", [](tiff_layout& l) { l.rows_per_strip = l.height; }, true},
+        {"RGB, a strip per row", [](tiff_layout& l) { l.rows_per_strip = 1; }, true},
+        {"RGB, big-endian", [](tiff_layout& l) { l.big_endian = true; }, true},
         {"RGB, big-endian LZW",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.big_endian = true;
              l.compression = COMPRESSION_LZW;
          },
          true},
-        {"RGB, tiles", [](tiff16_layout& l) { l.tile = 16; }, true},
+        {"RGB, tiles", [](tiff_layout& l) { l.tile = 16; }, true},
         {"RGB, deflate tiles",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.tile = 16;
              l.compression = COMPRESSION_ADOBE_DEFLATE;
          },
          true},
-        {"RGB, 300 per inch", [](tiff16_layout& l) { l.resolution_unit = RESUNIT_INCH; }, true},
+        {"RGB, 300 per inch", [](tiff_layout& l) { l.resolution_unit = RESUNIT_INCH; }, true},
         {"RGB, 118.11 per cm",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.resolution_unit = RESUNIT_CENTIMETER;
              l.resolution = 118.11f;
          },
          true},
         {"RGB, resolution without unit",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.resolution_unit = RESUNIT_NONE;
              l.resolution = 72;
          },
          true},
-        {"RGB, sRGB profile", [](tiff16_layout& l) { l.icc = srgb_profile(); }, true},
-        {"RGB, D65 profile", [](tiff16_layout& l) { l.icc = d65_profile(); }, true},
-        {"RGB, turned", [](tiff16_layout& l) { l.orientation = ORIENTATION_BOTRIGHT; }, true},
-        {"RGBA", [](tiff16_layout& l) { l.samples = 4; }, true},
+        {"RGB, sRGB profile", [](tiff_layout& l) { l.icc = srgb_profile(); }, true},
+        {"RGB, D65 profile", [](tiff_layout& l) { l.icc = d65_profile(); }, true},
+        {"RGB, turned", [](tiff_layout& l) { l.orientation = ORIENTATION_BOTRIGHT; }, true},
+        {"RGBA", [](tiff_layout& l) { l.samples = 4; }, true},
         {"RGBA, LZW tiles",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.samples = 4;
              l.tile = 16;
              l.compression = COMPRESSION_LZW;
          },
          true},
         {"RGBA, premultiplied",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.samples = 4;
              l.extra = EXTRASAMPLE_ASSOCALPHA;
          },
          false},
-        {"RGB, planes", [](tiff16_layout& l) { l.planar = PLANARCONFIG_SEPARATE; }, false},
+        {"RGB, planes", [](tiff_layout& l) { l.planar = PLANARCONFIG_SEPARATE; }, true},
+        {"8-bit RGB, deflate", [](tiff_layout& l) {
+             l.bits = 8;
+             l.compression = COMPRESSION_ADOBE_DEFLATE;
+         }, true},
+        {"8-bit RGBA, tiles", [](tiff_layout& l) {
+             l.bits = 8;
+             l.samples = 4;
+             l.tile = 16;
+         }, true},
+        {"16-bit grey, LZW", [](tiff_layout& l) {
+             l.samples = 1;
+             l.compression = COMPRESSION_LZW;
+         }, true},
     };
     return cases;
 }
@@ -169,16 +182,16 @@ void expect_same_image(const freeimage& a, const freeimage& b)
 // The direct decoder gives the bitmap FreeImage's reader gives, for every
 // layout it takes, in this process and through the decoder program; the
 // others it leaves to FreeImage.
-TEST(Tiff16Decode, DirectBitmapIsFreeImagesBitmap)
+TEST(TiffDirectDecode, DirectBitmapIsFreeImagesBitmap)
 {
     FreeImage_Initialise();
     QTemporaryDir dir;
     for (const layout_case& c : layouts()) {
         SCOPED_TRACE(c.name);
-        tiff16_layout l;
+        tiff_layout l;
         c.set(l);
         const QString path = dir.filePath("picture.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        ASSERT_TRUE(kiv_test::write_tiff(path, l));
         QByteArray bytes = kiv_test::file_bytes(path);
         std_stream_capture quiet; // FreeImage's tag lookups through libtiff's own handler
         FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
@@ -188,7 +201,7 @@ TEST(Tiff16Decode, DirectBitmapIsFreeImagesBitmap)
         ASSERT_NE(reference, nullptr);
         FIBITMAP* direct = nullptr;
         std::string error;
-        const auto status = kiv::decode_tiff16(reinterpret_cast<const unsigned char*>(bytes.constData()),
+        const auto status = kiv::decode_tiff_directly(reinterpret_cast<const unsigned char*>(bytes.constData()),
                                                std::size_t(bytes.size()), direct, error);
         EXPECT_EQ(status, c.direct ? kiv::photo_decode_status::decoded : kiv::photo_decode_status::not_handled);
         if (direct)
@@ -226,27 +239,27 @@ FIBITMAP* freeimage_upright(QByteArray bytes)
 // conversion of a profile not based on D50), then the tone steps and the
 // conversion to 32 bits: the same bytes on the direct road as through
 // FreeImage, and the pixels FreeImage gives, turned upright and made RGBA16.
-TEST(Tiff16Decode, LoadedPictureIsTheSameOnBothRoads)
+TEST(TiffDirectDecode, LoadedPictureIsTheSameOnBothRoads)
 {
     QTemporaryDir dir;
     for (const layout_case& c : layouts()) {
         SCOPED_TRACE(c.name);
-        tiff16_layout l;
+        tiff_layout l;
         c.set(l);
         const QString path = dir.filePath("picture.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        ASSERT_TRUE(kiv_test::write_tiff(path, l));
         freeimage roads[2];
         for (int direct = 0; direct < 2; ++direct) {
-            kiv::set_isolated_decode_direct_tiff16(direct == 1);
+            kiv::set_isolated_decode_direct_tiff(direct == 1);
             std_stream_capture quiet;
             EXPECT_TRUE(roads[direct].load(path, false, false, true));
             quiet.take();
         }
-        kiv::set_isolated_decode_direct_tiff16(true);
+        kiv::set_isolated_decode_direct_tiff(true);
         expect_same_image(roads[0], roads[1]);
         // (The loader turns a picture by its orientation tag and converts one
         // in a profile not based on D50: FreeImage's picture is the plain one.)
-        if (l.icc != d65_profile() && l.orientation == 0) {
+        if (l.icc != d65_profile() && l.orientation == 0 && l.bits == 16 && l.samples >= 3) {
             FIBITMAP* reference = freeimage_upright(kiv_test::file_bytes(path));
             ASSERT_NE(reference, nullptr);
             ASSERT_TRUE(roads[1]);
@@ -284,7 +297,7 @@ direct_decode decode_directly(const QByteArray& file, unsigned workers, unsigned
     kiv::route_decoder_messages();
     kiv::mute_decoder_messages(true);
     direct_decode d;
-    kiv::tiff16_source source;
+    kiv::tiff_direct_source source;
     if (!source.open(reinterpret_cast<const unsigned char*>(file.constData()), std::size_t(file.size())))
         d.why = "(not a layout read directly)";
     else if (source.fits(d.why)) {
@@ -307,13 +320,13 @@ QByteArray zlib_compressed(const std::vector<std::uint16_t>& samples)
 }
 
 // The samples of rows top to top + rows - 1 (rows below the picture too).
-std::vector<std::uint16_t> rows_of(const tiff16_layout& l, int top, int rows)
+std::vector<std::uint16_t> rows_of(const tiff_layout& l, int top, int rows)
 {
     std::vector<std::uint16_t> v;
     for (int y = top; y < top + rows; ++y)
         for (int x = 0; x < l.width; ++x)
             for (int c = 0; c < l.samples; ++c)
-                v.push_back(kiv_test::tiff16_sample(x, y, c));
+                v.push_back(kiv_test::tiff_sample(x, y, c));
     return v;
 }
 
@@ -337,7 +350,7 @@ std::function<QByteArray(int)> strips_cut_to(const QString& written, int keep)
 // Every byte of a decoded picture comes from its file: the samples the file
 // was written with (an independent reading, not a decoder's), the padding
 // zero, the same whatever the buffer held before and at every worker count.
-TEST(Tiff16Decode, EveryByteComesFromTheFile)
+TEST(TiffDirectDecode, EveryByteComesFromTheFile)
 {
     QTemporaryDir dir;
     std::vector<layout_case> cases;
@@ -345,16 +358,16 @@ TEST(Tiff16Decode, EveryByteComesFromTheFile)
         if (c.direct)
             cases.push_back(c);
     const std::vector<layout_case> more = {
-        {"RGB, deflate without predictor", [](tiff16_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; }, true},
+        {"RGB, deflate without predictor", [](tiff_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; }, true},
         {"RGB, big-endian deflate with predictor",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.big_endian = true;
              l.compression = COMPRESSION_ADOBE_DEFLATE;
              l.predictor = 2;
          },
          true},
         {"RGBA, big-endian deflate tiles with predictor",
-         [](tiff16_layout& l) {
+         [](tiff_layout& l) {
              l.samples = 4;
              l.big_endian = true;
              l.tile = 16;
@@ -362,43 +375,32 @@ TEST(Tiff16Decode, EveryByteComesFromTheFile)
              l.predictor = 2;
          },
          true},
-        {"RGB, one tile far larger than the picture", [](tiff16_layout& l) { l.tile = 256; }, true},
+        {"RGB, one tile far larger than the picture", [](tiff_layout& l) { l.tile = 256; }, true},
     };
     cases.insert(cases.end(), more.begin(), more.end());
-    const auto check = [&](const char* name, const tiff16_layout& l, const QByteArray& file) {
+    const auto check = [&](const char* name, const tiff_layout& l, const QByteArray& file) {
         SCOPED_TRACE(name);
         for (unsigned workers : {1u, 3u, 8u})
             for (unsigned char fill : {0x00, 0xff}) {
                 SCOPED_TRACE(testing::Message() << workers << " workers, buffer of " << int(fill));
                 const direct_decode d = decode_directly(file, workers, fill);
                 ASSERT_TRUE(d.ok) << d.why;
-                const std::size_t line = std::size_t(l.width) * std::size_t(l.samples) * 2;
-                for (int y = 0; y < l.height; ++y) {
-                    const unsigned char* row = d.bits.data() + std::size_t(l.height - 1 - y) * d.pitch;
-                    for (int x = 0; x < l.width; ++x)
-                        for (int c = 0; c < l.samples; ++c) {
-                            std::uint16_t v = 0;
-                            std::memcpy(&v, row + (std::size_t(x) * std::size_t(l.samples) + std::size_t(c)) * 2, 2);
-                            ASSERT_EQ(v, kiv_test::tiff16_sample(x, y, c)) << "at " << x << ", " << y << ", " << c;
-                        }
-                    for (std::size_t p = line; p < d.pitch; ++p)
-                        ASSERT_EQ(row[p], 0) << "padding of row " << y;
-                }
+                kiv_test::expect_loaded_samples(l, d.bits.data(), d.pitch);
             }
     };
     for (const layout_case& c : cases) {
-        tiff16_layout l;
+        tiff_layout l;
         c.set(l);
         const QString path = dir.filePath("picture.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16(path, l));
+        ASSERT_TRUE(kiv_test::write_tiff(path, l));
         check(c.name, l, kiv_test::file_bytes(path));
     }
     // Streams that hold more than their strip, as some writers leave the
     // last strip: the rows beyond the picture are not the picture's.
-    tiff16_layout l;
+    tiff_layout l;
     l.compression = COMPRESSION_ADOBE_DEFLATE;
     const QString padded = dir.filePath("padded.tif");
-    ASSERT_TRUE(kiv_test::write_tiff16_raw(padded, l, [&](int s) {
+    ASSERT_TRUE(kiv_test::write_tiff_raw(padded, l, [&](int s) {
         return zlib_compressed(rows_of(l, s * l.rows_per_strip, l.rows_per_strip + 3));
     }));
     check("RGB, deflate streams holding more rows than their strips", l, kiv_test::file_bytes(padded));
@@ -406,13 +408,13 @@ TEST(Tiff16Decode, EveryByteComesFromTheFile)
 
 // A strip or tile that cannot be decoded whole from the file refuses the
 // picture, saying why, at every worker count.
-TEST(Tiff16Decode, UnitsNotDecodableWholeAreRefused)
+TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
 {
     QTemporaryDir dir;
     const std::string cut_short = kiv::picture_cut_short;
     const std::string damaged = kiv::refusal_for(kiv::data_problem::damaged);
     const auto deflate = [](int rows, int tile) {
-        tiff16_layout l;
+        tiff_layout l;
         l.width = 40;
         l.height = 32;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
@@ -420,18 +422,18 @@ TEST(Tiff16Decode, UnitsNotDecodableWholeAreRefused)
         l.tile = tile;
         return l;
     };
-    const auto written_with = [&](tiff16_layout l) {
+    const auto written_with = [&](tiff_layout l) {
         const QString path = dir.filePath("whole.tif");
-        EXPECT_TRUE(kiv_test::write_tiff16(path, l));
+        EXPECT_TRUE(kiv_test::write_tiff(path, l));
         return path;
     };
-    tiff16_layout lzw;
+    tiff_layout lzw;
     lzw.compression = COMPRESSION_LZW;
-    tiff16_layout packbits;
+    tiff_layout packbits;
     packbits.compression = COMPRESSION_PACKBITS;
     const struct {
         const char* name;
-        tiff16_layout layout;
+        tiff_layout layout;
         std::function<QByteArray(int)> raw;
         std::string why;
     } cases[] = {
@@ -449,13 +451,19 @@ TEST(Tiff16Decode, UnitsNotDecodableWholeAreRefused)
                            : zlib_compressed(rows_of(deflate(5, 0), s * 5, 5));
          },
          damaged},
+        {"deflate tiles, the second left out", deflate(0, 16),
+         [&](int s) { return s == 1 ? QByteArray() : zlib_compressed(std::vector<std::uint16_t>(16 * 16 * 3, 7)); },
+         kiv::unit_without_data(true)},
+        {"LZW strips, the third left out", lzw,
+         [&, whole = strips_cut_to(written_with(lzw), 1 << 20)](int s) { return s == 2 ? QByteArray() : whole(s); },
+         kiv::unit_without_data(false)},
         {"LZW strips cut short", lzw, strips_cut_to(written_with(lzw), 40), cut_short},
         {"PackBits strips cut short", packbits, strips_cut_to(written_with(packbits), 40), cut_short},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("damaged.tif");
-        ASSERT_TRUE(kiv_test::write_tiff16_raw(path, c.layout, c.raw));
+        ASSERT_TRUE(kiv_test::write_tiff_raw(path, c.layout, c.raw));
         const QByteArray file = kiv_test::file_bytes(path);
         for (unsigned workers : {1u, 3u, 8u}) {
             SCOPED_TRACE(testing::Message() << workers << " workers");

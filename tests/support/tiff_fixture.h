@@ -1,24 +1,27 @@
 #pragma once
-// Small 16-bit TIFF files written with libtiff in the layouts photographers'
-// programs write: RGB or RGBA, strips or tiles, plain or compressed, either
-// byte order, with or without resolution and profile; and damaged ones: units
+// Small TIFF files written with libtiff in the layouts photographers'
+// programs write: grey, grey and alpha, RGB or RGBA, 8 or 16 bits, strips or
+// tiles, samples together or in planes, plain or compressed, either byte
+// order, with or without resolution and profile; and damaged ones: units
 // of raw bytes of the test's choosing, fields set to values libtiff's writer
 // refuses. Tests using it link libtiff (TESTS_WITH_LIBTIFF).
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <tiffio.h>
 #include <vector>
 
 namespace kiv_test {
 
-struct tiff16_layout {
+struct tiff_layout {
     int width = 37;
     int height = 23;
-    int samples = 3;            // 3: RGB, 4: RGBA
-    int extra = EXTRASAMPLE_UNASSALPHA; // the fourth sample's kind
+    int bits = 16;              // 8 or 16 a sample
+    int samples = 3;            // 1: grey, 2: grey and alpha, 3: RGB, 4: RGBA
+    int extra = EXTRASAMPLE_UNASSALPHA; // the alpha sample's kind
     int compression = COMPRESSION_NONE;
     int predictor = 1;          // 2: horizontal differencing
     int rows_per_strip = 5;     // strips of this many rows, unless tiled
@@ -31,27 +34,27 @@ struct tiff16_layout {
     int planar = PLANARCONFIG_CONTIG;
 };
 
-// The value of sample c of pixel (x, y): every bit of the 16 varies over a
-// picture (so a step that drops a byte or swaps one shows), with runs that
-// compress.
-inline std::uint16_t tiff16_sample(int x, int y, int c)
+// The value of sample c of pixel (x, y): every bit varies over a picture (so
+// a step that drops a byte or swaps one shows), with runs that compress.
+inline std::uint16_t tiff_sample(int x, int y, int c, int bits = 16)
 {
-    return static_cast<std::uint16_t>((x * 1021 + y * 4099 + c * 16411) ^ ((x / 4) << 9) ^ (y * 7));
+    const auto v = static_cast<std::uint16_t>((x * 1021 + y * 4099 + c * 16411) ^ ((x / 4) << 9) ^ (y * 7));
+    return bits == 8 ? static_cast<std::uint16_t>((v ^ (v >> 8)) & 0xff) : v;
 }
 
 // The fields of the layout, on a file open for writing.
-inline void set_tiff16_fields(TIFF* t, const tiff16_layout& l)
+inline void set_tiff_fields(TIFF* t, const tiff_layout& l)
 {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
     if (l.predictor != 1)
         TIFFSetField(t, TIFFTAG_PREDICTOR, l.predictor);
-    if (l.samples == 4) {
+    if (l.samples == 2 || l.samples == 4) {
         const std::uint16_t extra[1] = {static_cast<std::uint16_t>(l.extra)};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
@@ -72,35 +75,46 @@ inline void set_tiff16_fields(TIFF* t, const tiff16_layout& l)
     }
 }
 
-inline bool write_tiff16(const QString& path, const tiff16_layout& l)
+// Sample i of a row or tile buffer of the layout's bits.
+inline void put_tiff_sample(std::vector<unsigned char>& buffer, std::size_t i, int bits, std::uint16_t v)
+{
+    if (bits == 8)
+        buffer[i] = static_cast<unsigned char>(v);
+    else
+        std::memcpy(buffer.data() + i * 2, &v, 2);
+}
+
+inline bool write_tiff(const QString& path, const tiff_layout& l)
 {
     TIFF* t = TIFFOpen(path.toUtf8().constData(), l.big_endian ? "wb" : "wl");
     if (!t)
         return false;
-    set_tiff16_fields(t, l);
+    set_tiff_fields(t, l);
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     const int per_pixel = separate ? 1 : l.samples;
     const int planes = separate ? l.samples : 1;
+    const std::size_t sample_bytes = std::size_t(l.bits / 8);
     bool ok = true;
     if (l.tile) {
-        std::vector<std::uint16_t> tile(size_t(l.tile) * size_t(l.tile) * size_t(per_pixel));
+        std::vector<unsigned char> tile(size_t(l.tile) * size_t(l.tile) * size_t(per_pixel) * sample_bytes);
         for (int p = 0; p < planes; ++p)
             for (int ty = 0; ty < l.height; ty += l.tile)
                 for (int tx = 0; tx < l.width; tx += l.tile) {
                     for (int y = 0; y < l.tile; ++y)
                         for (int x = 0; x < l.tile; ++x)
                             for (int c = 0; c < per_pixel; ++c)
-                                tile[(size_t(y) * size_t(l.tile) + size_t(x)) * size_t(per_pixel) + size_t(c)] =
-                                    tiff16_sample(tx + x, ty + y, separate ? p : c);
+                                put_tiff_sample(tile, (size_t(y) * size_t(l.tile) + size_t(x)) * size_t(per_pixel) + size_t(c),
+                                                l.bits, tiff_sample(tx + x, ty + y, separate ? p : c, l.bits));
                     ok = ok && TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(p)) >= 0;
                 }
     } else {
-        std::vector<std::uint16_t> row(size_t(l.width) * size_t(per_pixel));
+        std::vector<unsigned char> row(size_t(l.width) * size_t(per_pixel) * sample_bytes);
         for (int p = 0; p < planes; ++p)
             for (int y = 0; y < l.height; ++y) {
                 for (int x = 0; x < l.width; ++x)
                     for (int c = 0; c < per_pixel; ++c)
-                        row[size_t(x) * size_t(per_pixel) + size_t(c)] = tiff16_sample(x, y, separate ? p : c);
+                        put_tiff_sample(row, size_t(x) * size_t(per_pixel) + size_t(c), l.bits,
+                                        tiff_sample(x, y, separate ? p : c, l.bits));
                 ok = ok && TIFFWriteScanline(t, row.data(), uint32_t(y), uint16_t(p)) >= 0;
             }
     }
@@ -110,17 +124,19 @@ inline bool write_tiff16(const QString& path, const tiff16_layout& l)
 
 // A file of the layout whose strips or tiles (in libtiff's order) hold the
 // bytes raw(unit) as they are, already compressed or not: damaged data, or
-// data no encoder of ours writes.
-inline bool write_tiff16_raw(const QString& path, const tiff16_layout& l, const std::function<QByteArray(int)>& raw)
+// data no encoder of ours writes; a unit of no bytes is left out.
+inline bool write_tiff_raw(const QString& path, const tiff_layout& l, const std::function<QByteArray(int)>& raw)
 {
     TIFF* t = TIFFOpen(path.toUtf8().constData(), l.big_endian ? "wb" : "wl");
     if (!t)
         return false;
-    set_tiff16_fields(t, l);
+    set_tiff_fields(t, l);
     const int units = int(l.tile ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t));
     bool ok = units > 0;
     for (int u = 0; ok && u < units; ++u) {
         QByteArray bytes = raw(u);
+        if (bytes.isEmpty())
+            continue; // a unit left out: offset and byte count 0
         ok = (l.tile ? TIFFWriteRawTile(t, uint32_t(u), bytes.data(), bytes.size())
                      : TIFFWriteRawStrip(t, uint32_t(u), bytes.data(), bytes.size())) == bytes.size();
     }

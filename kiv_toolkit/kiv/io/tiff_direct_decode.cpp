@@ -1,7 +1,8 @@
-#include "kiv/io/tiff16_decode.h"
+#include "kiv/io/tiff_direct_decode.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/io/tiff_direct_layout.h"
 #include "kiv/io/tiff_inflate.h"
 #include "kiv/io/tiff_memory.h"
 #include "kiv/io/tiff_resolution.h"
@@ -38,120 +39,19 @@ struct reader {
     reader& operator=(const reader&) = delete;
 };
 
-struct layout {
-    std::uint32_t width = 0, height = 0;
-    int samples = 0;             // 3 or 4, 16 bits each
-    bool tiled = false;
-    std::uint32_t unit_width = 0; // a tile's, or the width for strips
-    std::uint32_t unit_height = 0; // a tile's, or the rows of a strip
-    std::uint32_t units = 0;       // strips or tiles
-    // Deflate streams are decoded here (tiff_inflate.h), and so are the
-    // predictor and the byte order after them; libtiff decodes the others.
-    bool inflated = false;
-    bool predicted = false; // horizontal differencing
-    bool swapped = false;   // the file's byte order is not this machine's
-};
-
-bool read_directly(std::uint16_t compression)
-{
-    switch (compression) {
-    case COMPRESSION_NONE:
-    case COMPRESSION_LZW:
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_PACKBITS: return true;
-    default: return false; // libtiff's other codecs hold buffers or dictionaries of their own
-    }
-}
-
-// The layouts FreeImage reads as RGB16 or RGBA16 straight from the samples.
-bool read_layout(TIFF* t, layout& l)
-{
-    std::uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height) ||
-        !TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits) ||
-        !TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
-        !TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
-        return false;
-    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
-    if (bits != 16 || photometric != PHOTOMETRIC_RGB || planar != PLANARCONFIG_CONTIG ||
-        format != SAMPLEFORMAT_UINT || l.width == 0 || l.height == 0)
-        return false;
-    if (samples == 4) {
-        std::uint16_t extra_count = 0;
-        std::uint16_t* extra = nullptr;
-        if (!TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) || extra_count != 1 ||
-            extra[0] != EXTRASAMPLE_UNASSALPHA)
-            return false;
-    } else if (samples != 3) {
-        return false;
-    }
-    l.samples = samples;
-    std::uint16_t compression = COMPRESSION_NONE, fill_order = FILLORDER_MSB2LSB;
-    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fill_order);
-    if (!read_directly(compression) || !TIFFIsCODECConfigured(compression) || fill_order != FILLORDER_MSB2LSB)
-        return false;
-    // The predictor is a field of the codecs that use one.
-    if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE ||
-        compression == COMPRESSION_DEFLATE) {
-        std::uint16_t predictor = PREDICTOR_NONE;
-        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &predictor);
-        if (predictor != PREDICTOR_NONE && predictor != PREDICTOR_HORIZONTAL)
-            return false;
-        l.predicted = predictor == PREDICTOR_HORIZONTAL;
-    }
-    l.inflated = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
-    l.swapped = TIFFIsByteSwapped(t) != 0;
-    l.tiled = TIFFIsTiled(t) != 0;
-    if (l.tiled) {
-        if (!TIFFGetField(t, TIFFTAG_TILEWIDTH, &l.unit_width) || !TIFFGetField(t, TIFFTAG_TILELENGTH, &l.unit_height))
-            return false;
-        l.units = TIFFNumberOfTiles(t);
-    } else {
-        l.unit_width = l.width;
-        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &l.unit_height);
-        l.unit_height = std::min(l.unit_height, l.height);
-        l.units = TIFFNumberOfStrips(t);
-    }
-    if (l.unit_width == 0 || l.unit_height == 0 || l.units == 0)
-        return false;
-    const std::uint64_t across = (std::uint64_t(l.width) + l.unit_width - 1) / l.unit_width;
-    const std::uint64_t down = (std::uint64_t(l.height) + l.unit_height - 1) / l.unit_height;
-    return l.units == across * down;
-}
-
 // Why a unit could not be decoded whole, the first a worker met.
-enum class failure : int { none, cut_short, damaged, library, memory };
-
-// Undoes what the writer did to the samples of a decoded unit, as libtiff's
-// decoder would: the byte order first, then horizontal differencing, row by
-// row (each pixel was stored as its difference from the one before it).
-void finish_samples(unsigned char* unit, std::size_t row_samples, std::size_t rows, int samples, bool swapped,
-                    bool predicted)
-{
-    auto* s = reinterpret_cast<std::uint16_t*>(unit);
-    const std::size_t count = row_samples * rows;
-    if (swapped)
-        for (std::size_t i = 0; i < count; ++i)
-            s[i] = std::uint16_t(s[i] >> 8 | s[i] << 8);
-    if (predicted)
-        for (std::size_t r = 0; r < rows; ++r) {
-            std::uint16_t* row = s + r * row_samples;
-            for (std::size_t i = std::size_t(samples); i < row_samples; ++i)
-                row[i] = std::uint16_t(row[i] + row[i - std::size_t(samples)]);
-        }
-}
+enum class failure : int { none, cut_short, empty, damaged, library, memory };
 
 } // namespace
 
-struct tiff16_source::state {
+struct tiff_direct_source::state {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
     std::unique_ptr<reader> first;
-    layout l;
+    tiff_direct_layout l;
+    tiff_direct_pixels pixels;
     std::size_t line = 0, pitch = 0;
+    std::size_t unit_line = 0; // bytes of a decoded strip's or tile's row
     tiff_resolution resolution;
     std::vector<unsigned char> icc;
 
@@ -161,11 +61,7 @@ struct tiff16_source::state {
     std::uint32_t band_rows = 0;
     std::uint32_t bands = 0;
 
-    std::uint64_t unit_bytes() const
-    {
-        return l.tiled ? std::uint64_t(l.unit_width) * std::uint64_t(l.unit_height) * std::uint64_t(l.samples) * 2
-                       : std::uint64_t(line) * l.unit_height;
-    }
+    std::uint64_t unit_bytes() const { return std::uint64_t(unit_line) * l.unit_height; }
     std::uint64_t picture_bytes() const { return std::uint64_t(pitch) * l.height; }
 
     // Once the picture fits (its sizes are then far from overflowing).
@@ -187,22 +83,24 @@ struct tiff16_source::state {
     failure decode_unit(TIFF* t, std::uint32_t index, unsigned char* to, std::size_t bytes, std::size_t row_samples,
                         unit_inflater* inflater) const
     {
-        if (!l.inflated) {
-            const tmsize_t read = l.tiled ? TIFFReadEncodedTile(t, index, to, tmsize_t(bytes))
-                                          : TIFFReadEncodedStrip(t, index, to, tmsize_t(bytes));
-            return read == tmsize_t(bytes) ? failure::none : failure::library;
-        }
         int error = 0;
         const std::uint64_t offset = TIFFGetStrileOffsetWithErr(t, index, &error);
         const std::uint64_t count = error ? 0 : TIFFGetStrileByteCountWithErr(t, index, &error);
         if (error || offset > size || count > size - offset)
             return failure::cut_short; // its data lies past the file's end
+        if (count == 0)
+            return failure::empty;
+        if (!l.inflated) {
+            const tmsize_t read = l.tiled ? TIFFReadEncodedTile(t, index, to, tmsize_t(bytes))
+                                          : TIFFReadEncodedStrip(t, index, to, tmsize_t(bytes));
+            return read == tmsize_t(bytes) ? failure::none : failure::library;
+        }
         switch (inflater->inflate(data + offset, std::size_t(count), to, bytes)) {
         case inflate_result::whole: break;
         case inflate_result::cut_short: return failure::cut_short;
         case inflate_result::damaged: return failure::damaged;
         }
-        finish_samples(to, row_samples, bytes / 2 / row_samples, l.samples, l.swapped, l.predicted);
+        finish_samples(l, to, row_samples, bytes / std::size_t(l.sample_bytes()) / row_samples);
         return failure::none;
     }
 
@@ -210,34 +108,42 @@ struct tiff16_source::state {
     failure decode_band(TIFF* t, std::uint32_t b, unsigned char* to, std::vector<unsigned char>& unit,
                         unit_inflater* inflater) const
     {
-        const std::size_t pixel = std::size_t(l.samples) * 2;
+        const std::size_t pixel = std::size_t(pixels.elements) * std::size_t(l.sample_bytes());
         const std::uint32_t y0 = b * band_rows;
         const std::uint32_t rows = std::min(band_rows, l.height - y0);
         const auto row_at = [&](std::uint32_t y) { return to + std::size_t(rows - 1 - (y - y0)) * pitch; };
-        if (l.tiled) {
-            const std::size_t tile_line = std::size_t(l.unit_width) * pixel;
-            for (std::uint32_t x0 = 0; x0 < l.width; x0 += l.unit_width) {
-                const failure f = decode_unit(t, TIFFComputeTile(t, x0, y0, 0, 0), unit.data(), unit.size(),
-                                              std::size_t(l.unit_width) * std::size_t(l.samples), inflater);
-                if (f != failure::none)
-                    return f;
-                const std::size_t columns = std::min(l.unit_width, l.width - x0) * pixel;
-                for (std::uint32_t y = y0; y < y0 + rows; ++y)
-                    std::memcpy(row_at(y) + x0 * pixel, unit.data() + (y - y0) * tile_line, columns);
+        const int step = l.unit_samples();
+        const std::size_t row_samples = std::size_t(l.unit_width) * std::size_t(step);
+        for (int plane = 0; plane < l.planes(); ++plane) {
+            const int first = l.separate ? plane : 0;
+            if (l.tiled) {
+                for (std::uint32_t x0 = 0; x0 < l.width; x0 += l.unit_width) {
+                    const failure f = decode_unit(t, TIFFComputeTile(t, x0, y0, 0, std::uint16_t(plane)),
+                                                  unit.data(), unit.size(), row_samples, inflater);
+                    if (f != failure::none)
+                        return f;
+                    const std::uint32_t columns = std::min(l.unit_width, l.width - x0);
+                    for (std::uint32_t y = y0; y < y0 + rows; ++y)
+                        place_samples(l, pixels, unit.data() + (y - y0) * unit_line, first, step, step, columns,
+                                      row_at(y) + x0 * pixel);
+                }
+                continue;
             }
-        } else {
-            for (std::uint32_t s = b * units_per_band; s < std::min(l.units, (b + 1) * units_per_band); ++s) {
+            const std::uint32_t last = std::min(l.units, (b + 1) * units_per_band);
+            for (std::uint32_t s = b * units_per_band; s < last; ++s) {
                 const std::uint32_t top = s * l.unit_height;
                 const std::uint32_t strip_rows = std::min(l.unit_height, l.height - top);
-                // A strip of one row goes straight to its place.
-                unsigned char* target = strip_rows == 1 ? row_at(top) : unit.data();
-                const failure f = decode_unit(t, s, target, line * strip_rows,
-                                              std::size_t(l.width) * std::size_t(l.samples), inflater);
+                // A strip of one row of the bitmap's own layout goes straight to its place.
+                const bool in_place = strip_rows == 1 && pixels.identity && step == l.samples;
+                unsigned char* target = in_place ? row_at(top) : unit.data();
+                const failure f = decode_unit(t, s + std::uint32_t(plane) * l.units, target, unit_line * strip_rows,
+                                              row_samples, inflater);
                 if (f != failure::none)
                     return f;
-                if (strip_rows > 1)
+                if (!in_place)
                     for (std::uint32_t y = top; y < top + strip_rows; ++y)
-                        std::memcpy(row_at(y), unit.data() + (y - top) * line, line);
+                        place_samples(l, pixels, unit.data() + (y - top) * unit_line, first, step, step, l.width,
+                                      row_at(y));
             }
         }
         if (pitch != line)
@@ -247,20 +153,22 @@ struct tiff16_source::state {
     }
 };
 
-tiff16_source::tiff16_source() : s_(new state) {}
-tiff16_source::~tiff16_source() = default;
+tiff_direct_source::tiff_direct_source() : s_(new state) {}
+tiff_direct_source::~tiff_direct_source() = default;
 
-bool tiff16_source::open(const unsigned char* data, std::size_t size)
+bool tiff_direct_source::open(const unsigned char* data, std::size_t size)
 {
     s_->data = data;
     s_->size = size;
     s_->first.reset(new reader(data, size));
     TIFF* t = s_->first->tiff;
-    if (!t || !read_layout(t, s_->l))
+    if (!t || !read_direct_layout(t, s_->l))
         return false;
-    const layout& l = s_->l;
-    s_->line = std::size_t(l.width) * std::size_t(l.samples) * 2;
+    const tiff_direct_layout& l = s_->l;
+    s_->pixels = direct_pixels(l);
+    s_->line = std::size_t(l.width) * std::size_t(s_->pixels.bits_per_pixel(l) / 8);
     s_->pitch = (s_->line + 3) & ~std::size_t(3);
+    s_->unit_line = std::size_t(l.unit_width) * std::size_t(l.unit_samples()) * std::size_t(l.sample_bytes());
     std::uint32_t icc_bytes = 0;
     void* icc = nullptr;
     if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &icc_bytes, &icc) && icc && icc_bytes > 0)
@@ -269,25 +177,26 @@ bool tiff16_source::open(const unsigned char* data, std::size_t size)
     return true;
 }
 
-bool tiff16_source::fits(std::string& why) const
+bool tiff_direct_source::fits(std::string& why) const
 {
-    const layout& l = s_->l;
+    const tiff_direct_layout& l = s_->l;
     // (A strip holds no more rows than the picture.)
-    return picture_fits(l.width, l.height, l.samples * 2, why) &&
-           (!l.tiled || tiles_fit(l.unit_width, l.unit_height, l.width, l.height, l.samples * 2, why));
+    return picture_fits(l.width, l.height, s_->pixels.bits_per_pixel(l) / 8, why) &&
+           (!l.tiled ||
+            tiles_fit(l.unit_width, l.unit_height, l.width, l.height, l.unit_samples() * l.sample_bytes(), why));
 }
 
-int tiff16_source::width() const { return int(s_->l.width); }
-int tiff16_source::height() const { return int(s_->l.height); }
-int tiff16_source::image_type() const { return s_->l.samples == 4 ? FIT_RGBA16 : FIT_RGB16; }
-int tiff16_source::bits_per_pixel() const { return s_->l.samples * 16; }
-std::size_t tiff16_source::pitch() const { return s_->pitch; }
-unsigned tiff16_source::dots_per_meter_x() const { return s_->resolution.x; }
-unsigned tiff16_source::dots_per_meter_y() const { return s_->resolution.y; }
-const void* tiff16_source::icc() const { return s_->icc.empty() ? nullptr : s_->icc.data(); }
-std::size_t tiff16_source::icc_bytes() const { return s_->icc.size(); }
+int tiff_direct_source::width() const { return int(s_->l.width); }
+int tiff_direct_source::height() const { return int(s_->l.height); }
+int tiff_direct_source::image_type() const { return s_->pixels.type; }
+int tiff_direct_source::bits_per_pixel() const { return s_->pixels.bits_per_pixel(s_->l); }
+std::size_t tiff_direct_source::pitch() const { return s_->pitch; }
+unsigned tiff_direct_source::dots_per_meter_x() const { return s_->resolution.x; }
+unsigned tiff_direct_source::dots_per_meter_y() const { return s_->resolution.y; }
+const void* tiff_direct_source::icc() const { return s_->icc.empty() ? nullptr : s_->icc.data(); }
+std::size_t tiff_direct_source::icc_bytes() const { return s_->icc.size(); }
 
-bool tiff16_source::decode(unsigned char* bits, std::string& why, unsigned workers)
+bool tiff_direct_source::decode(unsigned char* bits, std::string& why, unsigned workers)
 {
     if (!fits(why))
         return false;
@@ -347,6 +256,7 @@ bool tiff16_source::decode(unsigned char* bits, std::string& why, unsigned worke
         why = refusal_for(said);
         break;
     case failure::cut_short: why = picture_cut_short; break;
+    case failure::empty: why = unit_without_data(st.l.tiled); break;
     case failure::damaged: why = refusal_for(data_problem::damaged); break;
     case failure::library: why = refusal_for(said != data_problem::none ? said : data_problem::damaged); break;
     case failure::memory: why = "There is not enough memory to decode it."; break;
@@ -354,7 +264,8 @@ bool tiff16_source::decode(unsigned char* bits, std::string& why, unsigned worke
     return why.empty();
 }
 
-photo_decode_status decode_tiff16(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap, std::string& error)
+photo_decode_status decode_tiff_directly(const unsigned char* data, std::size_t size, FIBITMAP*& bitmap,
+                                         std::string& error)
 {
     bitmap = nullptr;
     route_decoder_messages();
@@ -364,7 +275,7 @@ photo_decode_status decode_tiff16(const unsigned char* data, std::size_t size, F
     struct unmute {
         ~unmute() { mute_decoder_messages(false); }
     } unmute_at_end;
-    tiff16_source source;
+    tiff_direct_source source;
     if (!source.open(data, size))
         return photo_decode_status::not_handled;
     if (!source.fits(error))
