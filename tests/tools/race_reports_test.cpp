@@ -61,6 +61,8 @@ TEST(race_reports, a_race_in_the_projects_code_still_fails)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(case_variable), QString::fromLatin1(which));
+        // The report on standard error, even where one's own options log to files.
+        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + ":log_path=stderr");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_also_run_disabled_tests", "--gtest_filter=race_reports_child.DISABLED_race"});
