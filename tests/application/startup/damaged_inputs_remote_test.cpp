@@ -23,6 +23,20 @@ namespace {
 
 using kiv_test::wait_for;
 
+// The most a program here may keep resident, in MB: it needs about 160. Under
+// ThreadSanitizer its shadow memory and access history come to some 1.4 GB
+// more. /dev/zero read whole, 2 GB more, goes over either limit.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(UNDER_THREAD_SANITIZER)
+constexpr long resident_limit_megabytes = 2560;
+#else
+constexpr long resident_limit_megabytes = 1024;
+#endif
+
 // The resident memory of a process in MB (0 when it cannot be read).
 long resident_megabytes(qint64 pid)
 {
@@ -137,7 +151,7 @@ TEST(damaged_inputs_remote, damaged_settings_start_a_program_that_answers_and_wr
         EXPECT_EQ(program.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
         const long megabytes = resident_megabytes(program.process.processId());
         std::printf("%s: %ld MB resident\n", r.fixture, megabytes);
-        EXPECT_LT(megabytes, 1024); // /dev/zero read whole would be over 2 GB
+        EXPECT_LT(megabytes, resident_limit_megabytes);
         const QByteArray errors = program.quit();
         EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();
         if (r.logged) {
@@ -195,7 +209,7 @@ TEST(damaged_inputs_remote, damaged_brush_files_named_by_the_companion_leave_the
         SCOPED_TRACE(r.photo.toStdString());
         EXPECT_EQ(program.call("LoadFiles", {{"Photo", r.photo}}), QVariant());
         EXPECT_EQ(program.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
-        EXPECT_LT(resident_megabytes(program.process.processId()), 1024);
+        EXPECT_LT(resident_megabytes(program.process.processId()), resident_limit_megabytes);
     }
     const QByteArray errors = program.quit();
     EXPECT_FALSE(errors.contains("runtime error")) << errors.toStdString();

@@ -282,7 +282,7 @@ TEST_F(Startup, RemoteModeWithItsPortTakenSaysWhyShowsTheBoxAndFails)
         close_window();
         ASSERT_TRUE(program.waitForFinished(120000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.exitCode(), 1) << program.readAllStandardError().toStdString();
         EXPECT_FALSE(program.readAllStandardOutput().contains("timer time: ")); // no window was ever complete
     }
 }

@@ -125,6 +125,9 @@ child_result run_child(const char* which)
     }
     r.err = child.readAllStandardError();
     r.crashed_or_failed = child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0;
+    // The child ends by abort(), so a sanitizer's exit code cannot tell that it
+    // found something on the way: its report on standard error can.
+    EXPECT_FALSE(r.err.contains("Sanitizer: ")) << r.err.constData();
     return r;
 }
 
