@@ -6,6 +6,7 @@
 // refused with a word; the companion's queries are answered meanwhile, and
 // truthfully. Every photo the batch listed gets exactly one output, every
 // newcomer its own.
+#include "kiv/metadata/exiftool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
@@ -15,7 +16,9 @@
 #include "window/problem_notice.h"
 #include "window/thumbnail_strip.h"
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileOpenEvent>
+#include <QSettings>
 #include <QTest>
 
 using kiv_test::tethered_session;
@@ -225,6 +228,74 @@ TEST(batch_stretch, a_newcomer_during_a_save_dialog_waits_for_the_save)
     ASSERT_EQ(written.size(), 1) << written.join(' ').toStdString();
     const QImage saved(s.root.path() + "/" + written.front());
     EXPECT_EQ(saved.pixel(saved.width() / 2, saved.height() / 2) | 0xff000000u, colours[0]);
+    EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
+}
+
+// The metadata tool started through a gate: it marks that it began and waits
+// until the test opens the gate, holding the first read or write that needs it.
+class metadata_gate {
+public:
+    metadata_gate()
+    {
+        QFile script(dir.filePath("gated-exiftool"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("open(my $f, '>', '%1'); close($f);\n"
+                             "select(undef, undef, undef, 0.01) until -e '%2';\n"
+                             "exec('perl', '/usr/bin/exiftool', @ARGV) or die;\n")
+                         .arg(dir.filePath("started"), dir.filePath("open"))
+                         .toUtf8());
+        script.close();
+        kiv::exiftool::shutdown();
+        QSettings().setValue("exiftool_script", script.fileName());
+    }
+    ~metadata_gate()
+    {
+        open();
+        kiv::exiftool::shutdown();
+        QSettings().remove("exiftool_script");
+    }
+    bool started() const { return QFile::exists(dir.filePath("started")); }
+    void open() const { QFile(dir.filePath("open")).open(QIODevice::WriteOnly); }
+
+private:
+    QTemporaryDir dir;
+};
+
+// A companion's command is a stretch of its own: a newcomer that arrives
+// while "LoadBrush" waits for the metadata tool to read the brush file is
+// loaded after the command, so the brush goes to the photo it was named for
+// and the newcomer is saved with its own.
+TEST(batch_stretch, a_newcomer_during_a_companion_s_brush_read_waits_for_it)
+{
+    batch_session s;
+    s.gate.open();
+    const QString brush = s.shoot() + "/named.brush";
+    s.call("SaveBrush", {{"FileName", brush}});
+    ASSERT_TRUE(QFile::exists(brush));
+    metadata_gate tool;
+    // The command waits inside the window, above this test's own wait: the
+    // steps run from a timer, as events do during that wait.
+    QString newcomer;
+    bool loaded_during = false;
+    QElapsedTimer since;
+    log_capture log;
+    const auto newcomer_loads = [&] { return !log.matching("Loading newcomer").isEmpty(); };
+    kiv_test::script steps;
+    steps.then([&] { return tool.started(); },
+               [&] {
+                   newcomer = s.arrive("n.bmp", newcomer_colour);
+                   since.start();
+               });
+    steps.then([&] { return newcomer_loads() || since.elapsed() > 2500; },
+               [&] {
+                   loaded_during = newcomer_loads();
+                   tool.open();
+               });
+    const qint32 id = s.send("LoadBrush", {{"Filename", brush}});
+    ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, id) != nullptr; }, 60000));
+    EXPECT_FALSE(loaded_during) << "the newcomer loaded during the command";
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.flow().photo_path == newcomer && s.images_saved() == 2; }, 60000));
+    EXPECT_EQ(s.outputs(s.photos[0]).size(), 1);
     EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
 }
 
