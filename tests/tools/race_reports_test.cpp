@@ -3,6 +3,7 @@
 // must still fail: on a thread of its own, in a QThread, and in a slot that Qt
 // delivers on a worker thread. Each case runs in a child (this program again,
 // with the environment the tests have) that races on purpose.
+#include "support/sanitizer_build.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QProcess>
@@ -12,17 +13,6 @@
 #include <thread>
 
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UNDER_THREAD_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(UNDER_THREAD_SANITIZER)
-constexpr bool thread_sanitizer = true;
-#else
-constexpr bool thread_sanitizer = false;
-#endif
 
 const char* const case_variable = "KIV_RACE_CASE";
 
@@ -54,7 +44,7 @@ public slots:
 
 TEST(race_reports, a_race_in_the_projects_code_still_fails)
 {
-    if (!thread_sanitizer)
+    if (!kiv_test::under_thread_sanitizer)
         GTEST_SKIP() << "only the ThreadSanitizer build reports races";
     for (const char* which : {"std_thread", "qthread", "queued_slot"}) {
         SCOPED_TRACE(which);

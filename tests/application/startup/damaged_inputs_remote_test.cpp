@@ -5,6 +5,7 @@
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
+#include "support/sanitizer_build.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "engine/keying_members.h"
@@ -26,16 +27,7 @@ using kiv_test::wait_for;
 // The most a program here may keep resident, in MB: it needs about 160. Under
 // ThreadSanitizer its shadow memory and access history come to some 1.4 GB
 // more. /dev/zero read whole, 2 GB more, goes over either limit.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define UNDER_THREAD_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(UNDER_THREAD_SANITIZER)
-constexpr long resident_limit_megabytes = 2560;
-#else
-constexpr long resident_limit_megabytes = 1024;
-#endif
+constexpr long resident_limit_megabytes = kiv_test::under_thread_sanitizer ? 2560 : 1024;
 
 // The resident memory of a process in MB (0 when it cannot be read).
 long resident_megabytes(qint64 pid)
