@@ -92,16 +92,19 @@ photo_workflow::close_answers photo_workflow::ask_before_close(bool with_brush)
     // The questions below let events through: what would load, step, save or
     // delete meanwhile, and the companion's calls, wait as during a load.
     const stretch_scope hold(*this);
+    // Only a clear "Close and discard" lets them go: a box that went away
+    // unanswered keeps the window.
+    const auto stays = [this](const QString& text) {
+        return host_.ask(tr("Corrections not saved"), text, tr("Stay"), tr("Close and discard"), QMessageBox::Yes) !=
+               QMessageBox::No;
+    };
     close_answers answers;
     brush_attempt attempt;
     if (with_brush && corrections_at_stake(attempt)) {
-        const QMessageBox::StandardButton answer =
-            host_.ask(tr("Corrections not saved"),
-                      tr("The brush file \"%1\" cannot be written (%2).\n"
-                         "Closing now discards the corrections of \"%3\".")
-                          .arg(QDir::toNativeSeparators(attempt.file), attempt.error, QFileInfo(photo_path).fileName()),
-                      tr("Stay"), tr("Close and discard"), QMessageBox::Yes);
-        answers.stay = answer != QMessageBox::No;
+        answers.stay = stays(tr("The brush file \"%1\" cannot be written (%2).\n"
+                                "Closing now discards the corrections of \"%3\".")
+                                 .arg(QDir::toNativeSeparators(attempt.file), attempt.error,
+                                      QFileInfo(photo_path).fileName()));
         answers.discard_current = !answers.stay;
     }
     if (answers.stay || recent.kept.empty())
@@ -109,13 +112,9 @@ photo_workflow::close_answers photo_workflow::ask_before_close(bool with_brush)
     QStringList names;
     for (const auto& entry : recent.kept)
         names << QFileInfo(entry.first).fileName();
-    const QMessageBox::StandardButton answer =
-        host_.ask(tr("Corrections not saved"),
-                  tr("The corrections of these photos could not be saved and are only in memory:\n%1\n"
-                     "Closing discards them.")
-                      .arg(names.join(QStringLiteral(", "))),
-                  tr("Stay"), tr("Close and discard"), QMessageBox::Yes);
-    answers.stay = answer != QMessageBox::No;
+    answers.stay = stays(tr("The corrections of these photos could not be saved and are only in memory:\n%1\n"
+                            "Closing discards them.")
+                             .arg(names.join(QStringLiteral(", "))));
     answers.discard_kept = !answers.stay;
     return answers;
 }
