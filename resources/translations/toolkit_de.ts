@@ -308,6 +308,22 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Es wurde keine Datei genannt.</translation>
     </message>
     <message>
+        <source>Its samples are signed numbers, which this program does not read.</source>
+        <translation>Die Abtastwerte sind vorzeichenbehaftete Zahlen, die dieses Programm nicht liest.</translation>
+    </message>
+    <message>
+        <source>Its samples are complex numbers, which this program does not read.</source>
+        <translation>Die Abtastwerte sind komplexe Zahlen, die dieses Programm nicht liest.</translation>
+    </message>
+    <message>
+        <source>Its samples are %1-bit floating-point numbers, which this program does not read.</source>
+        <translation>Die Abtastwerte sind %1-Bit-Gleitkommazahlen, die dieses Programm nicht liest.</translation>
+    </message>
+    <message>
+        <source>Its decoder could not read it: %1</source>
+        <translation>Der Decoder konnte sie nicht lesen: %1</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Das Bild kann nicht geladen werden. %1</translation>
     </message>

@@ -298,6 +298,22 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Its samples are signed numbers, which this program does not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its samples are complex numbers, which this program does not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its samples are %1-bit floating-point numbers, which this program does not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder could not read it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation type="unfinished"></translation>
     </message>

@@ -308,6 +308,22 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Aucun fichier n&apos;a été nommé.</translation>
     </message>
     <message>
+        <source>Its samples are signed numbers, which this program does not read.</source>
+        <translation>Ses échantillons sont des nombres signés, que ce programme ne lit pas.</translation>
+    </message>
+    <message>
+        <source>Its samples are complex numbers, which this program does not read.</source>
+        <translation>Ses échantillons sont des nombres complexes, que ce programme ne lit pas.</translation>
+    </message>
+    <message>
+        <source>Its samples are %1-bit floating-point numbers, which this program does not read.</source>
+        <translation>Ses échantillons sont des nombres à virgule flottante de %1 bits, que ce programme ne lit pas.</translation>
+    </message>
+    <message>
+        <source>Its decoder could not read it: %1</source>
+        <translation>Son décodeur n&apos;a pas pu le lire : %1</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Impossible de charger l&apos;image. %1</translation>
     </message>

@@ -32,6 +32,7 @@ struct tiff_layout {
     QByteArray icc;             // embedded when not empty
     int orientation = 0;        // 0: no orientation field
     int planar = PLANARCONFIG_CONTIG;
+    int photometric = -1;       // -1: RGB for 3 or 4 samples, else grey; CMYK: PHOTOMETRIC_SEPARATED
 };
 
 // The value of sample c of pixel (x, y): every bit varies over a picture (so
@@ -49,12 +50,13 @@ inline void set_tiff_fields(TIFF* t, const tiff_layout& l)
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                 l.photometric >= 0 ? l.photometric : l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
     TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
     if (l.predictor != 1)
         TIFFSetField(t, TIFFTAG_PREDICTOR, l.predictor);
-    if (l.samples == 2 || l.samples == 4) {
+    if ((l.samples == 2 || l.samples == 4) && l.photometric != PHOTOMETRIC_SEPARATED) {
         const std::uint16_t extra[1] = {static_cast<std::uint16_t>(l.extra)};
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }

@@ -2,34 +2,51 @@
 // What the program shows of a TIFF written by tiff_fixture.h: the bitmap the
 // decoder makes of it (bottom row first), element by element. 8 bits: BGR or
 // BGRA bytes, grey in each colour of BGRA, opaque without alpha; 16 bits:
-// the grey word, RGB16, RGBA16, and grey with alpha as RGBA16.
+// the grey word, RGB16, RGBA16, and grey with alpha as RGBA16. Premultiplied
+// colours divided by their alpha, white-as-zero grey inverted, an extra
+// sample of no stated meaning left out.
 #include "support/tiff_fixture.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace kiv_test {
 
+inline bool tiff_has_alpha(const tiff_layout& l)
+{
+    return (l.samples == 2 || l.samples == 4) && l.extra != EXTRASAMPLE_UNSPECIFIED;
+}
+
 inline int tiff_bitmap_elements(const tiff_layout& l)
 {
+    const bool grey = l.samples <= 2;
     if (l.bits == 8)
-        return l.samples == 3 ? 3 : 4;
-    return l.samples == 2 ? 4 : l.samples;
+        return grey || tiff_has_alpha(l) ? 4 : 3;
+    return grey ? (tiff_has_alpha(l) ? 4 : 1) : tiff_has_alpha(l) ? 4 : 3;
 }
 
 inline std::uint16_t tiff_bitmap_element(const tiff_layout& l, int x, int y, int e)
 {
-    const auto sample = [&](int c) { return tiff_sample(x, y, c, l.bits); };
-    if (l.bits == 8) {
-        static const int colour_of[4] = {2, 1, 0, 3}; // blue, green, red, alpha
-        if (l.samples <= 2)
-            return e < 3 ? sample(0) : l.samples == 2 ? sample(1) : 0xff;
-        return sample(colour_of[e]);
-    }
-    if (l.samples == 2)
-        return e < 3 ? sample(0) : sample(1);
-    return sample(e);
+    const int colours = l.samples <= 2 ? 1 : 3;
+    const std::uint32_t max = l.bits == 8 ? 0xff : 0xffff;
+    const std::uint32_t alpha = tiff_has_alpha(l) ? tiff_sample(x, y, colours, l.bits) : max;
+    const auto colour = [&](int c) -> std::uint16_t {
+        std::uint32_t v = tiff_sample(x, y, c, l.bits);
+        if (l.photometric == PHOTOMETRIC_MINISWHITE)
+            v = max - v;
+        if (l.extra == EXTRASAMPLE_ASSOCALPHA && tiff_has_alpha(l))
+            v = alpha == 0 ? 0 : std::uint32_t(std::min<std::uint64_t>(max, (std::uint64_t(v) * max + alpha / 2) / alpha));
+        return static_cast<std::uint16_t>(v);
+    };
+    const int elements = tiff_bitmap_elements(l);
+    const bool is_alpha = elements == 4 && e == 3;
+    if (is_alpha)
+        return static_cast<std::uint16_t>(alpha);
+    if (colours == 1)
+        return colour(0);
+    return l.bits == 8 ? colour(2 - e) : colour(e); // BGR(A) for 8 bits
 }
 
 // The rows at bits, pitch bytes apart (bottom row first), hold every sample

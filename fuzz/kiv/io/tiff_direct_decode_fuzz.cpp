@@ -1,17 +1,23 @@
-// The direct TIFF decoder. A picture it decodes is written inside its rows
+// The direct TIFF decoder, on files as the decoder program gives them to it:
+// their first directory cut down to the tags that describe the picture (a
+// file that cut refuses is no input). A picture it decodes is written inside its rows
 // and nowhere else (they end where an inaccessible page begins, and a pattern
 // before them stays as it was); it holds the same bytes whatever its buffer
 // held before and however many workers decoded it; and its rows are the
 // samples a plain row-by-row read with libtiff gives (tile by tile for tiles,
 // plane by plane for planes, with zlib for deflate), placed as the bitmap
-// keeps them. A picture it refuses says why. The guard of FreeImage's road
-// against deflate units it would leave unfinished reads within the file and
-// says why it refuses one.
+// keeps them: premultiplied colours divided by their alpha, white-as-zero
+// grey inverted, an unnamed extra sample left out. A picture it refuses says
+// why. The guards of FreeImage's road (against deflate units it would leave
+// unfinished, and layouts whose samples it reads wrong) read within the
+// file and say why they refuse one.
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/tiff_deflate_check.h"
 #include "kiv/io/tiff_direct_decode.h"
+#include "kiv/io/tiff_directory_trim.h"
 #include "kiv/io/tiff_memory.h"
+#include "kiv/io/tiff_sample_check.h"
 #include "support/fuzz_check.h"
 #include <sys/mman.h>
 #include <tiffio.h>
@@ -82,6 +88,8 @@ void note_cut_runs(const char*, const char* format, va_list)
 struct plain_picture {
     std::uint32_t width = 0, height = 0;
     int bits = 0, samples = 0;
+    bool white_is_zero = false;
+    int extra = -1; // the extra sample's kind, -1 none
     std::vector<unsigned char> bytes; // rows top first, a pixel's samples together
 
     std::uint16_t sample(std::uint32_t x, std::uint32_t y, int c) const
@@ -128,6 +136,12 @@ bool plain_read(const uint8_t* data, std::size_t size, plain_picture& p, bool wh
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &p.height);
     p.bits = bits;
     p.samples = samples;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK, extra_count = 0;
+    std::uint16_t* extra = nullptr;
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    p.white_is_zero = photometric == PHOTOMETRIC_MINISWHITE;
+    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count == 1)
+        p.extra = extra[0];
     if (compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE)
         TIFFSetField(t, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
     const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
@@ -175,17 +189,31 @@ bool plain_read(const uint8_t* data, std::size_t size, plain_picture& p, bool wh
 
 // Element e of the bitmap's pixel (x, y), from the plain samples: 8 bits as
 // BGR(A) with grey in each colour and opaque without alpha; 16 bits as they
-// are, grey with alpha as RGBA.
+// are, grey with alpha as RGBA. A colour stands for what its sample says:
+// inverted for white as zero, divided by a premultiplied alpha (rounded, at
+// most the largest value, nothing where the alpha is 0).
 std::uint16_t bitmap_element(const plain_picture& p, std::uint32_t x, std::uint32_t y, int e)
 {
-    if (p.bits == 8) {
-        if (p.samples <= 2)
-            return e < 3 ? p.sample(x, y, 0) : p.samples == 2 ? p.sample(x, y, 1) : 0xff;
-        return p.sample(x, y, e == 3 ? 3 : 2 - e);
-    }
-    if (p.samples == 2)
-        return p.sample(x, y, e < 3 ? 0 : 1);
-    return p.sample(x, y, e);
+    const bool has_extra = p.samples == 2 || p.samples == 4;
+    const bool alpha = has_extra && p.extra != EXTRASAMPLE_UNSPECIFIED;
+    const int colours = p.samples <= 2 ? 1 : 3;
+    const std::uint32_t max = p.bits == 8 ? 0xff : 0xffff;
+    const std::uint32_t a = alpha ? p.sample(x, y, colours) : max;
+    const auto colour = [&](int c) -> std::uint16_t {
+        std::uint32_t v = p.sample(x, y, c);
+        if (p.white_is_zero)
+            v = max - v;
+        if (alpha && p.extra == EXTRASAMPLE_ASSOCALPHA)
+            v = a == 0 ? 0 : std::uint32_t(std::min<std::uint64_t>(max, (std::uint64_t(v) * max + a / 2) / a));
+        return std::uint16_t(v);
+    };
+    const bool grey = colours == 1;
+    const int elements = p.bits == 8 ? (grey || alpha ? 4 : 3) : grey ? (alpha ? 4 : 1) : alpha ? 4 : 3;
+    if (elements == 4 && e == 3)
+        return std::uint16_t(a);
+    if (grey)
+        return colour(0);
+    return p.bits == 8 ? colour(2 - e) : colour(e);
 }
 
 } // namespace
@@ -215,9 +243,20 @@ void check_deflate_guard(const uint8_t* data, std::size_t size)
     FUZZ_CHECK(kiv::tiff_deflate_units_read_whole(data, size, why) || !why.empty());
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size)
 {
+    // The decoder program cuts the directory down before any reader opens it.
+    std::vector<uint8_t> file(input, input + input_size);
+    std::string trimmed_why;
+    if (!kiv::trim_tiff_directory(file.data(), file.size(), trimmed_why)) {
+        FUZZ_CHECK(!trimmed_why.empty());
+        return 0;
+    }
+    const uint8_t* data = file.data();
+    const std::size_t size = file.size();
     check_deflate_guard(data, size);
+    std::string sample_why;
+    FUZZ_CHECK(kiv::freeimage_reads_tiff_samples(data, size, sample_why) || !sample_why.empty());
     kiv::tiff_direct_source source;
     if (!source.open(data, size))
         return 0;

@@ -1,4 +1,5 @@
 #include "kiv/base/regular_file.h"
+#include "kiv/base/load_reasons.h"
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -17,27 +18,26 @@ bool is_resource(const QString& path)
 
 std::string megabytes(std::int64_t bytes)
 {
-    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+    return std::to_string((bytes + (1 << 20) - 1) >> 20);
 }
 
 // The test on a file's status, shared by the check and the read.
 bool acceptable(const struct stat& st, std::int64_t max_bytes, std::string& why)
 {
     if (!S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode) ? "It is a folder, not a file." : "It is not a regular file (a device or a pipe).";
+        why = load_reason_text(S_ISDIR(st.st_mode) ? load_reason::is_folder : load_reason::not_regular);
         return false;
     }
     if (st.st_size > max_bytes) {
-        why = "It holds " + megabytes(st.st_size) + ", more than the " + megabytes(max_bytes) +
-              " this kind of file may have.";
+        why = load_reason_text(load_reason::file_too_large, {megabytes(st.st_size), megabytes(max_bytes)});
         return false;
     }
     return true;
 }
 
-std::string system_error(const char* what)
+std::string system_error(load_reason what)
 {
-    return std::string(what) + " (" + std::strerror(errno) + ").";
+    return load_reason_text(what, {std::strerror(errno)});
 }
 
 struct descriptor {
@@ -54,19 +54,19 @@ struct descriptor {
 bool regular_file_within(const QString& path, std::int64_t max_bytes, std::string& why)
 {
     if (path.isEmpty()) {
-        why = "No file was named.";
+        why = load_reason_text(load_reason::no_file_named);
         return false;
     }
     if (is_resource(path)) {
         const QFile resource(path);
         if (resource.exists() && resource.size() <= max_bytes)
             return true;
-        why = "The resource cannot be read.";
+        why = load_reason_text(load_reason::resource_unreadable);
         return false;
     }
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be examined");
+        why = system_error(errno == ENOENT || errno == ENOTDIR ? load_reason::cannot_be_found : load_reason::cannot_be_examined);
         return false;
     }
     return acceptable(st, max_bytes, why);
@@ -76,13 +76,13 @@ bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& 
 {
     bytes.clear();
     if (path.isEmpty()) {
-        why = "No file was named.";
+        why = load_reason_text(load_reason::no_file_named);
         return false;
     }
     if (is_resource(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > max_bytes) {
-            why = "The resource cannot be read.";
+            why = load_reason_text(load_reason::resource_unreadable);
             return false;
         }
         bytes = file.readAll();
@@ -100,7 +100,7 @@ bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            why = system_error("It cannot be read");
+            why = system_error(load_reason::cannot_be_read);
             return false;
         }
         if (n == 0)
@@ -108,7 +108,7 @@ bool read_regular_file(const QString& path, std::int64_t max_bytes, QByteArray& 
         done += n;
     }
     if (done != size) {
-        why = "It became shorter while it was read.";
+        why = load_reason_text(load_reason::became_shorter);
         return false;
     }
     bytes = std::move(read);
@@ -119,7 +119,7 @@ int open_regular_file(const QString& path, std::int64_t max_bytes, std::int64_t&
 {
     size = 0;
     if (path.isEmpty()) {
-        why = "No file was named.";
+        why = load_reason_text(load_reason::no_file_named);
         return -1;
     }
     // Opened without waiting (a pipe without a writer would block), then
@@ -127,12 +127,12 @@ int open_regular_file(const QString& path, std::int64_t max_bytes, std::int64_t&
     descriptor file;
     file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file.fd < 0) {
-        why = system_error(errno == ENOENT || errno == ENOTDIR ? "It cannot be found" : "It cannot be opened");
+        why = system_error(errno == ENOENT || errno == ENOTDIR ? load_reason::cannot_be_found : load_reason::cannot_be_opened);
         return -1;
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) {
-        why = system_error("It cannot be examined");
+        why = system_error(load_reason::cannot_be_examined);
         return -1;
     }
     if (!acceptable(st, max_bytes, why))

@@ -1,5 +1,6 @@
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/base/load_reasons.h"
 #include <tiffio.h>
 #include <atomic>
 #include <cstdarg>
@@ -26,6 +27,7 @@ struct reports {
     data_problem problem = data_problem::none;
     std::string first;
     header_problem header = header_problem::none;
+    std::string first_error; // whatever it said, for a refusal no sign above explains
 };
 
 reports& noted()
@@ -73,19 +75,19 @@ int rank(data_problem p)
 
 header_problem header_problem_in(const std::string& text)
 {
-    if (says_any(text, {"Can not read TIFF directory", "Failed to read directory", "Cannot read TIFF header"}))
+    if (says_any(text, {"Can not read TIFF directory", "Failed to read directory", "Cannot read TIFF header",
+                        "IO error during reading of"}))
         return header_problem::cut_short;
-    if (says_any(text, {"Bad value", "Incorrect count", "incorrect count", "Sanity check",
+    if (says_any(text, {"Bad value", "Incorrect count", "incorrect count", "Incorrect value", "Incompatible type", "Sanity check",
                         "TIFF directory is missing required", "Missing required", "Not a TIFF", "Cannot handle zero",
                         "Zero tiles"}))
         return header_problem::damaged;
     return header_problem::none;
 }
 
-void note(const std::string& text)
+void note(const std::string& text, data_problem p)
 {
     const header_problem h = header_problem_in(text);
-    const data_problem p = problem_in(text);
     if (p == data_problem::none && h == header_problem::none)
         return;
     reports& r = noted();
@@ -98,6 +100,11 @@ void note(const std::string& text)
         r.problem = p;
     if (r.first.empty())
         r.first = text;
+}
+
+void note(const std::string& text)
+{
+    note(text, problem_in(text));
 }
 
 void freeimage_message(FREE_IMAGE_FORMAT fif, const char* message)
@@ -129,6 +136,11 @@ void tiff_warning(const char* module, const char* format, va_list arguments)
     const std::string text = formatted(module, format, arguments);
     if (problem_in(text) == data_problem::missing)
         note(text);
+    // A tag the picture needs (the cut-down directory holds no others)
+    // whose data lies past the file's end is dropped: the picture would be
+    // read without its colour map or the like.
+    else if (says_any(text, {"IO error during reading of"}))
+        note(text, data_problem::missing);
 }
 
 } // namespace
@@ -147,6 +159,12 @@ void decoder_error(FREE_IMAGE_FORMAT fif, const char* message)
 {
     const std::string text = message ? message : "";
     note(text);
+    if (!text.empty()) {
+        reports& r = noted();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.first_error.empty())
+            r.first_error = text;
+    }
     if (muted)
         return;
     // A damaged strip met again and again is the same error.
@@ -182,14 +200,15 @@ void reset_decoder_reports()
     r.problem = data_problem::none;
     r.first.clear();
     r.header = header_problem::none;
+    r.first_error.clear();
 }
 
 const char* refusal_for(data_problem problem)
 {
     switch (problem) {
-    case data_problem::missing: return picture_cut_short;
-    case data_problem::undecodable: return "Its picture data is stored in a way this program cannot decode.";
-    case data_problem::damaged: return "Its picture data is damaged.";
+    case data_problem::missing: return load_reason_sentence(load_reason::picture_cut_short);
+    case data_problem::undecodable: return load_reason_sentence(load_reason::undecodable);
+    case data_problem::damaged: return load_reason_sentence(load_reason::data_damaged);
     case data_problem::none: break;
     }
     return "";
@@ -199,19 +218,30 @@ std::string why_no_picture()
 {
     header_problem header;
     data_problem problem;
+    std::string said;
     {
         reports& r = noted();
         std::lock_guard<std::mutex> lock(r.mutex);
         header = r.header;
         problem = r.problem;
+        said = r.first_error;
     }
     if (problem != data_problem::none)
         return refusal_for(problem);
     if (header == header_problem::cut_short)
-        return "The file ends before its header does.";
+        return load_reason_text(load_reason::header_cut_short);
     if (header == header_problem::damaged)
-        return "Its header is damaged.";
-    return "Its decoder gave no picture and no reason.";
+        return load_reason_text(load_reason::header_damaged);
+    // What a reader says when it gives up without a picture, where the signs
+    // above (which also judge pictures it did give) do not tell.
+    if (says_any(said, {"Unsupported", "Unable to handle", "No 16 bit support"}))
+        return load_reason_text(load_reason::undecodable);
+    if (says_any(said, {"Error encountered while decoding"}))
+        return load_reason_text(load_reason::data_damaged);
+    // Any other message is still the true reason, in the library's words.
+    if (!said.empty())
+        return load_reason_text(load_reason::library_refused, {said});
+    return load_reason_text(load_reason::no_reason);
 }
 
 void mute_decoder_messages(bool mute)

@@ -1,6 +1,7 @@
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/tiff_memory.h"
+#include "kiv/base/load_reasons.h"
 #include <tiffio.h>
 #include <cstdint>
 #include <cstring>
@@ -14,37 +15,37 @@ namespace {
 std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
 std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 
-bool refuse(std::string& why, const char* text)
+bool refuse(std::string& why, load_reason reason)
 {
-    why = text;
+    why = load_reason_sentence(reason);
     return false;
 }
 
 bool tga_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     if (size < 18)
-        return refuse(why, picture_cut_short);
+        return refuse(why, load_reason::picture_cut_short);
     const unsigned type = p[2];
     const std::uint64_t map_bytes = p[1] == 1 ? std::uint64_t(le16(p + 5)) * ((p[7] + 7u) / 8u) : 0;
     const std::uint64_t start = 18 + p[0] + map_bytes;
     const std::uint64_t pixels = std::uint64_t(le16(p + 12)) * le16(p + 14);
     const std::uint64_t pixel_bytes = (p[16] + 7u) / 8u;
     if (pixels == 0 || pixel_bytes == 0)
-        return refuse(why, "Its header gives no picture size.");
+        return refuse(why, load_reason::no_picture_size);
     std::uint64_t needed = 0;
     if (type >= 1 && type <= 3)
         needed = pixels * pixel_bytes;
     else if (type >= 9 && type <= 11) // a packet holds at most 128 pixels
         needed = (pixels + 127) / 128 * (1 + pixel_bytes);
     if (start > size || needed > size - start)
-        return refuse(why, picture_cut_short);
+        return refuse(why, load_reason::picture_cut_short);
     return true;
 }
 
 bool bmp_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     if (size < 26)
-        return refuse(why, picture_cut_short);
+        return refuse(why, load_reason::picture_cut_short);
     const std::uint32_t info = le32(p + 14);
     std::int64_t width = 0, height = 0;
     std::uint32_t bits = 0, compression = 0;
@@ -62,7 +63,7 @@ bool bmp_covers(const unsigned char* p, std::size_t size, std::string& why)
     }
     height = std::llabs(height);
     if (width <= 0 || height <= 0 || bits == 0)
-        return refuse(why, "Its header gives no picture size.");
+        return refuse(why, load_reason::no_picture_size);
     // Only plain rows (BI_RGB, BI_BITFIELDS) have a size known from the header.
     if (compression != 0 && compression != 3)
         return true;
@@ -71,7 +72,7 @@ bool bmp_covers(const unsigned char* p, std::size_t size, std::string& why)
     if (start < 14 + info || start > size)
         start = 14 + info;
     if (start > size || stride * std::uint64_t(height) > size - start)
-        return refuse(why, picture_cut_short);
+        return refuse(why, load_reason::picture_cut_short);
     return true;
 }
 
@@ -93,12 +94,12 @@ bool wbmp_covers(const unsigned char* p, std::size_t size, std::string& why)
     std::size_t at = 0;
     std::uint64_t type = 0, width = 0, height = 0;
     if (!wbmp_number(p, size, at, type) || type != 0 || at >= size)
-        return refuse(why, "Its header is damaged.");
+        return refuse(why, load_reason::header_damaged);
     ++at; // fixed header byte
     if (!wbmp_number(p, size, at, width) || !wbmp_number(p, size, at, height) || width == 0 || height == 0)
-        return refuse(why, "Its header is damaged.");
+        return refuse(why, load_reason::header_damaged);
     if ((width + 7) / 8 * height > size - at)
-        return refuse(why, picture_cut_short);
+        return refuse(why, load_reason::picture_cut_short);
     return true;
 }
 
@@ -142,7 +143,7 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     }
     TIFFClose(t);
     if (!covered)
-        why = empty ? unit_without_data(tiled) : picture_cut_short;
+        why = empty ? unit_without_data(tiled) : load_reason_sentence(load_reason::picture_cut_short);
     return covered;
 }
 

@@ -11,6 +11,7 @@
 #include "kiv/io/load_refusal.h"
 #include "kiv/io/photo_decode.h"
 #include "kiv/parallel/image_threaded_process.h"
+#include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <QFileInfo>
 #include <unistd.h>
@@ -70,9 +71,17 @@ FIBITMAP* float_to_rgba16(FIBITMAP* source)
     return result;
 }
 
-// 16-bit grey to 8-bit BGRA by the full 16-bit range (v / 257, rounded), so
-// that the picture keeps the brightness it was shot with.
-FIBITMAP* grey16_to_32(FIBITMAP* source)
+std::uint16_t grey_to_16(std::uint16_t v) { return v; }
+std::uint16_t grey_to_16(std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); }
+std::uint16_t grey_to_16(float v) { return float_to_16(v); }
+std::uint16_t grey_to_16(double v) { return float_to_16(static_cast<float>(v)); }
+
+// Grey of 16 or 32 bits, or floating-point grey from 0 to 1, to 8-bit BGRA
+// by its full range (as 16 bits, then v / 257, rounded): the picture keeps
+// the brightness it was shot with, not stretched to its own darkest and
+// brightest values, and float grey reads as float RGB does.
+template <typename T>
+FIBITMAP* grey_to_32(FIBITMAP* source)
 {
     const int w = static_cast<int>(FreeImage_GetWidth(source));
     const int h = static_cast<int>(FreeImage_GetHeight(source));
@@ -80,10 +89,10 @@ FIBITMAP* grey16_to_32(FIBITMAP* source)
     if (!result)
         return nullptr;
     for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const std::uint16_t*>(FreeImage_GetScanLine(source, y));
+        const auto* in = reinterpret_cast<const T*>(FreeImage_GetScanLine(source, y));
         BYTE* out = FreeImage_GetScanLine(result, y);
         for (int x = 0; x < w; ++x, out += 4) {
-            const BYTE v = static_cast<BYTE>((in[x] + 128u) / 257u);
+            const BYTE v = static_cast<BYTE>((grey_to_16(in[x]) + 128u) / 257u);
             out[FI_RGBA_BLUE] = v;
             out[FI_RGBA_GREEN] = v;
             out[FI_RGBA_RED] = v;
@@ -123,8 +132,9 @@ FIBITMAP* rgb16_to_rgba16(FIBITMAP* source, bool upside_down)
 }
 
 // 32 bits for ordinary and grey pictures, 64 for high-bit-depth colour.
-// Sets keep for layouts that stay as decoded (already RGBA16, signed grey,
-// complex); returns null when a needed conversion failed. upside_down: the
+// Sets keep for layouts that stay as decoded (already RGBA16, and signed or
+// complex samples, which are then refused); returns null when a needed
+// conversion failed. upside_down: the
 // rows of an RGB16 bitmap are still bottom first (turned while converted).
 FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep, bool upside_down)
 {
@@ -136,17 +146,10 @@ FIBITMAP* normalise_depth(FIBITMAP* bitmap, bool& keep, bool upside_down)
             return bitmap;
         }
         return FreeImage_ConvertTo32Bits(bitmap);
-    case FIT_UINT16: return grey16_to_32(bitmap);
-    case FIT_UINT32:
-    case FIT_FLOAT:
-    case FIT_DOUBLE: {
-        FIBITMAP* grey = FreeImage_ConvertToStandardType(bitmap, TRUE);
-        if (!grey)
-            return nullptr;
-        FIBITMAP* result = FreeImage_ConvertTo32Bits(grey);
-        FreeImage_Unload(grey);
-        return result;
-    }
+    case FIT_UINT16: return grey_to_32<std::uint16_t>(bitmap);
+    case FIT_UINT32: return grey_to_32<std::uint32_t>(bitmap);
+    case FIT_FLOAT: return grey_to_32<float>(bitmap);
+    case FIT_DOUBLE: return grey_to_32<double>(bitmap);
     case FIT_RGB16: return rgb16_to_rgba16(bitmap, upside_down);
     case FIT_RGBF:
     case FIT_RGBAF: return float_to_rgba16(bitmap);
@@ -279,7 +282,17 @@ void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const 
 
     const int depth = static_cast<int>(FreeImage_GetBPP(bitmap_)) / 8 * 8;
     if (!accepted_depth(depth)) {
-        tell_load_refusal(path, "Unsupported bits per pixel " + std::to_string(depth));
+        // A picture of 1 to 7 bits is empty: nothing downstream reads it.
+        tell_load_refusal(path, load_reason_text(load_reason::unsupported_depth, {std::to_string(depth)}));
+        release();
+        return;
+    }
+    // Signed and complex samples have no colours this program could show.
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap_);
+    if (type == FIT_INT16 || type == FIT_INT32 || type == FIT_COMPLEX) {
+        tell_load_refusal(path, load_reason_text(type == FIT_COMPLEX ? load_reason::complex_samples
+                                                                     : load_reason::signed_samples));
+        release();
         return;
     }
 
@@ -335,17 +348,19 @@ void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const 
     bool keep = false;
     FIBITMAP* normalised = normalise_depth(bitmap_, keep, upside_down);
     if (!normalised) {
-        tell_load_refusal(path, "Its pixels could not be converted (out of memory?)");
+        tell_load_refusal(path, load_reason_text(load_reason::pixels_not_converted));
         release();
         return;
     }
     replace_bitmap(normalised);
+    // Everything the program does with a photo takes 8-bit BGRA or RGBA16.
+    if (!transformable(bitmap_)) {
+        tell_load_refusal(path, load_reason_text(load_reason::picture_not_taken));
+        release();
+        return;
+    }
 
     FreeImage_CreateICCProfile(bitmap_, profile_block.data(), static_cast<long>(profile_block.size()));
-
-    // Layouts that fit neither transform format keep their profile unconverted.
-    if (!transformable(bitmap_))
-        return;
 
     if (!ignore_non_d50_profile && !profile_is_d50()) {
         std::cout << "Profile does NOT have a D50 illuminant. ";

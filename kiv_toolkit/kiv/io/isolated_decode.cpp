@@ -5,6 +5,7 @@
 #include "kiv/io/decoder_blocks.h"
 #include "kiv/io/load_refusal.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -260,8 +261,7 @@ int time_limit(const decoder_input& input)
 std::string took_longer_than(const QElapsedTimer& running)
 {
     const qint64 tenths = running.elapsed() / 100;
-    return "Its decoding took longer than " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-           " seconds.";
+    return load_reason_text(load_reason::took_too_long, {std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)});
 }
 
 photo_decode_status decode_in_child(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
@@ -274,7 +274,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     running.start();
     const QString program = isolated_decoder_program();
     if (program.isEmpty()) {
-        error = "The decoder program moravel-decoder was not found.";
+        error = load_reason_text(load_reason::decoder_missing);
         return photo_decode_status::failed;
     }
     // Room for the program itself and the largest picture the memory allows.
@@ -318,7 +318,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     pipes.errors.fd = err[0];
     owned_fd error_end(err[1]);
     if (!ok) {
-        error = "Its decoder could not be started.";
+        error = load_reason_text(load_reason::decoder_not_started);
         return photo_decode_status::failed;
     }
     ::fcntl(pipes.output.fd, F_SETPIPE_SZ, 1 << 20);
@@ -378,7 +378,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
         ok = false;
         error = h.icc_bytes >= 0 && std::uint64_t(h.icc_bytes) >= max_icc_profile_bytes
                     ? icc_profile_too_large(std::uint64_t(h.icc_bytes))
-                    : "Its decoder described a picture this program cannot take.";
+                    : load_reason_text(load_reason::picture_not_taken);
     }
     if (ok && !picture_fits(h.width, h.height, int(std::max<std::int64_t>(1, h.bpp / 8)), error))
         ok = false;
@@ -442,13 +442,13 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
                 error = took_longer_than(running);
             child.waitForFinished(5000);
         } else if (child.exitStatus() == QProcess::CrashExit) {
-            error = "Its decoder crashed or ran out of memory.";
+            error = load_reason_text(load_reason::decoder_crashed);
         } else if (child.exitCode() == 6) {
             error = took_longer_than(running);
         } else if (child.exitCode() == 5) {
             return photo_decode_status::not_handled; // no known format
         } else if (child.exitCode() != 1 && error.empty()) {
-            error = "Its decoder failed.";
+            error = load_reason_text(load_reason::decoder_failed);
         }
         return photo_decode_status::failed;
     }

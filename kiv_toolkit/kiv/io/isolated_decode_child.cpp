@@ -11,6 +11,7 @@
 #include "kiv/io/tiff_direct_decode.h"
 #include "kiv/io/tiff_directory_trim.h"
 #include "kiv/io/tiff_resolution.h"
+#include "kiv/io/tiff_sample_check.h"
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -174,6 +175,8 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     if (!format_data_covers_picture(fif, bytes.data, bytes.size, error))
         return nullptr;
     if (fif == FIF_TIFF && !tiff_deflate_units_read_whole(bytes.data, bytes.size, error))
+        return nullptr;
+    if (fif == FIF_TIFF && !freeimage_reads_tiff_samples(bytes.data, bytes.size, error))
         return nullptr;
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // The header first, where the format allows: the size decides whether

@@ -1,4 +1,5 @@
 #include "kiv/io/load_refusal.h"
+#include "kiv/base/load_reasons.h"
 #include <QCoreApplication>
 #include <QList>
 #include <QRegularExpression>
@@ -12,52 +13,6 @@ namespace {
 
 const char* const context = "kiv::load_refusal";
 
-// Every reason the loaders and the decoder give, "%1" … standing for the
-// numbers and names they put in.
-const char* const reasons[] = {
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The file ends before its picture does."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The file ends before its header does."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its header is damaged."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its header gives no picture size."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its header promises %1 x %2 pixels, more than any photo has."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its picture needs %1 MB, more than the %2 MB of memory available."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its tiles of %1 x %2 pixels are far larger than its picture of %3 x %4."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its picture data is stored in a way this program cannot decode."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its picture data is damaged."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "A strip of its picture has no data in the file."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "A tile of its picture has no data in the file."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal",
-                      "A strip or tile of its picture decodes to more data than it holds, and a picture stored this way cannot be read whole."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its colour profile of %1 MB is larger than this program takes."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal",
-                      "Its tags hold %1 MB of data, more than this program takes for a picture of %2 x %3 pixels."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder gave no picture and no reason."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoding took longer than %1 seconds."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder crashed or ran out of memory."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder failed."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder could not be started."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder described a picture this program cannot take."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The decoder program moravel-decoder was not found."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its pixels do not fit in memory."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "There is not enough memory to decode it."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The pixels could not be stored (out of memory?)"),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Its pixels could not be converted (out of memory?)"),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Unsupported bits per pixel %1"),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The PNG decoder could not start."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The JPEG decoder could not start."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "Camera RAW decoding failed: %1"),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It is a folder, not a file."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It is not a regular file (a device or a pipe)."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It holds %1 MB, more than the %2 MB this kind of file may have."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It became shorter while it was read."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It cannot be found (%1)."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It cannot be examined (%1)."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It cannot be opened (%1)."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "It cannot be read (%1)."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "The resource cannot be read."),
-    QT_TRANSLATE_NOOP("kiv::load_refusal", "No file was named."),
-};
-
 struct known_reason {
     const char* text;
     QRegularExpression pattern; // the sentence with its numbers as groups
@@ -68,7 +23,8 @@ const std::vector<known_reason>& known_reasons()
     static const std::vector<known_reason> known = [] {
         std::vector<known_reason> list;
         const QRegularExpression marker(QStringLiteral("%\\d"));
-        for (const char* text : reasons) {
+        for (int i = 0; i < int(load_reason::count); ++i) {
+            const char* text = load_reason_sentence(load_reason(i));
             const QString sentence = QString::fromUtf8(text);
             QString pattern = QStringLiteral("^");
             int at = 0;

@@ -1,6 +1,7 @@
 #include "kiv/io/photo_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/image/pixel_buffers.h"
+#include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <turbojpeg.h>
 #include <algorithm>
@@ -89,13 +90,13 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::unique_ptr<void, tj_deleter> tj(tjInitDecompress());
     if (!tj) {
-        error = "The JPEG decoder could not start.";
+        error = load_reason_text(load_reason::jpeg_decoder_not_started);
         return photo_decode_status::failed;
     }
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
                             &colourspace) != 0) {
-        error = tjGetErrorStr2(tj.get());
+        error = load_reason_text(load_reason::library_refused, {tjGetErrorStr2(tj.get())});
         return photo_decode_status::failed;
     }
     // CMYK needs a conversion libjpeg-turbo does not make.
@@ -106,7 +107,7 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
 
     FIBITMAP* result = kiv::allocate_bitmap_32(width, height); // every row is decoded into it
     if (!result) {
-        error = "Its pixels do not fit in memory.";
+        error = load_reason_text(load_reason::pixels_do_not_fit);
         return photo_decode_status::failed;
     }
     // The same decoding FreeImage's accurate mode asks libjpeg for: the exact
@@ -120,7 +121,7 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
         // Warnings about stray bytes are common in camera files and harmless;
         // a file that stops early has its remainder filled with grey.
         if (!warning || text.find("Premature end") != std::string::npos) {
-            error = warning ? picture_cut_short : text;
+            error = warning ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {text});
             kiv::unload_bitmap(result);
             return photo_decode_status::failed;
         }

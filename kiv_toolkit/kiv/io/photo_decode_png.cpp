@@ -1,6 +1,7 @@
 #include "kiv/io/photo_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/image/pixel_buffers.h"
+#include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <spng.h>
 #include <cstdint>
@@ -52,7 +53,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     bitmap = nullptr;
     std::unique_ptr<spng_ctx, spng_deleter> ctx(spng_ctx_new(0));
     if (!ctx) {
-        error = "The PNG decoder could not start.";
+        error = load_reason_text(load_reason::png_decoder_not_started);
         return photo_decode_status::failed;
     }
     spng_set_chunk_limits(ctx.get(), chunk_size_limit, chunk_cache_limit);
@@ -61,7 +62,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     if (status == 0)
         status = spng_get_ihdr(ctx.get(), &ihdr);
     if (status != 0) {
-        error = spng_strerror(status);
+        error = load_reason_text(load_reason::library_refused, {spng_strerror(status)});
         return photo_decode_status::failed;
     }
     const int width = int(ihdr.width);
@@ -72,7 +73,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     if (!picture_fits(ihdr.width, ihdr.height, bytes_per_pixel, error))
         return photo_decode_status::failed;
     if (!png_data_can_fill(data, size, ihdr.width, ihdr.height, channels_of(ihdr.color_type) * ihdr.bit_depth)) {
-        error = picture_cut_short;
+        error = load_reason_sentence(load_reason::picture_cut_short);
         return photo_decode_status::failed;
     }
 
@@ -80,7 +81,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
                        : deep ? FreeImage_AllocateT(FIT_RGBA16, width, height)
                               : kiv::allocate_bitmap_32(width, height); // every row is decoded into it
     if (!result) {
-        error = "Its pixels do not fit in memory.";
+        error = load_reason_text(load_reason::pixels_do_not_fit);
         return photo_decode_status::failed;
     }
     const int format = grey16 ? SPNG_FMT_PNG : deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
@@ -106,7 +107,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     }
     if (status != 0) {
         kiv::unload_bitmap(result);
-        error = status == SPNG_EOF ? picture_cut_short : spng_strerror(status);
+        error = status == SPNG_EOF ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {spng_strerror(status)});
         return photo_decode_status::failed;
     }
     if (!grey16 && !deep)

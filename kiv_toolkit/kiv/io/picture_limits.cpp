@@ -1,33 +1,30 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/base/system_memory.h"
+#include "kiv/base/load_reasons.h"
 #include <algorithm>
 #include <cstring>
 
 namespace kiv {
 
-const char* const picture_cut_short = "The file ends before its picture does.";
-
 const char* unit_without_data(bool tiled)
 {
-    return tiled ? "A tile of its picture has no data in the file." : "A strip of its picture has no data in the file.";
+    return load_reason_sentence(tiled ? load_reason::tile_without_data : load_reason::strip_without_data);
 }
 
 bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, std::string& why)
 {
     if (width <= 0 || height <= 0) {
-        why = "Its header gives no picture size.";
+        why = load_reason_text(load_reason::no_picture_size);
         return false;
     }
     if (width > max_picture_pixels || height > max_picture_pixels || width * height > max_picture_pixels) {
-        why = "Its header promises " + std::to_string(width) + " x " + std::to_string(height) +
-              " pixels, more than any photo has.";
+        why = load_reason_text(load_reason::too_many_pixels, {std::to_string(width), std::to_string(height)});
         return false;
     }
     const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(bytes_per_pixel);
     const std::uint64_t available = system_memory().available;
     if (available != 0 && bytes > available) {
-        why = "Its picture needs " + std::to_string(bytes >> 20) + " MB, more than the " +
-              std::to_string(available >> 20) + " MB of memory available.";
+        why = load_reason_text(load_reason::memory_short, {std::to_string(bytes >> 20), std::to_string(available >> 20)});
         return false;
     }
     return true;
@@ -35,7 +32,7 @@ bool picture_fits(std::int64_t width, std::int64_t height, int bytes_per_pixel, 
 
 std::string icc_profile_too_large(std::uint64_t bytes)
 {
-    return "Its colour profile of " + std::to_string(bytes >> 20) + " MB is larger than this program takes.";
+    return load_reason_text(load_reason::profile_too_large, {std::to_string(bytes >> 20)});
 }
 
 bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_t width, std::uint64_t height,
@@ -46,8 +43,8 @@ bool tiles_fit(std::uint64_t tile_width, std::uint64_t tile_height, std::uint64_
     const wide pixel = wide(std::max(1, bytes_per_pixel));
     if (wide(tile_width) * tile_height * pixel <= wide(width) * height * pixel + unit_allowance)
         return true;
-    why = "Its tiles of " + std::to_string(tile_width) + " x " + std::to_string(tile_height) +
-          " pixels are far larger than its picture of " + std::to_string(width) + " x " + std::to_string(height) + ".";
+    why = load_reason_text(load_reason::tiles_too_large, {std::to_string(tile_width), std::to_string(tile_height),
+                                                         std::to_string(width), std::to_string(height)});
     return false;
 }
 

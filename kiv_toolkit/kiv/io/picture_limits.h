@@ -39,9 +39,6 @@ bool png_data_can_fill(const void* png, std::size_t size, std::uint32_t width, s
 constexpr std::uint64_t max_icc_profile_bytes = std::uint64_t(64) << 20;
 std::string icc_profile_too_large(std::uint64_t bytes);
 
-// The sentence for a file whose data ends before its picture does.
-extern const char* const picture_cut_short;
-
 // The sentence for a complete file that gives no data for a strip (or a
 // tile) of its picture: nothing to decode it from, though the file goes on.
 const char* unit_without_data(bool tiled);

@@ -1,4 +1,5 @@
 #include "kiv/io/raw_decoder.h"
+#include "kiv/base/load_reasons.h"
 #include <libraw/libraw.h>
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +10,6 @@ namespace kiv {
 
 namespace {
 
-const char* const cut_short = "The file ends before its picture does.";
-const char* const damaged = "Its picture data is damaged.";
 
 // Sees what LibRaw's header reading found, so that a file that cannot hold
 // its picture data is refused before decoding: LibRaw's readers fill what is
@@ -75,13 +74,13 @@ struct data_errors {
 bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink& sink, std::string& error)
 {
     if (!data || size == 0) {
-        error = "no data";
+        error = load_reason_text(load_reason::picture_cut_short);
         return false;
     }
     // LibRaw's object is large; keep it off the stack.
     std::unique_ptr<checked_raw> raw(new (std::nothrow) checked_raw());
     if (!raw) {
-        error = "out of memory";
+        error = load_reason_text(load_reason::no_memory_to_decode);
         return false;
     }
     data_errors errors;
@@ -98,38 +97,38 @@ bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink
 
     int status = raw->open_buffer(const_cast<void*>(data), size);
     if (status == LIBRAW_SUCCESS && !raw->data_fits(static_cast<std::int64_t>(size))) {
-        error = cut_short;
+        error = load_reason_text(load_reason::picture_cut_short);
         return false;
     }
     if (status == LIBRAW_SUCCESS)
         status = raw->unpack();
     if (errors.past_end) {
-        error = cut_short;
+        error = load_reason_text(load_reason::picture_cut_short);
         return false;
     }
     if (errors.count > 0) {
-        error = damaged;
+        error = load_reason_text(load_reason::data_damaged);
         return false;
     }
     if (status == LIBRAW_SUCCESS)
         status = raw->dcraw_process();
     if (status != LIBRAW_SUCCESS) {
-        error = std::string("Camera RAW decoding failed: ") + libraw_strerror(status);
+        error = load_reason_text(load_reason::camera_raw_failed, {libraw_strerror(status)});
         return false;
     }
     libraw_processed_image_t* image = raw->dcraw_make_mem_image(&status);
     if (!image) {
-        error = std::string("Camera RAW decoding failed: ") + libraw_strerror(status);
+        error = load_reason_text(load_reason::camera_raw_failed, {libraw_strerror(status)});
         return false;
     }
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> owner(image,
                                                                                        LibRaw::dcraw_clear_mem);
     if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 16 || (image->colors != 1 && image->colors != 3)) {
-        error = "Camera RAW decoding failed: unexpected output layout";
+        error = load_reason_text(load_reason::camera_raw_failed, {"unexpected output layout"});
         return false;
     }
     if (!sink(image->width, image->height, image->colors, reinterpret_cast<const std::uint16_t*>(image->data))) {
-        error = "The pixels could not be stored (out of memory?)";
+        error = load_reason_text(load_reason::pixels_not_stored);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/tiff_inflate.h"
 #include "kiv/io/tiff_memory.h"
+#include "kiv/base/load_reasons.h"
 #include <libdeflate.h>
 #include <tiffio.h>
 #include <algorithm>
@@ -130,10 +131,9 @@ bool tiff_deflate_units_read_whole(const unsigned char* data, std::size_t size, 
     for (std::thread& thread : threads)
         thread.join();
     if (failed)
-        why = "There is not enough memory to decode it.";
+        why = load_reason_text(load_reason::no_memory_to_decode);
     else if (!whole)
-        why = "A strip or tile of its picture decodes to more data than it holds, and a picture stored this way "
-              "cannot be read whole.";
+        why = load_reason_text(load_reason::unit_overruns);
     return whole && !failed;
 }
 

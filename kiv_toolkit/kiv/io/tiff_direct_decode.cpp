@@ -6,6 +6,7 @@
 #include "kiv/io/tiff_inflate.h"
 #include "kiv/io/tiff_memory.h"
 #include "kiv/io/tiff_resolution.h"
+#include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <tiffio.h>
 #include <algorithm>
@@ -146,6 +147,10 @@ struct tiff_direct_source::state {
                                       row_at(y));
             }
         }
+        // Once every plane is in: premultiplied colours need their alpha.
+        if (pixels_need_finishing(l))
+            for (std::uint32_t r = 0; r < rows; ++r)
+                finish_pixels(l, pixels, to + r * pitch, l.width);
         if (pitch != line)
             for (std::uint32_t r = 0; r < rows; ++r)
                 std::memset(to + r * pitch + line, 0, pitch - line);
@@ -255,11 +260,11 @@ bool tiff_direct_source::decode(unsigned char* bits, std::string& why, unsigned 
     case failure::none:
         why = refusal_for(said);
         break;
-    case failure::cut_short: why = picture_cut_short; break;
+    case failure::cut_short: why = load_reason_sentence(load_reason::picture_cut_short); break;
     case failure::empty: why = unit_without_data(st.l.tiled); break;
     case failure::damaged: why = refusal_for(data_problem::damaged); break;
     case failure::library: why = refusal_for(said != data_problem::none ? said : data_problem::damaged); break;
-    case failure::memory: why = "There is not enough memory to decode it."; break;
+    case failure::memory: why = load_reason_text(load_reason::no_memory_to_decode); break;
     }
     return why.empty();
 }
@@ -284,7 +289,7 @@ photo_decode_status decode_tiff_directly(const unsigned char* data, std::size_t 
     if (!bitmap || FreeImage_GetPitch(bitmap) != source.pitch()) {
         unload_bitmap(bitmap);
         bitmap = nullptr;
-        error = "There is not enough memory to decode it.";
+        error = load_reason_text(load_reason::no_memory_to_decode);
         return photo_decode_status::failed;
     }
     if (!source.decode(FreeImage_GetBits(bitmap), error)) {

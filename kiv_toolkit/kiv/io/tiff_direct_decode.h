@@ -1,13 +1,15 @@
 #pragma once
 // The TIFFs photographers' programs write, decoded with libtiff directly,
-// their strips or tiles on several threads: grey, grey with alpha, RGB and
-// RGBA, 8 or 16 bits a sample, strips or tiles, the samples of a pixel
-// together or in planes. The bitmap is the one FreeImage's TIFF reader makes
-// of a correct reading, bottom row first, with the file's ICC profile and
-// resolution: 24-bit BGR or 32-bit BGRA for 8 bits (grey as BGRA with the
-// grey in each colour, as the loader makes of FreeImage's grey palette),
-// UINT16, RGB16 or RGBA16 for 16 bits (grey with alpha as RGBA16, the grey in
-// each colour; FreeImage gets that layout wrong). FreeImage reads such a file
+// their strips or tiles on several threads: grey (black or white as zero),
+// grey with alpha, RGB and RGBA, 8 or 16 bits a sample, strips or tiles, the
+// samples of a pixel together or in planes. The bitmap is the one FreeImage's
+// TIFF reader makes of a correct reading, bottom row first, with the file's
+// ICC profile and resolution: 24-bit BGR or 32-bit BGRA for 8 bits (grey as
+// BGRA with the grey in each colour, as the loader makes of FreeImage's grey
+// palette), UINT16, RGB16 or RGBA16 for 16 bits (grey with alpha as RGBA16,
+// the grey in each colour). Premultiplied colours come out divided by their
+// alpha, white-is-zero grey inverted, and an extra sample of no stated
+// meaning is left out: FreeImage gets those layouts wrong. FreeImage reads such a file
 // one strip at a time through buffers of its own into a cleared bitmap, and
 // looks up every tag it knows; this is several times faster. Used by the
 // isolated decoder, which decodes into a memory file shared with the
@@ -31,9 +33,9 @@ public:
     tiff_direct_source& operator=(const tiff_direct_source&) = delete;
 
     // False when the file is not of a layout read here (bits other than 8
-    // and 16, white as zero, a palette, premultiplied or unnamed extra
-    // samples, signed or floating-point samples, a compression other than
-    // none, LZW, deflate and PackBits...): FreeImage reads those.
+    // and 16, a palette, more than one extra sample, signed or
+    // floating-point samples, a compression other than none, LZW, deflate and
+    // PackBits...): FreeImage reads those.
     // The bytes must outlive the source.
     bool open(const unsigned char* data, std::size_t size);
 

@@ -19,19 +19,30 @@ bool read_directly(std::uint16_t compression)
     }
 }
 
-// Grey (1, 2 with alpha) or RGB (3, 4 with alpha); the alpha unassociated:
-// premultiplied pictures stay with FreeImage.
-bool read_samples(TIFF* t, std::uint16_t photometric, std::uint16_t samples)
+// Grey (white or black as zero) or RGB, and at most one extra sample: alpha,
+// premultiplied alpha or a sample of no stated meaning. Premultiplied
+// white-is-zero grey has no one reading.
+bool read_samples(TIFF* t, std::uint16_t photometric, std::uint16_t samples, tiff_direct_layout& l)
 {
-    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : grey ? 1 : 0;
     if (colours == 0 || (samples != colours && samples != colours + 1))
         return false;
+    l.white_is_zero = photometric == PHOTOMETRIC_MINISWHITE;
+    l.extra = tiff_extra_sample::none;
     if (samples == colours)
         return true;
     std::uint16_t extra_count = 0;
     std::uint16_t* extra = nullptr;
-    return TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count == 1 &&
-           extra[0] == EXTRASAMPLE_UNASSALPHA;
+    if (!TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) || extra_count != 1)
+        return false;
+    switch (extra[0]) {
+    case EXTRASAMPLE_UNASSALPHA: l.extra = tiff_extra_sample::alpha; break;
+    case EXTRASAMPLE_ASSOCALPHA: l.extra = tiff_extra_sample::premultiplied; break;
+    case EXTRASAMPLE_UNSPECIFIED: l.extra = tiff_extra_sample::unused; break;
+    default: return false;
+    }
+    return !(l.white_is_zero && l.extra == tiff_extra_sample::premultiplied);
 }
 
 template <typename T>
@@ -58,7 +69,7 @@ bool read_direct_layout(TIFF* t, tiff_direct_layout& l)
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
     if ((bits != 8 && bits != 16) || (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) ||
-        format != SAMPLEFORMAT_UINT || l.width == 0 || l.height == 0 || !read_samples(t, photometric, samples))
+        format != SAMPLEFORMAT_UINT || l.width == 0 || l.height == 0 || !read_samples(t, photometric, samples, l))
         return false;
     l.bits = bits;
     l.samples = samples;
@@ -103,41 +114,41 @@ tiff_direct_pixels direct_pixels(const tiff_direct_layout& l)
 {
     tiff_direct_pixels p;
     const auto target = [&](int sample, int element) { p.targets[sample][p.target_count[sample]++] = element; };
+    // An unused extra sample has no element; the bitmap is the colours' alone.
+    const bool alpha = l.has_alpha();
+    const bool grey = l.colours() == 1;
     if (l.bits == 8) {
         // FreeImage's byte order: blue, green, red, alpha.
         p.type = FIT_BITMAP;
-        p.elements = l.samples == 3 ? 3 : 4;
-        if (l.samples <= 2) {
+        p.elements = grey || alpha ? 4 : 3;
+        if (grey) {
             for (int e : {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE})
                 target(0, e);
-            if (l.samples == 2)
-                target(1, FI_RGBA_ALPHA);
-            else
-                p.opaque = FI_RGBA_ALPHA;
         } else {
             target(0, FI_RGBA_RED);
             target(1, FI_RGBA_GREEN);
             target(2, FI_RGBA_BLUE);
-            if (l.samples == 4)
-                target(3, FI_RGBA_ALPHA);
         }
+        if (alpha)
+            target(l.colours(), FI_RGBA_ALPHA);
+        else if (grey)
+            p.opaque = FI_RGBA_ALPHA;
+        p.identity = false;
         return p;
     }
-    switch (l.samples) {
-    case 1: p.type = FIT_UINT16; p.elements = 1; break;
-    case 2: p.type = FIT_RGBA16; p.elements = 4; break;
-    case 3: p.type = FIT_RGB16; p.elements = 3; break;
-    default: p.type = FIT_RGBA16; p.elements = 4; break;
-    }
-    if (l.samples == 2) {
+    if (grey && alpha) {
+        p.type = FIT_RGBA16;
+        p.elements = 4;
         for (int e : {0, 1, 2})
             target(0, e);
         target(1, 3);
-    } else {
-        for (int c = 0; c < l.samples; ++c)
-            target(c, c);
-        p.identity = true;
+        return p;
     }
+    p.type = grey ? FIT_UINT16 : alpha ? FIT_RGBA16 : FIT_RGB16;
+    p.elements = grey ? 1 : alpha ? 4 : 3;
+    for (int c = 0; c < p.elements; ++c)
+        target(c, c);
+    p.identity = p.elements == l.samples;
     return p;
 }
 
@@ -158,6 +169,60 @@ void place_samples(const tiff_direct_layout& l, const tiff_direct_pixels& p, con
     if (p.opaque >= 0)
         for (std::uint32_t x = 0; x < width; ++x)
             out[std::size_t(x) * std::size_t(p.elements) + std::size_t(p.opaque)] = 0xff;
+}
+
+namespace {
+
+// v * max / alpha, rounded and held at max; no colour where nothing shows.
+template <typename T>
+T unpremultiplied(T v, T alpha, std::uint32_t max)
+{
+    if (alpha == 0)
+        return 0;
+    const std::uint64_t straight = (std::uint64_t(v) * max + alpha / 2) / alpha;
+    return T(std::min<std::uint64_t>(straight, max));
+}
+
+template <typename T>
+void finish(const tiff_direct_layout& l, const tiff_direct_pixels& p, T* row, std::uint32_t width)
+{
+    const std::uint32_t max = l.bits == 8 ? 0xff : 0xffff;
+    const int elements = p.elements;
+    // Every element a colour sample fills (grey fills three).
+    int colour[3] = {};
+    int colour_count = 0;
+    for (int c = 0; c < l.colours(); ++c)
+        for (int k = 0; k < p.target_count[c]; ++k)
+            colour[colour_count++] = p.targets[c][k];
+    if (l.white_is_zero)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int k = 0; k < colour_count; ++k)
+                row[std::size_t(x) * std::size_t(elements) + std::size_t(colour[k])] ^= T(max);
+    if (l.extra == tiff_extra_sample::premultiplied) {
+        const int alpha = p.targets[l.colours()][0];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            T* pixel = row + std::size_t(x) * std::size_t(elements);
+            for (int k = 0; k < colour_count; ++k)
+                pixel[colour[k]] = unpremultiplied(pixel[colour[k]], pixel[alpha], max);
+        }
+    }
+}
+
+} // namespace
+
+bool pixels_need_finishing(const tiff_direct_layout& l)
+{
+    return l.white_is_zero || l.extra == tiff_extra_sample::premultiplied;
+}
+
+void finish_pixels(const tiff_direct_layout& l, const tiff_direct_pixels& p, unsigned char* row, std::uint32_t width)
+{
+    if (!pixels_need_finishing(l))
+        return;
+    if (l.bits == 8)
+        finish(l, p, row, width);
+    else
+        finish(l, p, reinterpret_cast<std::uint16_t*>(row), width);
 }
 
 void finish_samples(const tiff_direct_layout& l, unsigned char* unit, std::size_t row_samples, std::size_t rows)

@@ -8,10 +8,20 @@
 
 namespace kiv {
 
+// What the sample after the colours is.
+enum class tiff_extra_sample {
+    none,
+    alpha,         // unassociated alpha
+    premultiplied, // associated alpha: the colours were multiplied by it
+    unused,        // a sample of no stated meaning, not shown
+};
+
 struct tiff_direct_layout {
     std::uint32_t width = 0, height = 0;
     int bits = 0;          // 8 or 16 a sample
-    int samples = 0;       // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+    int samples = 0;       // 1 grey, 3 RGB, each with an extra sample or not
+    tiff_extra_sample extra = tiff_extra_sample::none;
+    bool white_is_zero = false; // grey stored inverted
     bool separate = false; // each sample in a plane of its own
     bool tiled = false;
     std::uint32_t unit_width = 0;  // a tile's, or the width for strips
@@ -24,6 +34,8 @@ struct tiff_direct_layout {
     bool swapped = false;   // 16-bit samples in the other byte order than this machine's
 
     int sample_bytes() const { return bits / 8; }
+    int colours() const { return extra == tiff_extra_sample::none ? samples : samples - 1; }
+    bool has_alpha() const { return extra == tiff_extra_sample::alpha || extra == tiff_extra_sample::premultiplied; }
     int planes() const { return separate ? samples : 1; }
     // Samples of a pixel in one strip or tile.
     int unit_samples() const { return separate ? 1 : samples; }
@@ -52,6 +64,12 @@ tiff_direct_pixels direct_pixels(const tiff_direct_layout& l);
 // apart) of `width` pixels in, placed in a bitmap row at out.
 void place_samples(const tiff_direct_layout& l, const tiff_direct_pixels& p, const unsigned char* in, int first,
                    int count, int step, std::uint32_t width, unsigned char* out);
+
+// Turns pixels placed in a bitmap row into what their samples describe:
+// white-is-zero grey inverted, premultiplied colours divided by their alpha.
+// Nothing to do for the other layouts.
+bool pixels_need_finishing(const tiff_direct_layout& l);
+void finish_pixels(const tiff_direct_layout& l, const tiff_direct_pixels& p, unsigned char* row, std::uint32_t width);
 
 // Undoes what the writer did to the samples of a decoded unit, as libtiff's
 // decoder would: the byte order first, then horizontal differencing, row by

@@ -1,5 +1,6 @@
 #include "kiv/io/tiff_directory_trim.h"
 #include "kiv/io/picture_limits.h"
+#include "kiv/base/load_reasons.h"
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -74,7 +75,7 @@ struct reader {
 
 std::string megabytes(std::uint64_t bytes)
 {
-    return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes >> 20);
 }
 
 } // namespace
@@ -91,7 +92,7 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
     const int count_bytes = big ? 8 : 2, entry_bytes = big ? 20 : 12, offset_bytes = big ? 8 : 4;
     const std::uint64_t directory = r.get(big ? 8 : 4, offset_bytes);
     if (directory < std::uint64_t(big ? 16 : 8)) { // inside the file's header
-        why = "Its header is damaged.";
+        why = load_reason_text(load_reason::header_damaged);
         return false;
     }
     if (directory > size || size - directory < std::uint64_t(count_bytes))
@@ -157,12 +158,12 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
     const std::uint64_t picture = fits ? width * height * pixel_bytes : 0;
     const std::uint64_t allowance = picture / 16 + (std::uint64_t(8) << 20);
     if (kept_bytes > allowance && !fits) {
-        why = unfit.empty() ? std::string("Its header gives no picture size.") : unfit;
+        why = unfit.empty() ? load_reason_text(load_reason::no_picture_size) : unfit;
         return false;
     }
     if (kept_bytes > allowance) {
-        why = "Its tags hold " + megabytes(kept_bytes) + " of data, more than this program takes for a picture of " +
-              std::to_string(width) + " x " + std::to_string(height) + " pixels.";
+        why = load_reason_text(load_reason::tags_too_large,
+                               {megabytes(kept_bytes), std::to_string(width), std::to_string(height)});
         return false;
     }
     return true;

@@ -4,8 +4,7 @@
 // small and writes back only sound values.
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
-#include "support/ipc_peer.h"
-#include "support/sanitizer_build.h"
+#include "support/remote_program.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
 #include "engine/keying_members.h"
@@ -22,95 +21,10 @@
 
 namespace {
 
+using kiv_test::remote_program;
+using kiv_test::resident_limit_megabytes;
+using kiv_test::resident_megabytes;
 using kiv_test::wait_for;
-
-// The most a program here may keep resident, in MB: it needs about 160. Under
-// ThreadSanitizer its shadow memory and access history come to some 1.4 GB
-// more. /dev/zero read whole, 2 GB more, goes over either limit.
-constexpr long resident_limit_megabytes = kiv_test::under_thread_sanitizer ? 2560 : 1024;
-
-// The resident memory of a process in MB (0 when it cannot be read).
-long resident_megabytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong() / 1024;
-    return 0;
-}
-
-// The program, started with "--enable-remote" on a settings store of its own.
-struct remote_program {
-    QTemporaryDir config;
-    QProcess process;
-    kiv_test::raw_peer peer;
-    qint32 next_id = 1;
-
-    explicit remote_program(const QString& settings_fixture)
-    {
-        QDir(config.path()).mkpath("Norvath");
-        if (!settings_fixture.isEmpty()) {
-            EXPECT_TRUE(QFile::copy(kiv_test::damaged_fixture_path(settings_fixture),
-                                    config.filePath("Norvath/Moravel.conf")));
-        }
-        QFile::setPermissions(config.filePath("Norvath/Moravel.conf"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", config.path());
-        // A port of its own: the companion's is left to a Moravel that runs beside the tests.
-        const quint16 port = kiv_test::free_local_port();
-        env.insert("MORAVEL_REMOTE_PORT", QString::number(port));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MORAVEL_PROGRAM), {"--enable-remote"});
-        EXPECT_TRUE(process.waitForStarted(30000));
-        // The port opens at the end of the constructor.
-        EXPECT_TRUE(wait_for(
-            [&] {
-                if (process.state() != QProcess::Running)
-                    return true;
-                if (peer.socket.state() == QAbstractSocket::UnconnectedState)
-                    peer.socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-                return peer.socket.state() == QAbstractSocket::ConnectedState;
-            },
-            120000));
-    }
-
-    ~remote_program()
-    {
-        if (process.state() == QProcess::Running) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
-    }
-
-    QVariant call(const QString& command, const QVariantMap& arguments)
-    {
-        const qint32 id = next_id++;
-        peer.send(kiv_test::call_frame(id, command, arguments));
-        const kiv_test::received_frame* reply = nullptr;
-        const bool arrived = wait_for(
-            [&] {
-                for (const auto& f : peer.frames)
-                    if (f.tag == "<" && f.id == id)
-                        reply = &f;
-                return reply != nullptr || process.state() != QProcess::Running;
-            },
-            120000);
-        EXPECT_TRUE(arrived && reply) << command.toStdString();
-        return reply ? reply->value : QVariant("no reply");
-    }
-
-    // "Quit" ends the program, which writes its settings on the way.
-    QByteArray quit()
-    {
-        call("DoAction", {{"Name", "Quit"}});
-        EXPECT_TRUE(process.waitForFinished(120000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return process.readAllStandardError();
-    }
-};
 
 // A 640 x 480 grey photo with the given brush file beside it.
 QString photo_with_brush(const QTemporaryDir& folder, const QString& brush_fixture)
@@ -138,7 +52,7 @@ TEST(damaged_inputs_remote, damaged_settings_start_a_program_that_answers_and_wr
                          row{"settings_nan_black_huge_buffer.conf", nullptr},
                          row{"settings_last_background_dev_zero.conf", "/dev/zero. It is not a regular file"}}) {
         SCOPED_TRACE(r.fixture);
-        remote_program program(r.fixture);
+        remote_program program(kiv_test::damaged_fixture_path(r.fixture));
         EXPECT_EQ(program.call("Query", {{"Value", "Version"}}), QVariant("2.6.1"));
         EXPECT_EQ(program.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
         const long megabytes = resident_megabytes(program.process.processId());

@@ -1,4 +1,6 @@
+#include "kiv/base/load_reasons.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/io/load_refusal.h"
 #include "kiv/io/isolated_decode.h"
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
@@ -19,6 +21,7 @@ using kiv_test::tiff_entries;
 const char* const header_damaged = "Its header is damaged.";
 const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
 const char* const header_cut = "The file ends before its header does.";
+const char* const picture_cut = "The file ends before its picture does.";
 
 tiff_entries palette()
 {
@@ -124,6 +127,36 @@ const refusal_case refusal_cases[] = {
          return whole.left(whole.size() - 30);
      },
      header_cut},
+    // libtiff's own words for these were passed over ("no reason").
+    {"SamplesPerPixel beyond a short's range (\"Incorrect value for\")",
+     [] {
+         tiff_entries t = palette();
+         kiv_test::set_entry(t, 277, 4, 1, 70000);
+         return t.bytes();
+     },
+     header_damaged},
+    {"Compression beyond a short's range",
+     [] {
+         tiff_entries t = palette();
+         kiv_test::set_entry(t, 259, 4, 1, 70000);
+         return t.bytes();
+     },
+     header_damaged},
+    {"BitsPerSample past the file's end (\"IO error during reading of\")",
+     [] {
+         tiff_entries t = kiv_test::plain_tiff(16, 16, 3, 8, 2);
+         kiv_test::remove_entry(t, 258);
+         t.add(258, 3, 3, 0x7ffffff0u);
+         return t.bytes();
+     },
+     header_cut},
+    {"colour map past the file's end",
+     [] {
+         tiff_entries t = kiv_test::plain_tiff(16, 16, 1, 8, 3);
+         t.add(320, 3, 768, 0x7ffffff0u);
+         return t.bytes();
+     },
+     picture_cut},
 };
 
 QString refusals_of(const QString& file, bool& loaded)
@@ -238,5 +271,34 @@ TEST(DecoderRefusals, ProfileBeyondTheLargestIsRefusedForItsSize)
         EXPECT_EQ(status, kiv::photo_decode_status::failed);
         EXPECT_EQ(bitmap, nullptr);
         EXPECT_EQ(error, too_large);
+    }
+}
+
+// Every reason the loaders and the decoder give comes from one table of
+// sentences, which the translation reads too: each, with words in its
+// places, is told in German and French with the same words, and no other
+// sentence of the table takes it for its own.
+TEST(DecoderRefusals, EveryReasonIsToldInGermanAndFrench)
+{
+    const QStringList words = {QStringLiteral("17"), QStringLiteral("23"), QStringLiteral("31"), QStringLiteral("47")};
+    for (const char* language : {"de", "fr"}) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/toolkit_%1.qm").arg(QLatin1String(language))));
+        QCoreApplication::installTranslator(&translator);
+        for (int i = 0; i < int(kiv::load_reason::count); ++i) {
+            const char* sentence = kiv::load_reason_sentence(kiv::load_reason(i));
+            SCOPED_TRACE(std::string(language) + ": " + sentence);
+            const std::string english = kiv::load_reason_text(
+                kiv::load_reason(i), {words[0].toStdString(), words[1].toStdString(), words[2].toStdString(),
+                                      words[3].toStdString()});
+            QString expected = QCoreApplication::translate("kiv::load_refusal", sentence);
+            for (const QString& word : words)
+                if (expected.contains(QLatin1Char('%')))
+                    expected = expected.arg(word);
+            const QString told = kiv::translated_load_reason(QString::fromStdString(english));
+            EXPECT_NE(told.toStdString(), english);
+            EXPECT_EQ(told, expected);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 }

@@ -422,10 +422,10 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
     QTemporaryDir dir;
     const struct {
         const char* name;
-        int extra;
+        int photometric;
     } cases[] = {
-        {"RGBA (direct)", EXTRASAMPLE_UNASSALPHA},
-        {"premultiplied RGBA (FreeImage's)", EXTRASAMPLE_ASSOCALPHA},
+        {"RGBA (direct)", PHOTOMETRIC_RGB},
+        {"CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED},
     };
     const std::uint32_t tile_width = 1u << 20;
     const QByteArray whole_tile = zlib_zeros(std::size_t(tile_width) * 16 * 8);
@@ -438,7 +438,7 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
         l.width = 16;
         l.height = 16;
         l.samples = 4;
-        l.extra = c.extra;
+        l.photometric = c.photometric;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         l.tile = 16;
         ASSERT_TRUE(kiv_test::write_tiff_raw(file, l, [&](int) { return whole_tile; }));

@@ -1,3 +1,4 @@
+#include "kiv/base/load_reasons.h"
 #include "kiv/image/icc.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_messages.h"
@@ -112,10 +113,10 @@ const std::vector<layout_case>& layouts()
              l.compression = COMPRESSION_LZW;
          },
          true},
-        {"RGBA, premultiplied",
+        {"CMYK",
          [](tiff_layout& l) {
              l.samples = 4;
-             l.extra = EXTRASAMPLE_ASSOCALPHA;
+             l.photometric = PHOTOMETRIC_SEPARATED;
          },
          false},
         {"RGB, planes", [](tiff_layout& l) { l.planar = PLANARCONFIG_SEPARATE; }, true},
@@ -411,7 +412,7 @@ TEST(TiffDirectDecode, EveryByteComesFromTheFile)
 TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
 {
     QTemporaryDir dir;
-    const std::string cut_short = kiv::picture_cut_short;
+    const std::string cut_short = kiv::load_reason_sentence(kiv::load_reason::picture_cut_short);
     const std::string damaged = kiv::refusal_for(kiv::data_problem::damaged);
     const auto deflate = [](int rows, int tile) {
         tiff_layout l;

@@ -102,3 +102,45 @@ TEST(TiffDirectoryTrim, TagHeavyFilesCostNoMoreThanTheirPicture)
             ASSERT_EQ(std::memcmp(with.data_row(y), without.data_row(y), line), 0) << y;
     }
 }
+
+// The tags the decoder keeps may hold a sixteenth of the picture and 8 MB:
+// each worker's reader holds them, twice while it reads them. The rows sit
+// on either side of that line and inside the half and 16 MB it once was.
+TEST(TiffDirectoryTrim, TagsMayHoldASixteenthOfThePictureAndEightMegabytes)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        std::uint32_t side;
+        int blocks; // copies of one 64 kB profile
+        const char* why; // empty: loads
+    } cases[] = {
+        {"16 x 16, 7.5 MB of tags", 16, 120, ""},
+        {"16 x 16, 12 MB of tags", 16, 192,
+         "Its tags hold 12 MB of data, more than this program takes for a picture of 16 x 16 pixels."},
+        {"4096 x 4096 grey (16 MB), 8.5 MB of tags", 4096, 136, ""},
+        {"4096 x 4096 grey (16 MB), 10 MB of tags", 4096, 160,
+         "Its tags hold 10 MB of data, more than this program takes for a picture of 4096 x 4096 pixels."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_test::tiff_entries t = kiv_test::plain_tiff(c.side, c.side, 1, 8, 1);
+        t.blocks["shared"] = QByteArray(64 << 10, '\x5a');
+        for (int i = 0; i < c.blocks; ++i)
+            t.add(34675, 7, 64 << 10, "shared");
+        const QString file = dir.filePath("tagged.tif");
+        kiv_test::write_file(file, t.bytes());
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const QString err = QString::fromUtf8(capture.take().err);
+        if (!*c.why) {
+            EXPECT_TRUE(static_cast<bool>(img)) << err.toStdString();
+            EXPECT_EQ(img.width(), int(c.side));
+            continue;
+        }
+        EXPECT_FALSE(static_cast<bool>(img));
+        EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
+            << err.toStdString();
+    }
+}

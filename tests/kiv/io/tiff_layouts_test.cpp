@@ -1,5 +1,6 @@
 // TIFFs of the layouts photographers' programs write, loaded as the program
 // loads them (through the decoder program), against the samples written.
+#include "kiv/base/load_reasons.h"
 #include "kiv/image/image_unified.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/image_load.h"
@@ -7,6 +8,7 @@
 #include "kiv/io/picture_limits.h"
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
+#include "support/sample_tiff.h"
 #include "support/tiff_samples.h"
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +16,10 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +33,9 @@ std::string describe(const tiff_layout& l)
 {
     static const char* colours[] = {"", "grey", "grey+alpha", "RGB", "RGBA"};
     std::string s = std::string(colours[l.samples]) + " " + std::to_string(l.bits) + "-bit";
+    s += l.photometric == PHOTOMETRIC_MINISWHITE ? " white as zero" : "";
+    s += l.samples % 2 == 0 && l.extra == EXTRASAMPLE_ASSOCALPHA ? " premultiplied" : "";
+    s += l.samples % 2 == 0 && l.extra == EXTRASAMPLE_UNSPECIFIED ? " (unnamed extra sample)" : "";
     s += l.tile ? " tiles" : " strips";
     s += l.planar == PLANARCONFIG_SEPARATE ? " planes" : "";
     s += " compression " + std::to_string(l.compression) + " predictor " + std::to_string(l.predictor);
@@ -58,6 +66,33 @@ std::vector<tiff_layout> layout_table()
                         l.big_endian = (samples + tiled + k) % 2 == 1;
                         table.push_back(l);
                     }
+    // Premultiplied alpha, an unnamed extra sample and white as zero, each
+    // in every unit, plane layout and compression once: their pixels are
+    // finished once every plane of a band is in.
+    const struct {
+        int samples, extra, photometric;
+    } finished[] = {
+        {4, EXTRASAMPLE_ASSOCALPHA, -1},  {2, EXTRASAMPLE_ASSOCALPHA, -1},
+        {4, EXTRASAMPLE_UNSPECIFIED, -1}, {2, EXTRASAMPLE_UNSPECIFIED, -1},
+        {1, EXTRASAMPLE_UNASSALPHA, PHOTOMETRIC_MINISWHITE}, {2, EXTRASAMPLE_UNASSALPHA, PHOTOMETRIC_MINISWHITE},
+    };
+    int k = 0;
+    for (const auto& f : finished)
+        for (int bits : {8, 16})
+            for (int tiled = 0; tiled < 2; ++tiled)
+                for (int separate = 0; separate < 2; ++separate, ++k) {
+                    tiff_layout l;
+                    l.samples = f.samples;
+                    l.extra = f.extra;
+                    l.photometric = f.photometric;
+                    l.bits = bits;
+                    l.tile = tiled ? 16 : 0;
+                    l.planar = separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG;
+                    l.compression = compressions[k % 4];
+                    l.predictor = (k % 4 == 1 || k % 4 == 2) && k % 3 == 0 ? 2 : 1;
+                    l.big_endian = k % 2 == 1;
+                    table.push_back(l);
+                }
     return table;
 }
 
@@ -77,7 +112,7 @@ int bitmap_type(const tiff_layout& l)
 {
     if (l.bits == 8)
         return FIT_BITMAP;
-    return l.samples == 1 ? FIT_UINT16 : l.samples == 3 ? FIT_RGB16 : FIT_RGBA16;
+    return kiv_test::tiff_has_alpha(l) ? FIT_RGBA16 : l.samples <= 2 ? FIT_UINT16 : FIT_RGB16;
 }
 
 } // namespace
@@ -173,14 +208,14 @@ QByteArray flat_stream(const tiff_layout& l, int rows, int plane)
 TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
 {
     QTemporaryDir dir;
-    const auto layout = [](int bits, int samples, int planar, int extra) {
+    const auto layout = [](int bits, int samples, int planar, int photometric) {
         tiff_layout l;
         l.width = 64;
         l.height = 48;
         l.bits = bits;
         l.samples = samples;
         l.planar = planar;
-        l.extra = extra;
+        l.photometric = photometric;
         l.rows_per_strip = 16;
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         return l;
@@ -191,14 +226,13 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         int more_rows; // in each stream than its strip holds
         bool loads;
     } cases[] = {
-        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
-        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
-        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA), 4, true},
-        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA), 4, true},
-        {"8-bit RGBA, premultiplied", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA), 4, false},
+        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, -1), 4, true},
+        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, -1), 4, true},
+        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, -1), 4, true},
+        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, -1), 4, true},
+        {"8-bit CMYK (FreeImage's road)", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 4, false},
         // (The same layout with streams that end with their strips loads.)
-        {"8-bit RGBA, premultiplied, streams of their strips", layout(8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA),
-         0, true},
+        {"8-bit CMYK, streams of their strips", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,8 +254,8 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
             continue;
         }
         ASSERT_TRUE(loaded) << said;
-        if (l.extra == EXTRASAMPLE_ASSOCALPHA)
-            continue; // FreeImage's reading of premultiplied colours is its own
+        if (l.photometric == PHOTOMETRIC_SEPARATED)
+            continue; // its colours are made from the inks (the other layouts' test checks them)
         // The loader keeps 8-bit and grey pictures as 8-bit BGRA, 16-bit colour as RGBA16.
         const bool wide = l.bits == 16 && l.samples >= 3;
         for (int y = 0; y < l.height; ++y)
@@ -253,14 +287,14 @@ TEST(TiffLayouts, UnitWithoutDataIsRefusedForThat)
     tiff_layout tiles;
     tiles.tile = 16;
     tiles.compression = COMPRESSION_ADOBE_DEFLATE;
-    tiff_layout premultiplied; // read by FreeImage
-    premultiplied.bits = 8;
-    premultiplied.samples = 4;
-    premultiplied.extra = EXTRASAMPLE_ASSOCALPHA;
+    tiff_layout cmyk; // read by FreeImage
+    cmyk.bits = 8;
+    cmyk.samples = 4;
+    cmyk.photometric = PHOTOMETRIC_SEPARATED;
     const struct {
         const char* name;
         tiff_layout layout;
-    } cases[] = {{"strips", strips}, {"tiles", tiles}, {"strips of a premultiplied picture", premultiplied}};
+    } cases[] = {{"strips", strips}, {"tiles", tiles}, {"strips of a CMYK picture", cmyk}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString whole = dir.filePath("whole.tif");
@@ -289,7 +323,7 @@ TEST(TiffLayouts, UnitWithoutDataIsRefusedForThat)
         EXPECT_NE(said.find("Can't load " + path.toStdString() + ". " + kiv::unit_without_data(tiled)),
                   std::string::npos)
             << said;
-        EXPECT_EQ(said.find(kiv::picture_cut_short), std::string::npos) << said;
+        EXPECT_EQ(said.find(kiv::load_reason_sentence(kiv::load_reason::picture_cut_short)), std::string::npos) << said;
     }
 }
 
@@ -329,5 +363,384 @@ TEST(TiffLayouts, DirectLayoutsWithoutASharedFileAreSentWhole)
         ASSERT_EQ(out.size(), start + h.pitch * h.height);
         kiv_test::expect_loaded_samples(l, reinterpret_cast<const unsigned char*>(out.constData()) + start,
                                         std::size_t(h.pitch));
+    }
+}
+
+namespace {
+
+using kiv_test::sample_tiff;
+
+// The colour a loaded picture keeps: red, green, blue and alpha, 8 bits each
+// (BGRA) or 16 (RGBA16, `wide`).
+struct kept_colour {
+    std::uint16_t rgba[4];
+};
+
+std::uint16_t straight(double premultiplied, double alpha, double max)
+{
+    // The colour the premultiplied sample stands for, rounded, at most max.
+    return alpha == 0 ? 0 : std::uint16_t(std::min(max, std::floor(premultiplied * max / alpha + 0.5)));
+}
+
+std::uint16_t to_8(std::uint16_t v16) { return std::uint16_t((v16 + 128u) / 257u); }
+
+std::uint16_t float_to_16(double v) { return std::uint16_t(std::min(65535.0, std::max(0.0, std::trunc(v * 65535)))); }
+
+// The samples of the picture below, which every layout stores its own way.
+double value(int x, int y, int c, double max) { return std::fmod((x * 29 + y * 71 + c * 113) * max / 251.0, max + 1); }
+
+// A straight colour and its alpha, premultiplied as a writer stores it;
+// pixel (0, 0) is the colour 128, 194, 11 at alpha 46.
+double premultiplied(int x, int y, int c, int colours, double max)
+{
+    const double alpha = x == 0 && y == 0 ? (max == 255 ? 46 : 46 * 257) : std::floor(value(x, y, colours, max));
+    if (c == colours)
+        return alpha;
+    const double first[3] = {128, 194, 11};
+    const double colour = x == 0 && y == 0 ? first[c] * (max / 255) : std::floor(value(x, y, c, max));
+    return std::floor(colour * alpha / max + 0.5);
+}
+
+struct other_layout {
+    const char* name;
+    std::function<void(sample_tiff&)> set;
+    bool wide;                                        // kept as RGBA16
+    std::function<kept_colour(const sample_tiff&, int, int)> kept; // null: refused
+    const char* refusal;                              // the reason, when refused
+    int tolerance = 0;                                // for lossy compression
+};
+
+const kiv::load_reason no_reason = kiv::load_reason::count;
+
+std::string reason(kiv::load_reason r, std::initializer_list<std::string> words = {})
+{
+    return r == no_reason ? std::string() : kiv::load_reason_text(r, words);
+}
+
+kept_colour grey8(std::uint16_t v, std::uint16_t alpha = 255) { return {{v, v, v, alpha}}; }
+
+std::vector<other_layout> other_layouts()
+{
+    using kiv::load_reason;
+    const auto integer = [](double max) {
+        return [max](int x, int y, int c) { return std::floor(value(x, y, c, max)); };
+    };
+    const auto palette = [integer](int bits) {
+        return [integer, bits](sample_tiff& t) {
+            t.photometric = PHOTOMETRIC_PALETTE;
+            t.bits = bits;
+            t.sample = integer((1 << bits) - 1);
+            for (int i = 0; i < 1 << bits; ++i) {
+                t.red.push_back(std::uint16_t((i * 37 % 256) * 257));
+                t.green.push_back(std::uint16_t((255 - i * 11 % 256) * 257));
+                t.blue.push_back(std::uint16_t((i * 5 % 256) * 257));
+            }
+        };
+    };
+    const auto refused = [](const char* name, std::function<void(sample_tiff&)> set, std::string why) {
+        other_layout l{name, std::move(set), false, nullptr, nullptr};
+        static std::vector<std::string> kept_reasons; // outlives the table
+        kept_reasons.push_back(std::move(why));
+        l.refusal = kept_reasons.back().c_str();
+        return l;
+    };
+    const std::string depth_0 = reason(load_reason::unsupported_depth, {"0"});
+    const std::string not_decoded = reason(load_reason::undecodable);
+    const std::string signed_samples = reason(load_reason::signed_samples);
+    std::vector<other_layout> table = {
+        {"8-bit RGBA, premultiplied",
+         [](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_RGB;
+             t.samples = 4;
+             t.extra = EXTRASAMPLE_ASSOCALPHA;
+             t.sample = [](int x, int y, int c) { return premultiplied(x, y, c, 3, 255); };
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             const double a = t.sample(x, y, 3);
+             return kept_colour{{straight(t.sample(x, y, 0), a, 255), straight(t.sample(x, y, 1), a, 255),
+                                 straight(t.sample(x, y, 2), a, 255), std::uint16_t(a)}};
+         },
+         nullptr},
+        {"16-bit RGBA, premultiplied",
+         [](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_RGB;
+             t.bits = 16;
+             t.samples = 4;
+             t.extra = EXTRASAMPLE_ASSOCALPHA;
+             t.sample = [](int x, int y, int c) { return premultiplied(x, y, c, 3, 65535); };
+         },
+         true,
+         [](const sample_tiff& t, int x, int y) {
+             const double a = t.sample(x, y, 3);
+             return kept_colour{{straight(t.sample(x, y, 0), a, 65535), straight(t.sample(x, y, 1), a, 65535),
+                                 straight(t.sample(x, y, 2), a, 65535), std::uint16_t(a)}};
+         },
+         nullptr},
+        {"8-bit grey, premultiplied alpha",
+         [](sample_tiff& t) {
+             t.samples = 2;
+             t.extra = EXTRASAMPLE_ASSOCALPHA;
+             t.sample = [](int x, int y, int c) { return premultiplied(x, y, c, 1, 255); };
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             return grey8(straight(t.sample(x, y, 0), t.sample(x, y, 1), 255), std::uint16_t(t.sample(x, y, 1)));
+         },
+         nullptr},
+        {"16-bit grey, premultiplied alpha",
+         [](sample_tiff& t) {
+             t.bits = 16;
+             t.samples = 2;
+             t.extra = EXTRASAMPLE_ASSOCALPHA;
+             t.sample = [](int x, int y, int c) { return premultiplied(x, y, c, 1, 65535); };
+         },
+         true,
+         [](const sample_tiff& t, int x, int y) {
+             const std::uint16_t v = straight(t.sample(x, y, 0), t.sample(x, y, 1), 65535);
+             return kept_colour{{v, v, v, std::uint16_t(t.sample(x, y, 1))}};
+         },
+         nullptr},
+        {"8-bit grey and an unnamed sample",
+         [integer](sample_tiff& t) {
+             t.samples = 2;
+             t.extra = EXTRASAMPLE_UNSPECIFIED;
+             t.sample = integer(255);
+         },
+         false, [](const sample_tiff& t, int x, int y) { return grey8(std::uint16_t(t.sample(x, y, 0))); }, nullptr},
+        {"16-bit grey and an unnamed sample",
+         [integer](sample_tiff& t) {
+             t.bits = 16;
+             t.samples = 2;
+             t.extra = EXTRASAMPLE_UNSPECIFIED;
+             t.sample = integer(65535);
+         },
+         false, [](const sample_tiff& t, int x, int y) { return grey8(to_8(std::uint16_t(t.sample(x, y, 0)))); },
+         nullptr},
+        {"8-bit RGB and an unnamed sample",
+         [integer](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_RGB;
+             t.samples = 4;
+             t.extra = EXTRASAMPLE_UNSPECIFIED;
+             t.sample = integer(255);
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             return kept_colour{{std::uint16_t(t.sample(x, y, 0)), std::uint16_t(t.sample(x, y, 1)),
+                                 std::uint16_t(t.sample(x, y, 2)), 255}};
+         },
+         nullptr},
+        {"8-bit white as zero",
+         [integer](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_MINISWHITE;
+             t.sample = integer(255);
+         },
+         false, [](const sample_tiff& t, int x, int y) { return grey8(std::uint16_t(255 - t.sample(x, y, 0))); },
+         nullptr},
+        {"16-bit white as zero",
+         [integer](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_MINISWHITE;
+             t.bits = 16;
+             t.sample = integer(65535);
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) { return grey8(to_8(std::uint16_t(65535 - t.sample(x, y, 0)))); },
+         nullptr},
+        {"8-bit palette", palette(8), false,
+         [](const sample_tiff& t, int x, int y) {
+             const auto i = std::size_t(t.sample(x, y, 0));
+             return kept_colour{{std::uint16_t(t.red[i] / 257), std::uint16_t(t.green[i] / 257),
+                                 std::uint16_t(t.blue[i] / 257), 255}};
+         },
+         nullptr},
+        {"32-bit float grey",
+         [](sample_tiff& t) {
+             t.bits = 32;
+             t.format = SAMPLEFORMAT_IEEEFP;
+             t.sample = [](int x, int y, int) { return x == 0 && y == 0 ? 1.5 : x == 1 && y == 0 ? -0.25 : 0.2 + 0.05 * x; };
+         },
+         false, [](const sample_tiff& t, int x, int y) { return grey8(to_8(float_to_16(t.sample(x, y, 0)))); },
+         nullptr},
+        {"32-bit float RGB",
+         [](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_RGB;
+             t.samples = 3;
+             t.bits = 32;
+             t.format = SAMPLEFORMAT_IEEEFP;
+             t.sample = [](int x, int y, int c) { return 0.2 + 0.05 * x + 0.1 * c - 0.01 * y; };
+         },
+         true,
+         [](const sample_tiff& t, int x, int y) {
+             return kept_colour{{float_to_16(t.sample(x, y, 0)), float_to_16(t.sample(x, y, 1)),
+                                 float_to_16(t.sample(x, y, 2)), 65535}};
+         },
+         nullptr},
+        {"8-bit CMYK",
+         [integer](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_SEPARATED;
+             t.samples = 4;
+             t.sample = integer(255);
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             const auto ink = [&](int c) { return std::uint16_t((255 - int(t.sample(x, y, c))) * (255 - int(t.sample(x, y, 3))) / 255); };
+             return kept_colour{{ink(0), ink(1), ink(2), 255}};
+         },
+         nullptr},
+        {"8-bit YCbCr in JPEG",
+         [](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_YCBCR;
+             t.samples = 3;
+             t.width = 16;
+             t.height = 16;
+             t.compression = COMPRESSION_JPEG;
+             t.sample = [](int x, int y, int c) { return 60.0 + 4 * x + 2 * y + 30 * c; };
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             return kept_colour{{std::uint16_t(t.sample(x, y, 0)), std::uint16_t(t.sample(x, y, 1)),
+                                 std::uint16_t(t.sample(x, y, 2)), 255}};
+         },
+         nullptr, 8},
+        refused("1-bit palette", palette(1), depth_0),
+        refused("2-bit palette", palette(2), not_decoded),
+        refused("4-bit palette", palette(4), depth_0),
+        refused("bilevel, CCITT group 4",
+                [integer](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_MINISWHITE;
+                    t.bits = 1;
+                    t.compression = COMPRESSION_CCITTFAX4;
+                    t.sample = integer(1);
+                },
+                depth_0),
+        refused("2-bit grey", [integer](sample_tiff& t) { t.bits = 2, t.sample = integer(3); }, not_decoded),
+        refused("4-bit grey", [integer](sample_tiff& t) { t.bits = 4, t.sample = integer(15); }, depth_0),
+        refused("signed 8-bit grey",
+                [](sample_tiff& t) {
+                    t.format = SAMPLEFORMAT_INT;
+                    t.sample = [](int x, int, int) { return x * 20 - 100; };
+                },
+                signed_samples),
+        refused("signed 16-bit grey",
+                [](sample_tiff& t) {
+                    t.format = SAMPLEFORMAT_INT;
+                    t.bits = 16;
+                    t.sample = [](int x, int, int) { return x * 2000 - 10000; };
+                },
+                signed_samples),
+        refused("signed 32-bit grey",
+                [](sample_tiff& t) {
+                    t.format = SAMPLEFORMAT_INT;
+                    t.bits = 32;
+                    t.sample = [](int x, int, int) { return x * 200000 - 1000000; };
+                },
+                signed_samples),
+        refused("signed 8-bit RGB",
+                [](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_RGB;
+                    t.samples = 3;
+                    t.format = SAMPLEFORMAT_INT;
+                    t.sample = [](int x, int, int c) { return x * 20 - 100 + c; };
+                },
+                signed_samples),
+        refused("16-bit float RGB",
+                [](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_RGB;
+                    t.samples = 3;
+                    t.bits = 16;
+                    t.format = SAMPLEFORMAT_IEEEFP;
+                    t.sample = [](int, int, int) { return 0x3800; }; // 0.5
+                },
+                reason(load_reason::float_samples, {"16"})),
+        refused("complex floats",
+                [](sample_tiff& t) {
+                    t.bits = 64;
+                    t.format = SAMPLEFORMAT_COMPLEXIEEEFP;
+                    t.sample = [](int, int, int) { return 0; };
+                },
+                reason(load_reason::complex_samples)),
+        // On FreeImage's road (a compression the direct decoder leaves to
+        // it), the layouts it reads wrong.
+        refused("8-bit RGBA, premultiplied, ZSTD",
+                [](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_RGB;
+                    t.samples = 4;
+                    t.extra = EXTRASAMPLE_ASSOCALPHA;
+                    t.compression = COMPRESSION_ZSTD;
+                    t.sample = [](int x, int y, int c) { return premultiplied(x, y, c, 3, 255); };
+                },
+                not_decoded),
+        refused("16-bit white as zero, ZSTD",
+                [integer](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_MINISWHITE;
+                    t.bits = 16;
+                    t.compression = COMPRESSION_ZSTD;
+                    t.sample = integer(65535);
+                },
+                not_decoded),
+        refused("8-bit grey and an unnamed sample, ZSTD",
+                [integer](sample_tiff& t) {
+                    t.samples = 2;
+                    t.extra = EXTRASAMPLE_UNSPECIFIED;
+                    t.compression = COMPRESSION_ZSTD;
+                    t.sample = integer(255);
+                },
+                not_decoded),
+    };
+    return table;
+}
+
+kept_colour colour_at(const freeimage& img, bool wide, int x, int y)
+{
+    kept_colour k{};
+    if (wide) {
+        const auto* p = reinterpret_cast<const std::uint16_t*>(img.data_row(y)) + x * 4;
+        for (int e = 0; e < 4; ++e)
+            k.rgba[e] = p[e];
+    } else {
+        const unsigned char* p = img.data_row(y) + x * 4;
+        const int at[4] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE, FI_RGBA_ALPHA};
+        for (int e = 0; e < 4; ++e)
+            k.rgba[e] = p[at[e]];
+    }
+    return k;
+}
+
+} // namespace
+
+// The layouts photographers meet less often, through the whole load: each
+// keeps the colours its samples describe, or is refused saying what is not
+// read. None leaves a picture behind that the program cannot show.
+TEST(TiffLayouts, OtherLayoutsShowTheirSamplesOrAreRefusedSayingWhy)
+{
+    QTemporaryDir dir;
+    for (const other_layout& l : other_layouts()) {
+        SCOPED_TRACE(l.name);
+        sample_tiff t;
+        l.set(t);
+        const QString path = dir.filePath("other.tif");
+        ASSERT_TRUE(kiv_test::write_sample_tiff(path, t));
+        freeimage img;
+        std_stream_capture capture;
+        const bool loaded = img.load(path, false, false, true);
+        const std::string said = capture.take().err.toStdString();
+        if (!l.kept) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(img.get_bitmap(), nullptr);
+            EXPECT_NE(said.find("Can't load " + path.toStdString() + ". " + l.refusal + "\n"), std::string::npos)
+                << said;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << said;
+        ASSERT_EQ(img.bits_per_pixel(), l.wide ? 64 : 32);
+        ASSERT_EQ(img.width(), t.width);
+        ASSERT_EQ(img.height(), t.height);
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x) {
+                const kept_colour want = l.kept(t, x, y);
+                const kept_colour got = colour_at(img, l.wide, x, y);
+                for (int e = 0; e < 4; ++e)
+                    ASSERT_NEAR(got.rgba[e], want.rgba[e], l.tolerance) << "at " << x << ", " << y << ", element " << e;
+            }
     }
 }
