@@ -324,6 +324,10 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Der Decoder konnte sie nicht lesen: %1</translation>
     </message>
     <message>
+        <source>This program cannot read %1 files.</source>
+        <translation>Dieses Programm kann keine %1-Dateien lesen.</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Das Bild kann nicht geladen werden. %1</translation>
     </message>

@@ -314,6 +314,10 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>This program cannot read %1 files.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation type="unfinished"></translation>
     </message>

@@ -324,6 +324,10 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Son décodeur n&apos;a pas pu le lire : %1</translation>
     </message>
     <message>
+        <source>This program cannot read %1 files.</source>
+        <translation>Ce programme ne sait pas lire les fichiers %1.</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Impossible de charger l&apos;image. %1</translation>
     </message>

@@ -245,7 +245,10 @@ void check_deflate_guard(const uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size)
 {
-    // The decoder program cuts the directory down before any reader opens it.
+    // The decoder program is never given an empty file, and cuts the
+    // directory down before any reader opens it.
+    if (input_size == 0)
+        return 0;
     std::vector<uint8_t> file(input, input + input_size);
     std::string trimmed_why;
     if (!kiv::trim_tiff_directory(file.data(), file.size(), trimmed_why)) {

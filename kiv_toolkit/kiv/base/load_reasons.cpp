@@ -54,6 +54,7 @@ const char* const sentences[] = {
     QT_TRANSLATE_NOOP("kiv::load_refusal",
                       "Its samples are %1-bit floating-point numbers, which this program does not read."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder could not read it: %1"),
+    QT_TRANSLATE_NOOP("kiv::load_refusal", "This program cannot read %1 files."),
 };
 
 static_assert(sizeof sentences / sizeof sentences[0] == std::size_t(load_reason::count),

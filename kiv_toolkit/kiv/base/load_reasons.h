@@ -52,6 +52,7 @@ enum class load_reason {
     complex_samples,
     float_samples,
     library_refused,
+    kind_not_read,
     count // not a reason
 };
 

@@ -186,6 +186,13 @@ data_problem decoder_reported_problem()
     return r.problem;
 }
 
+std::string first_error_message()
+{
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.first_error;
+}
+
 std::string first_problem_message()
 {
     reports& r = noted();
@@ -234,10 +241,9 @@ std::string why_no_picture()
         return load_reason_text(load_reason::header_damaged);
     // What a reader says when it gives up without a picture, where the signs
     // above (which also judge pictures it did give) do not tell.
-    if (says_any(said, {"Unsupported", "Unable to handle", "No 16 bit support"}))
+    if (says_any(said, {"Unsupported", "Unable to handle", "No 16 bit support", "Invalid file format",
+                        "Error encountered while decoding"}))
         return load_reason_text(load_reason::undecodable);
-    if (says_any(said, {"Error encountered while decoding"}))
-        return load_reason_text(load_reason::data_damaged);
     // Any other message is still the true reason, in the library's words.
     if (!said.empty())
         return load_reason_text(load_reason::library_refused, {said});
@@ -247,6 +253,13 @@ std::string why_no_picture()
 void mute_decoder_messages(bool mute)
 {
     muted = mute;
+}
+
+decoder_messages_muted::decoder_messages_muted() : was_(muted.exchange(true)) {}
+
+decoder_messages_muted::~decoder_messages_muted()
+{
+    muted = was_;
 }
 
 } // namespace kiv

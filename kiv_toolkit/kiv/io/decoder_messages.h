@@ -30,6 +30,8 @@ enum class data_problem {
 data_problem decoder_reported_problem();
 // The first message since the last reset that said so (empty when none did).
 std::string first_problem_message();
+// The first error any library said since the last reset (empty when none).
+std::string first_error_message();
 void reset_decoder_reports();
 
 // The sentence that refuses a picture for that problem (empty for none).
@@ -43,5 +45,17 @@ std::string why_no_picture();
 // While muted, messages are noted but not written (a decode on several
 // threads, whose first problem is then written once).
 void mute_decoder_messages(bool muted);
+
+// Mutes them for the life of the scope, then leaves them as they were.
+class decoder_messages_muted {
+public:
+    decoder_messages_muted();
+    ~decoder_messages_muted();
+    decoder_messages_muted(const decoder_messages_muted&) = delete;
+    decoder_messages_muted& operator=(const decoder_messages_muted&) = delete;
+
+private:
+    bool was_;
+};
 
 } // namespace kiv

@@ -1,7 +1,9 @@
 // The decoder child: reads a file's bytes from its standard input, decodes them
 // with FreeImage or LibRaw inside the limits it was given, and writes the
 // bitmap to its standard output. Anything going wrong ends only this process.
+#include "kiv/base/load_reasons.h"
 #include "kiv/image/image_freeimage.h"
+#include "kiv/io/bmp_raster_mends.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/isolated_decode.h"
@@ -178,7 +180,15 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
         return nullptr;
     if (fif == FIF_TIFF && !freeimage_reads_tiff_samples(bytes.data, bytes.size, error))
         return nullptr;
+    if (fif == FIF_RAS && is_32_bit_sun_raster(bytes.data, bytes.size)) {
+        error = load_reason_text(load_reason::undecodable);
+        return nullptr;
+    }
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
+    // A BMP FreeImage gives up on is read by Qt: what FreeImage says of it
+    // is kept back until both gave up.
+    const bool bmp = fif == FIF_BMP;
+    mute_decoder_messages(bmp);
     // The header first, where the format allows: the size decides whether
     // the pixels may be allocated at all.
     if (FreeImage_FIFSupportsNoPixels(fif)) {
@@ -188,14 +198,27 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
             const std::int64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
             const int bytes_per_pixel = std::max(4, int(FreeImage_GetBPP(header) / 8));
             FreeImage_Unload(header);
-            if (!picture_fits(w, h, bytes_per_pixel, error))
+            if (!picture_fits(w, h, bytes_per_pixel, error)) {
+                mute_decoder_messages(false);
                 return nullptr;
+            }
         }
     }
     FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
     reset_decoder_reports();
     detail::freeimage_input_cut_short = false;
     FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
+    mute_decoder_messages(false);
+    if (bmp && !decoded) {
+        decoded = decode_bmp_with_qt(bytes.data, bytes.size, error);
+        if (decoded)
+            reset_decoder_reports();
+        else if (!first_error_message().empty())
+            decoder_error(fif, first_error_message().c_str());
+    }
+    // Its fourth byte is padding in the plain layouts.
+    if (bmp)
+        make_padding_opaque(decoded);
     // FreeImage keeps what it could decode and fills the rest with black or
     // garbage, saying so only through its messages: such a picture is refused.
     const data_problem problem =
@@ -435,6 +458,9 @@ int run_isolated_decoder(int argc, char** argv)
     // No known format, or one known only from the name: as silent as a
     // file that is not a picture. A decoder of a format its data shows that
     // gave up says why, through what its libraries said.
+    // One known by its name alone that no reader here takes says so.
+    if (!decoded && fif != FIF_UNKNOWN && !FreeImage_FIFSupportsReading(fif) && from_data == FIF_UNKNOWN)
+        return refuse_file(path, load_reason_text(load_reason::kind_not_read, {FreeImage_GetFormatFromFIF(fif)}));
     if (!decoded && (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)))
         return unknown_format;
     if (!decoded && error.empty() && from_data == FIF_UNKNOWN)

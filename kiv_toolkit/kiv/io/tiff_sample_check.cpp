@@ -20,10 +20,12 @@ bool refuse(std::string& why, std::string reason)
 bool freeimage_reads_tiff_samples(const unsigned char* data, std::size_t size, std::string& why)
 {
     tiff_memory source{data, toff_t(size)};
-    // What libtiff says of the directory, FreeImage's reading says again.
-    mute_decoder_messages(true);
-    TIFF* t = open_tiff_in_memory(source, "", "rm");
-    mute_decoder_messages(false);
+    TIFF* t = nullptr;
+    {
+        // What libtiff says of the directory, FreeImage's reading says again.
+        const decoder_messages_muted quiet;
+        t = open_tiff_in_memory(source, "", "rm");
+    }
     if (!t)
         return true; // the libraries say what is wrong with it
     std::uint16_t format = SAMPLEFORMAT_UINT, bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;

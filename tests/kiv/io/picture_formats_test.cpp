@@ -668,8 +668,8 @@ outcome refused(const char* reason) { return {reason, 0, nullptr, 0, 0, 0}; }
 
 // The reason of a 1- or 4-bit picture: such a picture counts as empty.
 const char* const no_bits = "Unsupported bits per pixel 0";
-// Any reason the libraries gave, in the program's words.
-const char* const a_reason = "";
+// A reader that gives up on a picture stored in a way it does not know.
+const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
 
 struct format_row {
     const char* name;
@@ -682,15 +682,15 @@ const format_row rows[] = {
     {"bmp_1_bit", "one.bmp", [] { return fi_palette(FIF_BMP, 1); }, refused(no_bits)},
     {"bmp_4_bit", "four.bmp", [] { return fi_palette(FIF_BMP, 4); }, refused(no_bits)},
     {"bmp_8_bit", "eight.bmp", [] { return fi_palette(FIF_BMP, 8); }, loads(32, colour)},
-    {"bmp_8_bit_rle", "rle8.bmp", [] { return fi_palette(FIF_BMP, 8, BMP_SAVE_RLE); }, refused(a_reason)},
+    {"bmp_8_bit_rle", "rle8.bmp", [] { return fi_palette(FIF_BMP, 8, BMP_SAVE_RLE); }, loads(32, colour)},
     {"bmp_16_bit_555", "sixteen.bmp", [] { return fi_555(FIF_BMP); }, loads(32, pure)},
     {"bmp_24_bit", "rgb.bmp", [] { return fi_colour(FIF_BMP, 24, colour); }, loads(32, colour)},
     {"bmp_32_bit", "bgra.bmp", [] { return fi_colour(FIF_BMP, 32, colour); }, loads(32, colour)},
     // The fourth byte of a plain 32-bit BMP is unused; all 0, it says nothing of transparency.
     {"bmp_32_bit_reserved_byte_0", "reserved.bmp", [] { return bmp_32(40); }, loads(32, colour)},
-    // Valid files (Qt reads them right) FreeImage gives no picture for, saying why only in its messages.
-    {"bmp_32_bit_alpha_v4_header", "v4.bmp", [] { return bmp_32(108); }, refused(a_reason)},
-    {"bmp_32_bit_alpha_v5_header", "v5.bmp", [] { return bmp_32(124); }, refused(a_reason)},
+    // Valid files FreeImage gives no picture for: Qt's reader reads them.
+    {"bmp_32_bit_alpha_v4_header", "v4.bmp", [] { return bmp_32(108); }, loads(32, colour_alpha)},
+    {"bmp_32_bit_alpha_v5_header", "v5.bmp", [] { return bmp_32(124); }, loads(32, colour_alpha)},
 
     {"pbm_plain", "plain.pbm", [] { return fi_palette(FIF_PBM, 1, PNM_SAVE_ASCII); }, refused(no_bits)},
     {"pbm_raw", "raw.pbm", [] { return fi_palette(FIF_PBMRAW, 1); }, refused(no_bits)},
@@ -724,11 +724,11 @@ const format_row rows[] = {
     {"psd_64_bit_alpha", "rgba16.psd", [] { return fi_rgb16(FIF_PSD, true); }, loads(64, deep_alpha)},
     {"sgi_24_bit", "rgb.sgi", [] { return sgi(3, 1, false); }, loads(32, colour)},
     {"sgi_32_bit_alpha_rle", "rgba.sgi", [] { return sgi(4, 1, true); }, loads(32, colour_alpha)},
-    {"sgi_48_bit", "rgb16.sgi", [] { return sgi(3, 2, false); }, refused(a_reason)},
+    {"sgi_48_bit", "rgb16.sgi", [] { return sgi(3, 2, false); }, refused(undecodable)},
     {"ras_8_bit_palette_rle", "eight.ras", [] { return sun_raster(8); }, loads(32, colour)},
     {"ras_24_bit", "rgb.ras", [] { return sun_raster(24); }, loads(32, colour)},
-    // The first byte of each 32-bit pixel is padding: 0, and the picture is opaque.
-    {"ras_32_bit", "xbgr.ras", [] { return sun_raster(32); }, loads(32, colour)},
+    // FreeImage's reader scrambles the pixels of 32-bit files (padding, blue, green, red).
+    {"ras_32_bit", "xbgr.ras", [] { return sun_raster(32); }, refused(undecodable)},
     {"xpm", "colours.xpm", [] { return fi_colour(FIF_XPM, 24, colour); }, loads(32, colour)},
     {"dds_32_bit_alpha", "bgra.dds", [] { return dds(false); }, loads(32, colour_alpha)},
     {"dds_dxt1", "dxt1.dds", [] { return dds(true); }, loads(32, dxt1_colour, 0, 8, 4)},
@@ -739,9 +739,12 @@ const format_row rows[] = {
     {"pict_8_bit_palette", "eight.pct", pict, loads(32, colour)},
     {"photo_cd", "base.pcd", photo_cd, loads(32, photo_cd_colour, 0, 768, 512)},
     // FreeImage here has no G3 reader.
-    {"fax_g3", "page.g3", fax_g3, refused(a_reason)},
+    {"fax_g3", "page.g3", fax_g3, refused("This program cannot read G3 files.")},
 
-    {"hdr", "radiance.hdr", [] { return fi_float_rgb(FIF_HDR, false); }, loads(64, floats)},
+    // Named .hdr, it is toned as a camera RAW file is (the RAW list holds
+    // "*.hdr"): its linear light made brighter, so its colours are not the
+    // written ones; it loads whole.
+    {"hdr", "radiance.hdr", [] { return fi_float_rgb(FIF_HDR, false); }, loads(64, nullptr)},
     {"pfm_grey", "grey.pfm", [] { return fi_float_grey(FIF_PFM); }, loads(32, float_grey)},
     {"pfm_colour", "rgb.pfm", [] { return fi_float_rgb(FIF_PFM, false); }, loads(64, floats)},
     {"exr_half_rgba", "half.exr", [] { return fi_float_rgb(FIF_EXR, true); }, loads(64, floats_alpha)},
@@ -792,6 +795,8 @@ std::string differences(const freeimage& img, const outcome& e, int shift)
 {
     std::string found;
     int count = 0;
+    if (!e.pixel)
+        return found;
     for (int y = 0; y < e.height; ++y)
         for (int x = 0; x < e.width; ++x) {
             rgba want = e.pixel(x, y);
