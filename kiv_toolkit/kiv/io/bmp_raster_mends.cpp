@@ -14,6 +14,15 @@ namespace kiv {
 
 FIBITMAP* decode_bmp_with_qt(const unsigned char* data, std::size_t size, std::string& why)
 {
+    // Plain rows only (no compression, or bit fields), whose data the
+    // decoder checked covers the picture: Qt's reader shows the part of a
+    // run-length picture it found and leaves the rest as it was.
+    const auto le32 = [data](std::size_t at) {
+        return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 | std::uint32_t(data[at + 2]) << 16 |
+               std::uint32_t(data[at + 3]) << 24;
+    };
+    if (size < 34 || le32(14) < 40 || (le32(30) != 0 && le32(30) != 3))
+        return nullptr;
     if (size > std::size_t(std::numeric_limits<int>::max()))
         return nullptr;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));

@@ -682,7 +682,8 @@ const format_row rows[] = {
     {"bmp_1_bit", "one.bmp", [] { return fi_palette(FIF_BMP, 1); }, refused(no_bits)},
     {"bmp_4_bit", "four.bmp", [] { return fi_palette(FIF_BMP, 4); }, refused(no_bits)},
     {"bmp_8_bit", "eight.bmp", [] { return fi_palette(FIF_BMP, 8); }, loads(32, colour)},
-    {"bmp_8_bit_rle", "rle8.bmp", [] { return fi_palette(FIF_BMP, 8, BMP_SAVE_RLE); }, loads(32, colour)},
+    // FreeImage cannot read back its own RLE8 (nor can it tell a whole one from one cut short).
+    {"bmp_8_bit_rle", "rle8.bmp", [] { return fi_palette(FIF_BMP, 8, BMP_SAVE_RLE); }, refused(undecodable)},
     {"bmp_16_bit_555", "sixteen.bmp", [] { return fi_555(FIF_BMP); }, loads(32, pure)},
     {"bmp_24_bit", "rgb.bmp", [] { return fi_colour(FIF_BMP, 24, colour); }, loads(32, colour)},
     {"bmp_32_bit", "bgra.bmp", [] { return fi_colour(FIF_BMP, 32, colour); }, loads(32, colour)},
