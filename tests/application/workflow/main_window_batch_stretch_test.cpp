@@ -518,7 +518,9 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
         // Each photo once, in the one format and under the one name it began with.
         s.expect_each_photo_saved_once();
         const QStringList written = QDir(s.out()).entryList(QDir::Files, QDir::Name);
-        ASSERT_EQ(written.size(), listed) << written.join(' ').toStdString();
+        EXPECT_EQ(written.size(), listed) << written.join(' ').toStdString();
+        if (written.isEmpty())
+            continue;
         const QString tail = written.front().mid(2);
         for (const QString& file : written)
             EXPECT_EQ(file.mid(2).toStdString(), tail.toStdString()) << file.toStdString();
