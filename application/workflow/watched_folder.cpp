@@ -267,7 +267,7 @@ void photo_workflow::newcomer_detector()
     // busy with the newcomer, which is loaded once that work has ended.
     const std::vector<QString> ready = poll_newcomers();
     if (in_stretch()) {
-        is_busy_newcomer_queue = !ready.empty() || newcomers.settling();
+        is_busy_newcomer_queue = newcomers.settling();
         for (const QString& path : ready)
             if (newcomers_told_waiting.insert(path).second)
                 qDebug("Newcomer '%s' waits for the work under way.", path.toUtf8().constData());

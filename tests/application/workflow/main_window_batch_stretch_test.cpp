@@ -161,7 +161,7 @@ TEST(batch_stretch, a_newcomer_during_the_batch_is_saved_after_it_and_skips_noth
         EXPECT_TRUE(wait_for([&] { return newcomer_waits(log, newcomer) || newcomer_loading(log, newcomer); }, 30000))
             << "the newcomer was never seen";
         EXPECT_FALSE(newcomer_loading(log, newcomer)) << "the newcomer was loaded in the middle of the batch";
-        EXPECT_NE(s.flow().photo_path, newcomer);
+        EXPECT_NE(s.flow().photo_path.toStdString(), newcomer.toStdString());
     });
     s.gate.open();
     s.send("DoAction", {{"Name", "ExportAllInFolder"}});
