@@ -128,7 +128,8 @@ void background_panel::open_background_file()
     if (!QDir(start).exists())
         start = pictures_folder();
     const QString file = ask_image_file(&window_, tr("Open Background"), start);
-    host_.open_background(file);
+    if (!host_.open_background(file))
+        return;
     QCoreApplication::processEvents();
     QTimer::singleShot(5, &window_, [this] { controls_.background_type_buttons[3]->click(); });
 }

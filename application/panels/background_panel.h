@@ -17,8 +17,10 @@ public:
     // A type button's click: 0 transparent, 1 white, 2 black, 3 image.
     virtual void background_type_clicked(int type) = 0;
     // The picture made the background, with a refresh and the photo fitted
-    // onto it; one that cannot be read keeps the current background.
-    virtual void open_background(const QString& path) = 0;
+    // onto it; one that cannot be read keeps the current background. False,
+    // and nothing changed, when the background may not change now (a folder
+    // batch runs; the window says so).
+    virtual bool open_background(const QString& path) = 0;
     // The neighbouring picture of the background's folder (wrapping).
     virtual void background_previous() = 0;
     virtual void background_next() = 0;

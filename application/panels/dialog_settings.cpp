@@ -399,6 +399,8 @@ void sv_dialog_settings::update_memory_stats()
 
 bool sv_dialog_settings::accept_settings()
 {
+    if (refused && refused())
+        return false;
     if (!png_box->isChecked() && !jpeg_box->isChecked() && !tiff_box->isChecked() && !bmp_box->isChecked()) {
         kiv::message_box::critical(this, tr("Invalid Selection"), tr("You need to select at least one output format."));
         return false;

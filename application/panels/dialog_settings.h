@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class QSettings;
 class recent_image_buffer;
@@ -33,6 +34,10 @@ public:
     void update_memory_stats();
     // "Ok": checks, writes, closes with accept; false when a check refused.
     bool accept_settings();
+    // Asked first by "Ok": true when the settings may not change now (the
+    // window has said why); nothing is written and the dialog stays open
+    // with the person's entries.
+    std::function<bool()> refused;
 
     // The memory-statistics text for the given figures (bytes), buffer field
     // text and bytes of the images buffered now.

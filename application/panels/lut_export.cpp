@@ -75,13 +75,15 @@ QString lut_export_start_path(const QSettings& settings)
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
 }
 
-void export_lut(QWidget& window, QSettings& settings, keying_engine& engine)
+void export_lut(QWidget& window, QSettings& settings, keying_engine& engine, const std::function<bool()>& refused)
 {
     const QString path =
         QFileDialog::getSaveFileName(&window, QCoreApplication::translate("lut_export", "Export LUT"),
                                      lut_export_start_path(settings), QStringLiteral("KIV LUT (*.kivlut)"));
     QCoreApplication::processEvents();
-    if (path.isEmpty())
+    // What the dialog was opened for may no longer be (the companion may have
+    // started a folder batch meanwhile, whose photos the engine now holds).
+    if (path.isEmpty() || (refused && refused()))
         return;
     // Remembered for the next export only: the exported table carries the
     // key in its alpha and is no colour look for the next start.

@@ -4,6 +4,7 @@
 // alpha.
 #include "engine/keying_members.h"
 #include <QString>
+#include <functional>
 
 class QSettings;
 class QWidget;
@@ -20,8 +21,11 @@ QString lut_export_start_path(const QSettings& settings);
 
 // Asks for a file and exports the engine's current key and look there; the
 // file dialog, and the box when the file cannot be written, are over `window`.
-// The settings keep the file for the next export's start.
-void export_lut(QWidget& window, QSettings& settings, keying_engine& engine);
+// The settings keep the file for the next export's start. refused, when
+// given, is asked once the file is chosen: true when the export may not run
+// now (it has told the person why).
+void export_lut(QWidget& window, QSettings& settings, keying_engine& engine,
+                const std::function<bool()>& refused = {});
 // Writes the ".kivlut" file of the engine's current key and look; works with
 // or without a photo. False when it could not be written.
 bool export_lut_to(keying_engine& engine, const QString& path);

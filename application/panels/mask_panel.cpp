@@ -10,6 +10,7 @@
 #include "panels/lut_export.h"
 #include "panels/panel_rows.h"
 #include "window/wrap_in_panel.h"
+#include "workflow/photo_workflow.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,8 +107,10 @@ void mask_panel::build(QVBoxLayout* column)
     auto* export_button = new kiv::button_dark(tr("Export\nLUT"), nullptr);
     export_button->setToolTip(tr("Creates a LUT out of the black and white point optimizer, recover colors\nand "
                                  "desaturate key settings and the loaded LUT."));
-    QObject::connect(export_button, &QPushButton::clicked, &window_,
-                     [this] { export_lut(window_, settings_, engine_); });
+    // The companion may start a folder batch while the export's dialog is up.
+    QObject::connect(export_button, &QPushButton::clicked, &window_, [this] {
+        export_lut(window_, settings_, engine_, [this] { return workflow_.refuse_during_batch(); });
+    });
     c.export_lut_button = export_button;
     grid->addWidget(export_button, 0, 5, Qt::AlignHCenter);
 

@@ -313,7 +313,8 @@ void photo_panel::open_look_file()
     const QString file = QFileDialog::getOpenFileName(&window_, tr("Open Lookup Table"), start + "dummy.file",
                                                       QStringLiteral("LUT Files (*.cube *.3dl *.kivlut)"));
     QCoreApplication::processEvents();
-    if (file.isEmpty())
+    // A folder batch the companion started while the dialog was up keeps its look.
+    if (file.isEmpty() || workflow_.refuse_during_batch())
         return;
     settings_.setValue(QStringLiteral("path_lut"), file);
     engine_.load_lut(file);

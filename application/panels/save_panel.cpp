@@ -218,7 +218,8 @@ void save_panel::choose_folder()
     const QString chosen = QFileDialog::getExistingDirectory(&window_, tr("choose directory to save images to"),
                                                              start + "/", QFileDialog::ShowDirsOnly);
     QCoreApplication::processEvents();
-    if (chosen.isEmpty())
+    // A folder batch the companion started while the dialog was up keeps its folder.
+    if (chosen.isEmpty() || workflow_.refuse_during_batch())
         return;
     workflow_.save_folder = chosen.endsWith('/') ? chosen : chosen + "/";
     settings_.setValue("path_save", workflow_.save_folder);

@@ -167,6 +167,10 @@ public:
 
     // ---- Header bar, view modes, keyboard shortcuts (window/) ----
     void open_settings_dialog(); // its owner replaces the stand-in
+    // What the settings dialog leaves behind, from the store: the worker
+    // count, the grid, the profile fallback, the output name, the buffer; the
+    // question about a changed language (against the language before).
+    void apply_stored_settings(const QString& language);
     void add_header_bar(); // the top strip and the header row: the central layout's first two rows
     void add_button_shortcuts(); // the keys (window/window_shortcuts.h); the rest after the information box
     void add_remaining_shortcuts();

@@ -72,9 +72,14 @@ void window_panel_host::background_type_clicked(int type)
     window_.background_type_clicked(type);
 }
 
-void window_panel_host::open_background(const QString& path)
+bool window_panel_host::open_background(const QString& path)
 {
+    // The companion may have started a folder batch while the dialog was up:
+    // its photos keep the background they began with.
+    if (window_.workflow().refuse_during_batch())
+        return false;
     window_.load_background(path, true, true);
+    return true;
 }
 
 void window_panel_host::background_previous()

@@ -20,11 +20,23 @@ void MainWindow::open_settings_dialog()
     placed.moveTop((outer.top() + outer.bottom()) / 2 - (placed.bottom() - placed.top()) / 2);
     if (QApplication::desktop()->availableGeometry(this).contains(placed))
         dialog.setGeometry(placed);
+    // The companion may start a folder batch while the dialog is up: the
+    // batch reads the output settings for every photo and makes all of them
+    // with the settings it was accepted with, so "Ok" is refused until it
+    // has ended.
+    dialog.refused = [this] { return workflow().refuse_during_batch(); };
 
     const QString language = kiv::get_language_suffix("lang");
     dialog.exec();
 
     // Applied whether the dialog was confirmed or not: the store decides.
+    // Not in the middle of a batch, whose photos keep what they began with.
+    if (!workflow().put_off_during_stretch([this, language] { apply_stored_settings(language); }, false))
+        apply_stored_settings(language);
+}
+
+void MainWindow::apply_stored_settings(const QString& language)
+{
     const int hardware = std::max(1, int(std::thread::hardware_concurrency()));
     const int workers = settings.value("settings_custom_core_count_enabled", false).toBool()
                             ? sv_dialog_settings::valid_core_count(settings.value("settings_custom_core_count", hardware))

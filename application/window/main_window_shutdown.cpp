@@ -60,6 +60,9 @@ MainWindow::~MainWindow()
     remote_server->pause_command_queue();
     if (half_second_timer)
         half_second_timer->stop();
+    // A photo that arrived and was never loaded is named, and the next
+    // session takes it as new.
+    workflow().note_unprocessed_newcomers();
 
     if (display_profile) {
         cmsCloseProfile(display_profile);

@@ -31,7 +31,7 @@ public:
 
     // The background panel's.
     void background_type_clicked(int type) override;
-    void open_background(const QString& path) override;
+    bool open_background(const QString& path) override;
     void background_previous() override;
     void background_next() override;
 

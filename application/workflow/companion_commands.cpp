@@ -16,6 +16,10 @@ namespace {
 
 using flags = kiv::global_storage<std::string, bool>;
 
+// How often the Quit's close looks again at newcomers still settling, and
+// its end of the event loop at a close still to come.
+constexpr int quit_poll_ms = 250;
+
 // A peer's text as a log line may hold it: at most a few hundred characters.
 QByteArray utf8(const QString& text)
 {
@@ -45,7 +49,16 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
     channel.register_void_command("LoadFiles", unattended(&photo_workflow::ipc_load_files));
     channel.register_void_command("LoadBrush", unattended(&photo_workflow::ipc_set_brush));
     channel.register_void_command("SaveBrush", unattended(&photo_workflow::ipc_save_brush));
-    channel.register_query_command("Query", [this](QVariantMap a) { return ipc_query(a); });
+    // Whether the program is busy, and its version, are answered at once, also
+    // behind calls that wait (held by a batch, say): a waiting call is work
+    // still to run, which IsBusy counts. The other queries answer what the
+    // calls before them set, so they keep their order.
+    channel.register_query_command(
+        "Query", [this](QVariantMap a) { return ipc_query(a); },
+        [](const QVariantMap& a) {
+            const QVariant value = a.value("Value");
+            return value.type() == QVariant::String && (value == "IsBusy" || value == "Version");
+        });
     channel.register_command("SaveBeforeFolderChange",
                              [this](QVariantMap a) { return ipc_save_before_folder_switch(a); });
 }
@@ -83,8 +96,9 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
     } else if (name == "Quit") {
         qDebug("IPC: %s called", action.constData());
         // The window's close handling runs before the event loop ends, as
-        // unattended as the command that asked for it.
-        QTimer::singleShot(50, this, [this] { quit_step(true); });
+        // unattended as the command that asked for it; busy until it has run.
+        quit_close_pending = true;
+        post_accepted(50, [this] { quit_step(true); });
         const QPointer<photo_workflow> alive(this);
         QTimer::singleShot(100, qApp, [alive] {
             if (alive)
@@ -112,9 +126,27 @@ void photo_workflow::quit_step(bool close)
     if (put_off_during_stretch([this, close] { quit_step(close); }))
         return;
     if (!close) {
+        // The close, with its save, comes first.
+        if (quit_close_pending) {
+            const QPointer<photo_workflow> alive(this);
+            QTimer::singleShot(quit_poll_ms, qApp, [alive] {
+                if (alive)
+                    alive->quit_step(false);
+                else
+                    QCoreApplication::quit();
+            });
+            return;
+        }
         QCoreApplication::quit();
         return;
     }
+    // The last photos of a shoot may have arrived just now: they are loaded
+    // and saved before the window goes.
+    if (newcomers_before_quit()) {
+        post_accepted(quit_poll_ms, [this] { quit_step(true); });
+        return;
+    }
+    quit_close_pending = false;
     workflow_host::unattended_scope scope(host_);
     host_.close_window();
 }
@@ -235,10 +267,12 @@ QVariant photo_workflow::ipc_query(const QVariantMap& arguments) const
     if (value == "Version")
         return QCoreApplication::applicationVersion();
     if (value == "IsBusy") {
-        const bool busy = is_busy_saving || batch_running() || is_busy_newcomer_queue;
-        qDebug("ipc_query IsBusy=%d (is_busy_saving=%d, batch=%d, is_busy_newcomer_queue=%d).", busy ? 1 : 0,
-               is_busy_saving ? 1 : 0, batch_running() ? 1 : 0, is_busy_newcomer_queue ? 1 : 0);
-        return busy;
+        const bool answer = busy();
+        qDebug("ipc_query IsBusy=%d (is_busy_saving=%d, batch=%d, is_busy_newcomer_queue=%d, under way=%d, "
+               "to come=%d).",
+               answer ? 1 : 0, is_busy_saving ? 1 : 0, batch_running() ? 1 : 0, is_busy_newcomer_queue ? 1 : 0,
+               stretches_running, int(after_stretch.size()) + posted_work);
+        return answer;
     }
     if (value == "NeedsSaveBeforeFolderSwitch")
         return bool(engine().photo) && host_.options().auto_save &&
@@ -262,8 +296,9 @@ QVariant photo_workflow::ipc_save_before_folder_switch(const QVariantMap&) const
         return false;
     }
     qDebug("%s: Saving result.", signature);
+    // Accepted now: busy until the save has ended.
     auto* workflow = const_cast<photo_workflow*>(this);
-    QTimer::singleShot(0, workflow, [workflow] {
+    workflow->post_accepted(0, [workflow] {
         workflow_host::unattended_scope scope(workflow->host_);
         workflow->save_single(false);
     });

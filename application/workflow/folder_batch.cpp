@@ -147,8 +147,12 @@ void photo_workflow::slot_save_folder()
         batch_start_photo = photo_path;
         batch_photo_files.clear();
         batch_failures.clear();
+        // A newcomer still to be loaded is not one of the folder's photos yet:
+        // it is loaded and saved as every newcomer is, after the batch.
+        const bool newcomers_watched = host_.options().detect_newcomer;
         for (const QString& file : list_photo_folder(QFileInfo(photo_path).absolutePath() + "/"))
-            batch_photo_files.insert(file);
+            if (!newcomers_watched || known_photo_files.count(file) > 0 || file == photo_path)
+                batch_photo_files.insert(file);
         dialog.open(true);
         QCoreApplication::processEvents();
         dialog.place();

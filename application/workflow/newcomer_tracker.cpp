@@ -95,6 +95,17 @@ bool newcomer_tracker::settling() const
     return false;
 }
 
+std::vector<QString> newcomer_tracker::unhandled() const
+{
+    std::set<QString> paths;
+    for (const auto& entry : pending)
+        if (entry.second.size > 0)
+            paths.insert(entry.first);
+    for (const auto& entry : refused)
+        paths.insert(entry.first);
+    return std::vector<QString>(paths.begin(), paths.end());
+}
+
 void newcomer_tracker::clear()
 {
     pending.clear();

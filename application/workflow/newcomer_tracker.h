@@ -42,6 +42,9 @@ public:
     bool waiting() const { return !pending.empty(); }
     // Newcomers not ready yet that already hold data: the ones about to be handled.
     bool settling() const;
+    // The newcomers seen and not loaded: those that hold data and those that
+    // could not be read, in path order.
+    std::vector<QString> unhandled() const;
     void clear();
 
 private:

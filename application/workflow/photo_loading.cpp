@@ -57,7 +57,22 @@ void photo_workflow::stretch_ended()
     std::vector<std::function<void()>> actions;
     actions.swap(after_stretch);
     for (std::function<void()>& action : actions)
-        QTimer::singleShot(0, this, std::move(action));
+        post_accepted(0, std::move(action));
+}
+
+void photo_workflow::post_accepted(int ms, std::function<void()> action)
+{
+    ++posted_work;
+    QTimer::singleShot(ms, this, [this, action = std::move(action)] {
+        --posted_work;
+        action();
+    });
+}
+
+bool photo_workflow::busy() const
+{
+    return is_busy_saving || batch_running() || is_busy_newcomer_queue || stretches_running > 0 ||
+           !after_stretch.empty() || posted_work > 0 || (channel && channel->work_waiting());
 }
 
 bool photo_workflow::put_off_during_stretch(std::function<void()> action, bool keep_unattended)
@@ -217,6 +232,7 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         emit photo_loaded(!had_photo);
     emit navigation_refit();
     known_photo_files.insert(path);
+    newcomer_processed(path);
     timer.lap("A");
     load_thumbnails(path);
     timer.lap("load_thumbnails");

@@ -15,6 +15,7 @@
 #include "workflow/save_report.h"
 #include "workflow/workflow_host.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
@@ -91,6 +92,11 @@ public:
     // batch runs: refused, and the notice strip says why; true then. Work
     // nobody pressed for is not refused: it is put off.
     bool refuse_during_batch();
+    // Whether work was accepted and is not done yet: a save, a folder batch,
+    // a load or a companion's command under way (each a stretch), newcomers
+    // seen and not yet loaded, work put off or posted to run next, and the
+    // companion's calls waiting in its channel. The companion's "IsBusy".
+    bool busy() const;
     // Masks are never loaded in key-colour work; this does nothing.
     void load_mask(QString path, bool, bool, bool, bool);
     // Shows the current photo's path (photo_path and photo_path_changed).
@@ -291,6 +297,14 @@ public:
     newcomer_tracker newcomers;
     QTimer newcomer_settle_timer; // polls again while a newcomer is still being written
     bool newcomer_pass_running = false;
+    std::set<QString> newcomers_told_waiting; // ready newcomers the log said wait for other work
+    // The companion's "Quit" waits this long at most for the newcomers it
+    // has seen to settle and be saved: as long as a load waits for a file
+    // that is still being written.
+    int quit_newcomer_wait_ms = 10000;
+    // Before the window goes: the newcomers seen and not loaded are named in
+    // the log and remembered, so that the next session takes them as new.
+    void note_unprocessed_newcomers();
 
     void add_newcomer_path_with_retry(const QString& path, int tries);
     void refresh_detect_newcomer_list();
@@ -364,12 +378,25 @@ private:
     // The steps of the companion's "Quit": the close, then the end of the
     // event loop; each waits for a stretch that runs.
     void quit_step(bool close);
+    // The Quit's close waits (true) while newcomers it has seen are still to
+    // be loaded and saved, within quit_newcomer_wait_ms.
+    bool newcomers_before_quit();
+    QElapsedTimer quit_waited;       // since the Quit's close first looked for newcomers
+    bool quit_close_pending = false; // the Quit's close has not run yet: its end of the loop waits
+    // The remembered newcomers of earlier sessions not yet processed, and
+    // those of them the log named already.
+    void store_unprocessed_newcomers(const QStringList& paths);
+    std::set<QString> unprocessed_told;
+    void newcomer_processed(const QString& path);
 
     keying_engine& engine_;
     workflow_host& host_;
     QSettings& settings;
     int stretches_running = 0;
     std::vector<std::function<void()>> after_stretch;
+    // Work posted to run after ms and counted as busy until it runs.
+    int posted_work = 0;
+    void post_accepted(int ms, std::function<void()> action);
     // Posts what was put off, once no stretch runs.
     void stretch_ended();
     // The corrections no file takes are let go: logged, out of the strip.

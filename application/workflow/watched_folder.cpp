@@ -29,6 +29,10 @@ constexpr int settle_poll_ms = 250;
 // user's input (a close, a key) held during the newcomer before run first.
 constexpr int next_newcomer_ms = 10;
 
+// Newcomers that arrived before the program ended and were not loaded: the
+// next session takes them as new when it opens their folder.
+const char* const unprocessed_key = "newcomers_not_processed";
+
 } // namespace
 
 void photo_workflow::connect_newcomer_watch()
@@ -69,6 +73,82 @@ void photo_workflow::refresh_detect_newcomer_list()
 {
     connect_newcomer_watch();
     known_photo_files = newcomer_listing();
+    // A photo that arrived before the program last ended and was never
+    // processed is not one of the folder's known photos.
+    QStringList stored = settings.value(unprocessed_key).toStringList();
+    bool gone = false, still_new = false;
+    for (auto it = stored.begin(); it != stored.end();) {
+        if (!QFileInfo::exists(*it)) {
+            it = stored.erase(it);
+            gone = true;
+            continue;
+        }
+        if (known_photo_files.erase(*it)) {
+            if (unprocessed_told.insert(*it).second)
+                qInfo("Newcomer '%s' arrived before the program last ended and was not processed: it is taken as "
+                      "new.",
+                      qUtf8Printable(*it));
+            still_new = true;
+        }
+        ++it;
+    }
+    if (gone)
+        store_unprocessed_newcomers(stored);
+    // Nothing else may change in the folder for a while.
+    if (still_new)
+        newcomer_settle_timer.start();
+}
+
+void photo_workflow::store_unprocessed_newcomers(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        settings.remove(unprocessed_key);
+    else
+        settings.setValue(unprocessed_key, paths);
+}
+
+void photo_workflow::newcomer_processed(const QString& path)
+{
+    QStringList stored = settings.value(unprocessed_key).toStringList();
+    if (stored.removeAll(path) > 0)
+        store_unprocessed_newcomers(stored);
+}
+
+void photo_workflow::note_unprocessed_newcomers()
+{
+    if (photo_folder.isEmpty() || !host_.options().detect_newcomer)
+        return;
+    // Also what arrived since the folder was last looked at.
+    poll_newcomers();
+    const std::vector<QString> left = newcomers.unhandled();
+    if (left.empty())
+        return;
+    QStringList stored = settings.value(unprocessed_key).toStringList();
+    for (const QString& path : left) {
+        qWarning("Newcomer '%s' arrived and was not processed; it is taken as new when its folder is opened again.",
+                 qUtf8Printable(path));
+        if (!stored.contains(path))
+            stored << path;
+    }
+    store_unprocessed_newcomers(stored);
+}
+
+bool photo_workflow::newcomers_before_quit()
+{
+    if (photo_folder.isEmpty() || !host_.options().detect_newcomer)
+        return false;
+    if (!quit_waited.isValid())
+        quit_waited.start();
+    // A pass lists the folder (a file renamed in just now is seen at once),
+    // loads what has settled and saves it as every newcomer is saved.
+    newcomer_detector();
+    if (!in_stretch() && !is_busy_newcomer_queue)
+        return false;
+    if (quit_waited.elapsed() < quit_newcomer_wait_ms)
+        return true;
+    // What is left is named in the log when the window goes.
+    qWarning("Quit: newcomers still being written after %d ms; closing without them.", quit_newcomer_wait_ms);
+    return false;
 }
 
 void photo_workflow::qtimer_every_half_second()
@@ -176,28 +256,35 @@ void photo_workflow::newcomer_detector()
     if (newcomer_pass_running)
         return;
     connect_newcomer_watch();
-    // A load from elsewhere is running: the folder is looked at again after it.
+    if (!host_.options().detect_newcomer) {
+        newcomers.clear();
+        newcomers_told_waiting.clear();
+        newcomer_settle_timer.stop();
+        is_busy_newcomer_queue = false;
+        return;
+    }
+    // Seen at once, also while other work runs: from then on the program is
+    // busy with the newcomer, which is loaded once that work has ended.
+    const std::vector<QString> ready = poll_newcomers();
     if (in_stretch()) {
-        newcomer_settle_timer.start();
+        is_busy_newcomer_queue = newcomers.settling();
+        for (const QString& path : ready)
+            if (newcomers_told_waiting.insert(path).second)
+                qDebug("Newcomer '%s' waits for the work under way.", path.toUtf8().constData());
+        if (newcomers.waiting())
+            newcomer_settle_timer.start();
         return;
     }
     newcomer_pass_running = true;
     kiv::scope_exit pass_end([this] { newcomer_pass_running = false; });
 
-    if (!host_.options().detect_newcomer) {
-        newcomers.clear();
-        newcomer_settle_timer.stop();
-        is_busy_newcomer_queue = false;
-        return;
-    }
-
     kiv::profiling_timer timer("newcomer_detector", false);
     // One photo at a time, the smallest path first, each after the previous
     // one is refreshed (and saved); the folder is listed anew each time.
-    const std::vector<QString> ready = poll_newcomers();
     if (!ready.empty()) {
         is_busy_newcomer_queue = true;
         timer.print = true;
+        newcomers_told_waiting.erase(ready.front());
         handle_newcomer(ready.front());
         if (host_.options().detect_newcomer) {
             // What waited for this newcomer (the companion's calls, put-off

@@ -18,6 +18,8 @@ message_box_recorder::message_box_recorder(QMessageBox::StandardButton answer_)
         for (QAbstractButton* b : box.buttons())
             r.buttons[box.standardButton(b)] = b->text();
         boxes.push_back(r);
+        if (while_open)
+            while_open(r);
         return answer;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,4 +24,6 @@ public:
 
     QMessageBox::StandardButton answer;
     std::vector<recorded_box> boxes;
+    // Runs while a box is up, before it is answered: what arrives during a question.
+    std::function<void(const recorded_box&)> while_open;
 };

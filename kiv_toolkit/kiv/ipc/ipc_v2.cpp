@@ -121,10 +121,18 @@ void ipc_v2::register_void_command(const QString& name, void_handler command_han
     });
 }
 
-void ipc_v2::register_query_command(const QString& name, handler command_handler)
+void ipc_v2::register_query_command(const QString& name, handler command_handler, query_order ahead_of_calls)
 {
-    query_commands.insert(name);
+    query_commands.insert(name, std::move(ahead_of_calls));
     register_command(name, std::move(command_handler));
+}
+
+bool ipc_v2::work_waiting() const
+{
+    for (const ipc_v2_call& call : command_queue)
+        if (!query_commands.contains(call.command))
+            return true;
+    return false;
 }
 
 void ipc_v2::pause_command_queue()
@@ -336,9 +344,23 @@ void ipc_v2::drop_queued_calls()
 
 bool ipc_v2::answer_waiting_query()
 {
-    if (command_queue.isEmpty() || !query_commands.contains(command_queue.first().command))
+    // A query behind another call is answered in its order unless its answer
+    // cannot depend on what that call does.
+    int index = -1;
+    bool only_queries_before = true;
+    for (int i = 0; i < command_queue.size() && index < 0; ++i) {
+        const ipc_v2_call& waiting = command_queue.at(i);
+        const auto query = query_commands.constFind(waiting.command);
+        if (query == query_commands.constEnd()) {
+            only_queries_before = false;
+            continue;
+        }
+        if (only_queries_before || (query.value() && query.value()(waiting.arguments)))
+            index = i;
+    }
+    if (index < 0)
         return false;
-    const ipc_v2_call call = command_queue.takeFirst();
+    const ipc_v2_call call = command_queue.takeAt(index);
     const handler command_handler = command_handlers.value(call.command);
     const quint64 serial = peer_serial;
     const QPointer<ipc_v2> alive(this);
@@ -362,11 +384,20 @@ void ipc_v2::execute_next_call()
         const QPointer<ipc_v2> alive(this);
         while (alive && answer_waiting_query()) {
         }
+        if (alive && !command_queue.isEmpty())
+            qDebug("%s: Command '%s' (%d) waits: %s.", qUtf8Printable(endpoint_name()),
+                   qUtf8Printable(loggable(command_queue.first().command)), command_queue.first().id,
+                   executing_command ? "another call runs" : "the queue is held");
         return;
     }
     executing_command = true;
     const ipc_v2_call call = command_queue.takeFirst();
     const QByteArray name = endpoint_name().toUtf8();
+    // The queries behind this call are answered while it runs and while a
+    // hold it begins lasts (it may run the held work in its own events),
+    // also when their wake-ups were spent while the call before it ran.
+    if (!command_queue.isEmpty())
+        QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
 
     // A copy: the handler may register commands while it runs.
     const handler command_handler = command_handlers.value(call.command);
@@ -397,8 +428,11 @@ void ipc_v2::execute_next_call()
         return;
 
     executing_command = false;
-    if (!command_queue.isEmpty() && !command_queue_paused && holds == 0)
-        QTimer::singleShot(5, this, &ipc_v2::execute_next_call);
+    // The calls behind this one spent their wake-ups while it ran: the next
+    // runs, or, while the queue is held (the call may have begun a hold of
+    // its own), the queries among them are answered.
+    if (!command_queue.isEmpty() && !command_queue_paused)
+        QTimer::singleShot(holds == 0 ? 5 : 0, this, &ipc_v2::execute_next_call);
 }
 
 void ipc_v2::send_reply(int id, const QVariant& result, const QString& command)

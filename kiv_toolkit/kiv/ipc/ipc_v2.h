@@ -65,6 +65,9 @@ class ipc_v2 : public QObject {
 public:
     using handler = std::function<QVariant(QMap<QString, QVariant>)>;
     using void_handler = std::function<void(QMap<QString, QVariant>)>;
+    // Whether a query with these arguments may be answered before calls that
+    // wait ahead of it: its answer does not depend on what they will do.
+    using query_order = std::function<bool(const QVariantMap&)>;
 
     explicit ipc_v2(QObject* parent = nullptr);
     ~ipc_v2() override;
@@ -79,8 +82,9 @@ public:
     void register_command(const QString& name, handler command_handler);
     void register_void_command(const QString& name, void_handler command_handler);
     // A command that only reads: it is answered also while another call runs
-    // or the queue is held, as long as no other call waits before it.
-    void register_query_command(const QString& name, handler command_handler);
+    // or the queue is held, as long as no other call waits before it, or
+    // ahead_of_calls says its answer does not depend on the calls before it.
+    void register_query_command(const QString& name, handler command_handler, query_order ahead_of_calls = {});
     // Paused, nothing runs (start-up, shutdown).
     void pause_command_queue();
     void resume_command_queue();
@@ -90,6 +94,8 @@ public:
     void release_command_queue();
     // Calls received and not yet run.
     int calls_waiting() const { return command_queue.size(); }
+    // Whether a call that is no query waits to run: work the peer asked for.
+    bool work_waiting() const;
 
     virtual bool is_connected() const = 0;
     virtual int error() const = 0;
@@ -132,8 +138,9 @@ protected:
 
 private:
     void execute_next_call();
-    // Answers the query at the head of the queue while a call runs or the
-    // queue is held; false when the head is not a query.
+    // While a call runs or the queue is held: answers the first waiting
+    // query that may be answered now (nothing but queries before it, or its
+    // order allows); false when there is none.
     bool answer_waiting_query();
     void execute_next_reply();
     void process_reply(int id, const QVariant& result);
@@ -142,7 +149,7 @@ private:
     void drop_peer(QAbstractSocket* socket);
 
     QSet<int> void_calls;
-    QSet<QString> query_commands;
+    QMap<QString, query_order> query_commands;
     int holds = 0;
     ipc_frame_reader reader;
     quint64 peer_serial = 1; // grows with every connection that ends

@@ -316,9 +316,14 @@ TEST_F(unwritable_brush, what_arrives_during_a_question_waits_for_the_step_or_cl
         if (row.painted)
             paint_two_strokes();
         QStringList seen_meanwhile;
+        log_capture log;
         kiv::message_box::set_test_hook([&](const kiv::message_box&) {
-            peer->send(kiv_test::call_frame(next_id++, "LoadFiles", QVariantMap{{"Photo", y}}));
-            kiv_test::spin(300);
+            const qint32 id = next_id++;
+            peer->send(kiv_test::call_frame(id, "LoadFiles", QVariantMap{{"Photo", y}}));
+            // Until the channel has looked at the call: it waits there, or runs.
+            const QString waits = QString("'LoadFiles' (%1) waits: ").arg(id);
+            EXPECT_TRUE(wait_for([&] { return !log.matching(waits).isEmpty() || shown() != x; }, 30000))
+                << "the call never reached the window";
             seen_meanwhile << shown();
             return row.stay;
         });

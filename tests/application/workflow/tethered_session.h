@@ -109,6 +109,22 @@ struct tethered_session {
     {
         for (const QString& folder : {shoot(), staging(), out()})
             QDir().mkpath(folder);
+        open_window(save_on_load);
+    }
+    ~tethered_session() { delete window; }
+
+    // The next session after the window has gone: a new window, the same
+    // settings store and folders, the companion connected to it again.
+    void next_session(bool save_on_load)
+    {
+        ASSERT_TRUE(window.isNull()) << "the previous window is still there";
+        peer.socket.abort();
+        window = new MainWindow;
+        open_window(save_on_load);
+    }
+
+    void open_window(bool save_on_load)
+    {
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->settings.setValue("auto_save_only_when_loading", save_on_load);
         window->show();
@@ -128,7 +144,6 @@ struct tethered_session {
         call("DoAction", {{"Name", "EnableAutoMode"}});
         call("SetPath", {{"Name", "ExportLocation"}, {"Value", out()}});
     }
-    ~tethered_session() { delete window; }
 
     QString shoot() const { return root.path() + "/shoot"; }
     QString staging() const { return root.path() + "/staging"; }

@@ -184,7 +184,10 @@ TEST(IpcV2, QueueRunsInOrderPausesAndKeepsTakingReplies)
 
 // While a call runs or the queue is held (a load waiting with events
 // running), a query at the queue's head is answered from the state as it
-// stands; every other call, and a query behind one, waits its turn.
+// stands; every other call, and a query behind one, waits its turn, unless
+// the query's answer does not depend on the calls before it. Queries behind
+// a call that begins a hold are answered during the hold, also when their
+// wake-ups were spent while a call before it ran.
 TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
 {
     recording_server server;
@@ -196,10 +199,22 @@ TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
     };
     server.register_command(QStringLiteral("Do"), logged(QStringLiteral("Do")));
     server.register_query_command(QStringLiteral("Ask"), logged(QStringLiteral("Ask")));
-    // Waits with events running until the query sent after it was answered.
-    server.register_command(QStringLiteral("Slow"), [&server](QVariantMap) {
+    server.register_query_command(QStringLiteral("Busy"), logged(QStringLiteral("Busy")),
+                                  [](const QVariantMap& arguments) { return arguments.value("now").toBool(); });
+    // Waits with events running until the query sent after it was answered,
+    // or until a number of calls wait behind it.
+    server.register_command(QStringLiteral("Slow"), [&server](QVariantMap arguments) {
         server.log << QStringLiteral("run Slow");
-        wait_for([&] { return server.log.contains(QStringLiteral("<2")); });
+        if (arguments.contains("behind"))
+            wait_for([&] { return server.calls_waiting() == arguments.value("behind").toInt(); });
+        else
+            wait_for([&] { return server.log.contains(QStringLiteral("<2")); });
+        return QVariant();
+    });
+    // Begins a hold, as the call that starts a batch does.
+    server.register_command(QStringLiteral("Hold"), [&server](QVariantMap) {
+        server.log << QStringLiteral("run Hold");
+        server.hold_command_queue();
         return QVariant();
     });
     const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
@@ -226,6 +241,31 @@ TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
     server.release_command_queue();
     ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<6")); }));
     EXPECT_EQ(server.log, (QStringList{"run Ask", "<4", "run Do", "<5", "run Ask", "<6"}));
+
+    // In one write: a call that waits with events running (the queries'
+    // wake-ups are spent there), a call that begins a hold, two queries.
+    server.log.clear();
+    peer.send(kiv_test::call_frame(7, QStringLiteral("Slow"), QVariantMap{{"behind", 3}}) +
+              kiv_test::call_frame(8, QStringLiteral("Hold"), QVariantMap()) +
+              kiv_test::call_frame(9, QStringLiteral("Ask"), QVariantMap()) +
+              kiv_test::call_frame(10, QStringLiteral("Ask"), QVariantMap()));
+    EXPECT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<10")); }))
+        << "the queries wait for the hold's end: " << server.log.join(", ").toStdString();
+    EXPECT_EQ(server.log, (QStringList{"run Slow", "<7", "run Hold", "<8", "run Ask", "<9", "run Ask", "<10"}));
+
+    // Still held: a query that may pass is answered behind the waiting call,
+    // one that may not waits behind it; the waiting call is work to come.
+    server.log.clear();
+    peer.send(kiv_test::call_frame(11, QStringLiteral("Do"), QVariantMap()) +
+              kiv_test::call_frame(12, QStringLiteral("Busy"), QVariantMap{{"now", false}}) +
+              kiv_test::call_frame(13, QStringLiteral("Busy"), QVariantMap{{"now", true}}));
+    ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<13")); }));
+    EXPECT_EQ(server.log, (QStringList{"run Busy", "<13"}));
+    EXPECT_TRUE(server.work_waiting());
+    server.release_command_queue();
+    ASSERT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<12")); }));
+    EXPECT_EQ(server.log, (QStringList{"run Busy", "<13", "run Do", "<11", "run Busy", "<12"}));
+    EXPECT_FALSE(server.work_waiting());
 }
 
 TEST(IpcV2, ClientAndServerCallEachOther)

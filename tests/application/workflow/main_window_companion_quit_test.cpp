@@ -1,0 +1,167 @@
+// The companion's "Quit" in a tethered session, on the real window with a
+// companion on a real socket and a real watched folder: "IsBusy" says true
+// from the moment the Quit is accepted until the close has saved; the last
+// photos of a shoot, renamed into the folder just before the Quit, are
+// loaded and saved before the window goes; one still being written when the
+// Quit stops waiting is named in the log, and the next session takes it as
+// new. "Quit" ends the application's loop: no test here runs a modal dialog.
+#include "support/log_capture.h"
+#include "support/message_box_recorder.h"
+#include "tethered_session.h"
+#include <QBuffer>
+#include <QFile>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using kiv_test::tethered_session;
+using kiv_test::wait_for;
+
+namespace {
+
+constexpr QRgb photo_colour = qRgb(200, 40, 40);
+constexpr QRgb newcomer_colour = qRgb(200, 40, 200);
+
+QVariant ask_is_busy(tethered_session& s)
+{
+    return s.call("Query", {{"Value", "IsBusy"}});
+}
+
+// Runs `during` once, inside the n-th save after it was made.
+class save_hold : public QObject {
+public:
+    save_hold(photo_workflow& flow, std::function<void()> during)
+    {
+        connect(&flow, &photo_workflow::action_done, this, [during, this](const QString& name) {
+            if (name != "ImageSaved" || held)
+                return;
+            held = true;
+            during();
+        });
+    }
+    bool held = false;
+};
+
+// A picture written into the folder a few bytes at a time from a thread of
+// its own, as a slow copy writes it, until finish() writes the rest.
+class slow_copy {
+public:
+    slow_copy(const QString& path, QRgb colour)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        file.setFileName(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        writer = std::thread([this] {
+            int written = 0;
+            while (!done && written < bytes.size() - 16) {
+                file.write(bytes.constData() + written, 8);
+                file.flush();
+                written += 8;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            file.write(bytes.constData() + written, bytes.size() - written);
+            file.close();
+        });
+    }
+    ~slow_copy() { finish(); }
+    void finish()
+    {
+        done = true;
+        if (writer.joinable())
+            writer.join();
+    }
+
+private:
+    QByteArray bytes;
+    QFile file;
+    std::atomic<bool> done{false};
+    std::thread writer;
+};
+
+} // namespace
+
+// "IsBusy" right behind "Quit" (one write) and at the close's save, which
+// saves the photo unattended: true both times; the photo is saved once and
+// the window goes.
+TEST(companion_quit, is_busy_from_the_quit_until_its_close_has_saved)
+{
+    tethered_session s(false); // saved when left: the close saves it
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    ASSERT_EQ(s.images_saved(), 0);
+    QVariant busy_at_the_save;
+    save_hold hold(s.window->workflow(), [&] { busy_at_the_save = ask_is_busy(s); });
+    const qint32 quit = s.next_id;
+    s.peer.send(kiv_test::call_frame(quit, "DoAction", QVariantMap{{"Name", "Quit"}}) +
+                kiv_test::call_frame(quit + 1, "Query", QVariantMap{{"Value", "IsBusy"}}));
+    s.next_id += 2;
+    ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, quit + 1) != nullptr; }));
+    EXPECT_EQ(kiv_test::reply_to(s.peer, quit + 1)->value, QVariant(true)) << "right behind the Quit";
+    ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 30000)) << "the window stayed";
+    EXPECT_TRUE(hold.held) << "the close saved nothing";
+    EXPECT_EQ(busy_at_the_save, QVariant(true)) << "at the close's save";
+    EXPECT_EQ(s.images_saved(), 1);
+    EXPECT_EQ(s.output_colour("p1.png"), photo_colour);
+}
+
+// A newcomer renamed into the watched folder right before the Quit, saved on
+// load or when left: the Quit waits for it to settle, loads and saves it,
+// then the window goes. Nothing is left to name.
+TEST(companion_quit, a_newcomer_renamed_in_just_before_the_quit_is_saved_before_the_window_goes)
+{
+    for (const bool save_on_load : {true, false}) {
+        SCOPED_TRACE(save_on_load ? "saved on load" : "saved when left");
+        tethered_session s(save_on_load);
+        s.gate.open();
+        const QString p1 = s.photo("p1.png", photo_colour);
+        s.call("LoadFiles", {{"Photo", p1}});
+        log_capture log;
+        const QString newcomer = s.arrive("n.bmp", newcomer_colour);
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour) << "the newcomer was not saved";
+        EXPECT_EQ(s.output_colour("p1.png"), photo_colour);
+        EXPECT_TRUE(log.matching("was not processed").isEmpty()) << log.matching("was not processed").join('\n').toStdString();
+        EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+    }
+}
+
+// A newcomer still being written when the Quit stops waiting for it: the log
+// names it, and the next session, opening the folder, takes it as new, loads
+// it and saves it; then it is remembered no more.
+TEST(companion_quit, a_newcomer_still_written_at_the_quit_is_named_and_new_to_the_next_session)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    const QString newcomer = s.shoot() + "/n.bmp";
+    {
+        log_capture log;
+        s.window->workflow().quit_newcomer_wait_ms = 1000;
+        slow_copy copy(newcomer, newcomer_colour);
+        // Seen by the window before the Quit, still growing.
+        ASSERT_TRUE(wait_for([&] { return s.window->workflow().is_busy_newcomer_queue; }));
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        copy.finish();
+        const QStringList named = log.matching("arrived and was not processed");
+        ASSERT_EQ(named.size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(named.front().contains(newcomer)) << named.front().toStdString();
+        EXPECT_TRUE(s.outputs("n.bmp").isEmpty());
+    }
+    EXPECT_EQ(QSettings().value("newcomers_not_processed").toStringList(), QStringList{newcomer});
+
+    log_capture log;
+    s.next_session(true);
+    s.call("LoadFiles", {{"Photo", p1}});
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.window->workflow().photo_path == newcomer; }, 60000))
+        << "the next session passed it over";
+    EXPECT_EQ(log.matching("was not processed: it is taken as new").size(), 1) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
+    EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+}
