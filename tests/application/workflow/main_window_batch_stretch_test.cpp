@@ -590,8 +590,9 @@ TEST(batch_stretch, queries_behind_the_call_that_starts_a_batch_are_answered_dur
             90000));
         EXPECT_TRUE(answered) << "no answer within 30 s while the batch waited at its second photo";
         EXPECT_TRUE(answered_behind_the_load) << "IsBusy behind the waiting load was not answered during the batch";
-        if (answered_behind_the_load)
+        if (answered_behind_the_load) {
             EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value, QVariant(true)) << "IsBusy behind the waiting load";
+        }
         EXPECT_EQ(s.flow().photo_path, s.photos[2]) << "the load, after the batch";
         if (!answered)
             continue;
