@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -52,11 +53,29 @@ sv_dialog_saving::sv_dialog_saving(MainWindow* parent) : QDialog(parent), timer(
     cancel_button->setFixedWidth(100);
     row->addWidget(cancel_button);
     outer->addWidget(row_holder);
+    title_label = title;
 
     connect(cancel_button, &QPushButton::clicked, this, [this] {
         cancelled = true;
         hide();
     });
+}
+
+void sv_dialog_saving::fit_words()
+{
+    // 285 x 130 and a 100-pixel Cancel hold the English words; where a
+    // language needs more room for its words, in the fonts the dialog has
+    // now, the button and the dialog grow. The time label's room is that of
+    // a long run's estimate.
+    ensurePolished();
+    const int cancel_width = std::max(100, cancel_button->sizeHint().width());
+    cancel_button->setFixedWidth(cancel_width);
+    const QString long_estimate = tr("%1s / ~%2s").arg(QStringLiteral("9999.9"), QStringLiteral("9999.9"));
+    const int spacing = cancel_button->parentWidget()->layout()->spacing();
+    const int row = time_label->fontMetrics().horizontalAdvance(long_estimate) + std::max(spacing, 0) + cancel_width;
+    const QMargins margins = layout()->contentsMargins();
+    const int words = std::max(title_label->sizeHint().width(), row) + margins.left() + margins.right();
+    setFixedSize(std::max(285, words), 130);
 }
 
 void sv_dialog_saving::show(bool counted)
@@ -73,6 +92,7 @@ void sv_dialog_saving::show(bool counted)
     // folder: the window is not blocked, so that its close from the window
     // manager still arrives (the batch holds the window's input itself).
     setWindowModality(counted ? Qt::NonModal : Qt::ApplicationModal);
+    fit_words();
     QWidget::show();
     timer.start = kiv::profiling_timer::now();
 }

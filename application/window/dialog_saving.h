@@ -30,6 +30,11 @@ public:
     QLabel* time_label = nullptr;
     bool cancelled = false; // set by Cancel, cleared by every show
     kiv::profiling_timer timer; // its start is the start of the estimate
+
+private:
+    // The fixed size and Cancel's width, grown where the words need more.
+    void fit_words();
+    QLabel* title_label = nullptr;
 };
 
 // Moves the dialog so that it is centred on the window, when the desktop

@@ -173,6 +173,11 @@ void MainWindow::set_main_scene_rect(QRectF rect)
         // the grown area would take the view's margin off at every change).
         main_view->scale(1.0 / q, 1.0 / q);
         main_view->centerOn(remembered_centre);
+        // The field shows the scale the view is drawn at, also when this
+        // change is the last a switch makes (the output view composed anew
+        // after the background type changed).
+        if (zoom_readout_hook)
+            zoom_readout_hook();
     }
     leave();
 }

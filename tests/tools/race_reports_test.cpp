@@ -1,12 +1,15 @@
 // The ThreadSanitizer build runs its tests with options and suppressions that
 // quiet Debian's uninstrumented Qt and glibc. A race in the project's own code
-// must still fail: on a thread of its own, in a QThread, and in a slot that Qt
-// delivers on a worker thread. Each case runs in a child (this program again,
+// must still fail: on a thread of its own, in a QThread, in a slot that Qt
+// delivers on a worker thread, and inside a slot of the metadata tool's worker
+// (whose calls Qt hands over). Each case runs in a child (this program again,
 // with the environment the tests have) that races on purpose.
+#include "kiv/metadata/exiftool.h"
 #include "support/sanitizer_build.h"
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -40,13 +43,43 @@ public slots:
     }
 };
 
+// The racing access of the report is touch: the innermost frame of a stack.
+// Without debug information the symbol table names it with its parameters,
+// "touch(int)"; with it (RelWithDebInfo, Debug) the debug information names it
+// "touch".
+bool report_names_touch(const QByteArray& report)
+{
+    static const QRegularExpression frame(QStringLiteral(R"(^\s*#0 (\(anonymous namespace\)::)?touch(\(int\))? )"),
+                                          QRegularExpression::MultilineOption);
+    return frame.match(QString::fromLocal8Bit(report)).hasMatch();
+}
+
 } // namespace
+
+TEST(race_reports, the_racing_frame_is_found_by_either_name)
+{
+    const struct {
+        const char* report;
+        bool names_touch;
+    } cases[] = {
+        {"  Write of size 4 at 0x55 by thread T1:\n    #0 touch(int) <null> (race_reports_test+0x1e5a4)\n", true},
+        {"  Write of size 4 at 0x55 by thread T1:\n    #0 (anonymous namespace)::touch(int) <null> (x+0x1)\n", true},
+        {"  Write of size 4 at 0x55 by main thread:\n    #0 touch tests/tools/race_reports_test.cpp:25 (x+0x1)\n",
+         true},
+        {"  Write of size 4 at 0x55 by main thread:\n    #0 (anonymous namespace)::touch race_reports_test.cpp:25\n",
+         true},
+        {"    #0 untouched(int) <null> (x+0x1)\n    #1 touch(int) <null> (x+0x2)\n", false},
+        {"    #0 touch_all <null> (x+0x1)\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report_names_touch(c.report), c.names_touch) << c.report;
+}
 
 TEST(race_reports, a_race_in_the_projects_code_still_fails)
 {
     if (!kiv_test::under_thread_sanitizer)
         GTEST_SKIP() << "only the ThreadSanitizer build reports races";
-    for (const char* which : {"std_thread", "qthread", "queued_slot"}) {
+    for (const char* which : {"std_thread", "qthread", "queued_slot", "metadata_worker_slot"}) {
         SCOPED_TRACE(which);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,7 +95,7 @@ TEST(race_reports, a_race_in_the_projects_code_still_fails)
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 66) << err.toStdString(); // ThreadSanitizer's own exit code
         EXPECT_TRUE(err.contains("WARNING: ThreadSanitizer: data race")) << err.toStdString();
-        EXPECT_TRUE(err.contains("touch(int)")) << err.toStdString();
+        EXPECT_TRUE(report_names_touch(err)) << err.toStdString();
     }
 }
 
@@ -92,6 +125,25 @@ TEST(race_reports_child, DISABLED_race)
             QThread::yieldCurrentThread();
         t.quit();
         t.wait();
+    } else if (which == "metadata_worker_slot") {
+        // Without perl the worker's start slot warns that the tool could not
+        // be started; the message handler takes that warning on the worker's
+        // thread, inside the slot, while another thread touches too.
+        qputenv("PATH", "/nonexistent");
+        static std::atomic<bool> warned{false};
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.contains(QLatin1String("Could not start exiftool"))) {
+                    touch(1);
+                    warned.store(true);
+                }
+            });
+        std::thread other([] { touch(2); });
+        kiv::exiftool_worker_init();
+        other.join();
+        kiv::exiftool::shutdown();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(warned.load());
     } else {
         FAIL() << "unknown case " << which.constData();
     }

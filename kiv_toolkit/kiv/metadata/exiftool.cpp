@@ -1,10 +1,12 @@
 #include "kiv/metadata/exiftool.h"
+#include "kiv/base/thread_handover.h"
 #include "kiv/base/tied_process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QEvent>
 #include <QMetaObject>
 #include <QProcess>
 #include <QSettings>
@@ -35,6 +37,20 @@ void register_types()
         return true;
     }();
     (void)once;
+}
+
+// Every call of the worker from another thread goes through here: a blocking
+// queued call. Qt posts it under a lock and the caller waits on a semaphore
+// that is released once the slot, its return value written, is done; the
+// worker's event() is the other end. Both are futexes ThreadSanitizer does not
+// see, so the hand-over is told to it at the worker's address.
+template <typename... Args>
+bool call_worker(exiftool_worker* worker, const char* slot, Args... args)
+{
+    handover_release(worker);
+    const bool invoked = QMetaObject::invokeMethod(worker, slot, Qt::BlockingQueuedConnection, args...);
+    handover_acquire(worker);
+    return invoked;
 }
 
 } // namespace
@@ -170,6 +186,19 @@ exiftool_worker::exiftool_worker(QObject* parent)
 exiftool_worker::~exiftool_worker()
 {
     shutdown();
+}
+
+bool exiftool_worker::event(QEvent* e)
+{
+    if (e->type() != QEvent::MetaCall)
+        return QObject::event(e);
+    // A caller's call (call_worker): what it did before the call is ours now,
+    // and what the slot did, its return value included, goes back with the
+    // semaphore Qt releases after this returns.
+    handover_acquire(this);
+    const bool handled = QObject::event(e);
+    handover_release(this);
+    return handled;
 }
 
 QByteArray exiftool_worker::gen_execute(int id) const
@@ -440,8 +469,7 @@ void exiftool_worker_init()
     bridge_worker->moveToThread(bridge_thread);
 
     bool started = false;
-    if (!QMetaObject::invokeMethod(bridge_worker, "start", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, started)))
+    if (!call_worker(bridge_worker, "start", Q_RETURN_ARG(bool, started)))
         qWarning("Failed to call start method on exiftool worker");
     qInfo("%s: Worker started: %s", Q_FUNC_INFO, started ? "Ok" : "Failed");
 
@@ -456,8 +484,7 @@ exif_response* exiftool::start_task(const QByteArray& request)
     auto* response = new exif_response;
     std::lock_guard<std::mutex> lock(bridge_mutex);
     if (!bridge_worker ||
-        !QMetaObject::invokeMethod(bridge_worker, "add_task", Qt::BlockingQueuedConnection,
-                                   Q_ARG(kiv::exif_response*, response), Q_ARG(QByteArray, request))) {
+        !call_worker(bridge_worker, "add_task", Q_ARG(kiv::exif_response*, response), Q_ARG(QByteArray, request))) {
         qWarning("%s: Failed to invoke add_task method in exiftool worker.", Q_FUNC_INFO);
         // Never queued, so nothing would ever answer it.
         response->mark_error(exif_error::tool_failed);
@@ -473,8 +500,7 @@ void exiftool::release_task(exif_response* response)
     if (!bridge_worker)
         return;
     const bool kill_tool = !response->is_aborted();
-    QMetaObject::invokeMethod(bridge_worker, "release_task", Qt::BlockingQueuedConnection,
-                              Q_ARG(kiv::exif_response*, response), Q_ARG(bool, kill_tool));
+    call_worker(bridge_worker, "release_task", Q_ARG(kiv::exif_response*, response), Q_ARG(bool, kill_tool));
 }
 
 void exiftool::shutdown()
@@ -483,8 +509,7 @@ void exiftool::shutdown()
     if (!bridge_thread)
         return;
     bool stopped = false;
-    if (!QMetaObject::invokeMethod(bridge_worker, "shutdown", Qt::BlockingQueuedConnection,
-                                   Q_RETURN_ARG(bool, stopped)))
+    if (!call_worker(bridge_worker, "shutdown", Q_RETURN_ARG(bool, stopped)))
         qWarning("Failed to call shutdown method on exiftool worker");
     qInfo("%s: Worker shutdown: %s", Q_FUNC_INFO, stopped ? "Ok" : "Failed");
 

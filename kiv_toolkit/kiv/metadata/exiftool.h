@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+class QEvent;
 class QProcess;
 class QThread;
 
@@ -94,6 +95,11 @@ public slots:
     // in flight and kill_tool is set (a time-out), the tool is presumed hung
     // and is ended; the next request starts it again.
     void release_task(kiv::exif_response* response, bool kill_tool);
+
+protected:
+    // Delivers the callers' blocking queued calls (tells ThreadSanitizer of
+    // their hand-over; otherwise QObject's).
+    bool event(QEvent* e) override;
 
 private slots:
     void read_errors();

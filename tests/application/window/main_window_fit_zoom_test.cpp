@@ -4,6 +4,7 @@
 // one more of the first's size) stand in one folder; after each step the zoom
 // read-out and the grabbed main view say what the person sees.
 #include "application/workflow/photo_files.h"
+#include "kiv/widgets/fader.h"
 #include "panels/navigation_panel.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
@@ -14,6 +15,7 @@
 #include "window/main_window.h"
 #include "window/scene_image.h"
 #include "window/thumbnail_strip.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -439,5 +441,96 @@ TEST_F(picture_window, opening_another_picture_never_shows_the_composite_smaller
         ASSERT_EQ(window.main_item->boundingRect().size(),
                   QSizeF(window.engine().background_work.width(), window.engine().background_work.height()));
         EXPECT_GE(scale(), fit_scale() * (1 - 1e-3)) << "zoom " << scale() * 100 << " %, Fit " << fit_scale() * 100;
+    }
+}
+
+// The zoom field always says the scale the main view is drawn at. From the
+// output view over a picture, a background type button or a view key moves
+// the view between the picture's pixels and the photo's; after each switch
+// the field (and the fader beside it) reads the view's scale, and the photo
+// keeps its size on the screen. Started from a zoom picked in the field's
+// list and from "Fit", both in the photo view.
+TEST_F(picture_window, the_zoom_field_shows_the_drawn_scale_after_each_switch_from_the_output_view)
+{
+    ASSERT_NO_FATAL_FAILURE(open_background());
+    // The person opens the field's list by its arrow, goes down it to an
+    // entry with the arrow keys and takes it with Return.
+    const auto pick_zoom = [this](const QString& entry) {
+        QComboBox* list = window.zoom_list;
+        const int row = list->findText(entry);
+        ASSERT_GE(row, 0) << entry.toStdString();
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(list->width() - 6, list->height() / 2));
+        QAbstractItemView* popup = list->view();
+        ASSERT_TRUE(kiv_test::wait_for([popup] { return popup->isVisible(); }));
+        for (int step = 0; step <= list->count() && popup->currentIndex().row() != row; ++step)
+            QTest::keyClick(popup, popup->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(popup->currentIndex().row(), row);
+        QTest::keyClick(popup, Qt::Key_Return);
+        ASSERT_TRUE(kiv_test::wait_for([popup] { return !popup->isVisible(); }));
+        kiv_test::spin(50);
+    };
+    const auto field_reads_the_scale = [this](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(readout().toStdString(), zoom_readout_text(scale()).toStdString())
+            << "the view is drawn at " << scale() * 100 << " %";
+        // The fader stands on whole percents.
+        EXPECT_NEAR(window.zoom_fader->value_float(), std::min(std::max(scale() * 100, 10.0), 1000.0), 1.0);
+    };
+    const auto key = [this](Qt::Key k) { return [this, k] { press(k); }; };
+    const auto type_button = [this](int t) { return [this, t] { click(window.background_type_buttons[t]); }; };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int mode, type;
+    } switches[] = {
+        {"white", type_button(1), 4, 1},
+        {"picture", type_button(3), 4, 3},
+        {"transparent", type_button(0), 4, 0},
+        {"picture again", type_button(3), 4, 3},
+        {"black", type_button(2), 4, 2},
+        {"picture once more", type_button(3), 4, 3},
+        {"F1", key(Qt::Key_F1), 0, 3},
+        {"F5 back", key(Qt::Key_F5), 4, 3},
+        {"F2", key(Qt::Key_F2), 1, 3},
+        {"F5 from the mask view", key(Qt::Key_F5), 4, 3},
+        {"F3", key(Qt::Key_F3), 2, 3},
+        {"F5 from the background view", key(Qt::Key_F5), 4, 3},
+        {"F4", key(Qt::Key_F4), 3, 3},
+        {"F5 from the composite view", key(Qt::Key_F5), 4, 3},
+        {"white again", type_button(1), 4, 1},
+        {"F4 over white", key(Qt::Key_F4), 3, 1},
+        {"F5 over white", key(Qt::Key_F5), 4, 1},
+        {"picture at last", type_button(3), 4, 3},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> zoom;
+        const char* in_output_view; // the field after F5, where known
+    } starts[] = {
+        {"150 % from the list", [&] { pick_zoom(QStringLiteral("150%")); }, "46.9%"},
+        {"Fit", [this] { click(window.navigation_fit_button); }, nullptr},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        press(Qt::Key_F1);
+        ASSERT_EQ(window.engine().view_mode, 0);
+        ASSERT_NO_FATAL_FAILURE(start.zoom());
+        field_reads_the_scale("the zoom in the photo view");
+        const double width = photo_on_screen_width();
+        press(Qt::Key_F5);
+        ASSERT_EQ(window.engine().view_mode, 4);
+        field_reads_the_scale("F5");
+        if (start.in_output_view)
+            EXPECT_EQ(readout().toStdString(), start.in_output_view);
+        for (const auto& s : switches) {
+            SCOPED_TRACE(s.name);
+            s.act();
+            ASSERT_EQ(window.engine().view_mode, s.mode);
+            ASSERT_EQ(window.main_view->background_type, s.type);
+            field_reads_the_scale(s.name);
+            EXPECT_NEAR(photo_on_screen_width() / width, 1.0, 0.02) << "zoom " << scale() * 100 << " %";
+        }
+        keep(window.grab().toImage(), QStringLiteral("zoom_field_after_switches.%1")
+                                          .arg(QString(start.name).section(' ', 0, 0)));
     }
 }
