@@ -520,8 +520,9 @@ TEST_F(picture_window, the_zoom_field_shows_the_drawn_scale_after_each_switch_fr
         press(Qt::Key_F5);
         ASSERT_EQ(window.engine().view_mode, 4);
         field_reads_the_scale("F5");
-        if (start.in_output_view)
+        if (start.in_output_view) {
             EXPECT_EQ(readout().toStdString(), start.in_output_view);
+        }
         for (const auto& s : switches) {
             SCOPED_TRACE(s.name);
             s.act();
