@@ -177,8 +177,11 @@ void stream_capture::reader_loop()
 {
     for (;;) {
         pollfd fds[3] = {{pipe_read[0], POLLIN, 0}, {pipe_read[1], POLLIN, 0}, {wake_read, POLLIN, 0}};
+        // An unfinished line is shown once nothing has come for a second: a
+        // writer that prints a line in parts may be held off the processor
+        // for a while on a busy machine, and a shorter wait tore its line.
         const bool has_partial = !partial[0].empty() || !partial[1].empty();
-        const int ready = ::poll(fds, 3, has_partial ? 50 : -1);
+        const int ready = ::poll(fds, 3, has_partial ? 1000 : -1);
         if (ready < 0) {
             // Never leave: writers would block on full pipes.
             if (errno != EINTR)
@@ -228,7 +231,13 @@ void stream_capture::drain(int index)
             if (saved_fd[index] >= 0)
                 write_all(saved_fd[index], buffer, static_cast<std::size_t>(n));
             partial[index].append(buffer, static_cast<std::size_t>(n));
-            move_lines(index, partial[index].size() > max_partial_line);
+            // Whole lines go on; the unfinished one after them only when it
+            // alone is too long. A full read (the pipe had more waiting)
+            // mostly ends inside a line: sent on, its end would follow the
+            // other stream's lines and the line read torn.
+            move_lines(index, false);
+            if (partial[index].size() > max_partial_line)
+                move_lines(index, true);
             continue;
         }
         if (n < 0 && errno == EINTR)
