@@ -255,7 +255,7 @@ void mute_decoder_messages(bool mute)
     muted = mute;
 }
 
-decoder_messages_muted::decoder_messages_muted() : was_(muted.exchange(true)) {}
+decoder_messages_muted::decoder_messages_muted(bool mute) : was_(mute ? muted.exchange(true) : muted.load()) {}
 
 decoder_messages_muted::~decoder_messages_muted()
 {

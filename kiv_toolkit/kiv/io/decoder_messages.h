@@ -46,10 +46,11 @@ std::string why_no_picture();
 // threads, whose first problem is then written once).
 void mute_decoder_messages(bool muted);
 
-// Mutes them for the life of the scope, then leaves them as they were.
+// Mutes them (unless mute is false) for the life of the scope, then leaves
+// them as they were.
 class decoder_messages_muted {
 public:
-    decoder_messages_muted();
+    explicit decoder_messages_muted(bool mute = true);
     ~decoder_messages_muted();
     decoder_messages_muted(const decoder_messages_muted&) = delete;
     decoder_messages_muted& operator=(const decoder_messages_muted&) = delete;

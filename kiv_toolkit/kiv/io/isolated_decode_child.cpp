@@ -188,33 +188,34 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // A BMP FreeImage gives up on is read by Qt: what FreeImage says of it
     // is kept back until both gave up.
     const bool bmp = fif == FIF_BMP;
-    mute_decoder_messages(bmp);
-    // The header first, where the format allows: the size decides whether
-    // the pixels may be allocated at all.
-    if (FreeImage_FIFSupportsNoPixels(fif)) {
-        FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-        FIBITMAP* header = FreeImage_LoadFromMemory(fif, stream.handle, options | FIF_LOAD_NOPIXELS);
-        if (header) {
-            const std::int64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
-            const int bytes_per_pixel = std::max(4, int(FreeImage_GetBPP(header) / 8));
-            FreeImage_Unload(header);
-            if (!picture_fits(w, h, bytes_per_pixel, error)) {
-                mute_decoder_messages(false);
-                return nullptr;
+    FIBITMAP* decoded = nullptr;
+    {
+        const decoder_messages_muted kept_back(bmp);
+        // The header first, where the format allows: the size decides whether
+        // the pixels may be allocated at all.
+        if (FreeImage_FIFSupportsNoPixels(fif)) {
+            FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+            FIBITMAP* header = FreeImage_LoadFromMemory(fif, stream.handle, options | FIF_LOAD_NOPIXELS);
+            if (header) {
+                const std::int64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
+                const int bytes_per_pixel = std::max(4, int(FreeImage_GetBPP(header) / 8));
+                FreeImage_Unload(header);
+                if (!picture_fits(w, h, bytes_per_pixel, error))
+                    return nullptr;
             }
         }
+        FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+        reset_decoder_reports();
+        detail::freeimage_input_cut_short = false;
+        decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
     }
-    FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-    reset_decoder_reports();
-    detail::freeimage_input_cut_short = false;
-    FIBITMAP* decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
-    mute_decoder_messages(false);
     if (bmp && !decoded) {
         decoded = decode_bmp_with_qt(bytes.data, bytes.size, error);
+        const std::string said = first_error_message();
         if (decoded)
             reset_decoder_reports();
-        else if (!first_error_message().empty())
-            decoder_error(fif, first_error_message().c_str());
+        else if (!said.empty())
+            decoder_error(fif, said.c_str());
     }
     // Its fourth byte is padding in the plain layouts.
     if (bmp)
@@ -315,9 +316,11 @@ bool send(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format)
 int send_tiff_directly(const input_bytes& bytes, const std::string& path)
 {
     tiff_direct_source source;
-    mute_decoder_messages(true);
-    const bool direct = source.open(bytes.data, bytes.size);
-    mute_decoder_messages(false);
+    bool direct = false;
+    {
+        const decoder_messages_muted quiet;
+        direct = source.open(bytes.data, bytes.size);
+    }
     if (!direct)
         return -1;
     const auto refuse = [&](const std::string& why) {
@@ -345,9 +348,11 @@ int send_tiff_directly(const input_bytes& bytes, const std::string& path)
         // Not freed: the pipe may still hold its pages.
         return send(bitmap, FIF_TIFF) ? 0 : 4;
     }
-    mute_decoder_messages(true);
-    const bool decoded = source.decode(static_cast<unsigned char*>(bits), error);
-    mute_decoder_messages(false);
+    bool decoded = false;
+    {
+        const decoder_messages_muted quiet;
+        decoded = source.decode(static_cast<unsigned char*>(bits), error);
+    }
     ::munmap(bits, needed);
     if (!decoded)
         return refuse(error);

@@ -10,7 +10,6 @@ namespace kiv {
 
 namespace {
 
-
 // Sees what LibRaw's header reading found, so that a file that cannot hold
 // its picture data is refused before decoding: LibRaw's readers fill what is
 // missing with zeros or garbage (the Panasonic one with uninitialised memory).

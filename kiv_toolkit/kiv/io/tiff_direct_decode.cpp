@@ -276,10 +276,7 @@ photo_decode_status decode_tiff_directly(const unsigned char* data, std::size_t 
     route_decoder_messages();
     // The messages of a file read here are noted, not written (several
     // threads meet the same damage); the refusal says what they meant.
-    mute_decoder_messages(true);
-    struct unmute {
-        ~unmute() { mute_decoder_messages(false); }
-    } unmute_at_end;
+    const decoder_messages_muted quiet;
     tiff_direct_source source;
     if (!source.open(data, size))
         return photo_decode_status::not_handled;
