@@ -89,9 +89,7 @@ TEST(main_window_newcomers, a_burst_with_a_stalled_copy_is_saved_once_each_in_pa
     watched_window w;
     message_box_recorder boxes(QMessageBox::Ok);
     QTemporaryDir out;
-    w.window.workflow().save_folder = out.path() + "/";
-    w.window.settings.setValue("auto_save_only_when_loading", true);
-    w.window.toggle_auto_save->setChecked(true);
+    w.save_each_newcomer_to(out.path());
 
     QImage picture(64, 48, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)

@@ -18,9 +18,7 @@ TEST(main_window_odd_newcomers, each_is_passed_over_and_the_next_photo_is_saved)
     watched_window w;
     message_box_recorder boxes(QMessageBox::Ok);
     QTemporaryDir out;
-    w.window.workflow().save_folder = out.path() + "/";
-    w.window.settings.setValue("auto_save_only_when_loading", true);
-    w.window.toggle_auto_save->setChecked(true);
+    w.save_each_newcomer_to(out.path());
     int arrived = 0;
     for (const kiv_test::odd_picture& odd : kiv_test::odd_pictures()) {
         SCOPED_TRACE(odd.file_name);

@@ -59,6 +59,14 @@ struct watched_window {
 
     QString path(const QString& name) const { return folder + "/" + name; }
 
+    // Each newcomer saved into output_folder as soon as it is loaded.
+    void save_each_newcomer_to(const QString& output_folder)
+    {
+        window.workflow().save_folder = output_folder + "/";
+        window.settings.setValue("auto_save_only_when_loading", true);
+        window.toggle_auto_save->setChecked(true);
+    }
+
     void arrive(const QString& name, int seed = 1)
     {
         const QString temporary = staging + "/" + name;
