@@ -396,6 +396,52 @@ TEST(batch_stretch, a_newcomer_during_a_companion_s_brush_read_waits_for_it)
     EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
 }
 
+// "IsBusy" in the same write as the calls before it is answered while the
+// work they asked for is still to come, and says true: the save that
+// "SaveBeforeFolderChange" accepted and posted (nothing else runs yet), and
+// a load that waits in the channel behind a call that saves nothing. The
+// work runs after it.
+TEST(batch_stretch, is_busy_behind_an_accepted_save_and_behind_a_waiting_load)
+{
+    const struct {
+        const char* what;
+        bool save_on_load; // saved on load: "SaveBeforeFolderChange" saves nothing
+        bool load_behind;  // the companion's load of p3 between it and "IsBusy"
+    } rows[] = {
+        {"the save before a folder change, posted", false, false},
+        {"a load waiting in the channel", true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch_session s(false, r.save_on_load);
+        s.gate.open();
+        const int saved_before = s.images_saved();
+        const qint32 save = s.next_id++;
+        QByteArray write = kiv_test::call_frame(save, "SaveBeforeFolderChange", QVariantMap());
+        const qint32 load = r.load_behind ? s.next_id++ : 0;
+        if (r.load_behind)
+            write += kiv_test::call_frame(load, "LoadFiles", QVariantMap{{"Photo", s.photos[2]}});
+        const qint32 busy = s.next_id++;
+        write += kiv_test::call_frame(busy, "Query", QVariantMap{{"Value", "IsBusy"}});
+        s.peer.send(write);
+        ASSERT_TRUE(wait_for(
+            [&] {
+                return kiv_test::reply_to(s.peer, busy) && (!load || kiv_test::reply_to(s.peer, load)) &&
+                       s.settled() && s.images_saved() == saved_before + 1;
+            },
+            60000))
+            << "saved " << s.images_saved();
+        EXPECT_EQ(kiv_test::reply_to(s.peer, save)->value, QVariant(!r.save_on_load));
+        EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value, QVariant(true)) << "with the work still to come";
+        if (r.load_behind) {
+            EXPECT_EQ(s.flow().photo_path.toStdString(), s.photos[2].toStdString());
+            EXPECT_EQ(s.output_colour(s.photos[2]), colours[2]);
+        } else {
+            EXPECT_EQ(s.output_colour(s.photos[0]), colours[0]);
+        }
+    }
+}
+
 // Windows a person can have open when the companion starts a batch: the
 // settings dialog and the file dialogs of the panels. What is chosen there
 // during the batch is refused with the batch's word; the batch makes every

@@ -5,11 +5,13 @@
 // loaded and saved before the window goes; one still being written when the
 // Quit stops waiting is named in the log, and the next session takes it as
 // new. "Quit" ends the application's loop: no test here runs a modal dialog.
+#include "kiv/metadata/exiftool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "tethered_session.h"
 #include <QBuffer>
 #include <QFile>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -82,6 +84,45 @@ private:
     std::thread writer;
 };
 
+// The program's event loop, which the companion's Quit ends. At its end a
+// window still open is deleted before any service stops, as the program's
+// application does; made before the window, so the metadata tool, started
+// anew after it, connects its stop behind it. A window already closed goes
+// with the deletion its close asked for.
+class program_loop {
+public:
+    program_loop()
+    {
+        kiv::exiftool::shutdown();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [this] {
+            closed_when_it_ended = !window || !window->isVisible();
+            if (!closed_when_it_ended)
+                delete window;
+        });
+    }
+    // Runs the loop until it ends; false when it still ran after limit_ms.
+    bool run(const QPointer<MainWindow>& w, int limit_ms = 60000)
+    {
+        window = w;
+        bool bounded = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &context, [&bounded] {
+            bounded = true;
+            QCoreApplication::exit(1);
+        });
+        bound.start(limit_ms);
+        QCoreApplication::exec();
+        return !bounded;
+    }
+    // Whether the window had been closed, its work done, when the loop ended.
+    bool closed_when_it_ended = false;
+
+private:
+    QObject context;
+    QPointer<MainWindow> window;
+};
+
 } // namespace
 
 // "IsBusy" right behind "Quit" (one write) and at the close's save, which
@@ -110,11 +151,13 @@ TEST(companion_quit, is_busy_from_the_quit_until_its_close_has_saved)
 
 // A newcomer renamed into the watched folder right before the Quit, saved on
 // load or when left: the Quit waits for it to settle, loads and saves it,
-// then the window goes. Nothing is left to name.
+// then the window goes, and only then the program's loop ends. Nothing is
+// left to name.
 TEST(companion_quit, a_newcomer_renamed_in_just_before_the_quit_is_saved_before_the_window_goes)
 {
     for (const bool save_on_load : {true, false}) {
         SCOPED_TRACE(save_on_load ? "saved on load" : "saved when left");
+        program_loop loop;
         tethered_session s(save_on_load);
         s.gate.open();
         const QString p1 = s.photo("p1.png", photo_colour);
@@ -122,7 +165,9 @@ TEST(companion_quit, a_newcomer_renamed_in_just_before_the_quit_is_saved_before_
         log_capture log;
         const QString newcomer = s.arrive("n.bmp", newcomer_colour);
         s.send("DoAction", {{"Name", "Quit"}});
-        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end: the window stayed";
+        EXPECT_TRUE(loop.closed_when_it_ended) << "the program's loop ended before the window's close";
+        EXPECT_TRUE(s.window.isNull());
         EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour) << "the newcomer was not saved";
         EXPECT_EQ(s.output_colour("p1.png"), photo_colour);
         EXPECT_TRUE(log.matching("was not processed").isEmpty()) << log.matching("was not processed").join('\n').toStdString();

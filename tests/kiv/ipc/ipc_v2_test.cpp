@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -211,10 +212,17 @@ TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
             wait_for([&] { return server.log.contains(QStringLiteral("<2")); });
         return QVariant();
     });
-    // Begins a hold, as the call that starts a batch does.
+    // Begins a hold and runs the held work in the events after its own
+    // reply, as the call that starts a batch does: the work waits until the
+    // queries behind the call are answered, which only a wake-up taken when
+    // the call began can do.
     server.register_command(QStringLiteral("Hold"), [&server](QVariantMap) {
         server.log << QStringLiteral("run Hold");
         server.hold_command_queue();
+        QTimer::singleShot(0, &server, [&server] {
+            wait_for([&] { return server.log.contains(QStringLiteral("<10")); });
+            server.log << QStringLiteral("held work done");
+        });
         return QVariant();
     });
     const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
@@ -243,7 +251,8 @@ TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
     EXPECT_EQ(server.log, (QStringList{"run Ask", "<4", "run Do", "<5", "run Ask", "<6"}));
 
     // In one write: a call that waits with events running (the queries'
-    // wake-ups are spent there), a call that begins a hold, two queries.
+    // wake-ups are spent there), a call that begins a hold and runs the held
+    // work in its own events, two queries.
     server.log.clear();
     peer.send(kiv_test::call_frame(7, QStringLiteral("Slow"), QVariantMap{{"behind", 3}}) +
               kiv_test::call_frame(8, QStringLiteral("Hold"), QVariantMap()) +
@@ -251,7 +260,8 @@ TEST(IpcV2, QueriesAtTheHeadAreAnsweredWhileTheQueueWaits)
               kiv_test::call_frame(10, QStringLiteral("Ask"), QVariantMap()));
     EXPECT_TRUE(wait_for([&] { return server.log.contains(QStringLiteral("<10")); }))
         << "the queries wait for the hold's end: " << server.log.join(", ").toStdString();
-    EXPECT_EQ(server.log, (QStringList{"run Slow", "<7", "run Hold", "<8", "run Ask", "<9", "run Ask", "<10"}));
+    EXPECT_EQ(server.log.join(", ").toStdString(),
+              "run Slow, <7, run Hold, <8, run Ask, <9, run Ask, <10, held work done");
 
     // Still held: a query that may pass is answered behind the waiting call,
     // one that may not waits behind it; the waiting call is work to come.
