@@ -94,7 +94,9 @@ TEST(race_reports, a_race_in_the_projects_code_still_fails)
         const QByteArray err = child.readAllStandardError();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 66) << err.toStdString(); // ThreadSanitizer's own exit code
-        EXPECT_TRUE(err.contains("WARNING: ThreadSanitizer: data race")) << err.toStdString();
+        // The race made on purpose, and no other: a hand-over the build cannot
+        // see would be reported beside it.
+        EXPECT_EQ(err.count("WARNING: ThreadSanitizer: data race"), 1) << err.toStdString();
         EXPECT_TRUE(report_names_touch(err)) << err.toStdString();
     }
 }
