@@ -561,6 +561,26 @@ std::vector<other_layout> other_layouts()
          },
          false, [](const sample_tiff& t, int x, int y) { return grey8(to_8(float_to_16(t.sample(x, y, 0)))); },
          nullptr},
+        {"64-bit float grey",
+         [](sample_tiff& t) {
+             t.bits = 64;
+             t.format = SAMPLEFORMAT_IEEEFP;
+             t.sample = [](int x, int y, int) { return x == 0 && y == 0 ? 1.5 : x == 1 && y == 0 ? -0.25 : 0.2 + 0.05 * x; };
+         },
+         false, [](const sample_tiff& t, int x, int y) { return grey8(to_8(float_to_16(t.sample(x, y, 0)))); },
+         nullptr},
+        // Between a quarter and three quarters of the range: a stretch to
+        // the picture's own darkest and brightest values shows.
+        {"32-bit unsigned grey",
+         [](sample_tiff& t) {
+             t.bits = 32;
+             t.sample = [](int x, int y, int) { return 1073741824.0 + std::floor(value(x, y, 0, 2147483647.0)); };
+         },
+         false,
+         [](const sample_tiff& t, int x, int y) {
+             return grey8(to_8(std::uint16_t(std::uint32_t(t.sample(x, y, 0)) >> 16)));
+         },
+         nullptr},
         {"32-bit float RGB",
          [](sample_tiff& t) {
              t.photometric = PHOTOMETRIC_RGB;
