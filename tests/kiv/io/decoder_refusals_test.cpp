@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -157,7 +159,70 @@ const refusal_case refusal_cases[] = {
          return t.bytes();
      },
      picture_cut},
+    {"ImageWidth stored as text (\"Incompatible type for\")",
+     [] {
+         tiff_entries t = palette();
+         kiv_test::set_entry(t, 256, 2, 1, 16);
+         return t.bytes();
+     },
+     header_damaged},
+    {"LogLuv in planes (\"Unable to handle PLANARCONFIG_SEPARATE LogLuv images\")",
+     [] {
+         tiff_entries t = kiv_test::plain_tiff(16, 16, 1, 16, 32845);
+         kiv_test::set_entry(t, 259, 3, 1, 34676); // SGILOG
+         kiv_test::set_entry(t, 284, 3, 1, 2);
+         return t.bytes();
+     },
+     undecodable},
 };
+
+void put_le(QByteArray& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+void put_be(QByteArray& out, std::uint32_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+// A 4 x 3 BMP of black pixels with a 40-byte header and, below 16 bits, a
+// palette of 256 colours.
+QByteArray bmp(std::uint16_t planes, std::uint16_t bits, std::uint32_t compression)
+{
+    const std::uint32_t width = 4, height = 3, row = (width * bits + 31) / 32 * 4;
+    const std::uint32_t colours = bits < 16 ? 256 : 0, offset = 14 + 40 + colours * 4;
+    QByteArray b("BM");
+    put_le(b, offset + row * height, 4);
+    put_le(b, 0, 4);
+    put_le(b, offset, 4);
+    for (const std::uint32_t v : {40u, width, height})
+        put_le(b, v, 4);
+    put_le(b, planes, 2);
+    put_le(b, bits, 2);
+    for (const std::uint32_t v : {compression, row * height, 2835u, 2835u, colours, 0u})
+        put_le(b, v, 4);
+    return b + QByteArray(int(colours * 4 + row * height), '\0');
+}
+
+// A 4 x 3 PSD of 8-bit channels, stored raw.
+QByteArray psd(std::uint16_t channels, std::uint16_t mode)
+{
+    QByteArray b("8BPS");
+    put_be(b, 1, 2); // version
+    b.append(QByteArray(6, '\0'));
+    put_be(b, channels, 2);
+    put_be(b, 3, 4); // height
+    put_be(b, 4, 4); // width
+    put_be(b, 8, 2);
+    put_be(b, mode, 2);
+    for (int section = 0; section < 3; ++section) // colour mode data, resources, layers: none
+        put_be(b, 0, 4);
+    put_be(b, 0, 2); // raw
+    return b + QByteArray(std::max(1, int(channels)) * 12, '\0');
+}
 
 QString refusals_of(const QString& file, bool& loaded)
 {
@@ -190,6 +255,44 @@ TEST(DecoderRefusals, EveryTiffFreeImageGivesUpOnIsRefusedSayingWhy)
         kiv_test::write_file(file, c.bytes());
         bool loaded = true;
         const QString err = refusals_of(file, loaded);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
+            << err.toStdString();
+    }
+}
+
+// The other readers give up in words of their own: those that say the
+// picture is stored in a way they do not read are told as such, and any
+// other words are passed on as the reason, never "no reason".
+TEST(DecoderRefusals, EveryOtherReaderThatGivesUpIsRefusedSayingWhy)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"BMP, the whole one", "fine.bmp", bmp(1, 24, 0), nullptr},
+        {"BMP of 0 planes (\"Invalid file format\")", "planes.bmp", bmp(0, 24, 0), undecodable},
+        {"8-bit BMP in bit fields (\"Unsupported compression type\")", "fields.bmp", bmp(1, 8, 3), undecodable},
+        {"PSD, the whole one", "fine.psd", psd(3, 3), nullptr},
+        {"PSD of colour mode 255 (\"Unsupported color mode\")", "mode.psd", psd(3, 255), undecodable},
+        {"PSD of 0 channels", "channels.psd", psd(0, 3), "Its decoder could not read it: Invalid number of channels"},
+        {"GIF with a block of no known kind", "block.gif",
+         QByteArray("GIF89a\x04\x00\x03\x00\x00\x00\x00\x00;", 15),
+         "Its decoder could not read it: Invalid GIF block found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        kiv_test::write_file(file, c.bytes);
+        bool loaded = false;
+        const QString err = refusals_of(file, loaded);
+        if (!c.why) {
+            EXPECT_TRUE(loaded) << err.toStdString();
+            continue;
+        }
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
             << err.toStdString();
