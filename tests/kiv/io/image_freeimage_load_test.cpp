@@ -1,5 +1,6 @@
 #include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
+#include "kiv/io/isolated_decode.h"
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/std_stream_capture.h"
@@ -407,6 +408,67 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
         EXPECT_FALSE(static_cast<bool>(img));
         EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load " + mono + ". Unsupported bits per pixel 0\n"))
             << out.err.toStdString();
+    }
+    {
+        // The decoder refuses the TIFFs of these itself; a decoder that
+        // still sends such a bitmap must not leave it in the image, where
+        // the steps after the load assert on its layout.
+        const struct {
+            const char* name;
+            FREE_IMAGE_TYPE type;
+            int bpp;
+            const char* why;
+        } sent[] = {
+            {"signed 16-bit grey", FIT_INT16, 16, "Its samples are signed numbers, which this program does not read."},
+            {"signed 32-bit grey", FIT_INT32, 32, "Its samples are signed numbers, which this program does not read."},
+            {"complex", FIT_COMPLEX, 128, "Its samples are complex numbers, which this program does not read."},
+        };
+        for (const auto& c : sent) {
+            SCOPED_TRACE(c.name);
+            kiv::detail::isolated_header h{};
+            std::memcpy(h.magic, kiv::detail::isolated_magic, 8);
+            h.format = FIF_TIFF;
+            h.type = c.type;
+            h.bpp = c.bpp;
+            h.width = 4;
+            h.height = 3;
+            FIBITMAP* like = FreeImage_AllocateT(c.type, 4, 3, c.bpp);
+            ASSERT_NE(like, nullptr);
+            h.line_bytes = FreeImage_GetLine(like);
+            h.pitch = FreeImage_GetPitch(like);
+            FreeImage_Unload(like);
+            const QString reply = path("reply"), program = path("samples-decoder");
+            {
+                QFile f(reply);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(reinterpret_cast<const char*>(&h), sizeof h);
+                f.write(QByteArray(int(h.pitch * h.height), '\x11'));
+            }
+            {
+                // It answers once the file is in, as the decoder does.
+                QFile f(program);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("#!/bin/sh\nhead -c 1 <&4 >/dev/null\nexec cat '" + reply.toUtf8() + "'\n");
+            }
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const QString file = path("samples.tif");
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(64, 'b'));
+            }
+            freeimage img(jpeg, false, {});
+            ASSERT_TRUE(static_cast<bool>(img));
+            qputenv("KIV_DECODER", program.toUtf8());
+            std_stream_capture capture;
+            img.load(file, {});
+            const auto out = capture.take();
+            qunsetenv("KIV_DECODER");
+            EXPECT_FALSE(static_cast<bool>(img));
+            EXPECT_EQ(img.get_bitmap(), nullptr);
+            EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load " + file + ". " + QLatin1String(c.why) + "\n"))
+                << out.err.toStdString();
+        }
     }
 }
 
