@@ -1,9 +1,9 @@
 #include "kiv/io/photo_decode.h"
+#include "kiv/io/jpeg_reader.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
-#include <turbojpeg.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -13,10 +13,6 @@
 namespace kiv {
 
 namespace {
-
-struct tj_deleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
 
 struct markers {
     std::vector<unsigned char> icc;
@@ -88,20 +84,16 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
 {
     bitmap = nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::unique_ptr<void, tj_deleter> tj(tjInitDecompress());
-    if (!tj) {
-        error = load_reason_text(load_reason::jpeg_decoder_not_started);
+    jpeg_reader reader(bytes, size);
+    int colourspace = JCS_UNKNOWN;
+    if (!reader.read_header(colourspace)) {
+        error = reader.why();
         return photo_decode_status::failed;
     }
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj.get(), bytes, static_cast<unsigned long>(size), &width, &height, &subsampling,
-                            &colourspace) != 0) {
-        error = load_reason_text(load_reason::library_refused, {tjGetErrorStr2(tj.get())});
-        return photo_decode_status::failed;
-    }
-    // CMYK needs a conversion libjpeg-turbo does not make.
-    if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK)
+    // CMYK needs a conversion libjpeg does not make.
+    if (colourspace == JCS_CMYK || colourspace == JCS_YCCK)
         return photo_decode_status::not_handled;
+    const int width = int(reader.width()), height = int(reader.height());
     if (!picture_fits(width, height, 4, error))
         return photo_decode_status::failed;
 
@@ -110,21 +102,10 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
         error = load_reason_text(load_reason::pixels_do_not_fit);
         return photo_decode_status::failed;
     }
-    // The same decoding FreeImage's accurate mode asks libjpeg for: the exact
-    // integer transform and smooth chroma upsampling.
-    const int status = tjDecompress2(tj.get(), bytes, static_cast<unsigned long>(size), FreeImage_GetBits(result),
-                                     width, static_cast<int>(FreeImage_GetPitch(result)), height, TJPF_BGRA,
-                                     TJFLAG_ACCURATEDCT);
-    if (status != 0) {
-        const bool warning = tjGetErrorCode(tj.get()) == TJERR_WARNING;
-        const std::string text = tjGetErrorStr2(tj.get());
-        // Warnings about stray bytes are common in camera files and harmless;
-        // a file that stops early has its remainder filled with grey.
-        if (!warning || text.find("Premature end") != std::string::npos) {
-            error = warning ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {text});
-            kiv::unload_bitmap(result);
-            return photo_decode_status::failed;
-        }
+    if (!reader.read_pixels(FreeImage_GetBits(result), FreeImage_GetPitch(result))) {
+        error = reader.why();
+        kiv::unload_bitmap(result);
+        return photo_decode_status::failed;
     }
     const markers found = read_markers(bytes, size);
     if (!found.icc.empty())

@@ -177,3 +177,86 @@ TEST(PhotoDecode, PngHeaderPromisingMoreThanItsDataIsRefusedBeforeAllocating)
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "kB";
 }
+
+namespace {
+
+QByteArray saved_jpeg(FIBITMAP* made, int flags)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, made, memory, flags));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(made);
+    return bytes;
+}
+
+// Where the first marker of that kind starts at or after from; -1 when none.
+int marker_at(const QByteArray& jpeg, unsigned char kind, int from)
+{
+    for (int i = from; i + 1 < jpeg.size(); ++i)
+        if (std::uint8_t(jpeg[i]) == 0xff && std::uint8_t(jpeg[i + 1]) == kind)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// libjpeg goes on past data it did not find or could not decode and says so
+// in warnings of every wording; only those known to leave the picture as
+// written let it load.
+TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
+{
+    const QByteArray progressive = saved_jpeg(busy(48, 40, 24), JPEG_PROGRESSIVE | JPEG_QUALITYGOOD);
+    const QByteArray baseline = saved_jpeg(busy(48, 40, 24), JPEG_QUALITYGOOD);
+    const int first_scan = marker_at(progressive, 0xda, 2);
+    const int later_table = marker_at(progressive, 0xc4, first_scan);
+    ASSERT_GT(first_scan, 0);
+    ASSERT_GT(later_table, first_scan) << "the writer put no Huffman table between its scans";
+    const int scan = marker_at(baseline, 0xda, 2);
+    const int end = marker_at(baseline, 0xd9, scan);
+    ASSERT_GT(end, scan + 100);
+
+    const char* const cut_short = "The file ends before its picture does.";
+    const char* const damaged = "Its picture data is damaged.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* refusal; // null: it loads
+    } cases[] = {
+        {"progressive whole", progressive, nullptr},
+        // A copy that stopped inside the table of a later scan: libjpeg
+        // warns of the end, then calls the table bogus and gives up.
+        {"progressive cut in a later table", progressive.left(later_table + 9), cut_short},
+        {"baseline cut inside its scan", baseline.left((scan + end) / 2), cut_short},
+        {"baseline without its end marker", baseline.left(end), cut_short},
+        // Stray bytes before the end marker, as cameras leave them.
+        {"stray bytes before the end", baseline.left(end) + QByteArray("\x12\x34\x56", 3) + baseline.mid(end), nullptr},
+        // A marker inside the scan's data: the rest of the scan is lost.
+        {"marker inside the scan", baseline.left((scan + end) / 2) + QByteArray("\xff\xd0", 2) +
+                                       baseline.mid((scan + end) / 2),
+         damaged},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("photo.jpg");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const QString err = QString::fromUtf8(capture.take().err);
+        if (!c.refusal) {
+            EXPECT_TRUE(img) << err.toStdString();
+            EXPECT_EQ(img.width(), 48);
+            continue;
+        }
+        EXPECT_FALSE(img);
+        EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + ". " + c.refusal)) << err.toStdString();
+    }
+}

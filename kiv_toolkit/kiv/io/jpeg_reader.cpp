@@ -1,0 +1,108 @@
+#include "kiv/io/jpeg_reader.h"
+#include "kiv/base/load_reasons.h"
+#include <jerror.h>
+
+namespace kiv {
+
+namespace {
+
+// Warnings about the file that leave every pixel as written: stray bytes
+// between segments (common in camera files), a JFIF revision or an Adobe
+// transform code of a later writer, a profile marker libjpeg cannot parse
+// (the profile is read elsewhere, whole or not at all), and scan parameters
+// a baseline file should not carry, which libjpeg ignores.
+bool harmless(int code)
+{
+    switch (code) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string message_of(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, text);
+    return text;
+}
+
+void on_error(j_common_ptr info)
+{
+    auto* e = static_cast<jpeg_reader::errors*>(info->err);
+    e->fatal = message_of(info);
+    std::longjmp(e->jump, 1);
+}
+
+void on_message(j_common_ptr info, int level)
+{
+    if (level >= 0) // trace messages
+        return;
+    auto* e = static_cast<jpeg_reader::errors*>(info->err);
+    const int code = e->msg_code;
+    if (code == JWRN_JPEG_EOF)
+        e->cut_short = true;
+    else if (!harmless(code)) {
+        if (!e->damaged)
+            e->first_damage = message_of(info);
+        e->damaged = true;
+    }
+}
+
+} // namespace
+
+jpeg_reader::jpeg_reader(const unsigned char* data, std::size_t size)
+{
+    info_.err = jpeg_std_error(&errors_);
+    errors_.error_exit = on_error;
+    errors_.emit_message = on_message;
+    jpeg_create_decompress(&info_);
+    jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+}
+
+jpeg_reader::~jpeg_reader()
+{
+    jpeg_destroy_decompress(&info_);
+}
+
+bool jpeg_reader::read_header(int& colourspace)
+{
+    if (setjmp(errors_.jump))
+        return false;
+    jpeg_read_header(&info_, TRUE);
+    colourspace = info_.jpeg_color_space;
+    return !errors_.cut_short && !errors_.damaged;
+}
+
+bool jpeg_reader::read_pixels(unsigned char* rows, std::size_t pitch)
+{
+    if (setjmp(errors_.jump))
+        return false;
+    info_.out_color_space = JCS_EXT_BGRA;
+    info_.dct_method = JDCT_ISLOW;
+    info_.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info_);
+    while (info_.output_scanline < info_.output_height) {
+        JSAMPROW row = rows + std::size_t(info_.output_scanline) * pitch;
+        jpeg_read_scanlines(&info_, &row, 1);
+    }
+    // Up to the end of the picture: what libjpeg meets there is heard too.
+    jpeg_finish_decompress(&info_);
+    return !errors_.cut_short && !errors_.damaged;
+}
+
+std::string jpeg_reader::why() const
+{
+    if (errors_.cut_short)
+        return load_reason_sentence(load_reason::picture_cut_short);
+    if (errors_.damaged)
+        return load_reason_sentence(load_reason::data_damaged);
+    return load_reason_text(load_reason::library_refused, {errors_.fatal});
+}
+
+} // namespace kiv

@@ -1,0 +1,49 @@
+#pragma once
+// A JPEG decoded through libjpeg's own interface, so that every warning it
+// gives is heard: libjpeg goes on past a file that ends early or data it
+// cannot decode, fills in what it did not find and says so only in
+// warnings, of which TurboJPEG keeps just the last. A decode that met any
+// warning not known to be harmless is a failure, and why() says which kind.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <jpeglib.h>
+
+namespace kiv {
+
+class jpeg_reader {
+public:
+    jpeg_reader(const unsigned char* data, std::size_t size);
+    ~jpeg_reader();
+    jpeg_reader(const jpeg_reader&) = delete;
+    jpeg_reader& operator=(const jpeg_reader&) = delete;
+
+    // Reads the markers up to the first scan; colourspace is the file's
+    // (a J_COLOR_SPACE).
+    bool read_header(int& colourspace);
+    JDIMENSION width() const { return info_.image_width; }
+    JDIMENSION height() const { return info_.image_height; }
+
+    // Decodes every row as blue, green, red and alpha (255) into rows of
+    // pitch bytes, the top row first, as FreeImage's accurate mode asks
+    // libjpeg to: the exact integer transform and smooth chroma upsampling.
+    bool read_pixels(unsigned char* rows, std::size_t pitch);
+
+    // Why the last step failed, as the sentence to tell.
+    std::string why() const;
+
+    struct errors : jpeg_error_mgr {
+        std::jmp_buf jump;
+        bool cut_short = false;     // the data ended before the picture did
+        bool damaged = false;       // a part of it could not be decoded
+        std::string first_damage;   // what libjpeg said of the first damage
+        std::string fatal;          // what it said when it gave up
+    };
+
+private:
+    jpeg_decompress_struct info_{};
+    errors errors_;
+};
+
+} // namespace kiv
