@@ -50,7 +50,8 @@ bool says_any(const std::string& text, std::initializer_list<const char*> signs)
 data_problem problem_in(const std::string& text)
 {
     if (says_any(text, {"Premature end", "Read error", "Cannot read", "Not enough data", "unexpected end",
-                        "Unexpected end", "not terminated with EOI code"}))
+                        "Unexpected end", "not terminated with EOI code", "inconsistent with stream length",
+                        "Stream too short"}))
         return data_problem::missing;
     if (says_any(text, {"not implemented", "not configured", "not supported", "Sorry, can not handle",
                         "Cannot handle different values per sample", "Unable to handle this format"}))

@@ -1,4 +1,5 @@
 #include "kiv/io/format_coverage.h"
+#include "kiv/io/format_coverage_detail.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/tiff_memory.h"
 #include "kiv/base/load_reasons.h"
@@ -12,14 +13,7 @@ namespace kiv {
 
 namespace {
 
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-
-bool refuse(std::string& why, load_reason reason)
-{
-    why = load_reason_sentence(reason);
-    return false;
-}
+using namespace coverage;
 
 bool tga_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
@@ -32,12 +26,12 @@ bool tga_covers(const unsigned char* p, std::size_t size, std::string& why)
     const std::uint64_t pixel_bytes = (p[16] + 7u) / 8u;
     if (pixels == 0 || pixel_bytes == 0)
         return refuse(why, load_reason::no_picture_size);
-    std::uint64_t needed = 0;
-    if (type >= 1 && type <= 3)
-        needed = pixels * pixel_bytes;
-    else if (type >= 9 && type <= 11) // a packet holds at most 128 pixels
-        needed = (pixels + 127) / 128 * (1 + pixel_bytes);
-    if (start > size || needed > size - start)
+    if (start > size)
+        return refuse(why, load_reason::picture_cut_short);
+    if (type >= 9 && type <= 11)
+        return tga_runs_cover(p, size, start, pixels, pixel_bytes, why);
+    const std::uint64_t needed = type >= 1 && type <= 3 ? pixels * pixel_bytes : 0;
+    if (needed > size - start)
         return refuse(why, load_reason::picture_cut_short);
     return true;
 }
@@ -157,6 +151,11 @@ bool format_data_covers_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data
     case FIF_BMP: return bmp_covers(data, size, why);
     case FIF_WBMP: return wbmp_covers(data, size, why);
     case FIF_TIFF: return tiff_covers(data, size, why);
+    case FIF_PCX: return pcx_covers(data, size, why);
+    case FIF_IFF: return iff_covers(data, size, why);
+    case FIF_WEBP: return webp_covers(data, size, why);
+    case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
+        return netpbm_covers(data, size, why);
     default: return true;
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Whether a file's data can hold the picture its header promises, for the
 // formats whose decoders allocate the whole picture first and then read on
-// past the end or fill the rest with whatever memory held: uncompressed and
-// run-length TGA, uncompressed BMP and WBMP. Other formats pass.
+// past the end or fill the rest with whatever memory held, and whose
+// readers cannot be caught running out (bounded_input.h): uncompressed and
+// run-length TGA, uncompressed BMP, WBMP, TIFF, PCX, IFF, WebP and netpbm.
+// Other formats pass.
 #include <FreeImage.h>
 #include <cstddef>
 #include <string>

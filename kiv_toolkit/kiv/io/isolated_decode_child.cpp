@@ -4,6 +4,7 @@
 #include "kiv/base/load_reasons.h"
 #include "kiv/image/image_freeimage.h"
 #include "kiv/io/bmp_raster_mends.h"
+#include "kiv/io/bounded_input.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/isolated_decode.h"
@@ -166,9 +167,6 @@ int refuse_file(const std::string& path, const std::string& why)
 FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
                            std::string& error)
 {
-    memory_stream stream(bytes);
-    if (!stream.handle)
-        return nullptr;
     fif = format_of(bytes, path);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
         return nullptr;
@@ -188,14 +186,18 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // A BMP FreeImage gives up on is read by Qt: what FreeImage says of it
     // is kept back until both gave up.
     const bool bmp = fif == FIF_BMP;
+    FreeImageIO io = bounded_input_io();
+    // A reader that reads what its format promises and runs out has met a
+    // file cut short, whatever it would make of it: it stops there.
+    const bool exact = reader_reads_exactly(fif);
+    bounded_input input(bytes.data, bytes.size, exact);
     FIBITMAP* decoded = nullptr;
-    {
+    try {
         const decoder_messages_muted kept_back(bmp);
         // The header first, where the format allows: the size decides whether
         // the pixels may be allocated at all.
         if (FreeImage_FIFSupportsNoPixels(fif)) {
-            FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-            FIBITMAP* header = FreeImage_LoadFromMemory(fif, stream.handle, options | FIF_LOAD_NOPIXELS);
+            FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, &input, options | FIF_LOAD_NOPIXELS);
             if (header) {
                 const std::int64_t w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
                 const int bytes_per_pixel = std::max(4, int(FreeImage_GetBPP(header) / 8));
@@ -204,10 +206,19 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
                     return nullptr;
             }
         }
-        FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+        input.rewind();
         reset_decoder_reports();
         detail::freeimage_input_cut_short = false;
-        decoded = FreeImage_LoadFromMemory(fif, stream.handle, options);
+        decoded = FreeImage_LoadFromHandle(fif, &io, &input, options);
+    } catch (const bounded_input::ran_out_error&) {
+        // What the reader held is left behind: this process ends soon.
+        decoded = nullptr;
+    }
+    if (input.ran_out && exact) {
+        if (decoded)
+            FreeImage_Unload(decoded);
+        error = load_reason_sentence(load_reason::picture_cut_short);
+        return nullptr;
     }
     if (bmp && !decoded) {
         decoded = decode_bmp_with_qt(bytes.data, bytes.size, error);

@@ -13,6 +13,12 @@ namespace kiv {
 
 namespace {
 
+// The data ended where libspng needed more: in a chunk, or before the last one.
+bool ran_out(int status)
+{
+    return status == SPNG_IO_EOF || status == SPNG_EOF;
+}
+
 struct spng_deleter {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
@@ -62,7 +68,10 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     if (status == 0)
         status = spng_get_ihdr(ctx.get(), &ihdr);
     if (status != 0) {
-        error = load_reason_text(load_reason::library_refused, {spng_strerror(status)});
+        // The chunks before the picture's data are read here: one that ends
+        // early means the file does.
+        error = ran_out(status) ? load_reason_sentence(load_reason::picture_cut_short)
+                                   : load_reason_text(load_reason::library_refused, {spng_strerror(status)});
         return photo_decode_status::failed;
     }
     const int width = int(ihdr.width);
@@ -107,7 +116,7 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
     }
     if (status != 0) {
         kiv::unload_bitmap(result);
-        error = status == SPNG_EOF ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {spng_strerror(status)});
+        error = ran_out(status) ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {spng_strerror(status)});
         return photo_decode_status::failed;
     }
     if (!grey16 && !deep)

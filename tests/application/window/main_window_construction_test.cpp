@@ -5,6 +5,7 @@
 #include "kiv/ui/application_information_box.h"
 #include "kiv/ui/application_log.h"
 #include "kiv/ui/scrollbars.h"
+#include "support/stuck_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
@@ -368,6 +369,7 @@ TEST(main_window_construction, a_close_during_a_load_deletes_the_window_after_it
     // deleted only once the load has returned.
     QTemporaryDir dir;
     const QString stuck = dir.filePath("stuck.pict");
+    const kiv_test::stuck_decoder never_finishes;
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     QPointer<MainWindow> window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

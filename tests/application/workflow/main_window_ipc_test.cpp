@@ -1,6 +1,7 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
+#include "support/stuck_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
@@ -383,6 +384,7 @@ TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
     MainWindow& w = r.window;
     QCoreApplication::setApplicationVersion("2.6.1");
     const QString stuck = dir.filePath("stuck.pict");
+    const kiv_test::stuck_decoder never_finishes;
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     const QString good = dir.filePath("good.png");
     QImage picture(6, 4, QImage::Format_RGB32);

@@ -1,4 +1,5 @@
 #include "kiv/io/isolated_decode.h"
+#include "support/stuck_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
@@ -243,6 +244,7 @@ TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decod
     kiv::set_isolated_decode_time_limit(1500);
     // A file the decoder cannot finish, and a photo to open, both known already.
     const QString stuck = w.path("stuck.pict");
+    const kiv_test::stuck_decoder never_finishes;
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     const QString opened = w.path("opened.png");
     write_file(opened, png_bytes(3));

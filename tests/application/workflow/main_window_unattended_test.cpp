@@ -4,6 +4,7 @@
 // keeps answering, and the peer learns the end of every save.
 #include "kiv/ipc/ipc_v2_server.h"
 #include "save_fixture.h"
+#include "support/stuck_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"
@@ -223,6 +224,7 @@ TEST(unattended_work, a_save_put_off_by_a_load_stays_unattended)
 {
     companion_window c;
     const QString stuck = c.shoot() + "/stuck.pict";
+    const kiv_test::stuck_decoder never_finishes;
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     bool put_off = false;
     QTimer during_the_load;

@@ -75,7 +75,7 @@ TEST(IsolatedDecode, HostileFilesAreRefusedAndTheProgramGoesOn)
         {"thumbnail_overread.tga", true}, // 523 bytes loaded as 16646 x 1024
         {"icc_use_after_free.tif", true}, // cut TIFF loaded as 160 x 106
         {"iptc_overread.tif", true},
-        {"endless_loop.pict", true},    // never returns
+        {"endless_loop.pict", true},    // never returned: its reader went round past the end
         {"endless_loop.wbmp", true},
         {"tga_5gb_in_21_bytes.jpg", true}, // allocates and clears 5 GB
         {"tga_6gb_in_135_bytes.tga", true},
@@ -177,9 +177,19 @@ TEST(IsolatedDecode, CutShortTiffIsRefused)
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("The file ends before its picture does.")) << out.err.toStdString();
 }
 
+// A decoder that computes for ever (no file known here makes the real one
+// do so any more) is stopped at its limit.
 TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
 {
     QTemporaryDir dir;
+    const QString program = dir.filePath("spinning-decoder");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nwhile :; do :; done\n");
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KIV_DECODER", program.toUtf8());
     const QString file = copy_fixture(dir, "endless_loop.pict");
     kiv::set_isolated_decode_time_limit(1500);
     QElapsedTimer clock;
@@ -189,6 +199,7 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     img.load(file, {});
     const auto out = capture.take();
     kiv::set_isolated_decode_time_limit(0);
+    qunsetenv("KIV_DECODER");
     EXPECT_FALSE(static_cast<bool>(img));
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();

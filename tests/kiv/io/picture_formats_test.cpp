@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -881,6 +882,65 @@ TEST_P(picture_formats, each_loads_with_its_colours_or_is_refused_saying_why)
 }
 
 INSTANTIATE_TEST_SUITE_P(open_dialog_formats, picture_formats, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<format_row>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+std::vector<format_row> loading_rows()
+{
+    std::vector<format_row> kept;
+    for (const format_row& row : rows)
+        if (!row.expected.refusal)
+            kept.push_back(row);
+    return kept;
+}
+
+class picture_formats_cut_short : public ::testing::TestWithParam<format_row> {};
+
+// A copy that stopped early: refused, saying that the file ends early, or
+// (where only what follows the picture was lost) the whole picture.
+TEST_P(picture_formats_cut_short, is_refused_as_cut_short_or_shows_the_whole_picture)
+{
+    const format_row& row = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(row.file));
+    const QByteArray whole = row.write();
+    kiv_test::write_file(path, whole);
+    freeimage original;
+    ASSERT_TRUE(original.load(path, false, false, true));
+    for (const int percent : {50, 75, 90}) {
+        SCOPED_TRACE(std::to_string(percent) + " % of the file");
+        kiv_test::write_file(path, whole.left(whole.size() * percent / 100));
+        freeimage img;
+        std_stream_capture capture;
+        const bool loaded = img.load(path, false, false, true);
+        const QString err = QString::fromUtf8(capture.take().err);
+        const std::string said = "\nstandard error:\n" + err.toStdString();
+        const QString line_start = QStringLiteral("Can't load ") + path + QStringLiteral(". ");
+        const int at = err.indexOf(line_start);
+        if (loaded && percent > 50) {
+            ASSERT_EQ(img.width(), original.width()) << said;
+            ASSERT_EQ(img.height(), original.height()) << said;
+            ASSERT_EQ(img.bits_per_pixel(), original.bits_per_pixel()) << said;
+            for (int y = 0; y < img.height(); ++y)
+                ASSERT_EQ(std::memcmp(img.data_row(y), original.data_row(y), std::size_t(img.width()) *
+                                                                             std::size_t(img.bits_per_pixel() / 8)),
+                          0)
+                    << "row " << y << " is not the whole file's" << said;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << said;
+        ASSERT_GE(at, 0) << "no line names the file" << said;
+        const std::string reason = err.mid(at + line_start.size()).section(QLatin1Char('\n'), 0, 0).toStdString();
+        EXPECT_TRUE(reason == "The file ends before its picture does." ||
+                    reason == "The file ends before its header does.")
+            << reason << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(open_dialog_formats, picture_formats_cut_short, ::testing::ValuesIn(loading_rows()),
                          [](const ::testing::TestParamInfo<format_row>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The checks behind format_data_covers_picture, one unit per family of
+// formats, and what they share.
+#include "kiv/base/load_reasons.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kiv::coverage {
+
+inline std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+inline std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+inline std::uint32_t be16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+inline std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+
+inline bool refuse(std::string& why, load_reason reason)
+{
+    why = load_reason_sentence(reason);
+    return false;
+}
+
+// Run-length data (format_coverage_run_length.cpp): whether the runs from
+// the data's start decode to the whole picture before the data ends.
+bool pcx_covers(const unsigned char* p, std::size_t size, std::string& why);
+bool tga_runs_cover(const unsigned char* p, std::size_t size, std::uint64_t start, std::uint64_t pixels,
+                    std::uint64_t pixel_bytes, std::string& why);
+
+// Chunked and text formats (format_coverage_containers.cpp).
+bool iff_covers(const unsigned char* p, std::size_t size, std::string& why);
+bool webp_covers(const unsigned char* p, std::size_t size, std::string& why);
+bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why);
+
+} // namespace kiv::coverage
