@@ -7,7 +7,7 @@ PACKAGES=(
   libfreeimage-dev libraw-dev liblcms2-dev libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libdeflate-dev zlib1g-dev libisal-dev libxcb1-dev
   libimage-exiftool-perl perl fonts-freefont-ttf
   faketime
-  libgtest-dev libbenchmark-dev libtiff-dev
+  libgtest-dev libbenchmark-dev libtiff-dev libopenjp2-7-dev
   xvfb xauth locales
 )
 missing=()

@@ -328,6 +328,18 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Dieses Programm kann keine %1-Dateien lesen.</translation>
     </message>
     <message>
+        <source>Its colour components are stored at different sizes or depths, which this program does not read.</source>
+        <translation>Die Farbkomponenten sind in verschiedenen Größen oder Tiefen gespeichert, was dieses Programm nicht liest.</translation>
+    </message>
+    <message>
+        <source>It has %1 colour components, which this program does not read.</source>
+        <translation>Das Bild hat %1 Farbkomponenten, was dieses Programm nicht liest.</translation>
+    </message>
+    <message>
+        <source>Its channels (%1) hold neither grey nor red, green and blue, which is what this program reads.</source>
+        <translation>Die Kanäle (%1) enthalten weder Grau noch Rot, Grün und Blau; nur diese liest dieses Programm.</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Das Bild kann nicht geladen werden. %1</translation>
     </message>

@@ -318,6 +318,18 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Its colour components are stored at different sizes or depths, which this program does not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It has %1 colour components, which this program does not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its channels (%1) hold neither grey nor red, green and blue, which is what this program reads.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation type="unfinished"></translation>
     </message>

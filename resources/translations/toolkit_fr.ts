@@ -328,6 +328,18 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Ce programme ne sait pas lire les fichiers %1.</translation>
     </message>
     <message>
+        <source>Its colour components are stored at different sizes or depths, which this program does not read.</source>
+        <translation>Ses composantes de couleur sont stockées à des tailles ou des profondeurs différentes, ce que ce programme ne lit pas.</translation>
+    </message>
+    <message>
+        <source>It has %1 colour components, which this program does not read.</source>
+        <translation>Son image a %1 composantes de couleur, ce que ce programme ne lit pas.</translation>
+    </message>
+    <message>
+        <source>Its channels (%1) hold neither grey nor red, green and blue, which is what this program reads.</source>
+        <translation>Ses canaux (%1) ne contiennent ni gris, ni rouge, vert et bleu : ce programme ne lit que ceux-là.</translation>
+    </message>
+    <message>
         <source>Can&apos;t load image. %1</source>
         <translation>Impossible de charger l&apos;image. %1</translation>
     </message>

@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kiv_test::pictures {
 
@@ -286,15 +288,17 @@ inline QByteArray fi_float_grey(FREE_IMAGE_FORMAT fif, int flags = 0)
 // layouts its writer never makes.
 
 // 32-bit BMP: BITMAPINFOHEADER (40 bytes) with the fourth byte reserved, or a
-// V4 (108) / V5 (124) header whose bit fields name an alpha channel.
-inline QByteArray bmp_32(int header_size)
+// V4 (108) / V5 (124) header whose bit fields name an alpha channel; rows
+// bottom first, or top first (a negative height).
+inline QByteArray bmp_32(int header_size, bool top_down = false)
 {
     const bool fields = header_size > 40;
     const int pixels = W * H * 4;
     const int offset = 14 + header_size;
     bytes_out o;
     o.text("BM").le32(offset + pixels).le32(0).le32(offset);
-    o.le32(header_size).le32(W).le32(H).le16(1).le16(32).le32(fields ? 3 : 0).le32(pixels).le32(2835).le32(2835);
+    o.le32(header_size).le32(W).le32(std::uint32_t(top_down ? -H : H)).le16(1).le16(32).le32(fields ? 3 : 0);
+    o.le32(pixels).le32(2835).le32(2835);
     o.le32(0).le32(0);
     if (fields) {
         o.le32(0x00ff0000).le32(0x0000ff00).le32(0x000000ff).le32(0xff000000);
@@ -303,11 +307,13 @@ inline QByteArray bmp_32(int header_size)
         if (header_size == 124)
             o.le32(4).le32(0).le32(0).le32(0); // intent, no profile
     }
-    for (int y = H - 1; y >= 0; --y)
+    for (int row = 0; row < H; ++row) {
+        const int y = top_down ? row : H - 1 - row;
         for (int x = 0; x < W; ++x) {
             const rgba c = fields ? colour_alpha(x, y) : colour(x, y);
             o.u8(c[2]).u8(c[1]).u8(c[0]).u8(fields ? c[3] : 0);
         }
+    }
     return o.b;
 }
 
@@ -370,6 +376,32 @@ inline QByteArray pcx(int planes)
     return o.b;
 }
 
+// PCX of fewer bits: `bits` a sample in `planes` planes, the 16-colour
+// palette in the header (as netpbm writes 2- and 4-bit pictures packed in
+// one plane).
+inline QByteArray pcx_small(int bits, int planes)
+{
+    const int line_bytes = (W * bits + 15) / 16 * 2;
+    bytes_out o;
+    o.u8(10).u8(5).u8(1).u8(bits).le16(0).le16(0).le16(W - 1).le16(H - 1).le16(72).le16(72);
+    for (int i = 0; i < 16; ++i)
+        o.u8(table_entry(i)[0]).u8(table_entry(i)[1]).u8(table_entry(i)[2]);
+    o.u8(0).u8(planes).le16(line_bytes).le16(1).le16(0).le16(0).zeros(54);
+    const int mask = (1 << (bits * planes)) - 1;
+    for (int y = 0; y < H; ++y)
+        for (int p = 0; p < planes; ++p) {
+            QByteArray line(line_bytes, '\0');
+            for (int x = 0; x < W; ++x) {
+                const int index = sixteen_index(x, y) & mask;
+                const int value = index >> (p * bits) & ((1 << bits) - 1);
+                const int bit = x * bits;
+                line[bit / 8] = char(line[bit / 8] | value << (8 - bits - bit % 8));
+            }
+            o.add(pcx_line(line));
+        }
+    return o.b;
+}
+
 // SGI: 8-bit verbatim or run-length, 16-bit verbatim; rows bottom first.
 inline QByteArray sgi(int channels, int bytes_per_sample, bool rle)
 {
@@ -404,8 +436,9 @@ inline QByteArray sgi(int channels, int bytes_per_sample, bool rle)
 }
 
 // Sun raster: 24-bit (BGR) and 32-bit (XBGR, the first byte unused) plain,
-// 8-bit palette run-length (0x80 escapes); rows padded to 16 bits.
-inline QByteArray sun_raster(int depth)
+// 8-bit palette run-length (0x80 escapes) with a colour map of `colours`
+// entries; rows padded to 16 bits.
+inline QByteArray sun_raster(int depth, int colours = 12)
 {
     const int line = (W * depth / 8 + 1) / 2 * 2;
     QByteArray data;
@@ -440,10 +473,10 @@ inline QByteArray sun_raster(int depth)
                 v == 0x80 ? encoded.u8(0x80).u8(0) : encoded.u8(v);
         i += n;
     }
-    o.be32(std::uint32_t(encoded.b.size())).be32(2).be32(1).be32(3 * 12);
+    o.be32(std::uint32_t(encoded.b.size())).be32(2).be32(1).be32(std::uint32_t(3 * colours));
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 12; ++i)
-            o.u8(colour_table[i][c]);
+        for (int i = 0; i < colours; ++i)
+            o.u8(table_entry(i)[c]);
     return o.add(encoded.b).b;
 }
 
@@ -637,6 +670,143 @@ inline QByteArray fax_g3()
     for (size_t i = 0; i < bits.size(); i += 8)
         out.append(char(std::stoi(bits.substr(i, 8), nullptr, 2)));
     return out;
+}
+
+// The start of a JPEG XR file: its signature and an empty first directory.
+// Enough for a kind no reader here takes (FreeImage's writer here fails on
+// every picture).
+inline QByteArray jpeg_xr_header()
+{
+    bytes_out o;
+    o.text("II").u8(0xbc).u8(0x01).le32(8).le16(0).le32(0);
+    return o.b;
+}
+
+// Portable float map: "PF" (colour) or "Pf" (grey), the size, a negative
+// scale for little-endian samples, then rows from the bottom up.
+inline QByteArray pfm(bool colour_map)
+{
+    bytes_out o;
+    o.text(colour_map ? "PF\n" : "Pf\n").text("7 5\n-1.0\n");
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < (colour_map ? 3 : 1); ++c) {
+                const float v = colour_map ? float_at(x, y, c) : float_grey_at(x, y);
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, 4);
+                o.le32(bits);
+            }
+    return o.b;
+}
+
+// Photoshop, 8-bit indexed: its colour table (256 reds, greens, blues) in
+// the colour mode data, and no resource that counts the colours used.
+inline QByteArray psd_indexed()
+{
+    bytes_out o;
+    o.text("8BPS").be16(1).zeros(6).be16(1).be32(H).be32(W).be16(8).be16(2);
+    o.be32(768);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            o.u8(table_entry(i)[c]);
+    o.be32(0).be32(0).be16(0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            o.u8(colour_index(x, y));
+    return o.b;
+}
+
+// Icon of one 8-bit picture whose palette holds only `colours` entries
+// (the header's colours-used field says so), its mask all opaque.
+inline QByteArray ico_8_bit(int colours)
+{
+    const int row = (W + 3) / 4 * 4, mask_row = (W + 31) / 32 * 4;
+    const int bytes = 40 + colours * 4 + row * H + mask_row * H;
+    bytes_out o;
+    o.le16(0).le16(1).le16(1);
+    o.u8(W).u8(H).u8(colours < 256 ? colours : 0).u8(0).le16(1).le16(8).le32(std::uint32_t(bytes)).le32(22);
+    o.le32(40).le32(W).le32(2 * H).le16(1).le16(8).le32(0).le32(0).le32(0).le32(0).le32(std::uint32_t(colours)).le32(0);
+    for (int i = 0; i < colours; ++i)
+        o.u8(table_entry(i)[2]).u8(table_entry(i)[1]).u8(table_entry(i)[0]).u8(0);
+    for (int y = H - 1; y >= 0; --y) {
+        QByteArray line(row, '\0');
+        for (int x = 0; x < W; ++x)
+            line[x] = char(colour_index(x, y));
+        o.add(line);
+    }
+    return o.zeros(mask_row * H).b;
+}
+
+// Netpbm's PAM ("P7"): red, green, blue and alpha, 8 bits each.
+inline QByteArray pam_rgba()
+{
+    bytes_out o;
+    o.text("P7\nWIDTH 7\nHEIGHT 5\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const rgba c = colour_alpha(x, y);
+            o.u8(c[0]).u8(c[1]).u8(c[2]).u8(c[3]);
+        }
+    return o.b;
+}
+
+// TGA of 8-bit grey and 8-bit alpha, uncompressed, rows bottom first.
+inline QByteArray tga_grey_alpha()
+{
+    bytes_out o;
+    o.u8(0).u8(0).u8(3).zeros(5).le16(0).le16(0).le16(W).le16(H).u8(16).u8(8);
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x)
+            o.u8(grey_at(x, y)).u8(alpha_at(x, y));
+    return o.b;
+}
+
+// OpenEXR, uncompressed scan lines of 32-bit floats in the channels named
+// (in their order: a file lists them sorted), each sample float_at of its
+// channel's number.
+inline QByteArray exr_channels(const std::vector<std::string>& names)
+{
+    bytes_out o;
+    o.u8(0x76).u8(0x2f).u8(0x31).u8(0x01).le32(2);
+    const auto attribute = [&o](const char* name, const char* type, const QByteArray& value) {
+        o.text(name).u8(0).text(type).u8(0).le32(std::uint32_t(value.size())).add(value);
+    };
+    bytes_out list;
+    for (const std::string& n : names)
+        list.text(n.c_str()).u8(0).le32(2).u8(0).zeros(3).le32(1).le32(1);
+    list.u8(0);
+    bytes_out window;
+    window.le32(0).le32(0).le32(W - 1).le32(H - 1);
+    const auto float_bits = [](float v) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return bits;
+    };
+    bytes_out one, centre;
+    one.le32(float_bits(1.0f));
+    centre.le32(0).le32(0);
+    attribute("channels", "chlist", list.b);
+    attribute("compression", "compression", QByteArray(1, '\0'));
+    attribute("dataWindow", "box2i", window.b);
+    attribute("displayWindow", "box2i", window.b);
+    attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
+    attribute("pixelAspectRatio", "float", one.b);
+    attribute("screenWindowCenter", "v2f", centre.b);
+    attribute("screenWindowWidth", "float", one.b);
+    o.u8(0);
+    const int line_bytes = 8 + int(names.size()) * W * 4;
+    const int first = o.b.size() + H * 8;
+    for (int y = 0; y < H; ++y) {
+        const std::uint64_t at = std::uint64_t(first + y * line_bytes);
+        o.le32(std::uint32_t(at)).le32(std::uint32_t(at >> 32));
+    }
+    for (int y = 0; y < H; ++y) {
+        o.le32(std::uint32_t(y)).le32(std::uint32_t(line_bytes - 8));
+        for (std::size_t c = 0; c < names.size(); ++c)
+            for (int x = 0; x < W; ++x)
+                o.le32(float_bits(float_at(x, y, int(c))));
+    }
+    return o.b;
 }
 
 } // namespace kiv_test::pictures

@@ -27,6 +27,8 @@ struct sample_tiff {
     std::function<double(int x, int y, int c)> sample = [](int x, int y, int c) { return (x * 29 + y * 71 + c * 113) % 256; };
     // A palette's red, green and blue, one entry a colour.
     std::vector<std::uint16_t> red, green, blue;
+    // Tags of the compression's own, set once it is chosen.
+    std::function<void(TIFF*)> codec_tags;
 };
 
 namespace detail {
@@ -67,6 +69,8 @@ inline bool write_sample_tiff(const QString& path, const sample_tiff& t)
     TIFFSetField(f, TIFFTAG_SAMPLEFORMAT, t.format);
     TIFFSetField(f, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(f, TIFFTAG_COMPRESSION, t.compression);
+    if (t.codec_tags)
+        t.codec_tags(f);
     TIFFSetField(f, TIFFTAG_ROWSPERSTRIP, t.height);
     if (t.compression == COMPRESSION_JPEG) {
         TIFFSetField(f, TIFFTAG_JPEGQUALITY, 95);

@@ -55,6 +55,11 @@ const char* const sentences[] = {
                       "Its samples are %1-bit floating-point numbers, which this program does not read."),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "Its decoder could not read it: %1"),
     QT_TRANSLATE_NOOP("kiv::load_refusal", "This program cannot read %1 files."),
+    QT_TRANSLATE_NOOP("kiv::load_refusal",
+                      "Its colour components are stored at different sizes or depths, which this program does not read."),
+    QT_TRANSLATE_NOOP("kiv::load_refusal", "It has %1 colour components, which this program does not read."),
+    QT_TRANSLATE_NOOP("kiv::load_refusal",
+                      "Its channels (%1) hold neither grey nor red, green and blue, which is what this program reads."),
 };
 
 static_assert(sizeof sentences / sizeof sentences[0] == std::size_t(load_reason::count),

@@ -53,6 +53,9 @@ enum class load_reason {
     float_samples,
     library_refused,
     kind_not_read,
+    components_differ,
+    component_count,
+    channels_not_read,
     count // not a reason
 };
 

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -30,8 +31,10 @@ FIBITMAP* decode_bmp_with_qt(const unsigned char* data, std::size_t size, std::s
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
-    const QSize promised = reader.size();
-    if (!promised.isValid() || !picture_fits(promised.width(), promised.height(), 4, why))
+    // The size from the header: Qt gives none for rows stored top first (a
+    // negative height), though it reads them.
+    const std::int64_t width = std::int32_t(le32(18)), height = std::llabs(std::int64_t(std::int32_t(le32(22))));
+    if (!picture_fits(width, height, 4, why))
         return nullptr;
     const QImage read = reader.read();
     if (read.isNull())

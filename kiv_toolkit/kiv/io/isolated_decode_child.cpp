@@ -7,12 +7,16 @@
 #include "kiv/io/bounded_input.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/format_coverage.h"
+#include "kiv/io/freeimage_refusals.h"
+#include "kiv/io/jpeg2000_layout.h"
 #include "kiv/io/isolated_decode.h"
+#include "kiv/io/palette_mends.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/raw_decoder.h"
 #include "kiv/io/tiff_deflate_check.h"
 #include "kiv/io/tiff_direct_decode.h"
 #include "kiv/io/tiff_directory_trim.h"
+#include "kiv/io/tiff_full_picture.h"
 #include "kiv/io/tiff_resolution.h"
 #include "kiv/io/tiff_sample_check.h"
 #include <FreeImage.h>
@@ -164,6 +168,22 @@ int refuse_file(const std::string& path, const std::string& why)
     return 1;
 }
 
+// What FreeImage's readers get wrong in a picture they did decode, mended;
+// false, with why, for what cannot be.
+bool mend_decoded(FREE_IMAGE_FORMAT fif, const input_bytes& bytes, const palette_mend& mend, FIBITMAP* decoded,
+                  std::string& why)
+{
+    apply_palette(decoded, mend);
+    // The format keeps its rows from the bottom up; its reader takes the
+    // first for the top.
+    if (fif == FIF_PFM)
+        FreeImage_FlipVertical(decoded);
+    jpeg2000_components components;
+    if ((fif == FIF_J2K || fif == FIF_JP2) && read_jpeg2000_components(bytes.data, bytes.size, components))
+        stretch_jpeg2000_samples(decoded, components.precision);
+    return fif != FIF_EXR || exr_channels_read(first_error_message(), why);
+}
+
 FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
                            std::string& error)
 {
@@ -178,10 +198,12 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
         return nullptr;
     if (fif == FIF_TIFF && !freeimage_reads_tiff_samples(bytes.data, bytes.size, error))
         return nullptr;
-    if (fif == FIF_RAS && is_32_bit_sun_raster(bytes.data, bytes.size)) {
-        error = load_reason_text(load_reason::undecodable);
+    if (!freeimage_reads_layout(fif, bytes.data, bytes.size, error))
         return nullptr;
-    }
+    // A copy of the file its reader reads right, where its own is read wrong.
+    const palette_mend mend = mend_palette(fif, bytes.data, bytes.size);
+    const unsigned char* const data = mend.bytes.empty() ? bytes.data : mend.bytes.data();
+    const std::size_t size = mend.bytes.empty() ? bytes.size : mend.bytes.size();
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // A BMP FreeImage gives up on is read by Qt: what FreeImage says of it
     // is kept back until both gave up.
@@ -190,7 +212,7 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // A reader that reads what its format promises and runs out has met a
     // file cut short, whatever it would make of it: it stops there.
     const bool exact = reader_reads_exactly(fif);
-    bounded_input input(bytes.data, bytes.size, exact);
+    bounded_input input(data, size, exact);
     FIBITMAP* decoded = nullptr;
     try {
         const decoder_messages_muted kept_back(bmp);
@@ -231,6 +253,10 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // Its fourth byte is padding in the plain layouts.
     if (bmp)
         make_padding_opaque(decoded);
+    if (decoded && !mend_decoded(fif, bytes, mend, decoded, error)) {
+        FreeImage_Unload(decoded);
+        return nullptr;
+    }
     // FreeImage keeps what it could decode and fills the rest with black or
     // garbage, saying so only through its messages: such a picture is refused.
     const data_problem problem =
@@ -460,6 +486,8 @@ int run_isolated_decoder(int argc, char** argv)
     std::string error;
     // Before any library reads the directory: what they would copy of it.
     const FREE_IMAGE_FORMAT from_data = format_from_data(bytes);
+    if (from_data == FIF_TIFF)
+        point_tiff_at_full_picture(bytes.data, bytes.size);
     if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))
         return refuse_file(path, error);
     if (direct_tiff16 && (from_data != FIF_UNKNOWN ? from_data : format_of(bytes, path)) == FIF_TIFF &&
@@ -469,6 +497,12 @@ int run_isolated_decoder(int argc, char** argv)
             return sent;
     }
     error.clear();
+    // A kind its data shows that no reader here takes, whatever its name says.
+    if (from_data == FIF_UNKNOWN) {
+        const std::string kind = kind_known_but_not_read(bytes.data, bytes.size);
+        if (!kind.empty())
+            return refuse_file(path, load_reason_text(load_reason::kind_not_read, {kind}));
+    }
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
     FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
     // No known format, or one known only from the name: as silent as a

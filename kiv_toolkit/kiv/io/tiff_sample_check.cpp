@@ -39,6 +39,10 @@ bool freeimage_reads_tiff_samples(const unsigned char* data, std::size_t size, s
     const bool alpha_only = !has_extra || (extra_count == 1 && extra[0] == EXTRASAMPLE_UNASSALPHA);
     TIFFClose(t);
 
+    // LogLuv's codec gives its reader floating-point colours, whatever the
+    // sample format its writer stored (signed numbers for 16-bit Luv).
+    if (has_photometric && photometric == PHOTOMETRIC_LOGLUV)
+        return true;
     if (format == SAMPLEFORMAT_INT)
         return refuse(why, load_reason_text(load_reason::signed_samples));
     if (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)
@@ -55,6 +59,10 @@ bool freeimage_reads_tiff_samples(const unsigned char* data, std::size_t size, s
             return refuse(why, load_reason_text(load_reason::undecodable));
         return true;
     }
+    // 32-bit whole numbers in colour: its reader makes no picture of them
+    // (only of grey).
+    if (bits == 32 && samples > 1)
+        return refuse(why, load_reason_text(load_reason::undecodable));
     // Premultiplied or unnamed extra samples, and white-is-zero grey beyond
     // 8 bits (FreeImage inverts the palette of 8 bits and fewer only).
     if (!alpha_only || (has_photometric && photometric == PHOTOMETRIC_MINISWHITE && bits > 8))

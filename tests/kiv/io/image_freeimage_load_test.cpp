@@ -205,14 +205,17 @@ TEST_F(FreeImageLoad, DepthsAndRowOrder)
              }
              save_bitmap(b, FIF_PFM, p);
          },
+         // FreeImage's writer puts the bitmap's top row first in the file,
+         // where the format keeps its bottom row: the row written as the top
+         // is the picture's bottom row.
          64,
          [](const freeimage& img) {
-             const std::uint16_t* t = rgba16(img, 1, 0);
+             const std::uint16_t* t = rgba16(img, 1, 1);
              EXPECT_EQ(t[0], 65535);
              EXPECT_EQ(t[1], 0);
              EXPECT_EQ(t[2], 32767);
              EXPECT_EQ(t[3], 65535);
-             EXPECT_EQ(rgba16(img, 1, 1)[0], 16383);
+             EXPECT_EQ(rgba16(img, 1, 0)[0], 16383);
          }},
     };
     for (const auto& c : cases) {

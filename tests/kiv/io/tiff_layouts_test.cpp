@@ -401,6 +401,21 @@ double premultiplied(int x, int y, int c, int colours, double max)
     return std::floor(colour * alpha / max + 0.5);
 }
 
+// Linear colours between 0.1 and 0.9, and the 16-bit Luv a LogLuv writer
+// stores for them: L as 256 (log2 Y + 64), u' and v' times 2^15, of the XYZ
+// that FreeImage's LogLuv reader turns back into these colours.
+double linear_rgb(int x, int y, int c) { return 0.1 + 0.06 * x + 0.1 * c + 0.04 * y; }
+double luv16(int x, int y, int c)
+{
+    const double r = linear_rgb(x, y, 0), g = linear_rgb(x, y, 1), b = linear_rgb(x, y, 2);
+    const double X = 0.497 * r + 0.339 * g + 0.164 * b, Y = 0.256 * r + 0.678 * g + 0.066 * b,
+                 Z = 0.023 * r + 0.113 * g + 0.864 * b;
+    const double d = X + 15 * Y + 3 * Z;
+    if (c == 0)
+        return std::floor(256 * (std::log2(Y) + 64) + 0.5);
+    return std::floor((c == 1 ? 4 * X / d : 9 * Y / d) * 32768 + 0.5);
+}
+
 struct other_layout {
     const char* name;
     std::function<void(sample_tiff&)> set;
@@ -622,6 +637,33 @@ std::vector<other_layout> other_layouts()
                                  std::uint16_t(t.sample(x, y, 2)), 255}};
          },
          nullptr, 8},
+        // 16-bit Luv as its writer stores it (signed L, then u and v), read
+        // by its codec as floating-point colours.
+        {"LogLuv of 16-bit Luv",
+         [](sample_tiff& t) {
+             t.photometric = PHOTOMETRIC_LOGLUV;
+             t.compression = COMPRESSION_SGILOG;
+             t.samples = 3;
+             t.bits = 16;
+             t.format = SAMPLEFORMAT_INT;
+             t.codec_tags = [](TIFF* f) { TIFFSetField(f, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_16BIT); };
+             t.sample = [](int x, int y, int c) { return luv16(x, y, c); };
+         },
+         true,
+         [](const sample_tiff&, int x, int y) {
+             return kept_colour{{float_to_16(linear_rgb(x, y, 0)), float_to_16(linear_rgb(x, y, 1)),
+                                 float_to_16(linear_rgb(x, y, 2)), 65535}};
+         },
+         // Luv's chroma has steps of about 1/400, and the reader's matrix three decimals.
+         nullptr, 1600},
+        refused("32-bit unsigned RGB",
+                [](sample_tiff& t) {
+                    t.photometric = PHOTOMETRIC_RGB;
+                    t.samples = 3;
+                    t.bits = 32;
+                    t.sample = [](int x, int y, int c) { return std::floor(value(x, y, c, 4294967295.0)); };
+                },
+                not_decoded),
         refused("1-bit palette", palette(1), depth_0),
         refused("2-bit palette", palette(2), not_decoded),
         refused("4-bit palette", palette(4), depth_0),
@@ -761,6 +803,80 @@ TEST(TiffLayouts, OtherLayoutsShowTheirSamplesOrAreRefusedSayingWhy)
                 const kept_colour got = colour_at(img, l.wide, x, y);
                 for (int e = 0; e < 4; ++e)
                     ASSERT_NEAR(got.rgba[e], want.rgba[e], l.tolerance) << "at " << x << ", " << y << ", element " << e;
+            }
+    }
+}
+
+namespace {
+
+// A preview of 12 x 8 in magenta (marked reduced), then the picture of 9 x 4.
+bool write_preview_then_picture(const QString& path, int compression, std::uint32_t preview_kind)
+{
+    TIFF* f = TIFFOpen(path.toUtf8().constData(), "w");
+    if (!f)
+        return false;
+    const auto directory = [&](int width, int height, std::uint32_t kind, std::function<int(int, int, int)> sample) {
+        TIFFSetField(f, TIFFTAG_SUBFILETYPE, kind);
+        TIFFSetField(f, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(f, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(f, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(f, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(f, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(f, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(f, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(f, TIFFTAG_ROWSPERSTRIP, height);
+        bool ok = true;
+        for (int y = 0; ok && y < height; ++y) {
+            std::vector<unsigned char> row(std::size_t(width) * 3);
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    row[std::size_t(x * 3 + c)] = static_cast<unsigned char>(sample(x, y, c));
+            ok = TIFFWriteScanline(f, row.data(), std::uint32_t(y), 0) >= 0;
+        }
+        return ok && TIFFWriteDirectory(f);
+    };
+    const bool ok = directory(12, 8, preview_kind, [](int, int, int c) { return c == 1 ? 0 : 255; }) &&
+                    directory(9, 4, 0, [](int x, int y, int c) { return int(value(x, y, c, 255)); });
+    TIFFClose(f);
+    return ok;
+}
+
+} // namespace
+
+// A file whose first directory is a preview (or a mask) keeps its picture in
+// a later one: that picture is the photo, on both roads a TIFF takes.
+TEST(TiffLayouts, APreviewAheadOfThePictureIsNotThePhoto)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int compression;
+        std::uint32_t preview_kind;
+        bool direct;
+    } cases[] = {
+        {"reduced, read directly", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true},
+        {"reduced, through FreeImage", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, false},
+        {"reduced, ZSTD", COMPRESSION_ZSTD, FILETYPE_REDUCEDIMAGE, true},
+        {"transparency mask", COMPRESSION_NONE, FILETYPE_MASK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("preview_first.tif");
+        ASSERT_TRUE(write_preview_then_picture(path, c.compression, c.preview_kind));
+        kiv::set_isolated_decode_direct_tiff(c.direct);
+        freeimage img;
+        std_stream_capture capture;
+        const bool loaded = img.load(path, false, false, true);
+        const std::string said = capture.take().err.toStdString();
+        kiv::set_isolated_decode_direct_tiff(true);
+        ASSERT_TRUE(loaded) << said;
+        ASSERT_EQ(img.width(), 9);
+        ASSERT_EQ(img.height(), 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const kept_colour got = colour_at(img, false, x, y);
+                for (int e = 0; e < 3; ++e)
+                    ASSERT_EQ(got.rgba[e], std::uint16_t(int(value(x, y, e, 255)))) << x << ", " << y;
             }
     }
 }
