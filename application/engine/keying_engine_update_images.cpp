@@ -74,13 +74,22 @@ void keying_engine::update_images(std::unique_ptr<update_images_parameters> requ
         request = default_update_request();
     if (view_mode == 4)
         request->overlays = false;
-    if (view_image.isNull())
-        view_image = image_qt(100, 100, kiv::pixel_argb(0xff000000));
     if (!photo) {
         if (request->target)
             *request->target = image_qt();
+        // Without a photo no view shows one: the output view's picture goes
+        // back to the blank of a window that never composed one, and the
+        // external view's copy goes, or both would go on showing the photo
+        // before (a refused file leaves no photo).
+        view_image = image_qt(100, 100, kiv::pixel_argb(0xff000000));
+        external_image = image_qt();
+        if (view_mode == 4)
+            emit output_view_composed();
+        emit images_changed();
         return;
     }
+    if (view_image.isNull())
+        view_image = image_qt(100, 100, kiv::pixel_argb(0xff000000));
 
     const int W = photo_rotated.width();
     const int H = photo_rotated.height();

@@ -61,10 +61,15 @@ void photo_workflow::discard_corrections()
 {
     qInfo("The corrections of %s were discarded.", qUtf8Printable(photo_path));
     // In no file and wanted no more: nothing writes or buffers the layer
-    // again, and the strip shows them no more.
+    // again, and the strip shows them no more. The photo itself stays: its
+    // next refresh makes its thumbnail anew, which a key left as the brush
+    // record's last would forbid.
     brush_modified = false;
     brush_path.clear();
-    thumbnails.erase(thumbnail_key(photo_path));
+    const QString key = thumbnail_key(photo_path);
+    thumbnails.erase(key);
+    if (last_brush_thumbnail == key)
+        last_brush_thumbnail.clear();
     emit thumbnails_changed();
 }
 

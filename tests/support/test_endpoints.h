@@ -26,6 +26,7 @@ inline const QString unattended = QStringLiteral("moravel-test.unattended");    
 inline const QString brush_write = QStringLiteral("moravel-test.brush-write");  // brush_write_test
 inline const QString unwritable_brush = QStringLiteral("moravel-test.unwritable-brush"); // main_window_unwritable_brush_test
 inline const QString folder_batch = QStringLiteral("moravel-test.folder-batch"); // main_window_save_folder_test
+inline const QString refused_photo = QStringLiteral("moravel-test.refused-photo"); // refused_photo_views_test
 } // namespace endpoint
 
 inline const QStringList& all_endpoints()
@@ -33,7 +34,7 @@ inline const QStringList& all_endpoints()
     static const QStringList names{endpoint::application, endpoint::ipc_v2, endpoint::colour_pick,
                                    endpoint::save,        endpoint::remove, endpoint::commands,
                                    endpoint::load_paths, endpoint::unattended, endpoint::brush_write,
-                                   endpoint::unwritable_brush, endpoint::folder_batch};
+                                   endpoint::unwritable_brush, endpoint::folder_batch, endpoint::refused_photo};
     return names;
 }
 

@@ -19,6 +19,7 @@
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
+#include "support/odd_pictures.h"
 #include "support/widget_lookup.h"
 #include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
@@ -107,6 +108,19 @@ int green_pixels(const QImage& picture)
     return n;
 }
 
+// The opaque pixels of a picture in x's subject colour.
+int subject_pixels(const QImage& picture)
+{
+    int n = 0;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb c = argb.pixel(x, y);
+            n += qAlpha(c) > 200 && qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 100;
+        }
+    return n;
+}
+
 // x.jpg (red), x.brush of the user's and y.jpg (blue) in one folder; the
 // window shown with x opened through the photo panel's button.
 class unwritable_brush : public ::testing::Test {
@@ -149,18 +163,24 @@ protected:
         window->resize(1200, 800);
         window->show();
         ASSERT_TRUE(wait_for([&] { return window->restore_finished; }));
+        open_with_the_button(x);
+        ASSERT_TRUE(showing(x));
+        boxes.boxes.clear(); // a brush file that is no brush may have been told about
+    }
+
+    // The photo panel's open button, the file chosen in its dialog.
+    void open_with_the_button(const QString& photo)
+    {
         // In the language installed, if any.
         QAbstractButton* open_button = kiv_test::button_with_tooltip(
             *window, QCoreApplication::translate("photo_panel",
                                                  "Load a photo. This is the photo taken with a regular lighting setup."));
         ASSERT_NE(open_button, nullptr);
-        kiv_test::answer_modal<QFileDialog>([this](QFileDialog* d) {
-            d->selectFile(x);
+        kiv_test::answer_modal<QFileDialog>([photo](QFileDialog* d) {
+            d->selectFile(photo);
             static_cast<QDialog*>(d)->accept();
         });
         QTest::mouseClick(open_button, Qt::LeftButton);
-        ASSERT_TRUE(showing(x));
-        boxes.boxes.clear(); // a brush file that is no brush may have been told about
     }
 
     QString shown() const { return window->workflow().photo_path; }
@@ -285,6 +305,63 @@ TEST_F(unwritable_brush, leaving_painted_corrections_asks_the_person)
         EXPECT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(place_state(x_brush), user_file);
     }
+}
+
+// "Leave and discard" lets the corrections go, not the photo: once it is
+// opened again its thumbnail shows it, without them, whether the photo left
+// for could be read or was refused (a 4-bit BMP), and whether the brush
+// file's place is a file of the user's or a folder that takes no new file.
+TEST_F(unwritable_brush, after_leave_and_discard_the_thumbnail_shows_the_photo_again)
+{
+    const auto strip_picture = [this](const QString& photo) {
+        widget_thumbnail* found = nullptr;
+        for (auto* t : window->findChildren<widget_thumbnail*>())
+            if (t->photo_path == photo)
+                found = t;
+        return found ? found->grab().toImage() : QImage();
+    };
+    bool not_lockable = false;
+    for (place kind : {place::text_file, place::nothing})
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(name_of(kind)) + (refused ? ", towards a refused file" : ", towards y"));
+            open(kind);
+            QString towards = y;
+            if (refused) {
+                towards = root.filePath("four_bit.bmp");
+                for (const kiv_test::odd_picture& p : kiv_test::odd_pictures()) {
+                    if (QLatin1String(p.file_name) == QFileInfo(towards).fileName()) {
+                        ASSERT_TRUE(p.write(towards));
+                    }
+                }
+                ASSERT_TRUE(QFileInfo(towards).isFile());
+            }
+            std::unique_ptr<kiv_test::folder_lock> lock;
+            if (kind == place::nothing) {
+                lock = std::make_unique<kiv_test::folder_lock>(root.path());
+                if (!lock->ok) {
+                    not_lockable = true;
+                    continue;
+                }
+            }
+            ASSERT_TRUE(wait_for([&] { return subject_pixels(thumbnail(x)) > 0; })) << "x's thumbnail at first";
+            paint_two_strokes();
+            ASSERT_TRUE(wait_for([&] { return green_pixels(thumbnail(x)) > 0; }));
+
+            boxes.answer = QMessageBox::No; // "Leave and discard"
+            open_with_the_button(towards);
+            ASSERT_TRUE(wait_for([&] { return shown() == towards; }, 60000));
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(green_pixels(thumbnail(x)), 0) << "the strip shows the discarded strokes";
+
+            click_thumbnail(x);
+            ASSERT_TRUE(showing(x));
+            EXPECT_TRUE(wait_for([&] { return subject_pixels(thumbnail(x)) > 0; })) << "x's thumbnail is empty";
+            EXPECT_EQ(green_pixels(thumbnail(x)), 0);
+            EXPECT_TRUE(wait_for([&] { return subject_pixels(strip_picture(x)) > 0; })) << "the strip draws no x";
+            EXPECT_EQ(boxes.boxes.size(), 1u);
+        }
+    if (not_lockable)
+        GTEST_SKIP() << "the folder cannot be locked here: its rows were left out";
 }
 
 // The questions are doors: what arrives while one is open (here the
