@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QTimer>
 
 void photo_workflow::start_save_folder()

@@ -70,12 +70,11 @@ jpeg_reader::~jpeg_reader()
     jpeg_destroy_decompress(&info_);
 }
 
-bool jpeg_reader::read_header(int& colourspace)
+bool jpeg_reader::read_header()
 {
     if (setjmp(errors_.jump))
         return false;
     jpeg_read_header(&info_, TRUE);
-    colourspace = info_.jpeg_color_space;
     return !errors_.cut_short && !errors_.damaged;
 }
 
@@ -83,13 +82,26 @@ bool jpeg_reader::read_pixels(unsigned char* rows, std::size_t pitch)
 {
     if (setjmp(errors_.jump))
         return false;
-    info_.out_color_space = JCS_EXT_BGRA;
+    const bool inks = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+    info_.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGRA;
     info_.dct_method = JDCT_ISLOW;
     info_.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&info_);
+    // The inks of one row, in libjpeg's own memory (freed with it, even when it gives up).
+    JSAMPARRAY ink_row = inks ? (*info_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info_), JPOOL_IMAGE,
+                                                           info_.output_width * 4, 1)
+                              : nullptr;
     while (info_.output_scanline < info_.output_height) {
-        JSAMPROW row = rows + std::size_t(info_.output_scanline) * pitch;
+        unsigned char* out = rows + std::size_t(info_.output_scanline) * pitch;
+        JSAMPROW row = inks ? ink_row[0] : out;
         jpeg_read_scanlines(&info_, &row, 1);
+        for (JDIMENSION x = 0; inks && x < info_.output_width; ++x, row += 4, out += 4) {
+            const unsigned k = row[3];
+            out[0] = static_cast<unsigned char>(k * row[2] / 255);
+            out[1] = static_cast<unsigned char>(k * row[1] / 255);
+            out[2] = static_cast<unsigned char>(k * row[0] / 255);
+            out[3] = 255;
+        }
     }
     // Up to the end of the picture: what libjpeg meets there is heard too.
     jpeg_finish_decompress(&info_);

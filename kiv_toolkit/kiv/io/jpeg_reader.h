@@ -19,15 +19,17 @@ public:
     jpeg_reader(const jpeg_reader&) = delete;
     jpeg_reader& operator=(const jpeg_reader&) = delete;
 
-    // Reads the markers up to the first scan; colourspace is the file's
-    // (a J_COLOR_SPACE).
-    bool read_header(int& colourspace);
+    // Reads the markers up to the first scan.
+    bool read_header();
     JDIMENSION width() const { return info_.image_width; }
     JDIMENSION height() const { return info_.image_height; }
 
     // Decodes every row as blue, green, red and alpha (255) into rows of
     // pitch bytes, the top row first, as FreeImage's accurate mode asks
     // libjpeg to: the exact integer transform and smooth chroma upsampling.
+    // A CMYK (or YCCK) picture's inks become colours as FreeImage's reader
+    // makes them: each of the (inverted) cyan, magenta and yellow times the
+    // (inverted) black.
     bool read_pixels(unsigned char* rows, std::size_t pitch);
 
     // Why the last step failed, as the sentence to tell.

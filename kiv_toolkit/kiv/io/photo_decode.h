@@ -14,13 +14,14 @@ namespace kiv {
 enum class photo_decode_status {
     decoded,
     failed,     // damaged, cut short or too large: error says why
-    not_handled // a kind of file these decoders leave to the isolated decoder (CMYK JPEG)
+    not_handled // a kind of file these decoders leave to the isolated decoder
 };
 
 bool is_jpeg_data(const void* data, std::size_t size);
 bool is_png_data(const void* data, std::size_t size);
 
-// A 32-bit BGRA bitmap (alpha 255) with the file's ICC profile and resolution.
+// A 32-bit BGRA bitmap (alpha 255) with the file's ICC profile and resolution;
+// CMYK's inks made colours as FreeImage's reader makes them.
 photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error);
 
 // 32-bit BGRA for 8-bit and smaller samples (transparency applied), 16-bit

@@ -85,14 +85,10 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
     bitmap = nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
     jpeg_reader reader(bytes, size);
-    int colourspace = JCS_UNKNOWN;
-    if (!reader.read_header(colourspace)) {
+    if (!reader.read_header()) {
         error = reader.why();
         return photo_decode_status::failed;
     }
-    // CMYK needs a conversion libjpeg does not make.
-    if (colourspace == JCS_CMYK || colourspace == JCS_YCCK)
-        return photo_decode_status::not_handled;
     const int width = int(reader.width()), height = int(reader.height());
     if (!picture_fits(width, height, 4, error))
         return photo_decode_status::failed;

@@ -85,6 +85,14 @@ TEST(PhotoDecode, PixelsAsFreeImageDecodesThem)
         {"422.jpg", FIF_JPEG, [] { return busy(13, 9, 24); }, JPEG_QUALITYNORMAL | JPEG_SUBSAMPLING_422},
         {"progressive.jpg", FIF_JPEG, [] { return busy(41, 23, 24); }, JPEG_PROGRESSIVE},
         {"grey.jpg", FIF_JPEG, [] { return busy(19, 7, 8); }, 0},
+        // Inks, which FreeImage's reader turns into colours its own way.
+        {"cmyk.jpg", FIF_JPEG,
+         [] {
+             FIBITMAP* b = busy(21, 11, 32);
+             FreeImage_CreateICCProfile(b, nullptr, 0)->flags |= FIICC_COLOR_IS_CMYK;
+             return b;
+         },
+         JPEG_QUALITYSUPERB},
         {"rgb.png", FIF_PNG, [] { return busy(37, 13, 24); }, 0},
         {"rgba.png", FIF_PNG, [] { return busy(13, 3, 32); }, 0},
         {"grey.png", FIF_PNG, [] { return busy(5, 17, 8); }, 0},
@@ -97,8 +105,10 @@ TEST(PhotoDecode, PixelsAsFreeImageDecodesThem)
         FIBITMAP* made = c.make();
         // libpng refuses an RGB profile on a grey PNG.
         const bool with_profile = QByteArray(c.name) != "grey.png";
-        if (with_profile)
-            FreeImage_CreateICCProfile(made, const_cast<char*>(icc.constData()), icc.size());
+        if (with_profile) {
+            const WORD cmyk = FreeImage_GetICCProfile(made)->flags & FIICC_COLOR_IS_CMYK;
+            FreeImage_CreateICCProfile(made, const_cast<char*>(icc.constData()), icc.size())->flags |= cmyk;
+        }
         ASSERT_TRUE(FreeImage_Save(c.fif, made, file.toUtf8().constData(), c.flags));
         FreeImage_Unload(made);
 
