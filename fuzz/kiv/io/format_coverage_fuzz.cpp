@@ -1,7 +1,10 @@
 // Whether a file's data covers its picture, for every format the check
 // knows. It reads inside the data only (a buffer of the file's size, watched
-// by AddressSanitizer), says why whenever it refuses, and a file it takes
-// is still taken with anything appended (more data never makes one short).
+// by AddressSanitizer) and says why whenever it refuses; for the formats
+// whose data it walks, a file it takes is still taken with anything
+// appended (more data never makes one short). BMP is left out of that: a
+// header too short to judge, or a pixel offset past the end, is left to its
+// reader, which more data can change.
 #include "kiv/io/format_coverage.h"
 #include "support/fuzz_check.h"
 #include <FreeImage.h>
@@ -21,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string why;
         const bool covered = kiv::format_data_covers_picture(fif, exact.data(), exact.size(), why);
         FUZZ_CHECK(covered == why.empty());
-        if (covered) {
+        if (covered && fif != FIF_BMP) {
             std::string why_longer;
             FUZZ_CHECK(kiv::format_data_covers_picture(fif, longer.data(), longer.size(), why_longer));
         }
