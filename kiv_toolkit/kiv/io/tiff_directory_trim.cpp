@@ -1,4 +1,5 @@
 #include "kiv/io/tiff_directory_trim.h"
+#include "kiv/io/tiff_numbers.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/base/load_reasons.h"
 #include <algorithm>
@@ -54,25 +55,6 @@ std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b)
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-struct reader {
-    unsigned char* data;
-    std::size_t size;
-    bool big_endian;
-
-    std::uint64_t get(std::size_t at, int bytes) const
-    {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t(data[at + std::size_t(big_endian ? bytes - 1 - i : i)]) << (8 * i);
-        return v;
-    }
-    void put(std::size_t at, int bytes, std::uint64_t v) const
-    {
-        for (int i = 0; i < bytes; ++i)
-            data[at + std::size_t(big_endian ? bytes - 1 - i : i)] = static_cast<unsigned char>(v >> (8 * i));
-    }
-};
-
 std::string megabytes(std::uint64_t bytes)
 {
     return std::to_string(bytes >> 20);
@@ -84,7 +66,7 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
 {
     if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
         return true;
-    const reader r{data, size, data[0] == 'M'};
+    const tiff_numbers r{data, size, data[0] == 'M'};
     const std::uint64_t version = r.get(2, 2);
     if (version != 42 && (version != 43 || size < 16))
         return true;

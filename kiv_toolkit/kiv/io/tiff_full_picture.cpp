@@ -1,23 +1,10 @@
 #include "kiv/io/tiff_full_picture.h"
+#include "kiv/io/tiff_numbers.h"
 #include <cstdint>
 
 namespace kiv {
 
 namespace {
-
-struct tiff_reader {
-    const unsigned char* data;
-    std::size_t size;
-    bool big_endian;
-
-    std::uint64_t get(std::uint64_t at, int bytes) const
-    {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t(data[at + std::uint64_t(big_endian ? bytes - 1 - i : i)]) << (8 * i);
-        return v;
-    }
-};
 
 constexpr std::uint32_t tag_new_subfile_type = 254;
 constexpr std::uint64_t reduced_or_mask = 1 | 4;
@@ -30,7 +17,7 @@ void point_tiff_at_full_picture(unsigned char* data, std::size_t size)
 {
     if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
         return;
-    const tiff_reader r{data, size, data[0] == 'M'};
+    const tiff_numbers r{data, size, data[0] == 'M'};
     const std::uint64_t version = r.get(2, 2);
     if (version != 42 && (version != 43 || size < 16))
         return;
@@ -58,9 +45,7 @@ void point_tiff_at_full_picture(unsigned char* data, std::size_t size)
         }
         if ((kind & reduced_or_mask) == 0) {
             if (directory != first)
-                for (int i = 0; i < offset_bytes; ++i) // the header's offset, in the file's byte order
-                    data[header_slot + std::uint64_t(r.big_endian ? offset_bytes - 1 - i : i)] =
-                        static_cast<unsigned char>(directory >> (8 * i));
+                r.put(std::size_t(header_slot), offset_bytes, directory);
             return;
         }
         directory = r.get(directory + std::uint64_t(count_bytes) + entries * std::uint64_t(entry_bytes), offset_bytes);

@@ -5,7 +5,7 @@
 #include "kiv/ui/application_information_box.h"
 #include "kiv/ui/application_log.h"
 #include "kiv/ui/scrollbars.h"
-#include "support/stuck_decoder.h"
+#include "support/fake_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"

@@ -1,7 +1,7 @@
 #include "kiv/base/global_storage.h"
 #include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
-#include "support/stuck_decoder.h"
+#include "support/fake_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"

@@ -1,5 +1,5 @@
 #include "kiv/io/isolated_decode.h"
-#include "support/stuck_decoder.h"
+#include "support/fake_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"

@@ -4,7 +4,7 @@
 // keeps answering, and the peer learns the end of every save.
 #include "kiv/ipc/ipc_v2_server.h"
 #include "save_fixture.h"
-#include "support/stuck_decoder.h"
+#include "support/fake_decoder.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/ipc_peer.h"

@@ -2,6 +2,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
 #include "support/decoder_peak.h"
+#include "support/fake_decoder.h"
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/hostile_fixtures.h"
@@ -182,14 +183,7 @@ TEST(IsolatedDecode, CutShortTiffIsRefused)
 TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
 {
     QTemporaryDir dir;
-    const QString program = dir.filePath("spinning-decoder");
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nwhile :; do :; done\n");
-    }
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("KIV_DECODER", program.toUtf8());
+    const kiv_test::fake_decoder decoder("while :; do :; done\n");
     const QString file = copy_fixture(dir, "endless_loop.pict");
     kiv::set_isolated_decode_time_limit(1500);
     QElapsedTimer clock;
@@ -199,7 +193,6 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     img.load(file, {});
     const auto out = capture.take();
     kiv::set_isolated_decode_time_limit(0);
-    qunsetenv("KIV_DECODER");
     EXPECT_FALSE(static_cast<bool>(img));
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
@@ -211,15 +204,7 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
 // ran, to the tenth of a second (not the limit cut to whole seconds).
 TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
 {
-    QTemporaryDir dir;
-    const QString program = dir.filePath("sleeping-decoder");
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nexec sleep 60\n");
-    }
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("KIV_DECODER", program.toUtf8());
+    const kiv_test::fake_decoder decoder("exec sleep 60\n");
     kiv::set_isolated_decode_time_limit(1500);
     QElapsedTimer clock;
     clock.start();
@@ -228,7 +213,6 @@ TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
     const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
     const qint64 spent = clock.elapsed();
     kiv::set_isolated_decode_time_limit(0);
-    qunsetenv("KIV_DECODER");
     EXPECT_EQ(status, kiv::photo_decode_status::failed);
     EXPECT_GE(spent, 1400);
     EXPECT_LT(spent, 2500);
@@ -245,15 +229,7 @@ TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
     // A decoder that says far more than a pipe holds before it gives up: its
     // messages must be read while its pixel stream is awaited, or both sides
     // wait for each other with no end.
-    QTemporaryDir dir;
-    const QString program = dir.filePath("talkative-decoder");
-    {
-        QFile script(program);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' 'x' >&2\nexit 1\n");
-    }
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("KIV_DECODER", program.toUtf8());
+    const kiv_test::fake_decoder decoder("head -c 300000 /dev/zero | tr '\\0' 'x' >&2\nexit 1\n");
     kiv::set_isolated_decode_time_limit(1500);
     QElapsedTimer clock;
     clock.start();
@@ -263,7 +239,6 @@ TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)
     const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
     const auto out = capture.take();
     kiv::set_isolated_decode_time_limit(0);
-    qunsetenv("KIV_DECODER");
     EXPECT_EQ(status, kiv::photo_decode_status::failed);
     EXPECT_EQ(bitmap, nullptr);
     EXPECT_LT(clock.elapsed(), 20000);
