@@ -8,6 +8,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "program_loop.h"
 #include "tethered_session.h"
 #include <QBuffer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+using kiv_test::program_loop;
 using kiv_test::tethered_session;
 using kiv_test::wait_for;
 
@@ -82,45 +84,6 @@ private:
     QFile file;
     std::atomic<bool> done{false};
     std::thread writer;
-};
-
-// The program's event loop, which the companion's Quit ends. At its end a
-// window still open is deleted before any service stops, as the program's
-// application does; made before the window, so the metadata tool, started
-// anew after it, connects its stop behind it. A window already closed goes
-// with the deletion its close asked for.
-class program_loop {
-public:
-    program_loop()
-    {
-        kiv::exiftool::shutdown();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [this] {
-            closed_when_it_ended = !window || !window->isVisible();
-            if (!closed_when_it_ended)
-                delete window;
-        });
-    }
-    // Runs the loop until it ends; false when it still ran after limit_ms.
-    bool run(const QPointer<MainWindow>& w, int limit_ms = 60000)
-    {
-        window = w;
-        bool bounded = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &context, [&bounded] {
-            bounded = true;
-            QCoreApplication::exit(1);
-        });
-        bound.start(limit_ms);
-        QCoreApplication::exec();
-        return !bounded;
-    }
-    // Whether the window had been closed, its work done, when the loop ended.
-    bool closed_when_it_ended = false;
-
-private:
-    QObject context;
-    QPointer<MainWindow> window;
 };
 
 } // namespace
