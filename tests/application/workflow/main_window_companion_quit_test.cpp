@@ -173,3 +173,78 @@ TEST(companion_quit, a_newcomer_still_written_at_the_quit_is_named_and_new_to_th
     EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
     EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
 }
+
+// A newcomer that a camera link has just created and not yet written when
+// the Quit comes: the Quit waits for it as for one being written, names it
+// when it stops waiting, and the next session, finding it written, saves it.
+TEST(companion_quit, a_newcomer_still_empty_at_the_quit_is_waited_for_named_and_new_to_the_next_session)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    const QString newcomer = s.shoot() + "/n.bmp";
+    {
+        log_capture log;
+        s.window->workflow().quit_newcomer_wait_ms = 1000;
+        QFile opened(newcomer);
+        ASSERT_TRUE(opened.open(QIODevice::WriteOnly)); // nothing written yet
+        ASSERT_TRUE(wait_for([&] { return s.window->workflow().newcomers.waiting(); })) << "never seen";
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        EXPECT_EQ(log.matching("Quit: newcomers still being written after 1000 ms").size(), 1)
+            << "the Quit did not wait for it";
+        const QStringList named = log.matching("arrived and was not processed");
+        ASSERT_EQ(named.size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(named.front().contains(newcomer)) << named.front().toStdString();
+    }
+    EXPECT_EQ(QSettings().value("newcomers_not_processed").toStringList(), QStringList{newcomer});
+
+    kiv_test::write_picture(newcomer, newcomer_colour);
+    log_capture log;
+    s.next_session(true);
+    s.call("LoadFiles", {{"Photo", p1}});
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.output_colour("n.bmp") == newcomer_colour; }, 60000))
+        << "the next session passed it over";
+    EXPECT_EQ(log.matching("was not processed: it is taken as new").size(), 1);
+    EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+}
+
+// A newcomer that cannot be read is reported once, when it is refused. It
+// is not carried over: the Quit neither names nor remembers it, and the next
+// session that opens the folder neither reads it nor reports it again.
+TEST(companion_quit, a_refused_newcomer_is_not_carried_over_to_the_next_session)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    const QString refused = s.shoot() + "/bad.png";
+    {
+        log_capture log;
+        {
+            QFile file(s.staging() + "/bad.png");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("no picture at all");
+        }
+        ASSERT_TRUE(QFile::rename(s.staging() + "/bad.png", refused));
+        ASSERT_TRUE(wait_for([&] { return !log.matching("Photo not loaded: \"" + refused).isEmpty(); }, 60000));
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        EXPECT_TRUE(log.matching("was not processed").isEmpty()) << log.matching("was not processed").join('\n').toStdString();
+    }
+    EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+
+    // A photo that arrives in the next session is saved; the refused one is
+    // left alone all the while.
+    log_capture log;
+    s.next_session(true);
+    s.call("LoadFiles", {{"Photo", p1}});
+    s.arrive("n.bmp", newcomer_colour);
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.output_colour("n.bmp") == newcomer_colour; }, 60000));
+    // (Its start may reopen it as the last photo shown, which says nothing
+    // of newcomers.)
+    for (const QString& told : {"Loading newcomer '" + refused, "Photo not loaded: \"" + refused, QString("was not processed")})
+        EXPECT_TRUE(log.matching(told).isEmpty()) << log.matching(told).join('\n').toStdString();
+    EXPECT_TRUE(s.outputs("bad.png").isEmpty());
+}
