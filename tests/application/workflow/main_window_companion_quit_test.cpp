@@ -174,6 +174,66 @@ TEST(companion_quit, a_newcomer_still_written_at_the_quit_is_named_and_new_to_th
     EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
 }
 
+// "IsBusy" counts what is still to come, and only that. Asked in a write of
+// its own right after the Quit's reply, while the close is posted and has
+// not run, it says true. On an idle program, with "Version" waiting behind
+// it in the same write, it says false: a query is no work.
+TEST(companion_quit, is_busy_counts_the_posted_close_and_no_waiting_query)
+{
+    {
+        SCOPED_TRACE("idle, Version behind it in the same write");
+        tethered_session s(true);
+        ASSERT_TRUE(wait_for([&] { return s.settled(); }));
+        ASSERT_EQ(ask_is_busy(s), QVariant(false));
+        const qint32 busy = s.next_id;
+        s.peer.send(kiv_test::call_frame(busy, "Query", QVariantMap{{"Value", "IsBusy"}}) +
+                    kiv_test::call_frame(busy + 1, "Query", QVariantMap{{"Value", "Version"}}));
+        s.next_id += 2;
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, busy) && kiv_test::reply_to(s.peer, busy + 1); }));
+        EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value.toString().toStdString(), "false");
+    }
+    // The close runs 50 ms after the Quit: a machine that stalls longer than
+    // that between the Quit's reply and the question has the close answered
+    // first, which says nothing about the question; the session is then
+    // tried again.
+    bool judged = false;
+    for (int attempt = 1; attempt <= 5 && !judged; ++attempt) {
+        SCOPED_TRACE(QString("right after the Quit's reply, in a write of its own (attempt %1)").arg(attempt).toStdString());
+        tethered_session s(true);
+        log_capture log;
+        bool closed = false, answered_before_the_close = false;
+        class close_watch : public QObject {
+        public:
+            std::function<void()> seen;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Close && seen)
+                    seen();
+                return false;
+            }
+        } watch;
+        watch.seen = [&] {
+            if (!closed)
+                answered_before_the_close = !log.matching("ipc_query IsBusy=").isEmpty();
+            closed = true;
+        };
+        s.window->installEventFilter(&watch);
+        const qint32 quit = s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, quit) || s.window.isNull(); }));
+        ASSERT_TRUE(kiv_test::reply_to(s.peer, quit));
+        const qint32 busy = s.send("Query", {{"Value", "IsBusy"}});
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, busy) || s.window.isNull(); }, 30000));
+        if (closed && !answered_before_the_close)
+            continue;
+        judged = true;
+        ASSERT_TRUE(kiv_test::reply_to(s.peer, busy));
+        EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value.toString().toStdString(), "true")
+            << "with the Quit's close still to come";
+        EXPECT_TRUE(wait_for([&] { return s.window.isNull(); }, 30000)) << "the window stayed";
+    }
+    EXPECT_TRUE(judged) << "the close came first in every attempt";
+}
+
 // A newcomer that a camera link has just created and not yet written when
 // the Quit comes: the Quit waits for it as for one being written, names it
 // when it stops waiting, and the next session, finding it written, saves it.
