@@ -133,7 +133,13 @@ public:
     void build_thumbnail_strip(QVBoxLayout* column);
     void build_panel_column();
     void colour_picked(const QColor& colour); // to the companion as "SetMetadata" where the settings allow
-    void install_deletion_guard(); // a close while a save or a load runs hides the window; deletion waits for it
+    // A close while a save or a load runs, or a dialog is open over the
+    // window, hides the window; its deletion waits for them.
+    void install_deletion_guard();
+    QPointer<QObject> deletion_hold; // the guard, gone when the window's destruction begins
+    // The window is going: the companion's calls, the upkeep and the
+    // newcomers start nothing more.
+    void stop_taking_work();
 
     QTimer* half_second_timer = nullptr;
     std::unique_ptr<kiv::ipc_v2_server> remote_server;

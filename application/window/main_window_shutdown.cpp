@@ -8,8 +8,12 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/scene_image.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGraphicsScene>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <lcms2.h>
 
@@ -17,7 +21,10 @@ namespace {
 
 // Swallows the window's deferred deletion while a save or a load is running
 // further up the stack (both let events through, so a close can arrive in the
-// middle of them) and deletes the window once they have returned.
+// middle of them), or while a dialog or a box runs its own loop (the
+// companion's Quit closes the window from there; the dialog, on the stack of
+// the handler that opened it, is the window's child), and deletes the window
+// once they have returned.
 class deletion_guard : public QObject {
 public:
     explicit deletion_guard(MainWindow* window) : QObject(window), window_(window)
@@ -35,12 +42,45 @@ public:
     {
         if (watched != window_ || event->type() != QEvent::DeferredDelete || !busy())
             return false;
+        // The window is going: it takes no more work meanwhile, and the
+        // dialogs over it end unanswered, as with their Cancel, so that their
+        // loops return.
+        window_->stop_taking_work();
+        end_dialogs();
         retry_.start();
         return true;
     }
 
 private:
-    bool busy() const { return window_->workflow().is_busy_saving || window_->workflow().in_stretch(); }
+    // A dialog or a box is up, or its loop is still on the stack: the
+    // program's own loop is the first, and every dialog and box runs one
+    // more (closing the window hides the dialogs over it before their loops
+    // have returned).
+    static bool dialog_running()
+    {
+        return QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1;
+    }
+    bool busy() const
+    {
+        return window_->workflow().is_busy_saving || window_->workflow().in_stretch() || dialog_running();
+    }
+    static void end_dialogs()
+    {
+        QWidget* last = nullptr;
+        while (QWidget* open = QApplication::activeModalWidget()) {
+            auto* dialog = qobject_cast<QDialog*>(open);
+            if (!dialog || open == last)
+                return;
+            last = open;
+            // Closed, so that one without a parent, the last window once
+            // this one has gone, ends the program as the window's close
+            // would have; a box that refuses its close is rejected.
+            const QPointer<QDialog> still(dialog);
+            dialog->close();
+            if (still && still->isVisible())
+                still->reject();
+        }
+    }
 
     MainWindow* window_;
     QTimer retry_;
@@ -50,16 +90,29 @@ private:
 
 void MainWindow::install_deletion_guard()
 {
-    installEventFilter(new deletion_guard(this));
+    auto* guard = new deletion_guard(this);
+    installEventFilter(guard);
+    deletion_hold = guard;
+}
+
+void MainWindow::stop_taking_work()
+{
+    // Nothing the companion sends may run while the window is going, nor the
+    // half-second upkeep, nor a newcomer's load.
+    remote_server->pause_command_queue();
+    if (half_second_timer)
+        half_second_timer->stop();
+    workflow().stop_newcomer_intake();
 }
 
 MainWindow::~MainWindow()
 {
-    // Nothing the companion sends may run while the window is taken apart,
-    // nor the half-second upkeep (the brush save below lets events through).
-    remote_server->pause_command_queue();
-    if (half_second_timer)
-        half_second_timer->stop();
+    // The brush save below lets events through: a deletion of this window
+    // still posted (the loop ended before it came) or held by the guard must
+    // not run in the middle of this one.
+    delete deletion_hold.data();
+    QCoreApplication::removePostedEvents(this, QEvent::DeferredDelete);
+    stop_taking_work();
     // A photo that arrived and was never loaded is named, and the next
     // session takes it as new.
     workflow().note_unprocessed_newcomers();

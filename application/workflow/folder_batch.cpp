@@ -6,7 +6,6 @@
 #include "workflow/folder_listing.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -155,7 +154,7 @@ void photo_workflow::slot_save_folder()
             if (!newcomers_watched || known_photo_files.count(file) > 0 || file == photo_path)
                 batch_photo_files.insert(file);
         dialog.open(true);
-        QCoreApplication::processEvents();
+        let_events_run();
         dialog.place();
         dialog.start_count(static_cast<int>(batch_photo_files.size()));
         dialog.clear_cancelled();
@@ -231,7 +230,11 @@ void photo_workflow::slot_save_folder()
         end_save_folder();
         return;
     }
-    QCoreApplication::processEvents();
+    // The person's input waits for the end of the step: a press in a dialog
+    // open meanwhile may open a box, whose loop would hold the batch here
+    // until somebody answered it. Between two steps it runs, and the batch
+    // goes on from that box's loop.
+    let_events_run();
     ++batch_posted_steps;
     QTimer::singleShot(0, this, SLOT(slot_save_folder()));
 }

@@ -4,6 +4,7 @@
 
 std::vector<QString> newcomer_tracker::poll(const std::set<QString>& unknown, qint64 now_ms)
 {
+    last_poll_ms = now_ms;
     for (auto it = pending.begin(); it != pending.end();)
         it = unknown.count(it->first) ? std::next(it) : pending.erase(it);
     for (auto it = refused.begin(); it != refused.end();)
@@ -87,23 +88,26 @@ bool newcomer_tracker::refused_changed() const
     return false;
 }
 
+bool newcomer_tracker::being_written(const sighting& s) const
+{
+    return s.size > 0 || (s.size == 0 && last_poll_ms - s.since_ms < empty_patience_ms);
+}
+
 bool newcomer_tracker::settling() const
 {
     for (const auto& entry : pending)
-        if (entry.second.size > 0)
+        if (being_written(entry.second))
             return true;
     return false;
 }
 
 std::vector<QString> newcomer_tracker::unhandled() const
 {
-    std::set<QString> paths;
+    std::vector<QString> paths;
     for (const auto& entry : pending)
-        if (entry.second.size > 0)
-            paths.insert(entry.first);
-    for (const auto& entry : refused)
-        paths.insert(entry.first);
-    return std::vector<QString>(paths.begin(), paths.end());
+        if (being_written(entry.second))
+            paths.push_back(entry.first);
+    return paths;
 }
 
 void newcomer_tracker::clear()

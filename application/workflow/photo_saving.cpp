@@ -9,7 +9,6 @@
 #include "workflow/identity_icc_scope.h"
 #include "workflow/output_naming.h"
 #include "workflow/save_formats.h"
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -160,9 +159,12 @@ save_report photo_workflow::save(QString path)
     for (size_t i = 0; i < formats.size(); ++i) {
         const output_format& format = formats[i];
         if (i > 0) {
-            // Cancel of a folder batch is honoured between formats.
+            // Between the formats of a folder batch's photo what is due
+            // runs; the person's input, Cancel among it, waits for the end of
+            // the photo, as all of it does within a batch's step (a box it
+            // opened here would hold the batch until answered).
             if (dialog.cancel_offered() && dialog.shown())
-                QCoreApplication::processEvents();
+                let_events_run();
             if (dialog.cancelled()) {
                 report.cancelled = true;
                 break;

@@ -305,6 +305,10 @@ public:
     // Before the window goes: the newcomers seen and not loaded are named in
     // the log and remembered, so that the next session takes them as new.
     void note_unprocessed_newcomers();
+    // The window is going: no newcomer is loaded any more; those that arrive
+    // are named when it goes.
+    void stop_newcomer_intake();
+    bool newcomer_intake_stopped = false;
 
     void add_newcomer_path_with_retry(const QString& path, int tries);
     void refresh_detect_newcomer_list();

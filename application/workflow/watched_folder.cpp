@@ -133,6 +133,12 @@ void photo_workflow::note_unprocessed_newcomers()
     store_unprocessed_newcomers(stored);
 }
 
+void photo_workflow::stop_newcomer_intake()
+{
+    newcomer_intake_stopped = true;
+    newcomer_settle_timer.stop();
+}
+
 bool photo_workflow::newcomers_before_quit()
 {
     if (photo_folder.isEmpty() || !host_.options().detect_newcomer)
@@ -253,7 +259,7 @@ void photo_workflow::newcomer_detector()
     // Loading and saving process events, so a folder change can arrive in
     // the middle of a pass; the running pass lists the folder again after
     // every photo, so it needs no second pass inside it.
-    if (newcomer_pass_running)
+    if (newcomer_pass_running || newcomer_intake_stopped)
         return;
     connect_newcomer_watch();
     if (!host_.options().detect_newcomer) {

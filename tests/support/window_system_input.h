@@ -21,6 +21,18 @@ inline void queue_key_click(QWidget& widget, int key, Qt::KeyboardModifiers modi
     QWindowSystemInterface::handleKeyEvent<queued>(window, QEvent::KeyRelease, key, modifiers);
 }
 
+// A left click in the middle of the widget, on its window.
+inline void queue_mouse_click(QWidget& widget)
+{
+    QWindow* window = widget.window()->windowHandle();
+    const QPointF local = widget.mapTo(widget.window(), widget.rect().center());
+    const QPointF global = widget.mapToGlobal(widget.rect().center());
+    QWindowSystemInterface::handleMouseEvent<queued>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<queued>(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+}
+
 // The window manager's close of the widget's window (its close button).
 inline void queue_close(QWidget& widget)
 {

@@ -21,10 +21,15 @@
 #include "kiv/widgets/checkbox.h"
 #include "kiv/widgets/combobox.h"
 #include "kiv/widgets/fader.h"
+#include "kiv/widgets/qt_hybrid.h"
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFileOpenEvent>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 using kiv_test::tethered_session;
@@ -452,6 +457,8 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
     struct row {
         const char* what;
         const char* button; // the tooltip of the control that opens it
+        // Done before the window is opened.
+        std::function<void(batch_session&)> prepare;
         // Done in the window while the batch runs; `during` checks the refusal.
         std::function<void(batch_session&, QWidget* window)> answer;
         // After the batch: the window's answer is refused no longer (when still open).
@@ -478,9 +485,30 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
     }
     const QString wall = elsewhere.filePath("wall.png");
     kiv_test::write_picture(wall, qRgb(255, 255, 255));
+    const QString shown_wall = elsewhere.filePath("shown.png");
+    kiv_test::write_picture(shown_wall, qRgb(30, 30, 30));
+    const auto no_preparation = [](batch_session&) {};
+    // A background picture chosen as a person chooses it, then the
+    // transparent background chosen over it: the picture stays loaded.
+    const auto picture_loaded_not_shown = [shown_wall](batch_session& s) {
+        kiv_test::answer_modal<QFileDialog>([shown_wall](QFileDialog* d) {
+            d->selectFile(shown_wall);
+            static_cast<QDialog*>(d)->accept();
+        });
+        // The panel shows the picture it loaded: a click of the image type,
+        // which clicks it once more after moving the view to the picture.
+        QSignalSpy shown(kiv_test::button_with_tooltip(*s.window, "Set background to loaded image"),
+                         &QAbstractButton::clicked);
+        QTest::mouseClick(kiv_test::button_with_tooltip(*s.window, "Load background image"), Qt::LeftButton);
+        ASSERT_TRUE(wait_for([&] { return shown.count() == 2; }));
+        ASSERT_EQ(s.window->main_view_background_type(), 3);
+        QTest::mouseClick(kiv_test::button_with_tooltip(*s.window, "Set background to transparent"), Qt::LeftButton);
+        ASSERT_EQ(s.window->main_view_background_type(), 0);
+        ASSERT_EQ(s.window->background_path_edit->text().toStdString(), shown_wall.toStdString());
+    };
     const QString exported = elsewhere.filePath("exported.kivlut");
     const row rows[] = {
-        {"the settings dialog: JPEG ticked, the suffix changed, Ok", "Open the settings dialog",
+        {"the settings dialog: JPEG ticked, the suffix changed, Ok", "Open the settings dialog", no_preparation,
          [](batch_session&, QWidget* w) {
              auto* d = qobject_cast<sv_dialog_settings*>(w);
              ASSERT_NE(d, nullptr);
@@ -501,14 +529,15 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
              EXPECT_TRUE(s.window->settings.value("settings_format_jpeg").toBool());
              EXPECT_EQ(s.window->settings.value("settings_file_postfix").toString().toStdString(), "_zz");
          }},
-        {"the look file chosen", "Load a lookup table with will be applied to the foreground image",
+        {"the look file chosen", "Load a lookup table with will be applied to the foreground image", no_preparation,
          choose_file(look), nothing, [](batch_session& s) { EXPECT_TRUE(s.window->lut_path_edit->text().isEmpty()); }},
-        {"the background picture chosen", "Load background image", choose_file(wall), nothing,
+        {"the background picture chosen", "Load background image", no_preparation, choose_file(wall), nothing,
          [](batch_session& s) {
              EXPECT_EQ(s.window->main_view_background_type(), 0);
              EXPECT_TRUE(s.window->background_path_edit->text().isEmpty());
          }},
         {"the output folder chosen", "Select image output directory. All processed images will be saved into this folder.",
+         no_preparation,
          [&elsewhere](batch_session&, QWidget* w) {
              auto* d = qobject_cast<QFileDialog*>(w);
              ASSERT_NE(d, nullptr);
@@ -518,15 +547,25 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
          nothing, [](batch_session& s) { EXPECT_EQ(s.flow().save_folder.toStdString(), (s.out() + "/").toStdString()); }},
         {"the look export's file chosen", "Creates a LUT out of the black and white point optimizer, recover colors\nand "
                                           "desaturate key settings and the loaded LUT.",
+         no_preparation,
          choose_file(exported), nothing, [&](batch_session&) { EXPECT_FALSE(QFile::exists(exported)); }},
-        {"a photo chosen to open", "Load a photo. This is the photo taken with a regular lighting setup.",
+        {"a photo chosen to open", "Load a photo. This is the photo taken with a regular lighting setup.", no_preparation,
          [choose_file](batch_session& s, QWidget* w) { choose_file(s.photos[2])(s, w); }, nothing,
          [](batch_session& s) { EXPECT_EQ(s.flow().photo_path, s.photos[0]); }},
+        // The panel must not go on to show the picture it was refused, nor
+        // the one loaded before.
+        {"another background picture chosen over one loaded, not shown", "Load background image",
+         picture_loaded_not_shown, choose_file(wall), nothing,
+         [shown_wall](batch_session& s) {
+             EXPECT_EQ(s.window->main_view_background_type(), 0);
+             EXPECT_EQ(s.window->background_path_edit->text().toStdString(), shown_wall.toStdString());
+         }},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         QSettings().clear(); // nothing of the row before
         batch_session s(true);
+        r.prepare(s);
         QAbstractButton* button = kiv_test::button_with_tooltip(*s.window, r.button);
         ASSERT_NE(button, nullptr);
         QPointer<QWidget> open_window;
@@ -571,6 +610,139 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
         for (const QString& file : written)
             EXPECT_EQ(file.mid(2).toStdString(), tail.toStdString()) << file.toStdString();
         EXPECT_TRUE(tail.endsWith(".png")) << tail.toStdString();
+    }
+}
+
+// Runs `during` once, when the widget is shown.
+class on_show : public QObject {
+public:
+    on_show(QWidget& widget, std::function<void()> during) : during_(std::move(during)) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && during_) {
+            std::function<void()> once = std::move(during_);
+            during_ = nullptr;
+            once();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> during_;
+};
+
+// A box a person opens from a dialog, open since before the companion
+// started a batch: the press that opens it comes during one of the batch's
+// steps (the first, as it shows its saving window, or a later one, after a
+// save), as the window system queues it. It waits for the step; the box
+// opens between two photos and the batch saves on while it is up, and the
+// companion's calls are answered; the person answers whenever they like.
+TEST(batch_stretch, a_box_opened_from_a_dialog_during_the_batch_never_holds_it)
+{
+    QTemporaryDir elsewhere;
+    const QString existing = elsewhere.filePath("existing.kivlut");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    struct row {
+        const char* what;
+        const char* button; // the tooltip of the window's control that opens the dialog
+        // The person's press in the dialog, queued.
+        std::function<void(QWidget* dialog)> press;
+        // The box it opens, and the person's answer once the batch is over.
+        std::function<bool(QWidget* box)> is_box;
+        std::function<void(QWidget* box)> answer;
+        bool as_the_batch_shows_its_window = false; // else after its first save
+    };
+    const auto reject = [](QWidget* w) { static_cast<QDialog*>(w)->reject(); };
+    const row rows[] = {
+        {"the fallback brush's open button in the settings dialog", "Open the settings dialog",
+         [](QWidget* d) { kiv_test::queue_mouse_click(*qobject_cast<sv_dialog_settings*>(d)->fallback_open_button); },
+         [](QWidget* box) { return qobject_cast<QFileDialog*>(box) != nullptr; }, reject},
+        {"the fallback brush's open button, as the batch shows its saving window", "Open the settings dialog",
+         [](QWidget* d) { kiv_test::queue_mouse_click(*qobject_cast<sv_dialog_settings*>(d)->fallback_open_button); },
+         [](QWidget* box) { return qobject_cast<QFileDialog*>(box) != nullptr; }, reject, true},
+        {"a grid colour in the settings dialog", "Open the settings dialog",
+         [](QWidget* d) { kiv_test::queue_mouse_click(*qobject_cast<sv_dialog_settings*>(d)->grid_swatch_1); },
+         [](QWidget* box) { return qobject_cast<QColorDialog*>(box) != nullptr; }, reject},
+        {"a file that exists named in the look export's file dialog",
+         "Creates a LUT out of the black and white point optimizer, recover colors\nand desaturate key settings and "
+         "the loaded LUT.",
+         [existing](QWidget* d) {
+             auto* f = qobject_cast<QFileDialog*>(d);
+             ASSERT_NE(f, nullptr);
+             f->selectFile(existing);
+             auto* buttons = f->findChild<QDialogButtonBox*>();
+             ASSERT_NE(buttons, nullptr);
+             for (QAbstractButton* b : buttons->buttons())
+                 if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                     kiv_test::queue_mouse_click(*b);
+         },
+         // "... already exists. Do you want to replace it?"
+         [](QWidget* box) { return qobject_cast<QMessageBox*>(box) != nullptr; },
+         [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QSettings().clear(); // nothing of the row before
+        batch_session s;
+        s.gate.open();
+        QAbstractButton* button = kiv_test::button_with_tooltip(*s.window, r.button);
+        ASSERT_NE(button, nullptr);
+        QPointer<QWidget> dialog, box;
+        bool pressed = false;
+        batch_hold hold(s.flow(), 1, [&] {
+            if (!r.as_the_batch_shows_its_window)
+                r.press(dialog);
+            pressed = true;
+        });
+        on_show shown(*s.window->dialog_saving, [&] {
+            if (r.as_the_batch_shows_its_window)
+                r.press(dialog);
+        });
+        qint32 call = 0;
+        bool ended_with_the_box_up = false;
+        QElapsedTimer since;
+        kiv_test::script steps;
+        steps.then(
+            [&] {
+                dialog = QApplication::activeModalWidget();
+                return dialog && dialog->isVisible();
+            },
+            [&] { s.send("DoAction", {{"Name", "ExportAllInFolder"}}); });
+        steps.then(
+            [&] {
+                QWidget* up = QApplication::activeModalWidget();
+                if (!up || up == dialog || !up->isVisible() || !r.is_box(up))
+                    return false;
+                box = up;
+                return true;
+            },
+            [&] {
+                call = s.send("SetPath", {{"Name", "ExportLocation"}, {"Value", s.out()}});
+                since.start();
+            });
+        // Within a bound: a batch that waits for the box ends only once it is answered.
+        steps.then(
+            [&] { return (s.over_and_settled() && kiv_test::reply_to(s.peer, call)) || since.elapsed() > 30000; },
+            [&] {
+                ended_with_the_box_up = box && box->isVisible() && s.over_and_settled() && kiv_test::reply_to(s.peer, call);
+                if (box)
+                    r.answer(box);
+            });
+        steps.then([&] { return QApplication::activeModalWidget() == dialog; }, [&] { reject(dialog); });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(wait_for([&] { return steps.done() && !dialog && s.over_and_settled(); }, 90000))
+            << "saved " << s.images_saved();
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(ended_with_the_box_up) << "the batch or the companion's call waited for the box";
+        s.expect_each_photo_saved_once();
+        EXPECT_EQ(s.images_saved(), 1 + listed);
+        QFile kept(existing);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("kept"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "program_loop.h"
 #include "tethered_session.h"
 #include <QBuffer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <thread>
 
+using kiv_test::program_loop;
 using kiv_test::tethered_session;
 using kiv_test::wait_for;
 
@@ -82,45 +84,6 @@ private:
     QFile file;
     std::atomic<bool> done{false};
     std::thread writer;
-};
-
-// The program's event loop, which the companion's Quit ends. At its end a
-// window still open is deleted before any service stops, as the program's
-// application does; made before the window, so the metadata tool, started
-// anew after it, connects its stop behind it. A window already closed goes
-// with the deletion its close asked for.
-class program_loop {
-public:
-    program_loop()
-    {
-        kiv::exiftool::shutdown();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [this] {
-            closed_when_it_ended = !window || !window->isVisible();
-            if (!closed_when_it_ended)
-                delete window;
-        });
-    }
-    // Runs the loop until it ends; false when it still ran after limit_ms.
-    bool run(const QPointer<MainWindow>& w, int limit_ms = 60000)
-    {
-        window = w;
-        bool bounded = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &context, [&bounded] {
-            bounded = true;
-            QCoreApplication::exit(1);
-        });
-        bound.start(limit_ms);
-        QCoreApplication::exec();
-        return !bounded;
-    }
-    // Whether the window had been closed, its work done, when the loop ended.
-    bool closed_when_it_ended = false;
-
-private:
-    QObject context;
-    QPointer<MainWindow> window;
 };
 
 } // namespace
@@ -209,4 +172,139 @@ TEST(companion_quit, a_newcomer_still_written_at_the_quit_is_named_and_new_to_th
     EXPECT_EQ(log.matching("was not processed: it is taken as new").size(), 1) << log.messages().join('\n').toStdString();
     EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
     EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+}
+
+// "IsBusy" counts what is still to come, and only that. Asked in a write of
+// its own right after the Quit's reply, while the close is posted and has
+// not run, it says true. On an idle program, with "Version" waiting behind
+// it in the same write, it says false: a query is no work.
+TEST(companion_quit, is_busy_counts_the_posted_close_and_no_waiting_query)
+{
+    {
+        SCOPED_TRACE("idle, Version behind it in the same write");
+        tethered_session s(true);
+        ASSERT_TRUE(wait_for([&] { return s.settled(); }));
+        ASSERT_EQ(ask_is_busy(s), QVariant(false));
+        const qint32 busy = s.next_id;
+        s.peer.send(kiv_test::call_frame(busy, "Query", QVariantMap{{"Value", "IsBusy"}}) +
+                    kiv_test::call_frame(busy + 1, "Query", QVariantMap{{"Value", "Version"}}));
+        s.next_id += 2;
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, busy) && kiv_test::reply_to(s.peer, busy + 1); }));
+        EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value.toString().toStdString(), "false");
+    }
+    // The close runs 50 ms after the Quit: a machine that stalls longer than
+    // that between the Quit's reply and the question has the close answered
+    // first, which says nothing about the question; the session is then
+    // tried again.
+    bool judged = false;
+    for (int attempt = 1; attempt <= 5 && !judged; ++attempt) {
+        SCOPED_TRACE(QString("right after the Quit's reply, in a write of its own (attempt %1)").arg(attempt).toStdString());
+        tethered_session s(true);
+        log_capture log;
+        bool closed = false, answered_before_the_close = false;
+        class close_watch : public QObject {
+        public:
+            std::function<void()> seen;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Close && seen)
+                    seen();
+                return false;
+            }
+        } watch;
+        watch.seen = [&] {
+            if (!closed)
+                answered_before_the_close = !log.matching("ipc_query IsBusy=").isEmpty();
+            closed = true;
+        };
+        s.window->installEventFilter(&watch);
+        const qint32 quit = s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, quit) || s.window.isNull(); }));
+        ASSERT_TRUE(kiv_test::reply_to(s.peer, quit));
+        const qint32 busy = s.send("Query", {{"Value", "IsBusy"}});
+        ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(s.peer, busy) || s.window.isNull(); }, 30000));
+        if (closed && !answered_before_the_close)
+            continue;
+        judged = true;
+        ASSERT_TRUE(kiv_test::reply_to(s.peer, busy));
+        EXPECT_EQ(kiv_test::reply_to(s.peer, busy)->value.toString().toStdString(), "true")
+            << "with the Quit's close still to come";
+        EXPECT_TRUE(wait_for([&] { return s.window.isNull(); }, 30000)) << "the window stayed";
+    }
+    EXPECT_TRUE(judged) << "the close came first in every attempt";
+}
+
+// A newcomer that a camera link has just created and not yet written when
+// the Quit comes: the Quit waits for it as for one being written, names it
+// when it stops waiting, and the next session, finding it written, saves it.
+TEST(companion_quit, a_newcomer_still_empty_at_the_quit_is_waited_for_named_and_new_to_the_next_session)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    const QString newcomer = s.shoot() + "/n.bmp";
+    {
+        log_capture log;
+        s.window->workflow().quit_newcomer_wait_ms = 1000;
+        QFile opened(newcomer);
+        ASSERT_TRUE(opened.open(QIODevice::WriteOnly)); // nothing written yet
+        ASSERT_TRUE(wait_for([&] { return s.window->workflow().newcomers.waiting(); })) << "never seen";
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        EXPECT_EQ(log.matching("Quit: newcomers still being written after 1000 ms").size(), 1)
+            << "the Quit did not wait for it";
+        const QStringList named = log.matching("arrived and was not processed");
+        ASSERT_EQ(named.size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(named.front().contains(newcomer)) << named.front().toStdString();
+    }
+    EXPECT_EQ(QSettings().value("newcomers_not_processed").toStringList(), QStringList{newcomer});
+
+    kiv_test::write_picture(newcomer, newcomer_colour);
+    log_capture log;
+    s.next_session(true);
+    s.call("LoadFiles", {{"Photo", p1}});
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.output_colour("n.bmp") == newcomer_colour; }, 60000))
+        << "the next session passed it over";
+    EXPECT_EQ(log.matching("was not processed: it is taken as new").size(), 1);
+    EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+}
+
+// A newcomer that cannot be read is reported once, when it is refused. It
+// is not carried over: the Quit neither names nor remembers it, and the next
+// session that opens the folder neither reads it nor reports it again.
+TEST(companion_quit, a_refused_newcomer_is_not_carried_over_to_the_next_session)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    const QString refused = s.shoot() + "/bad.png";
+    {
+        log_capture log;
+        {
+            QFile file(s.staging() + "/bad.png");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("no picture at all");
+        }
+        ASSERT_TRUE(QFile::rename(s.staging() + "/bad.png", refused));
+        ASSERT_TRUE(wait_for([&] { return !log.matching("Photo not loaded: \"" + refused).isEmpty(); }, 60000));
+        s.send("DoAction", {{"Name", "Quit"}});
+        ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        EXPECT_TRUE(log.matching("was not processed").isEmpty()) << log.matching("was not processed").join('\n').toStdString();
+    }
+    EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+
+    // A photo that arrives in the next session is saved; the refused one is
+    // left alone all the while.
+    log_capture log;
+    s.next_session(true);
+    s.call("LoadFiles", {{"Photo", p1}});
+    s.arrive("n.bmp", newcomer_colour);
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.output_colour("n.bmp") == newcomer_colour; }, 60000));
+    // (Its start may reopen it as the last photo shown, which says nothing
+    // of newcomers.)
+    for (const QString& told : {"Loading newcomer '" + refused, "Photo not loaded: \"" + refused, QString("was not processed")})
+        EXPECT_TRUE(log.matching(told).isEmpty()) << log.matching(told).join('\n').toStdString();
+    EXPECT_TRUE(s.outputs("bad.png").isEmpty());
 }

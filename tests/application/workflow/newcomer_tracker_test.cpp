@@ -67,15 +67,22 @@ TEST(newcomer_tracker, ready_files_come_in_path_order_and_empty_or_vanished_file
     for (qint64 t : {qint64(0), settle / 2, settle, settle * 10})
         ready = tracker.poll(unknown, t);
     EXPECT_EQ(ready, (std::vector<QString>{a, b}));
-    // The empty file is still waiting, but holds no data to be handled.
+    // The empty file is still waiting: a writer that opened it fills it
+    // soon. Left empty for longer, it was given up and is no newcomer.
     EXPECT_TRUE(tracker.waiting());
     QFile::remove(a);
     QFile::remove(b);
-    tracker.poll(unknown, settle * 11);
+    const qint64 patience = newcomer_tracker::empty_patience_ms;
+    tracker.poll(unknown, patience - 1);
+    EXPECT_TRUE(tracker.settling());
+    EXPECT_EQ(tracker.unhandled(), std::vector<QString>{empty});
+    tracker.poll(unknown, patience);
     EXPECT_FALSE(tracker.settling());
+    EXPECT_TRUE(tracker.unhandled().empty());
+    EXPECT_TRUE(tracker.waiting()) << "looked at again once it changes";
 
     // A file that is known now (no longer among the unknown ones) is forgotten.
-    tracker.poll({}, settle * 12);
+    tracker.poll({}, patience + 1);
     EXPECT_FALSE(tracker.waiting());
 }
 
@@ -119,6 +126,7 @@ TEST(newcomer_tracker, a_refused_file_comes_back_when_it_changes_and_is_reported
     EXPECT_FALSE(tracker.waiting());
     EXPECT_FALSE(tracker.settling());
     EXPECT_FALSE(tracker.refused_changed());
+    EXPECT_TRUE(tracker.unhandled().empty()) << "reported when refused, not carried over";
 
     write(a, " second half", true);
     EXPECT_TRUE(tracker.refused_changed()); // the folder itself tells nothing
