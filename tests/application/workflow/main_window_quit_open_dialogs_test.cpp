@@ -81,7 +81,7 @@ TEST(quit_with_a_dialog_open, the_program_ends_with_zero_and_loses_nothing)
         bool real_boxes = false;   // the toolkit's boxes stay up until answered
         // The person's answer once the Quit waits for it (none: the Quit
         // waits for nobody).
-        std::function<void()> answer_after_quit;
+        std::function<void()> answer_after_quit = nullptr;
     };
     const auto with_file_dialog = [](level l) {
         l.up = file_dialog_up.up;
