@@ -8,7 +8,6 @@
 #include "workflow/photo_listing.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QTimer>
 
 void photo_workflow::start_save_folder()

@@ -1,4 +1,5 @@
 #include "kiv/io/bmp_raster_mends.h"
+#include "kiv/io/byte_numbers.h"
 #include "kiv/io/picture_limits.h"
 #include <FreeImage.h>
 #include <QBuffer>
@@ -18,11 +19,7 @@ FIBITMAP* decode_bmp_with_qt(const unsigned char* data, std::size_t size, std::s
     // Plain rows only (no compression, or bit fields), whose data the
     // decoder checked covers the picture: Qt's reader shows the part of a
     // run-length picture it found and leaves the rest as it was.
-    const auto le32 = [data](std::size_t at) {
-        return std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 | std::uint32_t(data[at + 2]) << 16 |
-               std::uint32_t(data[at + 3]) << 24;
-    };
-    if (size < 34 || le32(14) < 40 || (le32(30) != 0 && le32(30) != 3))
+    if (size < 34 || le32(data + 14) < 40 || (le32(data + 30) != 0 && le32(data + 30) != 3))
         return nullptr;
     if (size > std::size_t(std::numeric_limits<int>::max()))
         return nullptr;
@@ -33,7 +30,7 @@ FIBITMAP* decode_bmp_with_qt(const unsigned char* data, std::size_t size, std::s
     QImageReader reader(&buffer, "bmp");
     // The size from the header: Qt gives none for rows stored top first (a
     // negative height), though it reads them.
-    const std::int64_t width = std::int32_t(le32(18)), height = std::llabs(std::int64_t(std::int32_t(le32(22))));
+    const std::int64_t width = std::int32_t(le32(data + 18)), height = std::llabs(std::int64_t(std::int32_t(le32(data + 22))));
     if (!picture_fits(width, height, 4, why))
         return nullptr;
     const QImage read = reader.read();
@@ -73,11 +70,7 @@ void make_padding_opaque(FIBITMAP* bitmap)
 bool is_32_bit_sun_raster(const unsigned char* data, std::size_t size)
 {
     // Big-endian: the magic number, width, height, then the depth.
-    const auto be32 = [data](std::size_t at) {
-        return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 | std::uint32_t(data[at + 2]) << 8 |
-               data[at + 3];
-    };
-    return size >= 16 && be32(0) == 0x59a66a95u && be32(12) == 32;
+    return size >= 16 && be32(data) == 0x59a66a95u && be32(data + 12) == 32;
 }
 
 } // namespace kiv

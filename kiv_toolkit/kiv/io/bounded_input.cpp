@@ -85,9 +85,6 @@ bool reader_reads_exactly(FREE_IMAGE_FORMAT fif)
     case FIF_SGI:
     case FIF_WBMP:
     case FIF_XPM:
-    case FIF_PBMRAW:
-    case FIF_PGMRAW:
-    case FIF_PPMRAW:
         return true;
     default:
         return false;

@@ -36,8 +36,9 @@ FreeImageIO bounded_input_io();
 // Whether that format's reader reads only the bytes its format promises, so
 // that a read past the end means the file ends before its picture does.
 // Readers that fill buffers ahead (PCX, run-length TGA, JPEG 2000), that read
-// text by the character to its end (XBM, plain netpbm) or whose libraries judge the data themselves
-// (TIFF, WebP) are not among them.
+// text by the character to its end (XBM, netpbm, whose files all count as
+// its first kind) or whose libraries judge the data themselves (TIFF, WebP)
+// are not among them.
 bool reader_reads_exactly(FREE_IMAGE_FORMAT fif);
 
 } // namespace kiv

@@ -2,16 +2,12 @@
 // The checks behind format_data_covers_picture, one unit per family of
 // formats, and what they share.
 #include "kiv/base/load_reasons.h"
+#include "kiv/io/byte_numbers.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace kiv::coverage {
-
-inline std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-inline std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-inline std::uint32_t be16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-inline std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
 
 inline bool refuse(std::string& why, load_reason reason)
 {

@@ -1,6 +1,7 @@
 #include "kiv/io/freeimage_refusals.h"
 #include "kiv/base/load_reasons.h"
 #include "kiv/io/bmp_raster_mends.h"
+#include "kiv/io/byte_numbers.h"
 #include "kiv/io/jpeg2000_layout.h"
 #include <algorithm>
 #include <cstdint>
@@ -67,9 +68,7 @@ bool psd_read(const unsigned char* p, std::size_t size, std::string& why)
 {
     if (size < 30 || std::memcmp(p, "8BPS", 4) != 0)
         return true;
-    const unsigned mode = unsigned(p[24]) << 8 | p[25];
-    const std::uint32_t table = std::uint32_t(p[26]) << 24 | std::uint32_t(p[27]) << 16 | std::uint32_t(p[28]) << 8 | p[29];
-    if (mode == 2 && table != 768)
+    if (be16(p + 24) == 2 && be32(p + 26) != 768)
         return refuse(why, load_reason_text(load_reason::header_damaged));
     return true;
 }

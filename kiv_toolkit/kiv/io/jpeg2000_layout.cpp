@@ -1,4 +1,5 @@
 #include "kiv/io/jpeg2000_layout.h"
+#include "kiv/io/byte_numbers.h"
 #include <FreeImage.h>
 #include <algorithm>
 #include <cstring>
@@ -6,9 +7,6 @@
 namespace kiv {
 
 namespace {
-
-std::uint32_t be16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
 
 // Where the codestream starts: at 0, or in the JP2 container's "jp2c" box.
 bool find_codestream(const unsigned char* p, std::size_t size, std::size_t& at)

@@ -1,4 +1,5 @@
 #include "kiv/io/palette_mends.h"
+#include "kiv/io/byte_numbers.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -6,18 +7,6 @@
 namespace kiv {
 
 namespace {
-
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-std::uint32_t be32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-void put_le32(unsigned char* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // The icon's first picture (the one its reader takes) as the only one, its
 // palette filled up to 256 entries with black.
