@@ -127,7 +127,10 @@ inline const std::vector<format_row>& open_list_rows()
     {"psd_48_bit", "rgb16.psd", [] { return fi_rgb16(FIF_PSD, false); }, loads(64, deep)},
     {"psd_64_bit_alpha", "rgba16.psd", [] { return fi_rgb16(FIF_PSD, true); }, loads(64, deep_alpha)},
     // Its colour table without the resource that counts its colours.
-    {"psd_8_bit_indexed", "indexed.psd", psd_indexed, loads(32, colour)},
+    {"psd_8_bit_indexed", "indexed.psd", [] { return psd_indexed(); }, loads(32, colour)},
+    // Its reader would show the indices as grey.
+    {"psd_8_bit_indexed_without_table", "no_table.psd", [] { return psd_indexed(false); },
+     refused("Its header is damaged.")},
     {"sgi_24_bit", "rgb.sgi", [] { return sgi(3, 1, false); }, loads(32, colour)},
     {"sgi_32_bit_alpha_rle", "rgba.sgi", [] { return sgi(4, 1, true); }, loads(32, colour_alpha)},
     {"sgi_48_bit", "rgb16.sgi", [] { return sgi(3, 2, false); }, refused(undecodable)},

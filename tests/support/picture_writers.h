@@ -700,13 +700,13 @@ inline QByteArray pfm(bool colour_map)
 }
 
 // Photoshop, 8-bit indexed: its colour table (256 reds, greens, blues) in
-// the colour mode data, and no resource that counts the colours used.
-inline QByteArray psd_indexed()
+// the colour mode data, or none, and no resource that counts the colours used.
+inline QByteArray psd_indexed(bool with_table = true)
 {
     bytes_out o;
     o.text("8BPS").be16(1).zeros(6).be16(1).be32(H).be32(W).be16(8).be16(2);
-    o.be32(768);
-    for (int c = 0; c < 3; ++c)
+    o.be32(with_table ? 768 : 0);
+    for (int c = 0; with_table && c < 3; ++c)
         for (int i = 0; i < 256; ++i)
             o.u8(table_entry(i)[c]);
     o.be32(0).be32(0).be16(0);
