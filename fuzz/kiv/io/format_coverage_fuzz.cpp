@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const FREE_IMAGE_FORMAT formats[] = {FIF_TARGA, FIF_BMP, FIF_WBMP, FIF_PCX, FIF_IFF,
+    static const FREE_IMAGE_FORMAT formats[] = {FIF_TARGA, FIF_BMP, FIF_WBMP, FIF_PCX,
                                                 FIF_WEBP,  FIF_PBM, FIF_PGMRAW, FIF_PPM};
     const std::vector<unsigned char> exact(data, data + size);
     std::vector<unsigned char> longer(exact);

@@ -152,7 +152,6 @@ bool format_data_covers_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data
     case FIF_WBMP: return wbmp_covers(data, size, why);
     case FIF_TIFF: return tiff_covers(data, size, why);
     case FIF_PCX: return pcx_covers(data, size, why);
-    case FIF_IFF: return iff_covers(data, size, why);
     case FIF_WEBP: return webp_covers(data, size, why);
     case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
         return netpbm_covers(data, size, why);

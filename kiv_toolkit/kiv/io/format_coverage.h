@@ -3,7 +3,7 @@
 // formats whose decoders allocate the whole picture first and then read on
 // past the end or fill the rest with whatever memory held, and whose
 // readers cannot be caught running out (bounded_input.h): uncompressed and
-// run-length TGA, uncompressed BMP, WBMP, TIFF, PCX, IFF, WebP and netpbm.
+// run-length TGA, uncompressed BMP, WBMP, TIFF, PCX, WebP and netpbm.
 // Other formats pass.
 #include <FreeImage.h>
 #include <cstddef>

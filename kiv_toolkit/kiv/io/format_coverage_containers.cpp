@@ -1,30 +1,6 @@
 #include "kiv/io/format_coverage_detail.h"
-#include <cstring>
 
 namespace kiv::coverage {
-
-// IFF: "FORM", its size, its kind, then chunks of a type, a size and data
-// padded to even, up to the BODY whose data is the picture. Its reader
-// walks the chunks by their sizes and, past the end, goes round for ever.
-bool iff_covers(const unsigned char* p, std::size_t size, std::string& why)
-{
-    if (size < 12)
-        return refuse(why, load_reason::header_cut_short);
-    const std::uint64_t form_end = 8 + std::uint64_t(be32(p + 4));
-    std::uint64_t at = 12;
-    while (at < form_end) {
-        if (at + 8 > size)
-            return refuse(why, load_reason::picture_cut_short);
-        const std::uint64_t data_end = at + 8 + be32(p + at + 4);
-        if (data_end > size)
-            return refuse(why, load_reason::picture_cut_short);
-        if (std::memcmp(p + at, "BODY", 4) == 0)
-            return true;
-        at = data_end + (data_end & 1);
-    }
-    // No picture in it, or chunks that do not end where the form does.
-    return at == form_end ? true : refuse(why, load_reason::header_damaged);
-}
 
 // WebP: "RIFF", the size of what follows, "WEBP".
 bool webp_covers(const unsigned char* p, std::size_t size, std::string& why)

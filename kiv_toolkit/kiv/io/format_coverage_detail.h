@@ -21,8 +21,7 @@ bool pcx_covers(const unsigned char* p, std::size_t size, std::string& why);
 bool tga_runs_cover(const unsigned char* p, std::size_t size, std::uint64_t start, std::uint64_t pixels,
                     std::uint64_t pixel_bytes, std::string& why);
 
-// Chunked and text formats (format_coverage_containers.cpp).
-bool iff_covers(const unsigned char* p, std::size_t size, std::string& why);
+// Containers and text (format_coverage_containers.cpp).
 bool webp_covers(const unsigned char* p, std::size_t size, std::string& why);
 bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why);
 
