@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qtbase5-dev qtbase5-private-dev qttools5-dev-tools qttranslations5-l10n
-  libfreeimage-dev libraw-dev liblcms2-dev libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libdeflate-dev zlib1g-dev libisal-dev libxcb1-dev
+  libfreeimage-dev libraw-dev liblcms2-dev libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libdeflate-dev zlib1g-dev libisal-dev libxcb1-dev libxcb-xtest0-dev
   libimage-exiftool-perl perl fonts-freefont-ttf
   faketime
   libgtest-dev libbenchmark-dev libtiff-dev libopenjp2-7-dev

@@ -6,8 +6,11 @@
 #include "workflow/folder_listing.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/photo_listing.h"
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 void photo_workflow::start_save_folder()
@@ -50,8 +53,7 @@ bool photo_workflow::accept_save_folder()
     if (batch_accepted)
         return false;
     hold_for_batch();
-    ++batch_posted_steps;
-    QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+    post_batch_step();
     return true;
 }
 
@@ -63,6 +65,7 @@ void photo_workflow::hold_for_batch()
     // and so do newcomers, files opened from the desktop and a close.
     batch_accepted = true;
     batch_cancel_asked = false;
+    batch_end_due = false;
     batch_held_channel = channel;
     if (batch_held_channel)
         batch_held_channel->hold_command_queue();
@@ -77,8 +80,10 @@ void photo_workflow::cancel_save_folder()
     host_.saving().close();
 }
 
-void photo_workflow::end_save_folder()
+void photo_workflow::finish_save_folder()
 {
+    // What the batch could not write is told as all of the batch is.
+    workflow_host::unattended_scope unattended(host_);
     if (batch_held_channel) {
         batch_held_channel->release_command_queue();
         batch_held_channel.clear();
@@ -99,6 +104,7 @@ void photo_workflow::end_save_folder()
     report_failed_writes(failures);
     batch_accepted = false;
     batch_cancel_asked = false;
+    batch_end_due = false;
     // What waited for the batch runs now, in the order it came.
     stretch_ended();
 }
@@ -120,6 +126,55 @@ void photo_workflow::slot_save_folder()
         ++batch_posted_steps;
         return;
     }
+    if (batch_end_due) {
+        finish_save_folder();
+        return;
+    }
+    // The step either goes on to the next photo or ends the batch; either
+    // comes after the person's turn, which runs from the loop itself: this
+    // step may run inside another's wait (the companion's call that started
+    // the batch lets events run), and a box opened in the turn would hold
+    // that wait.
+    batch_end_due = !save_folder_step();
+    QTimer::singleShot(0, this, [this] { batch_input_turn(); });
+}
+
+void photo_workflow::post_batch_step()
+{
+    ++batch_posted_steps;
+    QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+}
+
+void photo_workflow::batch_input_turn()
+{
+    // The waits within a step hold the person's input back, and the window
+    // system's dispatcher keeps doing so for the rest of the loop's turn;
+    // with the next step always due at once, the input would wait for the
+    // end of the batch. So it is dispatched here, while the batch still
+    // runs: a press gets the batch's word, Cancel or a close end it after
+    // this photo. The next step is posted after it, or at once when a box
+    // opened here runs a loop of its own: the batch saves on in that loop.
+    bool posted = false;
+    const int level = QThread::currentThread()->loopLevel();
+    QMetaObject::Connection in_a_box;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        in_a_box = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, &posted, level] {
+            if (!posted && QThread::currentThread()->loopLevel() > level) {
+                posted = true;
+                post_batch_step();
+            }
+        });
+        // Input the dispatcher held back is taken up only when the loop is woken.
+        dispatcher->wakeUp();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    disconnect(in_a_box);
+    if (!posted)
+        post_batch_step();
+}
+
+bool photo_workflow::save_folder_step()
+{
     // Nobody need watch a batch: what goes wrong is logged and noted, and
     // the batch goes on or ends without waiting for an answer.
     workflow_host::unattended_scope unattended(host_);
@@ -128,21 +183,16 @@ void photo_workflow::slot_save_folder()
     if (!engine().photo || photo_path.isEmpty()) {
         dialog.close();
         host_.report_problem(QMessageBox::Critical, tr("Error"), tr(no_photo_text));
-        end_save_folder();
-        return;
+        return false;
     }
-    if (!check_output_size()) {
-        end_save_folder();
-        return;
-    }
+    if (!check_output_size())
+        return false;
 
     brush_modified = true;
 
     if (batch_start_photo.isEmpty()) {
-        if (batch_cancel_asked) {
-            end_save_folder();
-            return;
-        }
+        if (batch_cancel_asked)
+            return false;
         batch_start_photo = photo_path;
         batch_photo_files.clear();
         batch_failures.clear();
@@ -163,8 +213,7 @@ void photo_workflow::slot_save_folder()
         // The photo reached last keeps the brush write it always had.
         if (batch_use_current_settings)
             save_brush(false, QString());
-        end_save_folder();
-        return;
+        return false;
     }
 
     batch_done_photos.insert(photo_path);
@@ -202,10 +251,8 @@ void photo_workflow::slot_save_folder()
     // What this batch wrote is never one of its photos.
     for (const QString& file : report.written)
         batch_photo_files.erase(QFileInfo(file).absoluteFilePath());
-    if (report.cancelled || !dialog.shown() || batch_cancel_asked) {
-        end_save_folder();
-        return;
-    }
+    if (report.cancelled || !dialog.shown() || batch_cancel_asked)
+        return false;
 
     // Step to the next photo of the listing made at the start; files that
     // arrived since, and photos that went away, are passed over. A full round
@@ -225,15 +272,5 @@ void photo_workflow::slot_save_folder()
         if (photo_path == before)
             break;
     }
-    if (!reached) {
-        end_save_folder();
-        return;
-    }
-    // The person's input waits for the end of the step: a press in a dialog
-    // open meanwhile may open a box, whose loop would hold the batch here
-    // until somebody answered it. Between two steps it runs, and the batch
-    // goes on from that box's loop.
-    let_events_run();
-    ++batch_posted_steps;
-    QTimer::singleShot(0, this, SLOT(slot_save_folder()));
+    return reached;
 }

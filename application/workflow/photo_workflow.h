@@ -279,7 +279,16 @@ public:
     QPointer<kiv::ipc_v2> batch_held_channel;
     bool batch_accepted = false;
     bool batch_cancel_asked = false; // a close asked the batch to end after the photo being saved
-    void end_save_folder();
+    // One photo of the batch: saved, then the next one loaded; false when the
+    // batch ends instead.
+    bool save_folder_step();
+    // The batch's next step is posted, and ends it when the end is due.
+    void post_batch_step();
+    bool batch_end_due = false;
+    void finish_save_folder();
+    // The person's input is dispatched between two photos; the next step is
+    // posted after it, or from the loop of a box opened there.
+    void batch_input_turn();
 public slots:
     void slot_save_single();
     void slot_save_folder();

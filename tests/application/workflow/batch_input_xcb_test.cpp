@@ -1,0 +1,308 @@
+// What a person does during a folder batch, on a real X server with the
+// event dispatcher a desktop session runs, the input made by the server: the
+// saving window's Cancel and the window's close end the batch after the
+// photo being saved; a press on the window gets the batch's word while the
+// batch runs and is never carried out after it; the settings dialog's Ok is
+// refused the same way; a box opened from a dialog comes up between two
+// photos and the batch saves on while it is up.
+#include "panels/dialog_settings.h"
+#include "support/message_box_recorder.h"
+#include "support/x_server_input.h"
+#include "tethered_session.h"
+#include "window/dialog_saving.h"
+#include "window/kiv_graphics_view_external.h"
+#include "window/problem_notice.h"
+#include "window/thumbnail_strip.h"
+#include "kiv/widgets/button_dark.h"
+#include "kiv/widgets/checkbox.h"
+#include "kiv/widgets/qt_hybrid.h"
+#include "support/widget_lookup.h"
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QSettings>
+
+using kiv_test::tethered_session;
+using kiv_test::wait_for;
+namespace keysym = kiv_test::keysym;
+
+namespace {
+
+constexpr int listed = 16;
+
+QRgb colour_of(int i)
+{
+    return qRgb(40 + 13 * i, 200 - 9 * i, 60 + 7 * i);
+}
+
+// p01..p16 in the photo folder, saved on load; the companion loads p01.
+struct batch_session : tethered_session {
+    QStringList photos;
+    kiv_test::x_server_input x;
+    batch_session() : tethered_session(true)
+    {
+        EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
+        for (int i = 0; i < listed; ++i)
+            photos << photo(QString("p%1.png").arg(i + 1, 2, 10, QChar('0')), colour_of(i));
+        call("LoadFiles", {{"Photo", photos[0]}});
+        EXPECT_EQ(images_saved(), 1);
+    }
+    photo_workflow& flow() { return window->workflow(); }
+    bool batch_over() const
+    {
+        const photo_workflow& f = window->workflow();
+        return f.batch_posted_steps == 0 && f.batch_start_photo.isEmpty() && !f.is_busy_saving && settled();
+    }
+    // The photos the batch saved (the companion's first load saved one).
+    int batch_saves() const { return images_saved() - 1; }
+    // Nothing of the batch's output is half written or wrong.
+    void expect_whole_outputs() const
+    {
+        for (int i = 0; i < listed; ++i) {
+            SCOPED_TRACE(photos[i].toStdString());
+            if (!outputs(photos[i]).isEmpty()) {
+                EXPECT_EQ(output_colour(photos[i]), colour_of(i));
+            }
+        }
+        EXPECT_TRUE(QDir(out()).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty());
+    }
+};
+
+// Runs `during` once, inside the batch's step, right after its n-th save.
+class after_save : public QObject {
+public:
+    after_save(photo_workflow& flow, int nth, std::function<void()> during)
+    {
+        connect(&flow, &photo_workflow::action_done, this, [&flow, nth, during, this](const QString& name) {
+            if (name != "ImageSaved" || flow.batch_start_photo.isEmpty() || ++seen != nth)
+                return;
+            during();
+            done = true;
+        });
+    }
+    bool done = false;
+
+private:
+    int seen = 0;
+};
+
+// Notes each time the check holds while the batch runs, from its own timer.
+class while_batch : public QObject {
+public:
+    while_batch(photo_workflow& flow, std::function<bool()> check)
+    {
+        connect(&tick, &QTimer::timeout, this, [&flow, check, this] {
+            if (flow.batch_running() && check())
+                seen = true;
+        });
+        tick.start(5);
+    }
+    bool seen = false;
+
+private:
+    QTimer tick;
+};
+
+bool refused_with_a_word(const MainWindow& w)
+{
+    return w.notice && w.notice->isVisible() && w.notice->title() == "Folder being saved";
+}
+
+// Everything the person did has been dispatched.
+void expect_input_through(batch_session& s)
+{
+    kiv_test::input_mark mark(s.x);
+    mark.send();
+    EXPECT_TRUE(wait_for([&] { return mark.through(); }, 60000)) << "the person's input never arrived";
+}
+
+} // namespace
+
+// Cancel in the saving window, or the window's close, after the third save:
+// the batch ends after the photo being saved, not after the last one. The
+// close then closes the window.
+TEST(batch_input, cancel_or_the_window_s_close_end_the_batch_after_the_photo_being_saved)
+{
+    struct row {
+        const char* what;
+        void (*press)(batch_session&);
+        bool window_goes;
+    };
+    const row rows[] = {
+        {"Cancel", [](batch_session& s) { s.x.click(*s.window->dialog_saving->cancel_button); }, false},
+        {"the window's close", [](batch_session& s) { s.x.close(*s.window); }, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch_session s;
+        after_save third(s.flow(), 3, [&] { r.press(s); });
+        s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+        ASSERT_TRUE(wait_for([&] { return third.done && (s.window.isNull() || s.batch_over()); }, 120000))
+            << "saved " << s.batch_saves();
+        // The press comes between two photos: at the latest, one more is saved
+        // while the window system hands it on.
+        EXPECT_LE(s.batch_saves(), 5) << "the batch went on after the press";
+        EXPECT_GE(s.batch_saves(), 3);
+        if (r.window_goes) {
+            EXPECT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the close was lost";
+        } else {
+            ASSERT_FALSE(s.window.isNull());
+            EXPECT_FALSE(s.window->dialog_saving->isVisible());
+        }
+        s.expect_whole_outputs();
+    }
+}
+
+// A thumbnail click and the header's Delete during the batch: the batch's
+// word while it runs, and neither is carried out after it.
+TEST(batch_input, a_thumbnail_click_or_delete_during_the_batch_get_its_word_and_are_never_done_after_it)
+{
+    struct row {
+        const char* what;
+        void (*press)(batch_session&);
+        bool external_view_open = false;
+    };
+    const row rows[] = {
+        {"a thumbnail click",
+         [](batch_session& s) {
+             for (auto* t : s.window->findChildren<widget_thumbnail*>())
+                 if (t->photo_path == s.photos[6] && t->isVisible()) {
+                     s.x.click(*t);
+                     return;
+                 }
+             ADD_FAILURE() << "no thumbnail of " << s.photos[6].toStdString();
+         }},
+        {"Delete", [](batch_session& s) { s.x.click(*s.window->delete_button); }},
+        {"a click on the external view", [](batch_session& s) { s.x.click(*s.window->external_view); }, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        batch_session s;
+        if (r.external_view_open) {
+            // Opened with its button, as a person opens it.
+            s.x.click(*kiv_test::button_whose_tooltip_starts(*s.window, "Open the external view."));
+            ASSERT_TRUE(wait_for([&] { return s.window->external_view && s.window->external_view->isVisible(); }));
+        }
+        // The window as the person sees it when the word comes.
+        QImage seen;
+        QPoint in_strip;
+        while_batch word(s.flow(), [&] {
+            if (!refused_with_a_word(*s.window))
+                return false;
+            if (seen.isNull()) {
+                seen = s.window->grab().toImage();
+                in_strip = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
+            }
+            return true;
+        });
+        after_save third(s.flow(), 3, [&] { r.press(s); });
+        s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+        ASSERT_TRUE(wait_for([&] { return third.done && s.batch_over(); }, 120000)) << "saved " << s.batch_saves();
+        expect_input_through(s);
+        EXPECT_TRUE(word.seen) << "no word while the batch ran";
+        if (!seen.isNull()) {
+            QDir().mkpath("screenshots");
+            seen.save(QString("screenshots/batch_input.word_%1.png").arg(&r - rows));
+            EXPECT_EQ(seen.pixelColor(in_strip), QColor(122, 74, 28));
+        }
+        EXPECT_EQ(s.batch_saves(), listed);
+        EXPECT_TRUE(wait_for([&] { return s.settled(); }));
+        // The batch came round to the photo it began with, and stays there.
+        EXPECT_EQ(s.flow().photo_path.toStdString(), s.photos[0].toStdString()) << "the click was carried out after the batch";
+        for (const auto& box : s.boxes.boxes)
+            EXPECT_NE(box.title.toStdString(), "Delete image?");
+        for (const QString& photo : s.photos)
+            EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+        s.expect_whole_outputs();
+    }
+}
+
+// The settings dialog, open when the companion starts the batch: its Ok,
+// pressed during the batch, is refused with the batch's word and never taken
+// after it. A grid colour pressed there opens its colour box between two
+// photos, and the batch saves on (two formats each) while the box is up.
+TEST(batch_input, the_settings_dialog_during_the_batch_is_refused_or_opens_its_box_between_two_photos)
+{
+    enum class press { ok, grid_colour };
+    for (const press p : {press::ok, press::grid_colour}) {
+        SCOPED_TRACE(p == press::ok ? "Ok" : "a grid colour");
+        QSettings().clear();
+        batch_session s;
+        s.window->settings.setValue("settings_format_jpeg", true); // two formats: the wait between them too
+        QPointer<sv_dialog_settings> dialog;
+        QPointer<QColorDialog> box;
+        int saves_while_box_up = 0;
+        bool box_during_batch = false;
+        while_batch word(s.flow(), [&] { return refused_with_a_word(*s.window); });
+        qint32 call = 0; // the companion's call while the box is up
+        while_batch box_up(s.flow(), [&] {
+            box = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box_during_batch) {
+                box_during_batch = true;
+                call = s.send("SetPath", {{"Name", "ExportLocation"}, {"Value", s.out()}});
+            }
+            return box_during_batch;
+        });
+        QObject counter;
+        QObject::connect(&s.flow(), &photo_workflow::action_done, &counter, [&](const QString& name) {
+            if (name == "ImageSaved" && box && box->isVisible())
+                ++saves_while_box_up;
+        });
+        after_save third(s.flow(), 3, [&] {
+            ASSERT_TRUE(dialog);
+            if (p == press::ok) {
+                s.x.click(*dialog->jpeg_box); // unticked: one format
+                s.x.click(*dialog->ok_button);
+            } else {
+                s.x.click(*dialog->grid_swatch_1);
+            }
+        });
+        kiv_test::script steps;
+        steps.then(
+            [&] {
+                dialog = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible();
+            },
+            [&] { s.send("DoAction", {{"Name", "ExportAllInFolder"}}); });
+        bool ok_taken = false;
+        steps.then([&] { return third.done && s.batch_over(); },
+                   [&] {
+                       expect_input_through(s);
+                       ok_taken = !dialog || !dialog->isVisible();
+                   });
+        steps.then([&] { return !box || !box->isVisible(); },
+                   [&] {
+                       if (dialog && dialog->isVisible())
+                           s.x.key(keysym::escape);
+                   });
+        // The box is closed once the batch is over and the companion's call
+        // answered, wherever it opened.
+        bool answered_with_the_box_up = false;
+        QElapsedTimer since_over; // a bound, so that a call never answered fails the test rather than hangs it
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* up = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!third.done || !s.batch_over() || !up || !up->isVisible())
+                return;
+            if (!since_over.isValid())
+                since_over.start();
+            answered_with_the_box_up = call && kiv_test::reply_to(s.peer, call);
+            if (answered_with_the_box_up || !call || since_over.elapsed() > 60000)
+                up->reject();
+        });
+        closer.start(10);
+        s.x.click(*kiv_test::button_with_tooltip(*s.window, "Open the settings dialog"));
+        ASSERT_TRUE(wait_for([&] { return steps.done() && !dialog && s.batch_over(); }, 180000))
+            << "saved " << s.batch_saves();
+        EXPECT_EQ(s.batch_saves(), listed);
+        if (p == press::ok) {
+            EXPECT_TRUE(word.seen) << "no word while the batch ran";
+            EXPECT_FALSE(ok_taken) << "Ok closed the dialog";
+            EXPECT_TRUE(s.window->settings.value("settings_format_jpeg").toBool()) << "Ok was taken after the batch";
+        } else {
+            EXPECT_TRUE(box_during_batch) << "the box came up only after the batch";
+            EXPECT_GT(saves_while_box_up, 0) << "the batch waited for the box";
+            EXPECT_TRUE(answered_with_the_box_up) << "the companion's call waited for the box";
+        }
+        s.expect_whole_outputs();
+    }
+}

@@ -1,0 +1,174 @@
+#pragma once
+// Input made by the X server itself (its XTest extension), as a person's
+// mouse and keyboard make it, and the close a window manager sends. The
+// server hands it to the program's connection, where the program reads and
+// dispatches it exactly as it does a person's: through the event dispatcher
+// a desktop session runs, with whatever that dispatcher holds back. Needs a
+// real X server (the tests that use it run under xvfb-run on the xcb
+// platform). Every call returns once the server has handled it.
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QPoint>
+#include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace kiv_test {
+
+namespace keysym {
+constexpr xcb_keysym_t escape = 0xff1b;
+constexpr xcb_keysym_t enter = 0xff0d;
+constexpr xcb_keysym_t right = 0xff53;
+constexpr xcb_keysym_t del = 0xffff;
+constexpr xcb_keysym_t control = 0xffe3;
+constexpr xcb_keysym_t shift = 0xffe1;
+constexpr xcb_keysym_t alt = 0xffe9;
+} // namespace keysym
+
+class x_server_input {
+public:
+    x_server_input() : c_(xcb_connect(nullptr, nullptr))
+    {
+        if (!ok())
+            return;
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        root_ = xcb_setup_roots_iterator(setup).data->root;
+        min_keycode_ = setup->min_keycode;
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
+        if (map) {
+            per_keycode_ = map->keysyms_per_keycode;
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+            keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
+            std::free(map);
+        }
+    }
+    ~x_server_input()
+    {
+        if (c_)
+            xcb_disconnect(c_);
+    }
+    x_server_input(const x_server_input&) = delete;
+    x_server_input& operator=(const x_server_input&) = delete;
+
+    bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+
+    // A left click in the middle of the widget, where it is on the screen.
+    void click(const QWidget& widget) { click_at(widget.mapToGlobal(widget.rect().center())); }
+    void click_at(QPoint global)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, global);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+        sync();
+    }
+
+    // A key pressed and released while the held keys (modifiers) are down;
+    // keys are X keysyms (Latin-1 letters are their own lower-case codes).
+    void key(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {})
+    {
+        for (xcb_keysym_t h : held)
+            fake(XCB_KEY_PRESS, keycode(h));
+        fake(XCB_KEY_PRESS, keycode(key));
+        fake(XCB_KEY_RELEASE, keycode(key));
+        for (auto h = held.end(); h != held.begin();)
+            fake(XCB_KEY_RELEASE, keycode(*--h));
+        sync();
+    }
+
+    uint8_t keycode(xcb_keysym_t sym) const
+    {
+        for (size_t i = 0; per_keycode_ > 0 && i < keysyms_.size(); ++i)
+            if (keysyms_[i] == sym)
+                return static_cast<uint8_t>(min_keycode_ + i / per_keycode_);
+        return 0;
+    }
+
+    // The window manager's close of the widget's window (WM_DELETE_WINDOW).
+    void close(const QWidget& widget)
+    {
+        const xcb_window_t window = static_cast<xcb_window_t>(widget.window()->winId());
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        sync();
+    }
+
+private:
+    void fake(uint8_t type, uint8_t detail, QPoint at = QPoint())
+    {
+        xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : xcb_window_t(XCB_WINDOW_NONE),
+                            static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0);
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+
+    // A round trip: the server has handled every request before it answers.
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    uint8_t min_keycode_ = 0;
+    uint8_t per_keycode_ = 0;
+    std::vector<xcb_keysym_t> keysyms_;
+};
+
+// Tells when the program has dispatched all the input the server sent it
+// so far. A Shift press and release goes after that input (the program takes
+// the input it holds back in the order it came): once the program has read
+// the release and handed on every window-system event it queued, all input
+// before it has been dispatched. Shift alone does nothing anywhere.
+class input_mark : public QAbstractNativeEventFilter {
+public:
+    explicit input_mark(x_server_input& x) : x_(x), shift_(x.keycode(keysym::shift))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~input_mark() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    void send()
+    {
+        ++sent_;
+        x_.key(keysym::shift);
+    }
+    // Whether everything up to the last mark sent has been dispatched.
+    bool through() const { return seen_ >= sent_ && QWindowSystemInterface::windowSystemEventsQueued() == 0; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & ~0x80) == XCB_KEY_RELEASE &&
+                reinterpret_cast<const xcb_key_release_event_t*>(event)->detail == shift_)
+                ++seen_;
+        }
+        return false;
+    }
+
+private:
+    x_server_input& x_;
+    const uint8_t shift_;
+    int sent_ = 0;
+    int seen_ = 0;
+};
+
+} // namespace kiv_test
