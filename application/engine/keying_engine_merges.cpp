@@ -41,7 +41,5 @@ void keying_engine::merge_polygon_mask(QRect area, image_w8& layer, image_w8& ma
 void keying_engine::merge_stain_mask(QRect area)
 {
     kiv::profiling_timer timer("void keying_engine::merge_stain_mask(QRect)", false, area_bytes(area));
-    if (key_mask.width < 3 || key_mask.height < 3)
-        return;
     merge(stain_mask, key_mask, merge_area(stain_mask, key_mask, area));
 }

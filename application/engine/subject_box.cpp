@@ -18,10 +18,10 @@ struct extremes {
 
 bool subject_layers_usable(const image_w8& key_mask, const image_w8& brush_layer, const image_w8& stain_mask)
 {
-    if (!brush_layer.data || brush_layer.width <= 0 || brush_layer.height <= 0)
-        return false;
+    // A picture of a side of 1 or 2 pixels is searched too: skipped, it kept
+    // the box of the photo before it, and was saved at that photo's size.
     for (const image_w8* layer : {&key_mask, &brush_layer, &stain_mask})
-        if (layer->width < 3 || layer->height < 3 || !layer->data)
+        if (layer->width < 1 || layer->height < 1 || !layer->data)
             return false;
     return key_mask.width == brush_layer.width && key_mask.height == brush_layer.height &&
            stain_mask.width == brush_layer.width && stain_mask.height == brush_layer.height;

@@ -21,7 +21,7 @@ struct subject_search_result {
 };
 
 // The three layers can be searched: the brush layer holds pixels, all three
-// are at least 3 x 3 and of one size.
+// hold pixels and are of one size.
 bool subject_layers_usable(const image_w8& key_mask, const image_w8& brush_layer, const image_w8& stain_mask);
 
 // Searches the crop rectangle (x, y, width, height) of the layers in bands of

@@ -182,7 +182,7 @@ QRect stroke_mask_steps(keying_engine& win, update_images_parameters& p, kiv::pr
     timer.lap("update_polygons", bytes);
     merge_into_block(p.polygon_layer, block_area, block);
     timer.lap("merge_polygon_mask", bytes);
-    if (w >= 3 && h >= 3 && !neutral)
+    if (!neutral)
         merge_into_block(&win.stain_mask, block_area, block);
     timer.lap("merge_stain_mask", bytes);
     if (edges.shrink > 0) {

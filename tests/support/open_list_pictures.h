@@ -34,6 +34,17 @@ const char* const red_green_not_read = "Its channels (G, R) hold neither grey no
 const char* const components_subsampled =
     "Its colour components are stored at different sizes or depths, which this program does not read.";
 
+// JPEG 2000 of samples of that precision, grey (1 component) or RGB (3).
+inline QByteArray jpeg2000_of(int precision, int (*sample)(int x, int y, int c), int components, bool jp2)
+{
+    jpeg2000_picture p;
+    p.precision = precision;
+    p.sample = sample;
+    p.components = components;
+    p.jp2 = jp2;
+    return write_jpeg2000(p);
+}
+
 // JPEG 2000 of 12-bit samples, grey or RGB.
 inline int twelve_to_16(int v) { return (v * 65535 + 2047) / 4095; }
 inline int twelve_at(int x, int y, int c) { return (x * 331 + y * 577 + c * 1013 + 100) % 4096; }
@@ -46,13 +57,18 @@ inline rgba twelve_rgb(int x, int y)
 {
     return {twelve_to_16(twelve_at(x, y, 0)), twelve_to_16(twelve_at(x, y, 1)), twelve_to_16(twelve_at(x, y, 2)), 65535};
 }
-inline QByteArray jpeg2000_12_bit(int components, bool jp2)
+
+// JPEG 2000 of 4-bit samples, grey or RGB, shown stretched to full brightness.
+inline int four_at(int x, int y, int c) { return (x * 3 + y * 5 + c * 7) % 16; }
+inline int four_to_8(int v) { return (v * 255 + 7) / 15; }
+inline rgba four_grey(int x, int y)
 {
-    jpeg2000_picture p;
-    p.components = components;
-    p.jp2 = jp2;
-    p.sample = twelve_at;
-    return write_jpeg2000(p);
+    const int v = four_to_8(four_at(x, y, 0));
+    return {v, v, v, 255};
+}
+inline rgba four_rgb(int x, int y)
+{
+    return {four_to_8(four_at(x, y, 0)), four_to_8(four_at(x, y, 1)), four_to_8(four_at(x, y, 2)), 255};
 }
 
 struct format_row {
@@ -116,6 +132,11 @@ inline const std::vector<format_row>& open_list_rows()
     {"tga_32_bit_alpha", "rgba.tga", [] { return fi_colour(FIF_TARGA, 32, colour_alpha); }, loads(32, colour_alpha)},
     {"tga_32_bit_alpha_rle", "rle32.tga", [] { return fi_colour(FIF_TARGA, 32, colour_alpha, TARGA_SAVE_RLE); },
      loads(32, colour_alpha)},
+    // Without the footer FreeImage's writer adds: the file ends with the picture.
+    {"tga_8_bit_palette_no_footer", "plain8.tga", [] { return tga_plain(1); }, loads(32, colour)},
+    {"tga_8_bit_palette_rle_no_footer", "plain8rle.tga", [] { return tga_plain(9); }, loads(32, colour)},
+    {"tga_24_bit_no_footer", "plain24.tga", [] { return tga_plain(2); }, loads(32, colour)},
+    {"tga_24_bit_rle_no_footer", "plain24rle.tga", [] { return tga_plain(10); }, loads(32, colour)},
     {"tga_grey_alpha", "grey_alpha.tga", tga_grey_alpha, refused(undecodable)},
     {"ico_32_bit_alpha", "icon.ico", [] { return fi_colour(FIF_ICO, 32, colour_alpha, 0, 16, 16); },
      loads(32, colour_alpha, 0, 16, 16)},
@@ -172,8 +193,10 @@ inline const std::vector<format_row>& open_list_rows()
     {"j2k_alpha", "rgba.j2k", [] { return fi_colour(FIF_J2K, 32, smooth_alpha, 1, 32, 32); },
      loads(32, smooth_alpha, 0, 32, 32)},
     {"jp2_48_bit", "rgb16.jp2", [] { return fi_rgb16(FIF_JP2, false, 1, 32, 32); }, loads(64, deep, 0, 32, 32)},
-    {"j2k_12_bit_grey", "grey12.j2k", [] { return jpeg2000_12_bit(1, false); }, loads(32, twelve_grey)},
-    {"jp2_12_bit_rgb", "rgb12.jp2", [] { return jpeg2000_12_bit(3, true); }, loads(64, twelve_rgb)},
+    {"j2k_12_bit_grey", "grey12.j2k", [] { return jpeg2000_of(12, twelve_at, 1, false); }, loads(32, twelve_grey)},
+    {"jp2_12_bit_rgb", "rgb12.jp2", [] { return jpeg2000_of(12, twelve_at, 3, true); }, loads(64, twelve_rgb)},
+    {"j2k_4_bit_grey", "grey4.j2k", [] { return jpeg2000_of(4, four_at, 1, false); }, loads(32, four_grey)},
+    {"jp2_4_bit_rgb", "rgb4.jp2", [] { return jpeg2000_of(4, four_at, 3, true); }, loads(32, four_rgb)},
     // Colour components every second sample in both directions.
     {"j2k_subsampled", "subsampled.j2k",
      [] {

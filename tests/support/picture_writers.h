@@ -750,6 +750,28 @@ inline QByteArray pam_rgba()
     return o.b;
 }
 
+// TGA as writers that leave out the format's footer store it, its last
+// bytes the picture's: 8-bit palette of 12 colours (type 1, run-length 9) or
+// 24-bit (type 2, run-length 10), rows bottom first. Run-length rows are
+// two packets: a run of the first pixel and the others as they are.
+inline QByteArray tga_plain(int type)
+{
+    const bool palette = type == 1 || type == 9, runs = type >= 9;
+    bytes_out o;
+    o.u8(0).u8(palette ? 1 : 0).u8(type).le16(0).le16(palette ? 12 : 0).u8(palette ? 24 : 0);
+    o.le16(0).le16(0).le16(W).le16(H).u8(palette ? 8 : 24).u8(0);
+    for (int i = 0; palette && i < 12; ++i)
+        o.u8(colour_table[i][2]).u8(colour_table[i][1]).u8(colour_table[i][0]);
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x) {
+            if (runs && x < 2)
+                o.u8(x == 0 ? 0x80 : W - 2);
+            const rgba c = colour(x, y);
+            palette ? o.u8(colour_index(x, y)) : o.u8(c[2]).u8(c[1]).u8(c[0]);
+        }
+    return o.b;
+}
+
 // TGA of 8-bit grey and 8-bit alpha, uncompressed, rows bottom first.
 inline QByteArray tga_grey_alpha()
 {

@@ -7,7 +7,10 @@
 #include "support/sanitizer_build.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,6 +95,15 @@ struct remote_program {
         return reply ? reply->value : QVariant("no reply");
     }
 
+    // "LoadFiles" of a photo, and the wait until the program has done with
+    // it (saved it, when it saves on load).
+    void load(const QString& photo)
+    {
+        EXPECT_EQ(call("LoadFiles", {{"Photo", photo}}), QVariant());
+        EXPECT_TRUE(wait_for([&] { return call("Query", {{"Value", "IsBusy"}}) == QVariant(false); }, 120000));
+        ASSERT_EQ(process.state(), QProcess::Running);
+    }
+
     // "Quit" ends the program, which writes its settings on the way.
     QByteArray quit()
     {
@@ -101,5 +113,22 @@ struct remote_program {
         return process.readAllStandardError();
     }
 };
+
+// A settings file that has each photo saved into the output folder once it is loaded.
+inline QString settings_saving_on_load(const QTemporaryDir& config, const QString& output)
+{
+    const QString settings = config.filePath("Moravel.conf");
+    QSettings store(settings, QSettings::IniFormat);
+    store.setValue("path_save", output + "/");
+    store.setValue("auto_save_only_when_loading", true);
+    return settings;
+}
+
+// The outputs saved of a photo: its stem and "_mv", whatever follows.
+inline QStringList outputs_of(const QString& photo, const QStringList& outputs)
+{
+    const QString stem = QRegularExpression::escape(QFileInfo(photo).completeBaseName() + "_mv");
+    return outputs.filter(QRegularExpression("^" + stem));
+}
 
 } // namespace kiv_test

@@ -80,6 +80,10 @@ bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why)
     } else {
         while (found < samples && text.number(value))
             ++found;
+        // A last number that runs into the end of the file may have lost
+        // its last digits (and its reader refuses it, unended, anyway).
+        if (found >= samples && text.at >= size)
+            return refuse(why, load_reason::picture_cut_short);
     }
     if (found >= samples)
         return true;

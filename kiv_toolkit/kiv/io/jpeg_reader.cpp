@@ -11,10 +11,17 @@ namespace {
 // transform code of a later writer, a profile marker libjpeg cannot parse
 // (the profile is read elsewhere, whole or not at all), and scan parameters
 // a baseline file should not carry, which libjpeg ignores.
-bool harmless(int code)
+//
+// Bytes left between a scan's data and the marker after it are not stray:
+// a writer ends the data with at most seven padding bits, so libjpeg
+// stopped short of data it decoded out of step (one changed byte does
+// that, and no check in the file tells otherwise), and the picture is not
+// the one written.
+bool harmless(int code, bool after_scan_data)
 {
     switch (code) {
     case JWRN_EXTRANEOUS_DATA:
+        return !after_scan_data;
     case JWRN_JFIF_MAJOR:
     case JWRN_ADOBE_XFORM:
     case JWRN_BOGUS_ICC:
@@ -39,15 +46,45 @@ void on_error(j_common_ptr info)
     std::longjmp(e->jump, 1);
 }
 
+// The traces of the marker segments libjpeg reads, other than a scan's.
+bool segment_read(int code)
+{
+    switch (code) {
+    case JTRC_SOI:
+    case JTRC_SOF:
+    case JTRC_DHT:
+    case JTRC_DQT:
+    case JTRC_DRI:
+    case JTRC_DAC:
+    case JTRC_EOI:
+    case JTRC_APP0:
+    case JTRC_APP14:
+    case JTRC_JFIF:
+    case JTRC_JFIF_EXTENSION:
+    case JTRC_JFIF_BADTHUMBNAILSIZE:
+    case JTRC_ADOBE:
+    case JTRC_MISC_MARKER:
+    case JTRC_PARMLESS_MARKER:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void on_message(j_common_ptr info, int level)
 {
-    if (level >= 0) // trace messages
-        return;
     auto* e = static_cast<jpeg_reader::errors*>(info->err);
     const int code = e->msg_code;
+    if (level >= 0) { // traces: what libjpeg read last, a scan's start or another segment
+        if (code == JTRC_SOS)
+            e->in_scan = true;
+        else if (segment_read(code))
+            e->in_scan = false;
+        return;
+    }
     if (code == JWRN_JPEG_EOF)
         e->cut_short = true;
-    else if (!harmless(code)) {
+    else if (!harmless(code, e->in_scan)) {
         if (!e->damaged)
             e->first_damage = message_of(info);
         e->damaged = true;

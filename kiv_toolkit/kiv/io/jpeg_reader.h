@@ -39,6 +39,7 @@ public:
         std::jmp_buf jump;
         bool cut_short = false;     // the data ended before the picture did
         bool damaged = false;       // a part of it could not be decoded
+        bool in_scan = false;       // the last marker read started a scan (or was a restart in one)
         std::string first_damage;   // what libjpeg said of the first damage
         std::string fatal;          // what it said when it gave up
     };

@@ -19,6 +19,24 @@ bool ran_out(int status)
     return status == SPNG_IO_EOF || status == SPNG_EOF;
 }
 
+// Why libspng stopped, as the sentence to tell: a checksum or a stream that
+// does not hold is damaged data, whatever libspng's own words.
+std::string refusal_of(int status)
+{
+    if (ran_out(status))
+        return load_reason_sentence(load_reason::picture_cut_short);
+    switch (status) {
+    case SPNG_ECHUNK_CRC:
+    case SPNG_EIDAT_STREAM:
+    case SPNG_EIDAT_TOO_SHORT:
+    case SPNG_EFILTER:
+    case SPNG_EZLIB:
+        return load_reason_sentence(load_reason::data_damaged);
+    default:
+        return load_reason_text(load_reason::library_refused, {spng_strerror(status)});
+    }
+}
+
 struct spng_deleter {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
@@ -114,9 +132,15 @@ photo_decode_status decode_png(const void* data, std::size_t size, FIBITMAP*& bi
         for (int y = 0; status == 0 && y < height; ++y)
             std::memcpy(FreeImage_GetScanLine(result, y), whole.data() + row_bytes * std::size_t(y), row_bytes);
     }
+    // The last row can come before the end of the image data: libspng stops
+    // there, and the rest of the data, its checksums and the chunks up to
+    // the end go unread. Read them, as a file damaged or cut there decodes
+    // to made-up rows (zeros in the data read as black ones).
+    if (status == 0)
+        status = spng_decode_chunks(ctx.get());
     if (status != 0) {
         kiv::unload_bitmap(result);
-        error = ran_out(status) ? load_reason_sentence(load_reason::picture_cut_short) : load_reason_text(load_reason::library_refused, {spng_strerror(status)});
+        error = refusal_of(status);
         return photo_decode_status::failed;
     }
     if (!grey16 && !deep)

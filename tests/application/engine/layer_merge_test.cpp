@@ -113,7 +113,7 @@ TEST(layer_merge, polygon_merge_skips_thin_areas_and_layers_of_another_size)
     EXPECT_EQ(mask.data[5 * 10 + 2], 200);
 }
 
-TEST(layer_merge, stain_merge_needs_both_layers_of_one_size_and_three_pixels)
+TEST(layer_merge, stain_merge_needs_both_layers_of_one_size)
 {
     MainWindow window;
     window.engine().key_mask = filled(10, 10, 200);
@@ -123,8 +123,9 @@ TEST(layer_merge, stain_merge_needs_both_layers_of_one_size_and_three_pixels)
     window.engine().stain_mask = filled(10, 10, 0);
     window.engine().merge_stain_mask(QRect(0, 0, 10, 10));
     EXPECT_EQ(window.engine().key_mask.data[0], 0);
-    window.engine().key_mask = filled(2, 2, 200);
-    window.engine().stain_mask = filled(2, 2, 0);
-    window.engine().merge_stain_mask(QRect(0, 0, 2, 2));
-    EXPECT_EQ(window.engine().key_mask.data[0], 200);
+    // A picture of a side of 1 or 2 pixels gets its stains merged as any other.
+    window.engine().key_mask = filled(2, 1, 200);
+    window.engine().stain_mask = filled(2, 1, 0);
+    window.engine().merge_stain_mask(QRect(0, 0, 2, 1));
+    EXPECT_EQ(window.engine().key_mask.data[1], 0);
 }

@@ -134,12 +134,27 @@ TEST(subject_search, a_subject_in_the_first_row_and_column_has_all_points)
 
 TEST(subject_search, unusable_layers_are_left_alone)
 {
-    const image_w8 key = layer(2, 100, 255), brush = layer(2, 100, 127), stain = layer(2, 100, 127);
-    EXPECT_FALSE(subject_layers_usable(key, brush, stain));
-    EXPECT_FALSE(search_subject(key, brush, stain, QRectF(0, 0, 2, 100), false).found);
     EXPECT_FALSE(subject_layers_usable(layer(5, 5, 255), layer(5, 6, 127), layer(5, 5, 127)));
     EXPECT_FALSE(subject_layers_usable(layer(5, 5, 255), image_w8(), layer(5, 5, 127)));
+    EXPECT_FALSE(subject_layers_usable(image_w8(), image_w8(), image_w8()));
     EXPECT_TRUE(subject_layers_usable(layer(3, 3, 255), layer(3, 3, 127), layer(3, 3, 127)));
+}
+
+// A side of 1 or 2 pixels is searched as any other: left alone, such a
+// picture kept the box of the photo before it.
+TEST(subject_search, layers_of_a_side_of_1_or_2_are_searched)
+{
+    for (const QSize size : {QSize(2, 100), QSize(40, 1), QSize(1, 1), QSize(2, 2)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const int w = size.width(), h = size.height();
+        image_w8 key = layer(w, h, 0);
+        const image_w8 brush = layer(w, h, 127), stain = layer(w, h, 127);
+        ASSERT_TRUE(subject_layers_usable(key, brush, stain));
+        key.row(h - 1)[w - 1] = 255;
+        const auto r = search_subject(key, brush, stain, QRectF(0, 0, w, h), false);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.box, QRect(w - 1, h - 1, 1, 1));
+    }
 }
 
 TEST(subject_search, crop_is_clamped_to_the_layer)

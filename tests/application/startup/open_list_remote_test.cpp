@@ -8,7 +8,6 @@
 #include "support/file_bytes.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -44,22 +43,6 @@ std::vector<kind_files> write_each_kind(const QTemporaryDir& folder)
     return written;
 }
 
-QString settings_saving_into(const QTemporaryDir& config, const QString& output)
-{
-    const QString settings = config.filePath("Moravel.conf");
-    QSettings store(settings, QSettings::IniFormat);
-    store.setValue("path_save", output + "/");
-    store.setValue("auto_save_only_when_loading", true);
-    return settings;
-}
-
-// The outputs saved of a photo: its stem and "_mv", whatever follows.
-int outputs_of(const QString& photo, const QStringList& outputs)
-{
-    const QString stem = QRegularExpression::escape(QFileInfo(photo).completeBaseName() + "_mv");
-    return outputs.filter(QRegularExpression("^" + stem)).size();
-}
-
 bool refused_as_cut_short(const QByteArray& errors, const QString& path)
 {
     const QByteArray line = ("Can't load " + path + ". The file ends before its ").toUtf8();
@@ -73,23 +56,22 @@ TEST(open_list_remote, each_kind_loads_whole_and_is_refused_cut_short)
     QTemporaryDir folder, config, output;
     const std::vector<kind_files> kinds = write_each_kind(folder);
     ASSERT_GE(kinds.size(), 25u);
-    remote_program program{settings_saving_into(config, output.path())};
+    remote_program program{kiv_test::settings_saving_on_load(config, output.path())};
     EXPECT_EQ(program.call("DoAction", {{"Name", "EnableAutoMode"}}), QVariant());
     for (const kind_files& k : kinds)
         for (const QString& path : {k.whole, k.cut}) {
             SCOPED_TRACE(path.toStdString());
-            EXPECT_EQ(program.call("LoadFiles", {{"Photo", path}}), QVariant());
-            EXPECT_TRUE(wait_for([&] { return program.call("Query", {{"Value", "IsBusy"}}) == QVariant(false); },
-                                 120000));
+            program.load(path);
             ASSERT_EQ(program.process.state(), QProcess::Running);
         }
     const QByteArray errors = program.quit();
     EXPECT_EQ(program.process.exitCode(), 0);
     const QStringList outputs = QDir(output.path()).entryList(QDir::Files, QDir::Name);
     for (const kind_files& k : kinds) {
-        EXPECT_EQ(outputs_of(k.whole, outputs), 1) << k.whole.toStdString() << "\n" << errors.toStdString();
+        EXPECT_EQ(kiv_test::outputs_of(k.whole, outputs).size(), 1)
+            << k.whole.toStdString() << "\n" << errors.toStdString();
         EXPECT_FALSE(errors.contains(("Can't load " + k.whole).toUtf8())) << errors.toStdString();
-        EXPECT_EQ(outputs_of(k.cut, outputs), 0) << k.cut.toStdString();
+        EXPECT_EQ(kiv_test::outputs_of(k.cut, outputs).size(), 0) << k.cut.toStdString();
         EXPECT_TRUE(refused_as_cut_short(errors, k.cut)) << k.cut.toStdString() << "\n" << errors.toStdString();
     }
 }
@@ -114,8 +96,9 @@ TEST(open_list_remote, a_folder_batch_saves_every_whole_picture_and_no_cut_one)
     EXPECT_EQ(program.process.exitCode(), 0);
     const QStringList outputs = QDir(folder.filePath("output")).entryList(QDir::Files, QDir::Name);
     for (const kind_files& k : kinds) {
-        EXPECT_EQ(outputs_of(k.whole, outputs), 1) << k.whole.toStdString() << " in " << outputs.join(' ').toStdString();
-        EXPECT_EQ(outputs_of(k.cut, outputs), 0) << k.cut.toStdString();
+        EXPECT_EQ(kiv_test::outputs_of(k.whole, outputs).size(), 1)
+            << k.whole.toStdString() << " in " << outputs.join(' ').toStdString();
+        EXPECT_EQ(kiv_test::outputs_of(k.cut, outputs).size(), 0) << k.cut.toStdString();
     }
     EXPECT_EQ(outputs.size(), int(kinds.size())) << outputs.join(' ').toStdString();
 }

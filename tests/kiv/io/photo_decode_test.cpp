@@ -4,10 +4,12 @@
 #include "kiv/io/photo_decode.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/io/fpng.h"
+#include "support/damaged_pictures.h"
 #include "support/hostile_fixtures.h"
 #include "support/std_stream_capture.h"
 #include <sys/resource.h>
 #include <vector>
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <FreeImage.h>
@@ -19,23 +21,7 @@
 namespace {
 
 using freeimage = kiv::image_unified<kiv::image_freeimage>;
-
-// A busy picture, so that every DCT block and filter differs.
-FIBITMAP* busy(int w, int h, int bpp)
-{
-    FIBITMAP* b = FreeImage_Allocate(w, h, bpp, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-    if (bpp == 8) {
-        RGBQUAD* palette = FreeImage_GetPalette(b);
-        for (int i = 0; i < 256; ++i)
-            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    }
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = FreeImage_GetScanLine(b, y);
-        for (int x = 0; x < w * bpp / 8; ++x)
-            row[x] = BYTE((x * 37 + y * 11) ^ (x * y));
-    }
-    return b;
-}
+using kiv_test::busy_bitmap;
 
 FIBITMAP* busy16(int w, int h)
 {
@@ -80,23 +66,23 @@ TEST(PhotoDecode, PixelsAsFreeImageDecodesThem)
         std::function<FIBITMAP*()> make;
         int flags;
     } cases[] = {
-        {"420.jpg", FIF_JPEG, [] { return busy(37, 13, 24); }, JPEG_QUALITYGOOD},
-        {"444.jpg", FIF_JPEG, [] { return busy(17, 31, 24); }, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
-        {"422.jpg", FIF_JPEG, [] { return busy(13, 9, 24); }, JPEG_QUALITYNORMAL | JPEG_SUBSAMPLING_422},
-        {"progressive.jpg", FIF_JPEG, [] { return busy(41, 23, 24); }, JPEG_PROGRESSIVE},
-        {"grey.jpg", FIF_JPEG, [] { return busy(19, 7, 8); }, 0},
+        {"420.jpg", FIF_JPEG, [] { return busy_bitmap(37, 13, 24); }, JPEG_QUALITYGOOD},
+        {"444.jpg", FIF_JPEG, [] { return busy_bitmap(17, 31, 24); }, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
+        {"422.jpg", FIF_JPEG, [] { return busy_bitmap(13, 9, 24); }, JPEG_QUALITYNORMAL | JPEG_SUBSAMPLING_422},
+        {"progressive.jpg", FIF_JPEG, [] { return busy_bitmap(41, 23, 24); }, JPEG_PROGRESSIVE},
+        {"grey.jpg", FIF_JPEG, [] { return busy_bitmap(19, 7, 8); }, 0},
         // Inks, which FreeImage's reader turns into colours its own way.
         {"cmyk.jpg", FIF_JPEG,
          [] {
-             FIBITMAP* b = busy(21, 11, 32);
+             FIBITMAP* b = busy_bitmap(21, 11, 32);
              FreeImage_CreateICCProfile(b, nullptr, 0)->flags |= FIICC_COLOR_IS_CMYK;
              return b;
          },
          JPEG_QUALITYSUPERB},
-        {"rgb.png", FIF_PNG, [] { return busy(37, 13, 24); }, 0},
-        {"rgba.png", FIF_PNG, [] { return busy(13, 3, 32); }, 0},
-        {"grey.png", FIF_PNG, [] { return busy(5, 17, 8); }, 0},
-        {"interlaced.png", FIF_PNG, [] { return busy(23, 11, 24); }, PNG_INTERLACED},
+        {"rgb.png", FIF_PNG, [] { return busy_bitmap(37, 13, 24); }, 0},
+        {"rgba.png", FIF_PNG, [] { return busy_bitmap(13, 3, 32); }, 0},
+        {"grey.png", FIF_PNG, [] { return busy_bitmap(5, 17, 8); }, 0},
+        {"interlaced.png", FIF_PNG, [] { return busy_bitmap(23, 11, 24); }, PNG_INTERLACED},
         {"rgb16.png", FIF_PNG, [] { return busy16(11, 7); }, 0},
     };
     for (const auto& c : cases) {
@@ -150,7 +136,7 @@ TEST(PhotoDecode, CutShortFilesAreRefused)
     // A busy PNG cut inside its image data.
     QTemporaryDir dir;
     const QString file = dir.filePath("busy.png");
-    FIBITMAP* made = busy(200, 100, 24);
+    FIBITMAP* made = busy_bitmap(200, 100, 24);
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, made, file.toUtf8().constData(), PNG_Z_NO_COMPRESSION));
     FreeImage_Unload(made);
     QFile f(file);
@@ -190,26 +176,44 @@ TEST(PhotoDecode, PngHeaderPromisingMoreThanItsDataIsRefusedBeforeAllocating)
 
 namespace {
 
-QByteArray saved_jpeg(FIBITMAP* made, int flags)
+
+// The picture of a JPEG (or PNG) file as the loader shows it; empty when refused.
+struct shown_picture {
+    bool loaded = false;
+    int width = 0, height = 0;
+    std::vector<QByteArray> rows;
+    QString said; // standard error
+};
+
+shown_picture load_file(const QString& file, const QByteArray& bytes)
 {
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, made, memory, flags));
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
-    FreeImage_CloseMemory(memory);
-    FreeImage_Unload(made);
-    return bytes;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    freeimage img;
+    std_stream_capture capture;
+    img.load(file, {});
+    shown_picture shown;
+    shown.said = QString::fromUtf8(capture.take().err);
+    shown.loaded = static_cast<bool>(img);
+    if (!shown.loaded)
+        return shown;
+    shown.width = img.width();
+    shown.height = img.height();
+    for (int y = 0; y < img.height(); ++y)
+        shown.rows.emplace_back(reinterpret_cast<const char*>(img.data_row(y)), img.width() * img.bits_per_pixel() / 8);
+    return shown;
 }
 
-// Where the first marker of that kind starts at or after from; -1 when none.
-int marker_at(const QByteArray& jpeg, unsigned char kind, int from)
+// Each row of the damaged picture that is not the sound one's, the first few.
+std::string rows_differing(const shown_picture& damaged, const shown_picture& sound)
 {
-    for (int i = from; i + 1 < jpeg.size(); ++i)
-        if (std::uint8_t(jpeg[i]) == 0xff && std::uint8_t(jpeg[i + 1]) == kind)
-            return i;
-    return -1;
+    std::string found;
+    for (std::size_t y = 0; y < damaged.rows.size() && y < sound.rows.size(); ++y)
+        if (damaged.rows[y] != sound.rows[y] && found.size() < 40)
+            found += " " + std::to_string(y);
+    return found;
 }
 
 } // namespace
@@ -219,54 +223,142 @@ int marker_at(const QByteArray& jpeg, unsigned char kind, int from)
 // written let it load.
 TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
 {
-    const QByteArray progressive = saved_jpeg(busy(48, 40, 24), JPEG_PROGRESSIVE | JPEG_QUALITYGOOD);
-    const QByteArray baseline = saved_jpeg(busy(48, 40, 24), JPEG_QUALITYGOOD);
-    const int first_scan = marker_at(progressive, 0xda, 2);
-    const int later_table = marker_at(progressive, 0xc4, first_scan);
+    using kiv_test::pictures::saved;
+    const QByteArray progressive = saved(FIF_JPEG, busy_bitmap(48, 40, 24), JPEG_PROGRESSIVE | JPEG_QUALITYGOOD);
+    const QByteArray baseline = saved(FIF_JPEG, busy_bitmap(48, 40, 24), JPEG_QUALITYGOOD);
+    const int first_scan = kiv_test::jpeg_marker_at(progressive, 0xda, 2);
+    const int later_table = kiv_test::jpeg_marker_at(progressive, 0xc4, first_scan);
     ASSERT_GT(first_scan, 0);
     ASSERT_GT(later_table, first_scan) << "the writer put no Huffman table between its scans";
-    const int scan = marker_at(baseline, 0xda, 2);
-    const int end = marker_at(baseline, 0xd9, scan);
+    const int later_scan = kiv_test::jpeg_marker_at(progressive, 0xda, later_table);
+    ASSERT_GT(later_scan, later_table);
+    const int scan = kiv_test::jpeg_marker_at(baseline, 0xda, 2);
+    const int end = kiv_test::jpeg_marker_at(baseline, 0xd9, scan);
     ASSERT_GT(end, scan + 100);
+    const int tables = kiv_test::jpeg_marker_at(baseline, 0xdb, 2);
+    ASSERT_GT(tables, 2);
+    const QByteArray stray("\x12\x34\x56", 3);
+
+    const char* const cut_short = "The file ends before its picture does.";
+    const char* const damaged = "Its picture data is damaged.";
+    struct row {
+        const char* name;
+        QByteArray bytes;
+        const char* refusal; // null: it loads, showing the picture of `sound`
+        QByteArray sound;
+    };
+    std::vector<row> cases = {
+        {"progressive whole", progressive, nullptr, progressive},
+        // A copy that stopped inside the table of a later scan: libjpeg
+        // warns of the end, then calls the table bogus and gives up.
+        {"progressive cut in a later table", progressive.left(later_table + 9), cut_short, {}},
+        {"baseline cut inside its scan", baseline.left((scan + end) / 2), cut_short, {}},
+        {"baseline without its end marker", baseline.left(end), cut_short, {}},
+        // Stray bytes between the segments before the scan, as cameras leave them.
+        {"stray bytes before the scan", baseline.left(scan) + stray + baseline.mid(scan), nullptr, baseline},
+        {"stray bytes before the tables", baseline.left(tables) + stray + baseline.mid(tables), nullptr, baseline},
+        {"progressive, stray bytes between a later table and its scan",
+         progressive.left(later_scan) + stray + progressive.mid(later_scan), nullptr, progressive},
+        // Bytes left between a scan's data and the marker after it: libjpeg
+        // cannot tell them from data it decoded out of step.
+        {"stray bytes before the end", baseline.left(end) + stray + baseline.mid(end), damaged, {}},
+        // (libjpeg's progressive decoder drops the few bytes it read ahead
+        // at a scan's end without counting them: eight are heard.)
+        {"progressive, stray bytes after its first scan",
+         progressive.left(later_table) + QByteArray(8, '\x12') + progressive.mid(later_table), damaged, {}},
+        // A marker inside the scan's data: the rest of the scan is lost.
+        {"marker inside the scan", baseline.left((scan + end) / 2) + QByteArray("\xff\xd0", 2) +
+                                       baseline.mid((scan + end) / 2),
+         damaged, {}},
+        // A code no Huffman table holds, the data otherwise read to its end.
+        {"one block", kiv_test::one_block_jpeg(false), nullptr, kiv_test::one_block_jpeg(false)},
+        {"one block of a bad Huffman code", kiv_test::one_block_jpeg(true), damaged, {}},
+    };
+    for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed())
+        cases.push_back({f.name, f.bytes, damaged, {}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("photo.jpg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const shown_picture shown = load_file(file, c.bytes);
+        if (!c.refusal) {
+            const shown_picture sound = load_file(file, c.sound);
+            ASSERT_TRUE(sound.loaded) << sound.said.toStdString();
+            EXPECT_TRUE(shown.loaded) << shown.said.toStdString();
+            EXPECT_EQ(shown.width, sound.width);
+            EXPECT_EQ(shown.height, sound.height);
+            EXPECT_EQ(rows_differing(shown, sound), "");
+            continue;
+        }
+        EXPECT_FALSE(shown.loaded);
+        EXPECT_TRUE(shown.said.contains(QStringLiteral("Can't load ") + file + ". " + c.refusal))
+            << shown.said.toStdString();
+    }
+}
+
+// libspng stops at the last row: what follows it in the image data, the
+// checksums and the chunks up to the end are read all the same, as a file
+// damaged or cut there shows rows it does not hold (zeros as black ones).
+TEST(PhotoDecode, PngWhoseDataOrChecksDoNotHoldToTheirEndIsRefused)
+{
+    const QByteArray plain = kiv_test::plain_png(320, 240, false);
+    const QByteArray interlaced = kiv_test::plain_png(320, 240, true);
+    const auto saved_by = [](const char* format) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(kiv_test::backdrop_photo(320, 240).save(&out, format));
+        return bytes;
+    };
+    const QByteArray by_qt = saved_by("PNG");
+    // The image data's chunk ends 16 bytes before the file: its CRC, then the end chunk.
+    const int crc = plain.size() - 16;
+    ASSERT_EQ(plain.mid(crc + 8, 4), QByteArray("IEND"));
+    QByteArray crc_changed = plain;
+    crc_changed[crc] = char(crc_changed[crc] ^ 1);
+    // The zlib checksum (the data's last 4 bytes) changed, the chunk's CRC made anew.
+    QByteArray adler_changed = plain;
+    adler_changed[crc - 1] = char(adler_changed[crc - 1] ^ 1);
+    const std::uint32_t fixed = kiv_test::pictures::crc32_of(adler_changed.mid(37, crc - 37));
+    for (int i = 0; i < 4; ++i)
+        adler_changed[crc + i] = char(fixed >> (24 - 8 * i));
 
     const char* const cut_short = "The file ends before its picture does.";
     const char* const damaged = "Its picture data is damaged.";
     const struct {
         const char* name;
         QByteArray bytes;
-        const char* refusal; // null: it loads
+        const char* refusal; // null: it loads as written
     } cases[] = {
-        {"progressive whole", progressive, nullptr},
-        // A copy that stopped inside the table of a later scan: libjpeg
-        // warns of the end, then calls the table bogus and gives up.
-        {"progressive cut in a later table", progressive.left(later_table + 9), cut_short},
-        {"baseline cut inside its scan", baseline.left((scan + end) / 2), cut_short},
-        {"baseline without its end marker", baseline.left(end), cut_short},
-        // Stray bytes before the end marker, as cameras leave them.
-        {"stray bytes before the end", baseline.left(end) + QByteArray("\x12\x34\x56", 3) + baseline.mid(end), nullptr},
-        // A marker inside the scan's data: the rest of the scan is lost.
-        {"marker inside the scan", baseline.left((scan + end) / 2) + QByteArray("\xff\xd0", 2) +
-                                       baseline.mid((scan + end) / 2),
-         damaged},
+        {"whole", plain, nullptr},
+        {"interlaced whole", interlaced, nullptr},
+        {"Qt's whole", by_qt, nullptr},
+        {"last quarter zeros", kiv_test::last_quarter_zeroed(plain), damaged},
+        {"interlaced, last quarter zeros", kiv_test::last_quarter_zeroed(interlaced), damaged},
+        {"Qt's, last quarter zeros", kiv_test::last_quarter_zeroed(by_qt), damaged},
+        {"image data's CRC changed", crc_changed, damaged},
+        {"zlib checksum changed", adler_changed, damaged},
+        {"without its end chunk", plain.left(plain.size() - 12), cut_short},
     };
     QTemporaryDir dir;
+    const QString file = dir.filePath("photo.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = dir.filePath("photo.jpg");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        freeimage img;
-        std_stream_capture capture;
-        img.load(file, {});
-        const QString err = QString::fromUtf8(capture.take().err);
+        const shown_picture shown = load_file(file, c.bytes);
         if (!c.refusal) {
-            EXPECT_TRUE(img) << err.toStdString();
-            EXPECT_EQ(img.width(), 48);
+            ASSERT_TRUE(shown.loaded) << shown.said.toStdString();
+            ASSERT_EQ(shown.width, 320);
+            ASSERT_EQ(shown.height, 240);
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const auto* p = reinterpret_cast<const std::uint8_t*>(shown.rows[std::size_t(y)].constData()) + 4 * x;
+                    const QRgb want = kiv_test::backdrop_photo_pixel(x, y, 320, 240);
+                    ASSERT_EQ(qRgb(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]), want) << x << ", " << y;
+                }
             continue;
         }
-        EXPECT_FALSE(img);
-        EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + ". " + c.refusal)) << err.toStdString();
+        EXPECT_FALSE(shown.loaded);
+        EXPECT_TRUE(shown.said.contains(QStringLiteral("Can't load ") + file + ". " + c.refusal))
+            << shown.said.toStdString();
     }
 }

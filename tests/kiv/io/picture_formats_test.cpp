@@ -163,9 +163,11 @@ TEST_P(picture_formats_cut_short, is_refused_as_cut_short_or_shows_the_whole_pic
     kiv_test::write_file(path, whole);
     freeimage original;
     ASSERT_TRUE(original.load(path, false, false, true));
-    for (const int percent : {50, 75, 90}) {
-        SCOPED_TRACE(std::to_string(percent) + " % of the file");
-        kiv_test::write_file(path, whole.left(whole.size() * percent / 100));
+    // Half, three quarters, nine tenths and all but the last byte (where a
+    // walk of the data that stops one byte late lets the file through).
+    for (const int kept : {whole.size() / 2, whole.size() * 3 / 4, whole.size() * 9 / 10, whole.size() - 1}) {
+        SCOPED_TRACE(std::to_string(kept) + " of " + std::to_string(whole.size()) + " bytes");
+        kiv_test::write_file(path, whole.left(kept));
         freeimage img;
         std_stream_capture capture;
         const bool loaded = img.load(path, false, false, true);
@@ -173,7 +175,7 @@ TEST_P(picture_formats_cut_short, is_refused_as_cut_short_or_shows_the_whole_pic
         const std::string said = "\nstandard error:\n" + err.toStdString();
         const QString line_start = QStringLiteral("Can't load ") + path + QStringLiteral(". ");
         const int at = err.indexOf(line_start);
-        if (loaded && percent > 50) {
+        if (loaded && kept > whole.size() / 2) {
             ASSERT_EQ(img.width(), original.width()) << said;
             ASSERT_EQ(img.height(), original.height()) << said;
             ASSERT_EQ(img.bits_per_pixel(), original.bits_per_pixel()) << said;

@@ -809,10 +809,12 @@ TEST(TiffLayouts, OtherLayoutsShowTheirSamplesOrAreRefusedSayingWhy)
 
 namespace {
 
-// A preview of 12 x 8 in magenta (marked reduced), then the picture of 9 x 4.
-bool write_preview_then_picture(const QString& path, int compression, std::uint32_t preview_kind)
+// Previews of 12 x 8 in magenta (marked reduced), then the picture of 9 x 4;
+// mode: libtiff's ("w", "wb" big-endian, "w8" BigTIFF).
+bool write_preview_then_picture(const QString& path, int compression, std::uint32_t preview_kind,
+                                const char* mode = "w", int previews = 1)
 {
-    TIFF* f = TIFFOpen(path.toUtf8().constData(), "w");
+    TIFF* f = TIFFOpen(path.toUtf8().constData(), mode);
     if (!f)
         return false;
     const auto directory = [&](int width, int height, std::uint32_t kind, std::function<int(int, int, int)> sample) {
@@ -835,10 +837,39 @@ bool write_preview_then_picture(const QString& path, int compression, std::uint3
         }
         return ok && TIFFWriteDirectory(f);
     };
-    const bool ok = directory(12, 8, preview_kind, [](int, int, int c) { return c == 1 ? 0 : 255; }) &&
-                    directory(9, 4, 0, [](int x, int y, int c) { return int(value(x, y, c, 255)); });
+    bool ok = true;
+    for (int i = 0; i < previews; ++i)
+        ok = ok && directory(12, 8, preview_kind, [](int, int, int c) { return c == 1 ? 0 : 255; });
+    ok = ok && directory(9, 4, 0, [](int x, int y, int c) { return int(value(x, y, c, 255)); });
     TIFFClose(f);
     return ok;
+}
+
+// The NewSubfileType of every directory of a little-endian classic TIFF
+// stored as a SHORT, as some writers store it (libtiff writes a LONG).
+bool subfile_types_as_short(const QString& path)
+{
+    QByteArray tiff = kiv_test::file_bytes(path);
+    const auto get = [&tiff](int at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | std::uint8_t(tiff[at + i]);
+        return v;
+    };
+    bool found = false;
+    for (std::uint32_t directory = get(4, 4); directory != 0 && directory + 2 <= std::uint32_t(tiff.size());) {
+        const int entries = int(get(int(directory), 2));
+        for (int i = 0; i < entries; ++i) {
+            const int at = int(directory) + 2 + 12 * i;
+            if (get(at, 2) == TIFFTAG_SUBFILETYPE && get(at + 2, 2) == TIFF_LONG) {
+                tiff[at + 2] = char(TIFF_SHORT); // the value's first two bytes hold it, little-endian
+                found = true;
+            }
+        }
+        directory = get(int(directory) + 2 + 12 * entries, 4);
+    }
+    kiv_test::write_file(path, tiff);
+    return found;
 }
 
 } // namespace
@@ -853,16 +884,25 @@ TEST(TiffLayouts, APreviewAheadOfThePictureIsNotThePhoto)
         int compression;
         std::uint32_t preview_kind;
         bool direct;
+        const char* mode = "w";
+        int previews = 1;
+        bool kind_as_short = false;
     } cases[] = {
         {"reduced, read directly", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true},
         {"reduced, through FreeImage", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, false},
         {"reduced, ZSTD", COMPRESSION_ZSTD, FILETYPE_REDUCEDIMAGE, true},
         {"transparency mask", COMPRESSION_NONE, FILETYPE_MASK, true},
+        {"reduced, big-endian", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true, "wb"},
+        {"reduced, BigTIFF", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true, "w8"},
+        {"reduced, its kind stored as a SHORT", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true, "w", 1, true},
+        {"two previews", COMPRESSION_NONE, FILETYPE_REDUCEDIMAGE, true, "w", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("preview_first.tif");
-        ASSERT_TRUE(write_preview_then_picture(path, c.compression, c.preview_kind));
+        ASSERT_TRUE(write_preview_then_picture(path, c.compression, c.preview_kind, c.mode, c.previews));
+        if (c.kind_as_short)
+            ASSERT_TRUE(subfile_types_as_short(path));
         kiv::set_isolated_decode_direct_tiff(c.direct);
         freeimage img;
         std_stream_capture capture;

@@ -171,7 +171,8 @@ image_unified<Impl> image_unified<Impl>::scaled_fast(int width, int height) cons
 {
     const byte_plane src = plane_of(*this);
     if constexpr (is_freeimage<Impl>) {
-        if (src.width <= 2 || src.height <= 2)
+        // A picture of a side of 1 or 2 pixels is scaled like any other.
+        if (src.width <= 0 || src.height <= 0)
             return *this;
         require_1_or_4_bytes(*this);
         const int tw = width < 1 ? 10 : width, th = height < 1 ? 10 : height;
@@ -215,7 +216,7 @@ image_unified<Impl> image_unified<Impl>::scaled_and_translated_fast(int offset_x
                                     static_cast<std::uint64_t>(bpp_of(*this));
         profiling_timer timer(name.c_str(), true, bytes);
         const int tw = width <= 0 ? 10 : width, th = height <= 0 ? 10 : height;
-        if (src.width < 3 || src.height < 3) {
+        if (src.width < 1 || src.height < 1) {
             image_unified black(tw, th, true);
             if (!black.get_bitmap())
                 throw std::bad_alloc();

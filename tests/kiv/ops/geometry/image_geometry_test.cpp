@@ -239,10 +239,9 @@ TEST(Geometry, WordWritersRefuseOtherFreeImageDepths)
         }
     }
     EXPECT_THROW(rgb.scaled_bilinear(5, 5), std::string);
-    // Too small to sample: opaque black instead of a refusal.
-    auto thin = kiv_test::bitmap_filled(2, 100, 24, {1, 2, 3}).scaled_and_translated_fast(0, 0, 3, 2, 1.0f, false);
-    ASSERT_EQ(thin.bytes_per_pixel(), 4);
-    EXPECT_EQ(thin.get(2, 1), 0xff000000u);
+    // Two columns are sampled as any other picture, so they are refused as any other 24-bit one.
+    EXPECT_THROW(kiv_test::bitmap_filled(2, 100, 24, {1, 2, 3}).scaled_and_translated_fast(0, 0, 3, 2, 1.0f, false),
+                 kiv::exception);
 }
 
 // ---- nearest-neighbour scaling, window sampling, cropping ----
@@ -293,19 +292,27 @@ TYPED_TEST(Scaling, ScaledFastSmallRequestsAndSources)
     EXPECT_EQ(width_of(zero), is_fi<K> ? 10 : 1);
     EXPECT_EQ(height_of(zero), is_fi<K> ? 10 : 1);
     EXPECT_EQ(read<K>(zero)[0], 5);
-    if constexpr (is_fi<K>) {
-        auto narrow = make<K>(2, 10, sequence(20));
-        auto same = narrow.scaled_fast(7, 7);
-        EXPECT_EQ(width_of(same), 2);
-        EXPECT_EQ(read<K>(same), sequence(20));
-    }
+    // Sources of a side of 1 or 2 pixels are scaled as any other.
+    auto one = make<K>(1, 1, {9});
+    auto spread = one.scaled_fast(3, 2);
+    ASSERT_EQ(width_of(spread), 3);
+    ASSERT_EQ(height_of(spread), 2);
+    EXPECT_EQ(read<K>(spread), values(6, 9));
+    auto narrow = make<K>(2, 10, sequence(20));
+    auto wider = narrow.scaled_fast(4, 5);
+    ASSERT_EQ(width_of(wider), 4);
+    ASSERT_EQ(height_of(wider), 5);
+    // Source rows 0, 2, 4, 6, 8; columns 0, 0, 1, 1 truncated, 0, 1, 1, 1 rounded.
+    const values truncated = {1, 1, 2, 2, 5, 5, 6, 6, 9, 9, 10, 10, 13, 13, 14, 14, 17, 17, 18, 18};
+    const values rounded = {1, 2, 2, 2, 5, 6, 6, 6, 9, 10, 10, 10, 13, 14, 14, 14, 17, 18, 18, 18};
+    EXPECT_EQ(read<K>(wider), is_fi<K> ? rounded : truncated);
 }
 
 TYPED_TEST(Scaling, ScaledAndTranslatedSamplesAWindow)
 {
     using K = TypeParam;
-    // FreeImage sources need 3 rows to be sampled at all.
-    const int h = 3;
+    // One row: FreeImage sources of fewer than 3 are sampled too.
+    const int h = 1;
     values v;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < 8; ++x)
