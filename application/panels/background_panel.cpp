@@ -1,4 +1,5 @@
 #include "panels/background_panel.h"
+#include "kiv/base/event_turns.h"
 #include "engine/keying_engine.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/widgets/button_dark.h"
@@ -130,6 +131,6 @@ void background_panel::open_background_file()
     const QString file = ask_image_file(&window_, tr("Open Background"), start);
     if (!host_.open_background(file))
         return;
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     QTimer::singleShot(5, &window_, [this] { controls_.background_type_buttons[3]->click(); });
 }

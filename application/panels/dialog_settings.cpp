@@ -1,4 +1,5 @@
 #include "panels/dialog_settings.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/base/system_memory.h"
 #include "kiv/metadata/metadata_spec.h"
 #include "kiv/ui/language.h"
@@ -364,7 +365,7 @@ void sv_dialog_settings::choose_fallback_brush()
             start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/";
     }
     const QString chosen = QFileDialog::getOpenFileName(this, tr("Open Fallback Brush"), start, tr("Brush (*.brush)"));
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     if (!chosen.isEmpty())
         fallback_brush_edit->setText(chosen);
 }

@@ -1,4 +1,5 @@
 #include "panels/lut_export.h"
+#include "kiv/base/event_turns.h"
 #include "engine/keying_engine.h"
 #include "engine/lut_desaturate.h"
 #include "engine/update_images.h"
@@ -80,7 +81,7 @@ void export_lut(QWidget& window, QSettings& settings, keying_engine& engine, con
     const QString path =
         QFileDialog::getSaveFileName(&window, QCoreApplication::translate("lut_export", "Export LUT"),
                                      lut_export_start_path(settings), QStringLiteral("KIV LUT (*.kivlut)"));
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     // What the dialog was opened for may no longer be (the companion may have
     // started a folder batch meanwhile, whose photos the engine now holds).
     if (path.isEmpty() || (refused && refused()))

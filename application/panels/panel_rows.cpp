@@ -1,4 +1,5 @@
 #include "panels/panel_rows.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/dial.h"
 #include "kiv/io/file_patterns.h"
@@ -74,6 +75,6 @@ QString ask_image_file(QWidget* parent, const QString& title, const QString& fol
         parent, title, folder + "dummy.file",
         QCoreApplication::translate("panel_rows", "All Supported Image Files") + " (" +
             kiv::freeimage_file_extensions::filter_normal().join(' ') + ")");
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     return file;
 }

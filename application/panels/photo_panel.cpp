@@ -1,4 +1,5 @@
 #include "panels/photo_panel.h"
+#include "kiv/base/event_turns.h"
 #include "engine/keying_engine.h"
 #include "kiv/base/global_storage.h"
 #include "kiv/widgets/button_dark.h"
@@ -312,7 +313,7 @@ void photo_panel::open_look_file()
         start = settings_.value(QStringLiteral("photo_path"), pictures_folder()).toString();
     const QString file = QFileDialog::getOpenFileName(&window_, tr("Open Lookup Table"), start + "dummy.file",
                                                       QStringLiteral("LUT Files (*.cube *.3dl *.kivlut)"));
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     // A folder batch the companion started while the dialog was up keeps its look.
     if (file.isEmpty() || workflow_.refuse_during_batch())
         return;

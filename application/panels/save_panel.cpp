@@ -1,4 +1,5 @@
 #include "panels/save_panel.h"
+#include "kiv/base/event_turns.h"
 #include "engine/keying_engine.h"
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/checkbox.h"
@@ -217,7 +218,7 @@ void save_panel::choose_folder()
     // exist) for the answer and refuses it as a missing folder.
     const QString chosen = QFileDialog::getExistingDirectory(&window_, tr("choose directory to save images to"),
                                                              start + "/", QFileDialog::ShowDirsOnly);
-    QCoreApplication::processEvents();
+    kiv::let_events_run();
     // A folder batch the companion started while the dialog was up keeps its folder.
     if (chosen.isEmpty() || workflow_.refuse_during_batch())
         return;

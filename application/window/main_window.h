@@ -133,13 +133,19 @@ public:
     void build_thumbnail_strip(QVBoxLayout* column);
     void build_panel_column();
     void colour_picked(const QColor& colour); // to the companion as "SetMetadata" where the settings allow
-    // A close while a save or a load runs, or a dialog is open over the
-    // window, hides the window; its deletion waits for them.
+    // A close while a save or a load runs, a dialog is open over the window
+    // or a handler of the window lets events run, hides the window; its
+    // deletion waits for them, looking again every deletion_retry_ms.
     void install_deletion_guard();
+    static int deletion_retry_ms;
     QPointer<QObject> deletion_hold; // the guard, gone when the window's destruction begins
     // The window is going: the companion's calls, the upkeep and the
     // newcomers start nothing more.
     void stop_taking_work();
+    // The program is going: the dialogs and boxes over the window end
+    // unanswered, and nobody is asked anything more.
+    void end_questions();
+    bool questions_ended = false;
 
     QTimer* half_second_timer = nullptr;
     std::unique_ptr<kiv::ipc_v2_server> remote_server;

@@ -3,6 +3,7 @@
 // window that is already gone.
 #include "window/main_window.h"
 
+#include "kiv/base/event_turns.h"
 #include "kiv/base/global_storage.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
@@ -19,17 +20,38 @@
 
 namespace {
 
+// The dialogs and boxes over the window end unanswered, as with their
+// Cancel, so that their loops return.
+void end_modal_windows()
+{
+    QWidget* last = nullptr;
+    while (QWidget* open = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(open);
+        if (!dialog || open == last)
+            return;
+        last = open;
+        // Closed, so that one without a parent, the last window once
+        // this one has gone, ends the program as the window's close
+        // would have; a box that refuses its close is rejected.
+        const QPointer<QDialog> still(dialog);
+        dialog->close();
+        if (still && still->isVisible())
+            still->reject();
+    }
+}
+
 // Swallows the window's deferred deletion while a save or a load is running
 // further up the stack (both let events through, so a close can arrive in the
-// middle of them), or while a dialog or a box runs its own loop (the
-// companion's Quit closes the window from there; the dialog, on the stack of
-// the handler that opened it, is the window's child), and deletes the window
-// once they have returned.
+// middle of them), while a dialog or a box runs its own loop (the companion's
+// Quit closes the window from there; the dialog, on the stack of the handler
+// that opened it, is the window's child), or while any handler lets events
+// run (a panel's handler goes on with the window after its file dialog has
+// returned), and deletes the window once they have returned.
 class deletion_guard : public QObject {
 public:
     explicit deletion_guard(MainWindow* window) : QObject(window), window_(window)
     {
-        retry_.setInterval(50);
+        retry_.setInterval(MainWindow::deletion_retry_ms);
         connect(&retry_, &QTimer::timeout, this, [this] {
             if (busy())
                 return;
@@ -46,7 +68,7 @@ public:
         // dialogs over it end unanswered, as with their Cancel, so that their
         // loops return.
         window_->stop_taking_work();
-        end_dialogs();
+        end_modal_windows();
         retry_.start();
         return true;
     }
@@ -62,24 +84,8 @@ private:
     }
     bool busy() const
     {
-        return window_->workflow().is_busy_saving || window_->workflow().in_stretch() || dialog_running();
-    }
-    static void end_dialogs()
-    {
-        QWidget* last = nullptr;
-        while (QWidget* open = QApplication::activeModalWidget()) {
-            auto* dialog = qobject_cast<QDialog*>(open);
-            if (!dialog || open == last)
-                return;
-            last = open;
-            // Closed, so that one without a parent, the last window once
-            // this one has gone, ends the program as the window's close
-            // would have; a box that refuses its close is rejected.
-            const QPointer<QDialog> still(dialog);
-            dialog->close();
-            if (still && still->isVisible())
-                still->reject();
-        }
+        return window_->workflow().is_busy_saving || window_->workflow().in_stretch() || dialog_running() ||
+               kiv::event_turns_running() > 0;
     }
 
     MainWindow* window_;
@@ -88,11 +94,22 @@ private:
 
 } // namespace
 
+int MainWindow::deletion_retry_ms = 50;
+
 void MainWindow::install_deletion_guard()
 {
     auto* guard = new deletion_guard(this);
     installEventFilter(guard);
     deletion_hold = guard;
+}
+
+void MainWindow::end_questions()
+{
+    if (!questions_ended) {
+        questions_ended = true;
+        problems.begin_unattended();
+    }
+    end_modal_windows();
 }
 
 void MainWindow::stop_taking_work()

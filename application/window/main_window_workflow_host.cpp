@@ -31,16 +31,33 @@ bool window_workflow_host::works_unattended() const
     return window_.problems.works_unattended();
 }
 
+namespace {
+
+// Nobody is there to answer (the program is going): the question gets none.
+bool nobody_to_ask(const window_workflow_host& host, const QString& title)
+{
+    if (!host.works_unattended())
+        return false;
+    qInfo("Not asked, nobody need answer now: %s", qUtf8Printable(title));
+    return true;
+}
+
+} // namespace
+
 QMessageBox::StandardButton window_workflow_host::ask(const QString& title, const QString& text,
                                                       QMessageBox::StandardButtons buttons)
 {
+    if (nobody_to_ask(*this, title))
+        return QMessageBox::NoButton;
     return kiv::message_box::question(&window_, title, text, buttons);
 }
 
 QMessageBox::StandardButton window_workflow_host::ask(const QString& title, const QString& text, const QString& yes,
                                                       const QString& no, QMessageBox::StandardButton default_button)
 {
-    return kiv::message_box::question(&window_, title, text, yes, no, default_button);
+    if (nobody_to_ask(*this, title))
+        return QMessageBox::NoButton;
+    return kiv::message_box::question(&window_, title, text, yes, no, default_button, default_button);
 }
 
 void window_workflow_host::show_error(const QString& title, const QString& text)
@@ -50,6 +67,8 @@ void window_workflow_host::show_error(const QString& title, const QString& text)
 
 QString window_workflow_host::ask_save_file(const QString& title, const QString& start, const QString& filters)
 {
+    if (nobody_to_ask(*this, title))
+        return QString();
     return QFileDialog::getSaveFileName(&window_, title, start, filters);
 }
 
@@ -154,6 +173,11 @@ void window_workflow_host::raise_window()
 void window_workflow_host::close_window()
 {
     window_.close();
+}
+
+void window_workflow_host::end_questions()
+{
+    window_.end_questions();
 }
 
 void window_workflow_host::open(bool counted)

@@ -33,6 +33,7 @@ public:
     void brush_read() override;
     void raise_window() override;
     void close_window() override;
+    void end_questions() override;
 
     // The saving dialog.
     void open(bool counted) override;

@@ -1,5 +1,6 @@
 // The commands the companion application sends over the local channel.
 #include "kiv/base/global_storage.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_v2.h"
 #include "workflow/photo_workflow.h"
@@ -36,6 +37,10 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
     // brush read or written waits for the metadata tool with events running,
     // and a newcomer loaded there would take the brush meant for the photo.
     this->channel = &channel;
+    // A Quit is told at once, also while the calls wait (a question a person
+    // has open holds them): the program is going, and nobody's answer is
+    // waited for.
+    connect(&channel, &kiv::ipc_v2::call_received, this, &photo_workflow::call_received, Qt::UniqueConnection);
     using void_member = void (photo_workflow::*)(const QVariantMap&);
     const auto unattended = [this](void_member handler) {
         return [this, handler](QVariantMap a) {
@@ -89,6 +94,7 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
         const bool on = name == "EnableAutoMode";
         host_.set_auto_save(on);
         flags::set("remote_auto_mode", on);
+        companion_said_how_to_work();
     } else if (name == "RefreshNewcomer") {
         qDebug("IPC: %s called", action.constData());
         refresh_detect_newcomer_list();
@@ -106,7 +112,7 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
             else
                 QCoreApplication::quit();
         });
-        QCoreApplication::processEvents();
+        kiv::let_events_run();
     } else if (name == "IgnoreOrientation") {
         bool enabled = false;
         if (ipc_arguments::flag(arguments, "Enabled", signature, enabled) == read::refused)
@@ -117,6 +123,20 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
         std::fprintf(stderr, "Unknown action for DoAction IPC Call: \"%s\"\n", utf8(name).constData());
         std::fflush(stderr);
     }
+}
+
+void photo_workflow::call_received(const QString& command, const QVariantMap& arguments)
+{
+    if (command == QLatin1String("DoAction") && arguments.value("Name") == QLatin1String("Quit"))
+        quit_announced();
+}
+
+void photo_workflow::quit_announced()
+{
+    if (!quit_coming)
+        qInfo("IPC: Quit received: what a person has open ends unanswered, keeping their work.");
+    quit_coming = true;
+    host_.end_questions();
 }
 
 void photo_workflow::quit_step(bool close)

@@ -1,6 +1,7 @@
 // Saving every photo of the current photo's folder, one photo per turn of the
 // event loop, with the counted saving dialog.
 #include "kiv/ipc/ipc_v2.h"
+#include "kiv/base/event_turns.h"
 #include "workflow/brush_write.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/folder_listing.h"
@@ -42,6 +43,11 @@ void photo_workflow::start_save_folder()
                 tr("Current settings"), tr("Settings from brush files"), QMessageBox::No);
             batch_use_current_settings = answer == QMessageBox::Yes;
         }
+    }
+    // A Quit that came during the question ended it: nobody chose to start.
+    if (quit_coming) {
+        qInfo("The folder is not saved: the program is quitting.");
+        return;
     }
     // What arrived during the question waits for the batch, which saves the
     // folder the person asked for.
@@ -167,7 +173,7 @@ void photo_workflow::batch_input_turn()
         // Input the dispatcher held back is taken up only when the loop is woken.
         dispatcher->wakeUp();
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    kiv::let_events_run(QEventLoop::AllEvents);
     disconnect(in_a_box);
     if (!posted)
         post_batch_step();

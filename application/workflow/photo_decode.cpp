@@ -1,4 +1,5 @@
 #include "workflow/photo_decode.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/io/image_load.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/ui/display_profile.h"
@@ -33,7 +34,7 @@ void wait_with_events(std::future<T>& pending)
     const bool events = QThread::currentThread()->eventDispatcher() != nullptr;
     while (pending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         if (events)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            kiv::let_events_run(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Making a file the current photo: every road that opens a photo ends here.
 #include "kiv/base/profiling_timer.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/metadata/exiftool.h"
 #include "workflow/photo_workflow.h"
 #include "workflow/file_settle.h"
@@ -103,7 +104,7 @@ bool photo_workflow::refuse_during_batch()
 
 void photo_workflow::let_events_run()
 {
-    QCoreApplication::processEvents(in_stretch() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    kiv::let_events_run(in_stretch() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
 }
 
 void photo_workflow::make_working_photo()
@@ -232,7 +233,6 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         emit photo_loaded(!had_photo);
     emit navigation_refit();
     known_photo_files.insert(path);
-    newcomer_processed(path);
     timer.lap("A");
     load_thumbnails(path);
     timer.lap("load_thumbnails");

@@ -186,6 +186,9 @@ save_report photo_workflow::save(QString path)
     // Cancelled before it was finished: its pixels go.
     if (early_file.valid())
         drop_hidden_output(early_file.get());
+    // A photo kept from an earlier session as not processed has its output now.
+    if (!report.written.isEmpty() && !photo_path.isEmpty())
+        newcomer_processed(photo_path);
     if (!report.cancelled && dialog.cancelled())
         report.cancelled = true;
     timer.lap("actual saving");

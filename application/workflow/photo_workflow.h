@@ -310,7 +310,8 @@ public:
     // The companion's "Quit" waits this long at most for the newcomers it
     // has seen to settle and be saved: as long as a load waits for a file
     // that is still being written.
-    int quit_newcomer_wait_ms = 10000;
+    static constexpr int default_quit_newcomer_wait_ms = 10000;
+    int quit_newcomer_wait_ms = default_quit_newcomer_wait_ms;
     // Before the window goes: the newcomers seen and not loaded are named in
     // the log and remembered, so that the next session takes them as new.
     void note_unprocessed_newcomers();
@@ -391,6 +392,12 @@ private:
     // The steps of the companion's "Quit": the close, then the end of the
     // event loop; each waits for a stretch that runs.
     void quit_step(bool close);
+    // The companion's Quit came in (it may wait behind a stretch): what a
+    // person has open ends unanswered, with the answer that keeps their
+    // work, and nothing they asked for is started any more.
+    void quit_announced();
+    void call_received(const QString& command, const QVariantMap& arguments);
+    bool quit_coming = false;
     // The Quit's close waits (true) while newcomers it has seen are still to
     // be loaded and saved, within quit_newcomer_wait_ms.
     bool newcomers_before_quit();
@@ -400,7 +407,16 @@ private:
     // those of them the log named already.
     void store_unprocessed_newcomers(const QStringList& paths);
     std::set<QString> unprocessed_told;
+    // A remembered newcomer stays remembered until its output is written.
     void newcomer_processed(const QString& path);
+    // A remembered newcomer is taken as new. With a companion, not before it
+    // has said whether the program saves what arrives (auto mode on or off):
+    // a load before that would save nothing; those wait here.
+    void take_kept_newcomer(const QString& path);
+    bool companion_drives() const;
+    void companion_said_how_to_work();
+    bool companion_told_mode = false;
+    std::set<QString> kept_newcomers_held;
 
     keying_engine& engine_;
     workflow_host& host_;

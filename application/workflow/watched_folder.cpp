@@ -1,6 +1,7 @@
 // The watched photo folder: registering folders, re-watching folders that
 // vanished and came back, the files already known, and the detector that
 // loads each newly arrived photo.
+#include "kiv/base/global_storage.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/base/scope_exit.h"
 #include "workflow/photo_workflow.h"
@@ -83,12 +84,18 @@ void photo_workflow::refresh_detect_newcomer_list()
             gone = true;
             continue;
         }
-        if (known_photo_files.erase(*it)) {
-            if (unprocessed_told.insert(*it).second)
-                qInfo("Newcomer '%s' arrived before the program last ended and was not processed: it is taken as "
-                      "new.",
-                      qUtf8Printable(*it));
-            still_new = true;
+        if (known_photo_files.count(*it)) {
+            // A companion drives the program and has not said yet whether
+            // it saves what arrives: a load now would save nothing.
+            if (companion_drives() && !companion_told_mode) {
+                if (kept_newcomers_held.insert(*it).second)
+                    qInfo("Newcomer '%s' arrived before the program last ended and was not processed: it waits "
+                          "for the companion to say how to work.",
+                          qUtf8Printable(*it));
+            } else {
+                take_kept_newcomer(*it);
+                still_new = true;
+            }
         }
         ++it;
     }
@@ -97,6 +104,33 @@ void photo_workflow::refresh_detect_newcomer_list()
     // Nothing else may change in the folder for a while.
     if (still_new)
         newcomer_settle_timer.start();
+}
+
+bool photo_workflow::companion_drives() const
+{
+    // Started for a companion (its commands are taken before the window's
+    // last folder is opened again), or one is connected.
+    return kiv::global_storage<std::string, bool>::get("in_remote_mode", false) || !channel.isNull();
+}
+
+void photo_workflow::take_kept_newcomer(const QString& path)
+{
+    known_photo_files.erase(path);
+    kept_newcomers_held.erase(path);
+    if (unprocessed_told.insert(path).second)
+        qInfo("Newcomer '%s' arrived before the program last ended and was not processed: it is taken as new.",
+              qUtf8Printable(path));
+}
+
+void photo_workflow::companion_said_how_to_work()
+{
+    companion_told_mode = true;
+    if (kept_newcomers_held.empty())
+        return;
+    const std::set<QString> held = kept_newcomers_held;
+    for (const QString& path : held)
+        take_kept_newcomer(path);
+    newcomer_settle_timer.start();
 }
 
 void photo_workflow::store_unprocessed_newcomers(const QStringList& paths)

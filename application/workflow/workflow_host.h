@@ -53,6 +53,9 @@ public:
     };
 
     // A question with the box's buttons, or with two named answers (Yes, No).
+    // Of the two named answers the default is the one that keeps the
+    // person's work: Escape and the box's close give it too. A question
+    // that ends unanswered gives NoButton.
     virtual QMessageBox::StandardButton ask(const QString& title, const QString& text,
                                             QMessageBox::StandardButtons buttons) = 0;
     virtual QMessageBox::StandardButton ask(const QString& title, const QString& text, const QString& yes,
@@ -82,6 +85,10 @@ public:
     virtual void raise_window() = 0;
     // Closes the window (its close handling runs).
     virtual void close_window() = 0;
+    // The program is going: what a person has open over the window ends
+    // unanswered, and from now on nobody is asked anything (problems go to
+    // the log and the notice strip, questions get no answer).
+    virtual void end_questions() = 0;
 
 protected:
     ~workflow_host() = default;

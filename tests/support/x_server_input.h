@@ -69,6 +69,18 @@ public:
         sync();
     }
 
+    // A drag with the left button held, from one point of the screen to
+    // another in small moves, as a hand makes it.
+    void drag(QPoint from, QPoint to, int steps = 10)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, from);
+        fake(XCB_BUTTON_PRESS, 1);
+        for (int i = 1; i <= steps; ++i)
+            fake(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
+        fake(XCB_BUTTON_RELEASE, 1);
+        sync();
+    }
+
     // A key pressed and released while the held keys (modifiers) are down;
     // keys are X keysyms (Latin-1 letters are their own lower-case codes).
     void key(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {})

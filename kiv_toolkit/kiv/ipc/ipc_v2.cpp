@@ -1,4 +1,5 @@
 #include "kiv/ipc/ipc_v2.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/base/loggable.h"
 #include "kiv/ipc/ipc_wire.h"
 
@@ -27,6 +28,7 @@ bool ipc_v2_response::await(int timeout_ms)
     QTimer tick;
     tick.setInterval(10);
     tick.start();
+    const event_turn_scope waiting;
     while (deadline.remainingTime() > 0) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
         if (arrived) {
@@ -293,6 +295,7 @@ void ipc_v2::on_ready_read(QAbstractSocket* socket)
             command_queue.append({command, id, arguments.toMap(), peer_serial});
             if (!command_queue_paused)
                 QTimer::singleShot(0, this, &ipc_v2::execute_next_call);
+            emit call_received(command, command_queue.last().arguments);
         } else {
             QVariant result;
             if (ipc_read_plain_variant(in, result, &reason) == ipc_variant_status::not_plain) {
@@ -423,7 +426,7 @@ void ipc_v2::execute_next_call()
         qDebug("%s: No reply for command '%s' (%d): its peer is gone.", name.constData(),
                qUtf8Printable(loggable(call.command)), call.id);
 
-    QCoreApplication::processEvents();
+    let_events_run();
     if (!alive)
         return;
 

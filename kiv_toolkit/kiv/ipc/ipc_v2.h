@@ -110,6 +110,8 @@ public:
 
 signals:
     void ready();
+    // A call came in and joins the queue (it runs now or later, in turn).
+    void call_received(const QString& command, const QVariantMap& arguments);
 
 protected:
     static QByteArray make_call_frame(int id, const QString& command, const QVariantMap& arguments);

@@ -1,4 +1,5 @@
 #include "kiv/metadata/exiftool.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/base/thread_handover.h"
 #include "kiv/base/tied_process.h"
 
@@ -70,7 +71,7 @@ bool exif_response::await(int ms)
     QDeadlineTimer deadline(ms);
     for (;;) {
         if (QThread::currentThread()->eventDispatcher())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            kiv::let_events_run(QEventLoop::ExcludeUserInputEvents, 10);
         {
             std::unique_lock<std::mutex> lock(mutex);
             // Wake on the answer instead of spinning between event passes.

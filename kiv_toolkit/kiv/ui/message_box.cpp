@@ -24,7 +24,8 @@ struct custom_texts {
 QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                     const QString& text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton default_button,
-                                    std::initializer_list<custom_texts> texts = {})
+                                    std::initializer_list<custom_texts> texts = {},
+                                    QMessageBox::StandardButton escape_button = QMessageBox::NoButton)
 {
     message_box box(icon, title, text, QMessageBox::NoButton, parent);
     if (auto* icon_label = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
@@ -48,6 +49,11 @@ QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, con
     for (const custom_texts& t : texts)
         if (QAbstractButton* b = box.button(t.button))
             b->setText(t.text);
+    // Without one named, Qt takes a "No" for Escape and the box's close,
+    // whatever its text says it does.
+    if (escape_button != QMessageBox::NoButton)
+        if (QAbstractButton* b = box.button(escape_button))
+            box.setEscapeButton(b);
 
     if (const message_box::test_hook& hook = hook_storage()) {
         const QMessageBox::StandardButton answer = hook(box);
@@ -97,9 +103,9 @@ QMessageBox::StandardButton message_box::question(QWidget* parent, const QString
 
 QMessageBox::StandardButton message_box::question(QWidget* parent, const QString& title, const QString& text,
                                                   const QString& yes, const QString& no,
-                                                  StandardButton default_button)
+                                                  StandardButton default_button, StandardButton escape_button)
 {
-    return run_box(parent, Question, title, text, Yes | No, default_button, {{Yes, yes}, {No, no}});
+    return run_box(parent, Question, title, text, Yes | No, default_button, {{Yes, yes}, {No, no}}, escape_button);
 }
 
 QMessageBox::StandardButton message_box::question(QWidget* parent, const QString& title, const QString& text,

@@ -19,8 +19,11 @@ public:
     static StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                    StandardButtons buttons = StandardButtons(Yes | No),
                                    StandardButton default_button = NoButton);
+    // Two named answers; escape_button, when given, is also what Escape and
+    // the box's close answer.
     static StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                   const QString& yes, const QString& no, StandardButton default_button = NoButton);
+                                   const QString& yes, const QString& no, StandardButton default_button = NoButton,
+                                   StandardButton escape_button = NoButton);
     static StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                    const QString& yes, const QString& no, const QString& cancel,
                                    StandardButton default_button = NoButton);

@@ -320,36 +320,6 @@ TEST(batch_stretch, a_newcomer_during_a_save_dialog_waits_for_the_save)
     EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
 }
 
-// The metadata tool started through a gate: it marks that it began and waits
-// until the test opens the gate, holding the first read or write that needs it.
-class metadata_gate {
-public:
-    metadata_gate()
-    {
-        QFile script(dir.filePath("gated-exiftool"));
-        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QString("open(my $f, '>', '%1'); close($f);\n"
-                             "select(undef, undef, undef, 0.01) until -e '%2';\n"
-                             "exec('perl', '/usr/bin/exiftool', @ARGV) or die;\n")
-                         .arg(dir.filePath("started"), dir.filePath("open"))
-                         .toUtf8());
-        script.close();
-        kiv::exiftool::shutdown();
-        QSettings().setValue("exiftool_script", script.fileName());
-    }
-    ~metadata_gate()
-    {
-        open();
-        kiv::exiftool::shutdown();
-        QSettings().remove("exiftool_script");
-    }
-    bool started() const { return QFile::exists(dir.filePath("started")); }
-    void open() const { QFile(dir.filePath("open")).open(QIODevice::WriteOnly); }
-
-private:
-    QTemporaryDir dir;
-};
-
 // A companion's command is a stretch of its own: a newcomer that arrives
 // while "LoadBrush" waits for the metadata tool to read the brush file is
 // loaded after the command, so the brush goes to the photo it was named for
@@ -362,7 +332,7 @@ TEST(batch_stretch, a_newcomer_during_a_companion_s_brush_read_waits_for_it)
     const QString brush = s.shoot() + "/named.brush";
     s.call("SaveBrush", {{"FileName", brush}});
     ASSERT_TRUE(QFile::exists(brush));
-    metadata_gate tool;
+    kiv_test::metadata_gate tool;
     // The command waits inside the window, above this test's own wait: the
     // steps run from a timer, as events do during that wait.
     QString newcomer;

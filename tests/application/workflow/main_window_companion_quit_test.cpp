@@ -5,6 +5,8 @@
 // loaded and saved before the window goes; one still being written when the
 // Quit stops waiting is named in the log, and the next session takes it as
 // new. "Quit" ends the application's loop: no test here runs a modal dialog.
+#include "kiv/base/global_storage.h"
+#include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/metadata/exiftool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -307,4 +309,81 @@ TEST(companion_quit, a_refused_newcomer_is_not_carried_over_to_the_next_session)
     for (const QString& told : {"Loading newcomer '" + refused, "Photo not loaded: \"" + refused, QString("was not processed")})
         EXPECT_TRUE(log.matching(told).isEmpty()) << log.matching(told).join('\n').toStdString();
     EXPECT_TRUE(s.outputs("bad.png").isEmpty());
+}
+
+// A newcomer kept by a Quit, and a next session in remote mode whose
+// companion connects and works, and says how to work only a while later: a
+// load before that would save nothing, so the newcomer waits for the
+// companion's word. Auto mode on, it is loaded and saved; off, it is loaded
+// and stays named until its output is written.
+TEST(companion_quit, a_kept_newcomer_waits_for_the_companion_s_word_and_stays_named_until_its_output_is_written)
+{
+    for (const bool auto_mode : {true, false}) {
+        SCOPED_TRACE(auto_mode ? "EnableAutoMode" : "DisableAutoMode");
+        QSettings().clear();
+        tethered_session s(true);
+        s.gate.open();
+        const QString p1 = s.photo("p1.png", photo_colour);
+        s.call("LoadFiles", {{"Photo", p1}});
+        const QString newcomer = s.shoot() + "/n.bmp";
+        {
+            s.window->workflow().quit_newcomer_wait_ms = 1000;
+            QFile opened(newcomer);
+            ASSERT_TRUE(opened.open(QIODevice::WriteOnly)); // nothing written before the Quit
+            ASSERT_TRUE(wait_for([&] { return s.window->workflow().newcomers.waiting(); })) << "never seen";
+            s.send("DoAction", {{"Name", "Quit"}});
+            ASSERT_TRUE(wait_for([&] { return s.window.isNull(); }, 60000)) << "the window stayed";
+        }
+        ASSERT_EQ(QSettings().value("newcomers_not_processed").toStringList(), QStringList{newcomer});
+        kiv_test::write_picture(newcomer, newcomer_colour);
+
+        // Remote mode, as the program the companion starts runs: Auto Save
+        // off until the companion says otherwise.
+        struct remote_mode {
+            remote_mode() { kiv::global_storage<std::string, bool>::set("in_remote_mode", true); }
+            ~remote_mode() { kiv::global_storage<std::string, bool>::erase("in_remote_mode"); }
+        } remote;
+        s.next_session(true, false);
+        s.call("LoadFiles", {{"Photo", p1}});
+        ASSERT_TRUE(wait_for([&] { return s.settled(); }));
+        EXPECT_EQ(ask_is_busy(s), QVariant(false)) << "a newcomer waiting for the companion's word is no work";
+        EXPECT_NE(s.window->workflow().photo_path.toStdString(), newcomer.toStdString()) << "loaded before the word";
+
+        s.call("DoAction", {{"Name", auto_mode ? "EnableAutoMode" : "DisableAutoMode"}});
+        ASSERT_TRUE(wait_for([&] { return s.settled() && s.window->workflow().photo_path == newcomer; }, 60000))
+            << "the newcomer was never loaded";
+        if (auto_mode) {
+            EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
+            EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
+        } else {
+            EXPECT_TRUE(s.outputs("n.bmp").isEmpty());
+            EXPECT_EQ(QSettings().value("newcomers_not_processed").toStringList(), QStringList{newcomer});
+        }
+    }
+}
+
+// The window's end writes the photo's brush file, and that write waits for
+// the metadata tool with events running: nothing the companion sends meanwhile
+// runs on the window being taken apart.
+TEST(companion_quit, the_window_s_end_runs_no_companion_call_during_its_brush_save)
+{
+    tethered_session s(true);
+    s.gate.open();
+    const QString p1 = s.photo("p1.png", photo_colour);
+    const QString p2 = s.photo("p2.png", newcomer_colour);
+    s.call("LoadFiles", {{"Photo", p1}});
+    s.window->workflow().brush_modified = true; // corrections the end must keep
+    kiv_test::metadata_gate tool;               // holds the brush save's write
+    log_capture log;
+    kiv_test::script steps;
+    steps.then([&] { return tool.started(); }, [&] { s.send("LoadFiles", {{"Photo", p2}}); });
+    // The call has come in; the next turns would run it, were the queue open.
+    steps.then([&] { return s.window && s.window->remote_server && s.window->remote_server->calls_waiting() > 0; },
+               [] {});
+    steps.then([] { return true; }, [&] { tool.open(); });
+    delete s.window.data();
+    EXPECT_TRUE(steps.done()) << "the brush save never waited for the metadata tool";
+    EXPECT_TRUE(log.matching("Executing handler for command 'LoadFiles'").isEmpty())
+        << "the companion's call ran during the window's end";
+    EXPECT_TRUE(QFileInfo::exists(s.shoot() + "/p1.brush")) << "the corrections were not kept";
 }

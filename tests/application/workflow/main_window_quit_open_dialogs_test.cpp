@@ -10,6 +10,7 @@
 #include "kiv/widgets/qt_hybrid.h"
 #include "panels/dialog_settings.h"
 #include "program_loop.h"
+#include "support/modal_answer.h"
 #include "support/widget_lookup.h"
 #include "support/window_system_input.h"
 #include "tethered_session.h"
@@ -19,27 +20,15 @@
 #include <QSettings>
 #include <QTest>
 
+using kiv_test::box_titled;
+using kiv_test::modal;
+using kiv_test::modal_of_type;
 using kiv_test::program_loop;
 using kiv_test::tethered_session;
 
 namespace {
 
 constexpr QRgb photo_colour = qRgb(200, 40, 40);
-
-QWidget* modal() { return QApplication::activeModalWidget(); }
-
-template <class T>
-T* modal_of_type()
-{
-    T* up = qobject_cast<T*>(modal());
-    return up && up->isVisible() ? up : nullptr;
-}
-
-bool box_titled(const QString& title)
-{
-    auto* box = modal_of_type<QMessageBox>();
-    return box && box->windowTitle() == title;
-}
 
 // One window a person opens over what is open already: how it is opened,
 // and when it is up.
@@ -79,9 +68,6 @@ TEST(quit_with_a_dialog_open, the_program_ends_with_zero_and_loses_nothing)
         const char* what;
         std::vector<level> levels; // each opened over the one before
         bool real_boxes = false;   // the toolkit's boxes stay up until answered
-        // The person's answer once the Quit waits for it (none: the Quit
-        // waits for nobody).
-        std::function<void()> answer_after_quit = nullptr;
     };
     const auto with_file_dialog = [](level l) {
         l.up = file_dialog_up.up;
@@ -110,17 +96,12 @@ TEST(quit_with_a_dialog_open, the_program_ends_with_zero_and_loses_nothing)
                                },
                                [] { return box_titled("Invalid PNG Compression Setting"); })},
          true},
-        // The person's own close asks first; the Quit waits for the answer,
-        // and closes once the person chose to stay.
-        {"the close question, the person staying after the Quit came",
-         {{[](tethered_session& s) { kiv_test::queue_close(*s.window); },
-           [] { return box_titled("Save current image?"); }}},
-         true,
-         [] {
-             auto* box = modal_of_type<QMessageBox>();
-             ASSERT_NE(box, nullptr);
-             box->button(QMessageBox::Abort)->click();
-         }},
+        // The person's own close asks first; the Quit ends the question
+        // unanswered (the person's close is called off) and closes as it
+        // does with nothing open, saving the photo.
+        {"the close question", {{[](tethered_session& s) { kiv_test::queue_close(*s.window); },
+                                 [] { return box_titled("Save current image?"); }}},
+         true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -148,8 +129,6 @@ TEST(quit_with_a_dialog_open, the_program_ends_with_zero_and_loses_nothing)
             s.send("DoAction", {{"Name", "Quit"}});
             quit_sent = true;
         });
-        if (r.answer_after_quit)
-            steps.then([&] { return s.calls_waiting() > 0; }, r.answer_after_quit);
 
         ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
         EXPECT_TRUE(quit_sent) << "the window never came up";

@@ -1,4 +1,5 @@
 #include "workflow/newcomer_tracker.h"
+#include "workflow/photo_workflow.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -142,4 +143,19 @@ TEST(newcomer_tracker, a_refused_file_comes_back_when_it_changes_and_is_reported
     tracker.poll({}, settle * 7);
     tracker.start_loading(a);
     EXPECT_TRUE(tracker.refuse(a));
+}
+
+// A file a camera link has just created and not yet written is still being
+// written for all of the companion's Quit's wait: given up sooner, the Quit
+// would close without the shot and without naming it for the next session.
+TEST(newcomer_tracker, an_empty_file_is_still_being_written_for_all_of_the_quit_s_wait)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.path() + "/0.jpg";
+    write(empty, "");
+    newcomer_tracker tracker;
+    tracker.poll({empty}, 0);
+    tracker.poll({empty}, photo_workflow::default_quit_newcomer_wait_ms);
+    EXPECT_TRUE(tracker.settling());
+    EXPECT_EQ(tracker.unhandled(), std::vector<QString>{empty});
 }

@@ -68,6 +68,7 @@ struct plain_host final : workflow_host, saving_display {
     void brush_read() override {}
     void raise_window() override {}
     void close_window() override {}
+    void end_questions() override {}
 
     void open(bool) override { dialog_shown = true; }
     void place() override {}

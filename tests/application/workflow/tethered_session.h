@@ -3,6 +3,7 @@
 // watched folder with "Detect Newcomer" on, automatic saving, and photos
 // whose decode a test can hold (the isolated decoder started through a gate).
 #include "kiv/io/isolated_decode.h"
+#include "kiv/metadata/exiftool.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
 #include "support/message_box_recorder.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -58,6 +60,36 @@ public:
 private:
     QString started_file() const { return dir.filePath("started"); }
     QString open_file() const { return dir.filePath("open"); }
+    QTemporaryDir dir;
+};
+
+// The metadata tool started through a gate: it marks that it began and waits
+// until the test opens the gate, holding the first read or write that needs it.
+class metadata_gate {
+public:
+    metadata_gate()
+    {
+        QFile script(dir.filePath("gated-exiftool"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("open(my $f, '>', '%1'); close($f);\n"
+                             "select(undef, undef, undef, 0.01) until -e '%2';\n"
+                             "exec('perl', '/usr/bin/exiftool', @ARGV) or die;\n")
+                         .arg(dir.filePath("started"), dir.filePath("open"))
+                         .toUtf8());
+        script.close();
+        kiv::exiftool::shutdown();
+        QSettings().setValue("exiftool_script", script.fileName());
+    }
+    ~metadata_gate()
+    {
+        open();
+        kiv::exiftool::shutdown();
+        QSettings().remove("exiftool_script");
+    }
+    bool started() const { return QFile::exists(dir.filePath("started")); }
+    void open() const { QFile(dir.filePath("open")).open(QIODevice::WriteOnly); }
+
+private:
     QTemporaryDir dir;
 };
 
@@ -115,15 +147,16 @@ struct tethered_session {
 
     // The next session after the window has gone: a new window, the same
     // settings store and folders, the companion connected to it again.
-    void next_session(bool save_on_load)
+    // Without auto_mode the companion has not said yet how to work.
+    void next_session(bool save_on_load, bool auto_mode = true)
     {
         ASSERT_TRUE(window.isNull()) << "the previous window is still there";
         peer.socket.abort();
         window = new MainWindow;
-        open_window(save_on_load);
+        open_window(save_on_load, auto_mode);
     }
 
-    void open_window(bool save_on_load)
+    void open_window(bool save_on_load, bool auto_mode = true)
     {
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->settings.setValue("auto_save_only_when_loading", save_on_load);
@@ -141,7 +174,8 @@ struct tethered_session {
         if (!window->toggle_detect_newcomer->isChecked())
             window->toggle_detect_newcomer->click();
         EXPECT_TRUE(window->toggle_detect_newcomer->isChecked());
-        call("DoAction", {{"Name", "EnableAutoMode"}});
+        if (auto_mode)
+            call("DoAction", {{"Name", "EnableAutoMode"}});
         call("SetPath", {{"Name", "ExportLocation"}, {"Value", out()}});
     }
 

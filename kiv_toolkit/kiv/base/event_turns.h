@@ -1,0 +1,27 @@
+#pragma once
+// Turns of the event loop taken from inside a handler (a wait that keeps the
+// program answering). They are counted while they run, so that what must
+// never happen in the middle of a handler (a window's deletion, say) can
+// tell it is inside one and wait for the loop's own turn.
+#include <QEventLoop>
+
+namespace kiv {
+
+// One turn of the event loop with these flags.
+void let_events_run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+// Turns for as long as there is something to do, up to max_ms.
+void let_events_run(QEventLoop::ProcessEventsFlags flags, int max_ms);
+
+// How many such turns run on this thread now (nested ones each count).
+int event_turns_running();
+
+// Marks a wait of its own (a loop over the event loop's turns) as one.
+class event_turn_scope {
+public:
+    event_turn_scope();
+    ~event_turn_scope();
+    event_turn_scope(const event_turn_scope&) = delete;
+    event_turn_scope& operator=(const event_turn_scope&) = delete;
+};
+
+} // namespace kiv

@@ -1,0 +1,269 @@
+// The companion's Quit and a person's questions, on a real X server with the
+// event dispatcher a desktop session runs, the person's input made by the
+// server, the companion on a real socket and the folder watched: the Quit
+// ends the program with 0 whatever a person has open, and never deletes the
+// window under a handler of its own; a question it finds open ends
+// unanswered, keeping the person's work; Escape and the box's close answer
+// a question the way that keeps the person's work.
+#include "kiv/base/event_turns.h"
+#include "kiv/ui/message_box.h"
+#include "program_loop.h"
+#include "support/modal_answer.h"
+#include "support/file_bytes.h"
+#include "support/log_capture.h"
+#include "support/widget_lookup.h"
+#include "support/x_server_input.h"
+#include "tethered_session.h"
+#include "window/kiv_graphics_view.h"
+#include <QButtonGroup>
+#include <QScreen>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+
+using kiv_test::box_titled;
+using kiv_test::modal;
+using kiv_test::modal_of_type;
+using kiv_test::program_loop;
+using kiv_test::tethered_session;
+using kiv_test::wait_for;
+namespace keysym = kiv_test::keysym;
+
+namespace {
+
+constexpr QRgb photo_colour = qRgb(200, 40, 40);
+
+// A tethered session whose boxes are the real ones, put up for a person, with
+// the window active on the X server.
+struct person_session : tethered_session {
+    kiv_test::x_server_input x;
+    explicit person_session(bool save_on_load) : tethered_session(save_on_load)
+    {
+        EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
+        kiv::message_box::set_test_hook({});
+        // As tall as the screen, as a person has it: every panel's controls in sight.
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        window->setGeometry(screen);
+        EXPECT_TRUE(wait_for([this, screen] { return window->size() == screen.size(); }));
+        window->activateWindow();
+        EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
+    }
+};
+
+// The guard that holds the window's deletion looks again at every turn of
+// the loop, so that a turn taken inside a handler is tried too.
+struct deletion_tried_at_every_turn {
+    deletion_tried_at_every_turn() { MainWindow::deletion_retry_ms = 0; }
+    ~deletion_tried_at_every_turn() { MainWindow::deletion_retry_ms = 50; }
+};
+
+} // namespace
+
+// The background's file dialog open when the Quit comes: the dialog ends,
+// its handler goes on with the window, and only then is the window deleted;
+// the program ends with 0.
+TEST(companion_quit_xcb, the_quit_with_the_background_s_file_dialog_open_deletes_the_window_after_its_handler)
+{
+    const deletion_tried_at_every_turn tried;
+    program_loop loop;
+    person_session s(false);
+    s.gate.open();
+    s.call("LoadFiles", {{"Photo", s.photo("p1.png", photo_colour)}});
+    int turns_when_deleted = -1;
+    QObject::connect(s.window, &QObject::destroyed, [&] { turns_when_deleted = kiv::event_turns_running(); });
+    qint32 quit = 0;
+    kiv_test::script steps;
+    steps.then([] { return true; }, [&] { s.x.click(*kiv_test::button_with_tooltip(*s.window, "Load background image")); });
+    steps.then([] { return modal_of_type<QFileDialog>() != nullptr; },
+               [&] { quit = s.send("DoAction", {{"Name", "Quit"}}); });
+    ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
+    EXPECT_EQ(loop.exit_code, 0);
+    EXPECT_TRUE(s.window.isNull());
+    EXPECT_EQ(turns_when_deleted, 0) << "the window was deleted inside a handler's turn of the loop";
+    EXPECT_NE(kiv_test::reply_to(s.peer, quit), nullptr) << "the Quit was never answered";
+    EXPECT_EQ(s.images_saved(), 1); // the close's save
+}
+
+// A box of the person's own is up, inside work that holds the companion's
+// calls: the Quit ends it unanswered, with the answer that keeps things
+// (nothing deleted, no folder saved, no file chosen), is answered, and the
+// program ends with 0, the close saving as a plain Quit does.
+TEST(companion_quit_xcb, the_quit_with_a_person_s_box_up_ends_it_keeping_everything)
+{
+    struct row {
+        const char* what;
+        bool photo_loaded;
+        void (*open)(person_session&);
+        std::function<bool()> up;
+    };
+    const row rows[] = {
+        {"Save as's file dialog", true, [](person_session& s) { s.x.key('s', {keysym::control, keysym::shift}); },
+         [] { return modal_of_type<QFileDialog>() != nullptr; }},
+        {"Save's box without a photo", false, [](person_session& s) { s.x.key('s', {keysym::control}); },
+         [] { return box_titled("Error"); }},
+        {"Delete image?", true, [](person_session& s) { s.x.click(*s.window->delete_button); },
+         [] { return box_titled("Delete image?"); }},
+        {"Use current settings or settings from brush files?", true,
+         [](person_session& s) { s.x.click(*s.window->process_folder_button); },
+         [] { return box_titled("Use current settings or settings from brush files?"); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QSettings().clear();
+        program_loop loop;
+        person_session s(false);
+        s.gate.open();
+        const QString p1 = s.photo("p1.png", photo_colour);
+        const QString p2 = s.photo("p2.png", qRgb(40, 40, 200));
+        kiv_test::write_file(s.shoot() + "/p2.brush", "not a brush of this session\n");
+        if (r.photo_loaded)
+            s.call("LoadFiles", {{"Photo", p1}});
+        qint32 quit = 0;
+        kiv_test::script steps;
+        steps.then([] { return true; }, [&] { r.open(s); });
+        steps.then(r.up, [&] { quit = s.send("DoAction", {{"Name", "Quit"}}); });
+        EXPECT_TRUE(loop.run(s.window, 30000)) << "the program's loop did not end";
+        EXPECT_TRUE(steps.done()) << "the box never came up";
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_TRUE(s.window.isNull());
+        EXPECT_EQ(modal(), nullptr);
+        EXPECT_NE(kiv_test::reply_to(s.peer, quit), nullptr) << "the Quit was never answered";
+        for (const QString& photo : {p1, p2})
+            EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+        EXPECT_TRUE(s.outputs("p2.png").isEmpty()) << "the folder was saved";
+        EXPECT_EQ(s.images_saved(), r.photo_loaded ? 1 : 0); // the close's save
+        EXPECT_TRUE(QDir(s.root.path()).entryList(QDir::Files).isEmpty()) << "Save as wrote a file";
+    }
+}
+
+namespace {
+
+// A green-screen photo, its subject in the middle.
+QString green_screen_photo(const QString& path, QRgb subject)
+{
+    QImage photo(120, 80, QImage::Format_RGB32);
+    photo.fill(qRgb(0, 255, 0));
+    for (int y = 20; y < 60; ++y)
+        for (int x = 40; x < 80; ++x)
+            photo.setPixel(x, y, subject);
+    EXPECT_TRUE(photo.save(path, "JPEG", 100)) << path.toStdString();
+    return path;
+}
+
+// x.jpg, whose brush file cannot be written (a file of the person's is in
+// its place), and y.jpg; x is open and the person has painted on it.
+struct corrections_at_stake : person_session {
+    QString x_photo, y_photo;
+    corrections_at_stake() : person_session(true)
+    {
+        gate.open();
+        x_photo = green_screen_photo(shoot() + "/x.jpg", qRgb(200, 60, 50));
+        y_photo = green_screen_photo(shoot() + "/y.jpg", qRgb(50, 70, 210));
+        kiv_test::write_file(shoot() + "/x.brush", "my notes about x\n");
+        call("LoadFiles", {{"Photo", x_photo}});
+        // A stroke of the white brush across the backdrop, dragged on the view.
+        x.click(*window->tool_group->button(1));
+        const auto on_screen = [this](QPointF scene) {
+            return window->main_view->viewport()->mapToGlobal(window->main_view->mapFromScene(scene));
+        };
+        x.drag(on_screen(QPointF(5, 8)), on_screen(QPointF(115, 8)));
+        EXPECT_TRUE(wait_for([this] { return window->workflow().brush_modified; })) << "the stroke never came";
+        x.click(*window->tool_group->button(1));
+        window->main_view->setFocus();
+    }
+};
+
+// How the person backs out of a box: Escape, or the close of its window.
+struct back_out {
+    const char* how;
+    void (*press)(kiv_test::x_server_input& x, QWidget& box);
+};
+const back_out ways_out[] = {
+    {"Escape", [](kiv_test::x_server_input& x, QWidget&) { x.key(keysym::escape); }},
+    {"the box's close", [](kiv_test::x_server_input& x, QWidget& box) { x.close(box); }},
+};
+
+// Answers the box titled so the way given, once it is up; true once done.
+class answer_box : public QObject {
+public:
+    answer_box(kiv_test::x_server_input& x, const QString& title, const back_out& way)
+    {
+        connect(&tick, &QTimer::timeout, this, [&x, title, way, this] {
+            auto* box = modal_of_type<QMessageBox>();
+            // Once it has the keyboard, as a person sees it come up.
+            if (done || !box || box->windowTitle() != title || !box->isActiveWindow())
+                return;
+            done = true;
+            way.press(x, *box);
+        });
+        tick.start(10);
+    }
+    // A box still up (the test failed) is not left to hold the next one.
+    ~answer_box()
+    {
+        if (auto* box = modal_of_type<QMessageBox>())
+            box->reject();
+    }
+    bool done = false;
+
+private:
+    QTimer tick;
+};
+
+} // namespace
+
+// "Corrections not saved" when the person steps to the next photo or closes
+// the window: Escape and the box's close keep the photo, its corrections and
+// the window, as "Stay" does.
+TEST(person_s_questions_xcb, escape_and_the_box_s_close_keep_the_corrections)
+{
+    const struct {
+        const char* what;
+        bool closes_the_window;
+        void (*press)(corrections_at_stake&);
+    } leaving[] = {
+        {"stepping on", false, [](corrections_at_stake& s) { s.x.key(keysym::right, {keysym::control}); }},
+        {"closing the window", true, [](corrections_at_stake& s) { s.x.close(*s.window); }},
+    };
+    for (const auto& leave : leaving)
+        for (const back_out& way : ways_out) {
+            SCOPED_TRACE(std::string(leave.what) + ", " + way.how);
+            corrections_at_stake s;
+            log_capture log;
+            answer_box answer(s.x, "Corrections not saved", way);
+            leave.press(s);
+            ASSERT_TRUE(wait_for([&] { return answer.done && !modal(); }, 60000)) << "the question never came";
+            EXPECT_TRUE(wait_for([&] { return s.window.isNull() || s.settled(); }));
+            EXPECT_TRUE(log.matching("were discarded").isEmpty()) << log.matching("were discarded").join('\n').toStdString();
+            if (s.window.isNull()) {
+                ADD_FAILURE() << "the window closed";
+                continue;
+            }
+            EXPECT_TRUE(s.window->isVisible());
+            EXPECT_EQ(s.window->workflow().photo_path.toStdString(), s.x_photo.toStdString());
+            EXPECT_TRUE(s.window->workflow().brush_modified);
+        }
+}
+
+// The folder batch's question: Escape and the box's close answer "Settings
+// from brush files", which leaves each photo's own brush file as it is.
+TEST(person_s_questions_xcb, escape_and_the_box_s_close_on_the_batch_question_keep_the_brush_files)
+{
+    for (const back_out& way : ways_out) {
+        SCOPED_TRACE(way.how);
+        person_session s(true);
+        s.gate.open();
+        const QString p1 = s.photo("p1.png", photo_colour);
+        s.photo("p2.png", qRgb(40, 40, 200));
+        s.call("LoadFiles", {{"Photo", p1}});
+        s.call("SaveBrush", {});
+        ASSERT_TRUE(QFileInfo::exists(s.shoot() + "/p1.brush")) << "the question needs a brush file";
+        s.window->workflow().batch_use_current_settings = true; // as an earlier answer left it
+        answer_box answer(s.x, "Use current settings or settings from brush files?", way);
+        s.x.click(*s.window->process_folder_button);
+        ASSERT_TRUE(wait_for([&] { return answer.done && !modal() && s.settled(); }, 60000))
+            << "the question never came";
+        EXPECT_FALSE(s.window->workflow().batch_use_current_settings);
+        EXPECT_EQ(s.outputs("p2.png").size(), 1) << "the batch, which the box does not call off, never ran";
+    }
+}
