@@ -79,9 +79,13 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-    if (!flow_.batch_running() || !guarded(watched))
+    if (!flow_.refusing_presses())
+        return false;
+    // A load nobody here started refuses the input to every window: a box
+    // opened from a dialog would hold the load, and the companion with it.
+    if (!flow_.unasked_load_running() && !guarded(watched))
         return false;
     if (press)
-        flow_.refuse_during_batch();
+        flow_.refuse_press();
     return true;
 }

@@ -5,6 +5,9 @@
 // window and its external view is held back here instead, as a modal
 // dialog would hold it, and a press says why. The window's close and
 // Ctrl+Q pass: they end the batch after the photo being saved, then close.
+// While a photo nobody at the window asked for loads (the companion's, a
+// newcomer), the input to every window of the program is refused the same
+// way: carried out after the load, it would act on the photo it brought.
 #include <QObject>
 
 class QWidget;

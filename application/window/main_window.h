@@ -145,6 +145,8 @@ public:
     // The program is going: the dialogs and boxes over the window end
     // unanswered, and nobody is asked anything more.
     void end_questions();
+    // The Quit that ended them was dropped: the window is attended again.
+    void resume_questions();
     bool questions_ended = false;
 
     QTimer* half_second_timer = nullptr;

@@ -112,6 +112,14 @@ void MainWindow::end_questions()
     end_modal_windows();
 }
 
+void MainWindow::resume_questions()
+{
+    if (!questions_ended)
+        return;
+    questions_ended = false;
+    problems.end_unattended();
+}
+
 void MainWindow::stop_taking_work()
 {
     // Nothing the companion sends may run while the window is going, nor the

@@ -31,6 +31,16 @@ bool window_workflow_host::works_unattended() const
     return window_.problems.works_unattended();
 }
 
+void window_workflow_host::show_word(const QString& title, const QString& text)
+{
+    window_.problems.show_word(title, text);
+}
+
+void window_workflow_host::withdraw_word()
+{
+    window_.problems.withdraw_word();
+}
+
 namespace {
 
 // Nobody is there to answer (the program is going): the question gets none.
@@ -178,6 +188,11 @@ void window_workflow_host::close_window()
 void window_workflow_host::end_questions()
 {
     window_.end_questions();
+}
+
+void window_workflow_host::resume_questions()
+{
+    window_.resume_questions();
 }
 
 void window_workflow_host::open(bool counted)

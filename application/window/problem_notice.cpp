@@ -49,8 +49,10 @@ problem_notice::problem_notice(QWidget* parent)
 void problem_notice::show_problem(const QString& title, const QString& text)
 {
     ++problems;
-    title_label->setText(title);
-    text_label->setText(text);
+    problem_title = title;
+    problem_text = text;
+    word_shown = false;
+    show_text(title, text);
     if (problems > 1) {
         const int earlier = problems - 1;
         more_label->setText(earlier == 1 ? tr("1 earlier problem since this notice was closed; the log window "
@@ -62,12 +64,41 @@ void problem_notice::show_problem(const QString& title, const QString& text)
     } else {
         more_label->hide();
     }
+}
+
+void problem_notice::show_word(const QString& title, const QString& text)
+{
+    word_shown = true;
+    more_label->hide();
+    show_text(title, text);
+}
+
+void problem_notice::withdraw_word()
+{
+    if (!word_shown)
+        return;
+    word_shown = false;
+    if (problems == 0) {
+        hide();
+        return;
+    }
+    // The problem comes back as it was, with its count.
+    const int count = problems;
+    problems = count - 1;
+    show_problem(problem_title, problem_text);
+}
+
+void problem_notice::show_text(const QString& title, const QString& text)
+{
+    title_label->setText(title);
+    text_label->setText(text);
     show();
 }
 
 void problem_notice::dismiss()
 {
     problems = 0;
+    word_shown = false;
     hide();
 }
 

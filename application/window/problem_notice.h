@@ -15,8 +15,14 @@ class problem_notice : public QFrame {
 public:
     explicit problem_notice(QWidget* parent = nullptr);
 
-    // Shows the problem in place of the one shown and counts it.
+    // Shows the problem in place of what is shown and counts it.
     void show_problem(const QString& title, const QString& text);
+    // Shows why a press was refused while work nobody at the window started
+    // runs: a word, not a problem, so it is not counted, and it is withdrawn
+    // when that work ends.
+    void show_word(const QString& title, const QString& text);
+    // The word goes: the problem shown before it comes back, or the strip hides.
+    void withdraw_word();
     // Hides the strip and starts counting anew.
     void dismiss();
 
@@ -31,5 +37,8 @@ public:
     QPushButton* close_button = nullptr;
 
 private:
+    void show_text(const QString& title, const QString& text);
     int problems = 0;
+    bool word_shown = false;
+    QString problem_title, problem_text; // the last problem, shown again when a word goes
 };

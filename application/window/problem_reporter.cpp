@@ -75,3 +75,16 @@ void problem_reporter::report(QMessageBox::Icon icon, const QString& title, cons
     else
         kiv::message_box::warning(window_, title, text);
 }
+
+void problem_reporter::show_word(const QString& title, const QString& text)
+{
+    qInfo("%s", qUtf8Printable(title + ": " + text));
+    if (notice_)
+        notice_->show_word(title, text);
+}
+
+void problem_reporter::withdraw_word()
+{
+    if (notice_)
+        notice_->withdraw_word();
+}

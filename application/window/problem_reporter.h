@@ -46,6 +46,12 @@ public:
     // one by the icon); unattended, into the notice strip, which stops nothing.
     void report(QMessageBox::Icon icon, const QString& title, const QString& text);
 
+    // Why a press was refused while work nobody at the window started runs
+    // (a folder batch, a photo the companion or the watched folder brings):
+    // logged, and shown in the notice strip until withdrawn, not as a problem.
+    void show_word(const QString& title, const QString& text);
+    void withdraw_word();
+
     // Makes the notice strip (hidden until a problem comes) for the window to place.
     problem_notice* build_notice();
     problem_notice* notice() const { return notice_; }

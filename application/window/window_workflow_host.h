@@ -15,6 +15,8 @@ public:
     void begin_unattended() override;
     void end_unattended() override;
     bool works_unattended() const override;
+    void show_word(const QString& title, const QString& text) override;
+    void withdraw_word() override;
     QMessageBox::StandardButton ask(const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton ask(const QString& title, const QString& text, const QString& yes,
@@ -34,6 +36,7 @@ public:
     void raise_window() override;
     void close_window() override;
     void end_questions() override;
+    void resume_questions() override;
 
     // The saving dialog.
     void open(bool counted) override;

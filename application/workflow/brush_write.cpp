@@ -1,4 +1,5 @@
 #include "workflow/brush_write.h"
+#include "workflow/write_reasons.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
@@ -33,20 +34,10 @@ QString reason(const char* text)
     return QCoreApplication::translate("brush_write", text);
 }
 
-// The system's reason for the call that just failed; the ones a brush write
-// meets in a person's folders in the program's language, any other in the
-// system's words.
+// The system's reason for the call that just failed.
 QString system_reason()
 {
-    const int code = errno;
-    switch (code) {
-    case EACCES:
-    case EPERM: return reason(QT_TRANSLATE_NOOP("brush_write", "permission denied"));
-    case EROFS: return reason(QT_TRANSLATE_NOOP("brush_write", "the disk is read-only"));
-    case ENOSPC:
-    case EDQUOT: return reason(QT_TRANSLATE_NOOP("brush_write", "the disk is full"));
-    default: return QString::fromLocal8Bit(std::strerror(code));
-    }
+    return system_write_reason(errno);
 }
 
 // The file at path opened for reading, when it is a regular file: never

@@ -39,8 +39,9 @@ void photo_workflow::register_ipc_commands(kiv::ipc_v2& channel)
     this->channel = &channel;
     // A Quit is told at once, also while the calls wait (a question a person
     // has open holds them): the program is going, and nobody's answer is
-    // waited for.
+    // waited for. A Quit dropped before it ran leaves the window attended.
     connect(&channel, &kiv::ipc_v2::call_received, this, &photo_workflow::call_received, Qt::UniqueConnection);
+    connect(&channel, &kiv::ipc_v2::call_dropped, this, &photo_workflow::call_dropped, Qt::UniqueConnection);
     using void_member = void (photo_workflow::*)(const QVariantMap&);
     const auto unattended = [this](void_member handler) {
         return [this, handler](QVariantMap a) {
@@ -101,6 +102,11 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
         emit thumbnails_changed();
     } else if (name == "Quit") {
         qDebug("IPC: %s called", action.constData());
+        // Carried out from here on: nobody is asked anything any more.
+        quit_carried_out = true;
+        if (quits_waiting > 0)
+            --quits_waiting;
+        quit_announced();
         // The window's close handling runs before the event loop ends, as
         // unattended as the command that asked for it; busy until it has run.
         quit_close_pending = true;
@@ -125,10 +131,38 @@ void photo_workflow::ipc_do_action(const QVariantMap& arguments)
     }
 }
 
+namespace {
+
+// Whether the call is a Quit, read as the command reads its name when it
+// runs: a call that would be refused then is no Quit now.
+bool is_quit(const QString& command, const QVariantMap& arguments)
+{
+    QString name;
+    return command == QLatin1String("DoAction") &&
+           ipc_arguments::peek_text(arguments, QStringLiteral("Name"), name) == read::ok &&
+           name == QLatin1String("Quit");
+}
+
+} // namespace
+
 void photo_workflow::call_received(const QString& command, const QVariantMap& arguments)
 {
-    if (command == QLatin1String("DoAction") && arguments.value("Name") == QLatin1String("Quit"))
-        quit_announced();
+    if (!is_quit(command, arguments))
+        return;
+    ++quits_waiting;
+    quit_announced();
+}
+
+void photo_workflow::call_dropped(const QString& command, const QVariantMap& arguments)
+{
+    if (!is_quit(command, arguments) || quits_waiting == 0)
+        return;
+    if (--quits_waiting > 0 || quit_carried_out || !quit_coming)
+        return;
+    // The program is not going after all: the person is asked again.
+    qInfo("IPC: The Quit was dropped before it ran: the program goes on, and questions are asked again.");
+    quit_coming = false;
+    host_.resume_questions();
 }
 
 void photo_workflow::quit_announced()
@@ -212,6 +246,7 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
         return;
     // The strip follows within the load's stretch.
     const stretch_scope stretch(*this);
+    const unasked_load_scope unasked(*this);
     // The edits of the photo being left reach its brush file before the load
     // reads a brush, also when the peer names the photo that is open: its
     // load reads that file back.

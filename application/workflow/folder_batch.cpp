@@ -101,6 +101,8 @@ void photo_workflow::finish_save_folder()
     told_brush_failures.clear();
     host_.saving().close();
     is_busy_saving = false;
+    // Nothing refuses the person's presses any more.
+    host_.withdraw_word();
     // The batch steps without refreshing the view: it shows the photo the
     // batch ended on, whatever refreshed it on the way.
     if (engine().working_photo())
@@ -170,10 +172,8 @@ void photo_workflow::batch_input_turn()
                 post_batch_step();
             }
         });
-        // Input the dispatcher held back is taken up only when the loop is woken.
-        dispatcher->wakeUp();
     }
-    kiv::let_events_run(QEventLoop::AllEvents);
+    kiv::let_held_input_run();
     disconnect(in_a_box);
     if (!posted)
         post_batch_step();

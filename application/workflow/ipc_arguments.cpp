@@ -14,18 +14,26 @@ bool too_long(const QString& path)
 
 } // namespace
 
-read text(const QVariantMap& arguments, const QString& key, const char* signature, QString& out)
+read peek_text(const QVariantMap& arguments, const QString& key, QString& out)
 {
     const auto it = arguments.find(key);
     if (it == arguments.end())
         return read::absent;
-    if (it->userType() != QMetaType::QString) {
-        qCritical("%s: Argument \"%s\" must be a text, not %s. Refused.", signature, key.toUtf8().constData(),
-                  it->typeName() ? it->typeName() : "an invalid value");
+    if (it->userType() != QMetaType::QString)
         return read::refused;
-    }
     out = it->toString();
     return read::ok;
+}
+
+read text(const QVariantMap& arguments, const QString& key, const char* signature, QString& out)
+{
+    const read result = peek_text(arguments, key, out);
+    if (result == read::refused) {
+        const QVariant value = arguments.value(key);
+        qCritical("%s: Argument \"%s\" must be a text, not %s. Refused.", signature, key.toUtf8().constData(),
+                  value.typeName() ? value.typeName() : "an invalid value");
+    }
+    return result;
 }
 
 read flag(const QVariantMap& arguments, const QString& key, const char* signature, bool& out)

@@ -11,6 +11,8 @@ enum class read { absent, refused, ok };
 
 // A text argument; anything but a string is refused.
 read text(const QVariantMap& arguments, const QString& key, const char* signature, QString& out);
+// The same reading, without logging: what a command will read when it runs.
+read peek_text(const QVariantMap& arguments, const QString& key, QString& out);
 // A flag; booleans and whole numbers are taken, anything else is refused.
 read flag(const QVariantMap& arguments, const QString& key, const char* signature, bool& out);
 

@@ -95,11 +95,36 @@ bool photo_workflow::refuse_during_batch()
     if (!batch_running())
         return false;
     // A word, not a box: the batch goes on meanwhile.
-    workflow_host::unattended_scope notice(host_);
-    host_.report_problem(QMessageBox::Information, tr("Folder being saved"),
-                         tr("The photos of this folder are being saved. Wait until that has ended, or press Cancel "
-                            "in the saving window, then try again."));
+    host_.show_word(tr("Folder being saved"),
+                    tr("The photos of this folder are being saved. Wait until that has ended, or press Cancel "
+                       "in the saving window, then try again."));
     return true;
+}
+
+bool photo_workflow::refuse_press()
+{
+    if (refuse_during_batch())
+        return true;
+    if (unasked_loads == 0)
+        return false;
+    host_.show_word(tr("Photo being loaded"),
+                    tr("A photo that the companion application sent, or that arrived in the watched folder, is "
+                       "being loaded. Wait until it is shown, then try again."));
+    return true;
+}
+
+photo_workflow::unasked_load_scope::unasked_load_scope(photo_workflow& workflow) : workflow_(workflow)
+{
+    ++workflow_.unasked_loads;
+}
+
+photo_workflow::unasked_load_scope::~unasked_load_scope()
+{
+    // What the person pressed after the load's last wait is refused too,
+    // before the presses go through again.
+    kiv::let_held_input_run();
+    if (--workflow_.unasked_loads == 0 && !workflow_.batch_running())
+        workflow_.host_.withdraw_word();
 }
 
 void photo_workflow::let_events_run()

@@ -7,6 +7,7 @@
 // it, and tells the window what to show through its signals; it holds no
 // widget.
 #include "engine/keying_engine.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/base/packet.h"
 #include "workflow/brush_record.h"
 #include "workflow/photo_decode.h"
@@ -84,6 +85,31 @@ public:
     private:
         photo_workflow& workflow_;
     };
+    // A load nobody at the window started (the companion's, a newcomer's)
+    // with what it sets off, for its length: the person's presses meanwhile
+    // are refused at once with a word (see refusing_presses), never held
+    // for after it, where they would act on the photo it brought.
+    class unasked_load_scope {
+    public:
+        explicit unasked_load_scope(photo_workflow& workflow);
+        ~unasked_load_scope();
+        unasked_load_scope(const unasked_load_scope&) = delete;
+        unasked_load_scope& operator=(const unasked_load_scope&) = delete;
+
+    private:
+        photo_workflow& workflow_;
+        // The load's waits let the input through, to be refused while it runs.
+        const kiv::input_screened_scope screened_;
+    };
+    // Whether a person's press is refused now: a folder batch or a load
+    // nobody at the window started runs.
+    bool refusing_presses() const { return batch_running() || unasked_loads > 0; }
+    // Only a load nobody at the window started refuses them (every window of
+    // the program's, not only the main one and the external view).
+    bool unasked_load_running() const { return unasked_loads > 0 && !batch_running(); }
+    // The press is refused with the word of the work that refuses it; false
+    // when nothing refuses presses now.
+    bool refuse_press();
     // Puts the action off until the running stretch has ended (posted then,
     // in the order put off; unattended when put off unattended, unless
     // keep_unattended is false); false, and nothing done, when none runs.
@@ -397,7 +423,11 @@ private:
     // work, and nothing they asked for is started any more.
     void quit_announced();
     void call_received(const QString& command, const QVariantMap& arguments);
+    // A call that will never run: a Quit among them is not announced any more.
+    void call_dropped(const QString& command, const QVariantMap& arguments);
     bool quit_coming = false;
+    int quits_waiting = 0;         // Quits announced that have not run yet
+    bool quit_carried_out = false; // a Quit ran: the program is going
     // The Quit's close waits (true) while newcomers it has seen are still to
     // be loaded and saved, within quit_newcomer_wait_ms.
     bool newcomers_before_quit();
@@ -422,6 +452,7 @@ private:
     workflow_host& host_;
     QSettings& settings;
     int stretches_running = 0;
+    int unasked_loads = 0;
     std::vector<std::function<void()>> after_stretch;
     // Work posted to run after ms and counted as busy until it runs.
     int posted_work = 0;

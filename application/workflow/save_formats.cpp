@@ -1,5 +1,7 @@
 #include "workflow/save_formats.h"
 #include "kiv/io/image_save.h"
+#include "workflow/write_reasons.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,13 +64,20 @@ QString temporary_name_for(const QString& path, const QString& extension)
     return QString();
 }
 
+// Why a write failed, in the person's language: it is said in boxes, the
+// notice strip and the log alike.
+QString reason(const char* text)
+{
+    return QCoreApplication::translate("save_formats", text);
+}
+
 // The usual causes of a failed write: the folder is not writable or the disk is full.
 QString failed_write_reason(const QFileInfo& target)
 {
     const QFileInfo folder(target.absolutePath());
     if (!folder.isWritable())
-        return QStringLiteral("the folder is not writable");
-    return QStringLiteral("the file could not be written");
+        return reason(QT_TRANSLATE_NOOP("save_formats", "the folder is not writable"));
+    return reason(QT_TRANSLATE_NOOP("save_formats", "the file could not be written"));
 }
 
 } // namespace
@@ -79,16 +88,16 @@ hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>
     hidden_output result;
     const QFileInfo target(path);
     if (!target.absoluteDir().exists()) {
-        result.error = QStringLiteral("the folder does not exist");
+        result.error = reason(QT_TRANSLATE_NOOP("save_formats", "the folder does not exist"));
         return result;
     }
     if (target.isDir()) {
-        result.error = QStringLiteral("a folder has that name");
+        result.error = reason(QT_TRANSLATE_NOOP("save_formats", "a folder has that name"));
         return result;
     }
     const QString temporary = temporary_name_for(path, format.extension);
     if (temporary.isEmpty()) {
-        result.error = QStringLiteral("no temporary name is free");
+        result.error = reason(QT_TRANSLATE_NOOP("save_formats", "no temporary name is free"));
         return result;
     }
     if (!image.save(temporary, std::string(), format.quality, format.library, true, true, false)) {
@@ -106,9 +115,9 @@ QString finish_output_file(const hidden_output& written, const QString& path)
         return written.error;
     const QString& temporary = written.temporary;
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString cause = system_write_reason(errno);
         QFile::remove(temporary);
-        return reason;
+        return reason(QT_TRANSLATE_NOOP("save_formats", "the written file could not take its name: %1")).arg(cause);
     }
     return QString();
 }

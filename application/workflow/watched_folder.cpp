@@ -261,6 +261,7 @@ void photo_workflow::handle_newcomer(const QString& path)
     // The load, its save and the bookkeeping are one stretch: what arrives
     // meanwhile runs after the newcomer is saved and known.
     const stretch_scope stretch(*this);
+    const unasked_load_scope unasked(*this);
     const bool save_on_load = settings.value("auto_save_only_when_loading", false).toBool();
     newcomers.start_loading(path);
     load_photo(path, false, true, true, [this] { return leave_photo(); });

@@ -41,6 +41,11 @@ public:
     virtual void begin_unattended() = 0;
     virtual void end_unattended() = 0;
     virtual bool works_unattended() const = 0;
+    // Why a person's press was refused, said in the notice strip while the
+    // work that refuses it runs (not a problem: no box, not counted), and
+    // withdrawn when it ends.
+    virtual void show_word(const QString& title, const QString& text) = 0;
+    virtual void withdraw_word() = 0;
     class unattended_scope {
     public:
         explicit unattended_scope(workflow_host& host) : host_(host) { host_.begin_unattended(); }
@@ -89,6 +94,9 @@ public:
     // unanswered, and from now on nobody is asked anything (problems go to
     // the log and the notice strip, questions get no answer).
     virtual void end_questions() = 0;
+    // The Quit that ended them will never be carried out: the person is
+    // asked again and problems come as boxes again, as before it came.
+    virtual void resume_questions() = 0;
 
 protected:
     ~workflow_host() = default;

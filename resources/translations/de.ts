@@ -251,18 +251,6 @@ geladen.</translation>
 <context>
     <name>brush_write</name>
     <message>
-        <source>permission denied</source>
-        <translation>keine Berechtigung</translation>
-    </message>
-    <message>
-        <source>the disk is read-only</source>
-        <translation>der Datenträger ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>the disk is full</source>
-        <translation>der Datenträger ist voll</translation>
-    </message>
-    <message>
         <source>its place cannot be examined: %1</source>
         <translation>ihr Ort kann nicht geprüft werden: %1</translation>
     </message>
@@ -885,6 +873,14 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <source>&quot;%1&quot; could not be read. It is tried again when the file changes.</source>
         <translation>„%1“ konnte nicht gelesen werden. Sobald sich die Datei ändert, wird es erneut versucht.</translation>
     </message>
+    <message>
+        <source>Photo being loaded</source>
+        <translation>Foto wird geladen</translation>
+    </message>
+    <message>
+        <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
+        <translation>Ein Foto, das die Begleitanwendung gesendet hat oder das im überwachten Ordner angekommen ist, wird geladen. Warten Sie, bis es angezeigt wird, und versuchen Sie es dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -899,6 +895,33 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
         <translation>%1 frühere Probleme, seit dieser Hinweis geschlossen wurde; das Protokollfenster (Strg+Umschalt+L) zeigt sie alle.</translation>
+    </message>
+</context>
+<context>
+    <name>save_formats</name>
+    <message>
+        <source>the folder is not writable</source>
+        <translation>der Ordner ist nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>die Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>der Ordner existiert nicht</translation>
+    </message>
+    <message>
+        <source>a folder has that name</source>
+        <translation>ein Ordner trägt diesen Namen</translation>
+    </message>
+    <message>
+        <source>no temporary name is free</source>
+        <translation>kein temporärer Name ist frei</translation>
+    </message>
+    <message>
+        <source>the written file could not take its name: %1</source>
+        <translation>die geschriebene Datei konnte ihren Namen nicht erhalten: %1</translation>
     </message>
 </context>
 <context>
@@ -1263,6 +1286,21 @@ Geben Sie eine Zahl zwischen 1 und 100 ein.</translation>
     <message>
         <source>Load this photo and mask combination.</source>
         <translation>Diese Kombination aus Foto und Maske laden.</translation>
+    </message>
+</context>
+<context>
+    <name>write_reasons</name>
+    <message>
+        <source>permission denied</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
     </message>
 </context>
 </TS>

@@ -251,32 +251,20 @@ d&apos;arrière-plan chargée.</translation>
 <context>
     <name>brush_write</name>
     <message>
-        <source>permission denied</source>
-        <translation>permission refusée</translation>
-    </message>
-    <message>
-        <source>the disk is read-only</source>
-        <translation>le disque est en lecture seule</translation>
-    </message>
-    <message>
-        <source>the disk is full</source>
-        <translation>le disque est plein</translation>
-    </message>
-    <message>
         <source>its place cannot be examined: %1</source>
-        <translation>son emplacement ne peut pas être examiné : %1</translation>
+        <translation>son emplacement ne peut pas être examiné&#xa0;: %1</translation>
     </message>
     <message>
         <source>it is a symbolic link, which is not a brush file written by this program; it is left as it is</source>
-        <translation>c&apos;est un lien symbolique, pas un fichier de pinceau écrit par ce programme ; il est laissé tel quel</translation>
+        <translation>c&apos;est un lien symbolique, pas un fichier de pinceau écrit par ce programme&#xa0;; il est laissé tel quel</translation>
     </message>
     <message>
         <source>it exists and is not a brush file written by this program; it is left as it is</source>
-        <translation>il existe et n&apos;est pas un fichier de pinceau écrit par ce programme ; il est laissé tel quel</translation>
+        <translation>il existe et n&apos;est pas un fichier de pinceau écrit par ce programme&#xa0;; il est laissé tel quel</translation>
     </message>
     <message>
         <source>no file can be made beside it: %1</source>
-        <translation>aucun fichier ne peut être créé à côté : %1</translation>
+        <translation>aucun fichier ne peut être créé à côté&#xa0;: %1</translation>
     </message>
     <message>
         <source>no free name for the file being written</source>
@@ -284,7 +272,7 @@ d&apos;arrière-plan chargée.</translation>
     </message>
     <message>
         <source>it changed while the brush was written; it is left as it is</source>
-        <translation>il a changé pendant l&apos;écriture du pinceau ; il est laissé tel quel</translation>
+        <translation>il a changé pendant l&apos;écriture du pinceau&#xa0;; il est laissé tel quel</translation>
     </message>
     <message>
         <source>the brush layer is empty</source>
@@ -782,8 +770,8 @@ Les corrections restent en mémoire ; enregistrez à nouveau avant de quitter ce
     <message>
         <source>The brush file &quot;%1&quot; cannot be written (%2).
 Leaving &quot;%3&quot; now discards its corrections.</source>
-        <translation>Impossible d&apos;écrire le fichier de pinceau « %1 » (%2).
-Quitter « %3 » maintenant abandonne ses corrections.</translation>
+        <translation>Impossible d&apos;écrire le fichier de pinceau «&#xa0;%1&#xa0;» (%2).
+Quitter «&#xa0;%3&#xa0;» maintenant abandonne ses corrections.</translation>
     </message>
     <message>
         <source>Stay on this photo</source>
@@ -797,7 +785,7 @@ Quitter « %3 » maintenant abandonne ses corrections.</translation>
         <source>The corrections of these photos could not be saved and are only in memory:
 %1
 Closing discards them.</source>
-        <translation>Les corrections de ces photos n&apos;ont pas pu être enregistrées et ne sont qu&apos;en mémoire :
+        <translation>Les corrections de ces photos n&apos;ont pas pu être enregistrées et ne sont qu&apos;en mémoire&#xa0;:
 %1
 Fermer les abandonne.</translation>
     </message>
@@ -829,7 +817,7 @@ Fermer maintenant abandonne les corrections de « %3 ».</translation>
     </message>
     <message>
         <source>The brush file &quot;%1&quot; could not be written (%2), so the corrections of &quot;%3&quot; are not saved. They are kept in memory while the program runs and come back when the photo is opened again.</source>
-        <translation>Impossible d&apos;écrire le fichier de pinceau « %1 » (%2) : les corrections de « %3 » ne sont pas enregistrées. Elles restent en mémoire tant que le programme tourne et reviennent quand la photo est rouverte.</translation>
+        <translation>Impossible d&apos;écrire le fichier de pinceau «&#xa0;%1&#xa0;» (%2)&#xa0;: les corrections de «&#xa0;%3&#xa0;» ne sont pas enregistrées. Elles restent en mémoire tant que le programme tourne et reviennent quand la photo est rouverte.</translation>
     </message>
     <message>
         <source>Brush not applied</source>
@@ -885,6 +873,14 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <source>&quot;%1&quot; could not be read. It is tried again when the file changes.</source>
         <translation>Impossible de lire « %1 ». Nouvel essai dès que le fichier change.</translation>
     </message>
+    <message>
+        <source>Photo being loaded</source>
+        <translation>Photo en cours de chargement</translation>
+    </message>
+    <message>
+        <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
+        <translation>Une photo envoyée par l&apos;application compagnon ou arrivée dans le dossier surveillé est en cours de chargement. Attendez qu&apos;elle s&apos;affiche, puis réessayez.</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -899,6 +895,33 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
         <translation>%1 problèmes antérieurs depuis la fermeture de cet avis ; la fenêtre du journal (Ctrl+Maj+L) les affiche tous.</translation>
+    </message>
+</context>
+<context>
+    <name>save_formats</name>
+    <message>
+        <source>the folder is not writable</source>
+        <translation>le dossier n&apos;est pas accessible en écriture</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>le fichier n&apos;a pas pu être écrit</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>le dossier n&apos;existe pas</translation>
+    </message>
+    <message>
+        <source>a folder has that name</source>
+        <translation>un dossier porte ce nom</translation>
+    </message>
+    <message>
+        <source>no temporary name is free</source>
+        <translation>aucun nom temporaire n&apos;est libre</translation>
+    </message>
+    <message>
+        <source>the written file could not take its name: %1</source>
+        <translation>le fichier écrit n&apos;a pas pu prendre son nom&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -1263,6 +1286,21 @@ Saisissez un nombre entre 1 et 100.</translation>
     <message>
         <source>Load this photo and mask combination.</source>
         <translation>Charger cette combinaison de photo et de masque.</translation>
+    </message>
+</context>
+<context>
+    <name>write_reasons</name>
+    <message>
+        <source>permission denied</source>
+        <translation>permission refusée</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>le disque est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
     </message>
 </context>
 </TS>

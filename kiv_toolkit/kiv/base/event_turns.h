@@ -12,8 +12,26 @@ void let_events_run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents
 // Turns for as long as there is something to do, up to max_ms.
 void let_events_run(QEventLoop::ProcessEventsFlags flags, int max_ms);
 
+// One turn with all events, the person's input held back so far among them:
+// the dispatcher is woken first, as the window system's input it held is
+// taken up only then.
+void let_held_input_run();
+
 // How many such turns run on this thread now (nested ones each count).
 int event_turns_running();
+
+// While one lives on this thread, a turn that would hold the person's input
+// back lets it through: something in front of it refuses each press at once
+// with a word. Held, the input would be carried out after the wait, on what
+// the wait brought.
+class input_screened_scope {
+public:
+    input_screened_scope();
+    ~input_screened_scope();
+    input_screened_scope(const input_screened_scope&) = delete;
+    input_screened_scope& operator=(const input_screened_scope&) = delete;
+};
+bool input_screened();
 
 // Marks a wait of its own (a loop over the event loop's turns) as one.
 class event_turn_scope {

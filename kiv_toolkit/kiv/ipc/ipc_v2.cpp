@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QMetaType>
 #include <QTimer>
+#include <utility>
 
 namespace kiv {
 
@@ -339,10 +340,16 @@ void ipc_v2::peer_left()
 
 void ipc_v2::drop_queued_calls()
 {
-    const int dropped = command_queue.size();
-    command_queue.clear();
-    if (dropped)
-        qInfo("%s: Dropped %d calls of the previous peer.", qUtf8Printable(endpoint_name()), dropped);
+    const QList<ipc_v2_call> dropped = std::exchange(command_queue, {});
+    if (dropped.isEmpty())
+        return;
+    qInfo("%s: Dropped %d calls of the previous peer.", qUtf8Printable(endpoint_name()), int(dropped.size()));
+    const QPointer<ipc_v2> alive(this);
+    for (const ipc_v2_call& call : dropped) {
+        if (!alive)
+            return;
+        emit call_dropped(call.command, call.arguments);
+    }
 }
 
 bool ipc_v2::answer_waiting_query()

@@ -112,6 +112,9 @@ signals:
     void ready();
     // A call came in and joins the queue (it runs now or later, in turn).
     void call_received(const QString& command, const QVariantMap& arguments);
+    // A call that came in will never run: its peer was dropped or replaced
+    // before its turn. What its arrival set off is to be undone.
+    void call_dropped(const QString& command, const QVariantMap& arguments);
 
 protected:
     static QByteArray make_call_frame(int id, const QString& command, const QVariantMap& arguments);

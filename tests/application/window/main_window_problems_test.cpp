@@ -85,6 +85,47 @@ TEST(problems, the_notice_counts_what_came_before_and_closing_starts_afresh)
     EXPECT_TRUE(notice.more_label->isHidden());
 }
 
+// Why a press was refused is a word, not a problem: no box even when
+// attended, not counted, and when it is withdrawn the strip shows again what
+// it showed before, or nothing.
+TEST(problems, a_refused_press_s_word_is_no_problem_and_goes_when_withdrawn)
+{
+    window_fixture f;
+    problem_notice& notice = *f.window.notice;
+    f.window.problems.show_word("Busy", "wait");
+    EXPECT_FALSE(notice.isHidden());
+    EXPECT_EQ(notice.title(), "Busy");
+    EXPECT_EQ(notice.count(), 0);
+    EXPECT_TRUE(f.boxes.boxes.empty());
+    f.window.problems.show_word("Busy", "wait");
+    EXPECT_TRUE(notice.more_label->isHidden()) << "a second word counted as an earlier problem";
+    f.window.problems.withdraw_word();
+    EXPECT_TRUE(notice.isHidden());
+
+    {
+        MainWindow::unattended_scope scope(f.window);
+        f.window.report_problem(QMessageBox::Warning, "First", "one");
+        f.window.report_problem(QMessageBox::Warning, "Second", "two");
+    }
+    f.window.problems.show_word("Busy", "wait");
+    EXPECT_EQ(notice.title(), "Busy");
+    EXPECT_TRUE(notice.more_label->isHidden());
+    f.window.problems.withdraw_word();
+    EXPECT_FALSE(notice.isHidden());
+    EXPECT_EQ(notice.title(), "Second");
+    EXPECT_EQ(notice.count(), 2);
+    EXPECT_TRUE(notice.more_label->text().startsWith("1 earlier problem")) << notice.more_label->text().toStdString();
+    // A problem that comes while the word is up replaces it and stays.
+    f.window.problems.show_word("Busy", "wait");
+    {
+        MainWindow::unattended_scope scope(f.window);
+        f.window.report_problem(QMessageBox::Warning, "Third", "three");
+    }
+    f.window.problems.withdraw_word();
+    EXPECT_EQ(notice.title(), "Third");
+    EXPECT_EQ(notice.count(), 3);
+}
+
 // The toolkit's own critical box (an image that finds no memory) follows the
 // same rule while the window works unattended.
 TEST(problems, the_toolkits_critical_box_becomes_a_notice_when_unattended)

@@ -6,6 +6,7 @@
 // refused the same way; a box opened from a dialog comes up between two
 // photos and the batch saves on while it is up.
 #include "panels/dialog_settings.h"
+#include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/x_server_input.h"
 #include "tethered_session.h"
@@ -19,6 +20,7 @@
 #include "support/widget_lookup.h"
 #include <QColorDialog>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QSettings>
 
 using kiv_test::tethered_session;
@@ -57,7 +59,7 @@ struct batch_session : tethered_session {
     // Nothing of the batch's output is half written or wrong.
     void expect_whole_outputs() const
     {
-        for (int i = 0; i < listed; ++i) {
+        for (int i = 0; i < photos.size(); ++i) {
             SCOPED_TRACE(photos[i].toStdString());
             if (!outputs(photos[i]).isEmpty()) {
                 EXPECT_EQ(output_colour(photos[i]), colour_of(i));
@@ -182,6 +184,7 @@ TEST(batch_input, a_thumbnail_click_or_delete_during_the_batch_get_its_word_and_
             s.x.click(*kiv_test::button_whose_tooltip_starts(*s.window, "Open the external view."));
             ASSERT_TRUE(wait_for([&] { return s.window->external_view && s.window->external_view->isVisible(); }));
         }
+        log_capture log; // the word is logged as it is said
         // The window as the person sees it when the word comes.
         QImage seen;
         QPoint in_strip;
@@ -194,26 +197,71 @@ TEST(batch_input, a_thumbnail_click_or_delete_during_the_batch_get_its_word_and_
             }
             return true;
         });
-        after_save third(s.flow(), 3, [&] { r.press(s); });
+        after_save pressed(s.flow(), 3, [&] { r.press(s); });
         s.send("DoAction", {{"Name", "ExportAllInFolder"}});
-        ASSERT_TRUE(wait_for([&] { return third.done && s.batch_over(); }, 120000)) << "saved " << s.batch_saves();
+        ASSERT_TRUE(wait_for([&] { return pressed.done && s.batch_over(); }, 120000)) << "saved " << s.batch_saves();
+        const QString ended_on = s.flow().photo_path;
         expect_input_through(s);
-        EXPECT_TRUE(word.seen) << "no word while the batch ran";
+        EXPECT_EQ(log.matching("Folder being saved: ").size(), 1) << "no word while the batch ran";
+        EXPECT_TRUE(word.seen) << "the strip never showed the word while the batch ran";
         if (!seen.isNull()) {
             QDir().mkpath("screenshots");
             seen.save(QString("screenshots/batch_input.word_%1.png").arg(&r - rows));
             EXPECT_EQ(seen.pixelColor(in_strip), QColor(122, 74, 28));
         }
+        // The word goes with the batch, and is no problem to count.
+        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
+        EXPECT_EQ(s.window->notice->count(), 0);
         EXPECT_EQ(s.batch_saves(), listed);
         EXPECT_TRUE(wait_for([&] { return s.settled(); }));
         // The batch came round to the photo it began with, and stays there.
-        EXPECT_EQ(s.flow().photo_path.toStdString(), s.photos[0].toStdString()) << "the click was carried out after the batch";
+        EXPECT_EQ(ended_on.toStdString(), s.photos[0].toStdString());
+        EXPECT_EQ(s.flow().photo_path.toStdString(), ended_on.toStdString()) << "the click was carried out after the batch";
         for (const auto& box : s.boxes.boxes)
             EXPECT_NE(box.title.toStdString(), "Delete image?");
         for (const QString& photo : s.photos)
             EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
         s.expect_whole_outputs();
     }
+}
+
+// The step that ends a batch can wait too: after Cancel, with every photo
+// saved with the settings on screen, it writes the brush file of the photo
+// it stopped on. Delete pressed while that write waits for the metadata
+// tool gets the batch's word and is never carried out after the batch.
+TEST(batch_input, delete_during_the_step_that_ends_the_batch_gets_its_word_and_is_never_done_after_it)
+{
+    batch_session s;
+    s.flow().batch_use_current_settings = true; // as the person's last answer left it
+    log_capture log;
+    bool cancel_pressed = false, delete_pressed = false;
+    after_save third(s.flow(), 3, [&] {
+        s.x.click(*s.window->dialog_saving->cancel_button);
+        cancel_pressed = true;
+    });
+    // The ending step's brush write changes the folder while it waits.
+    QFileSystemWatcher folder({s.shoot()});
+    QObject::connect(&folder, &QFileSystemWatcher::directoryChanged, [&] {
+        if (cancel_pressed && !delete_pressed && s.flow().batch_running() && !s.window->dialog_saving->isVisible()) {
+            s.x.click(*s.window->delete_button);
+            delete_pressed = true;
+        }
+    });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return third.done && s.batch_over(); }, 120000)) << "saved " << s.batch_saves();
+    ASSERT_TRUE(delete_pressed) << "the ending step wrote no brush file";
+    const QString ended_on = s.flow().photo_path;
+    expect_input_through(s);
+    EXPECT_EQ(log.matching("Folder being saved: ").size(), 1) << "no word while the batch ran";
+    EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the cancelled batch";
+    EXPECT_LE(s.batch_saves(), 5);
+    EXPECT_TRUE(wait_for([&] { return s.settled(); }));
+    EXPECT_EQ(s.flow().photo_path.toStdString(), ended_on.toStdString());
+    for (const auto& box : s.boxes.boxes)
+        EXPECT_NE(box.title.toStdString(), "Delete image?");
+    for (const QString& photo : s.photos)
+        EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+    s.expect_whole_outputs();
 }
 
 // The settings dialog, open when the companion starts the batch: its Ok,
@@ -232,7 +280,7 @@ TEST(batch_input, the_settings_dialog_during_the_batch_is_refused_or_opens_its_b
         QPointer<QColorDialog> box;
         int saves_while_box_up = 0;
         bool box_during_batch = false;
-        while_batch word(s.flow(), [&] { return refused_with_a_word(*s.window); });
+        log_capture log; // the word is logged as it is said
         qint32 call = 0; // the companion's call while the box is up
         while_batch box_up(s.flow(), [&] {
             box = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
@@ -295,7 +343,8 @@ TEST(batch_input, the_settings_dialog_during_the_batch_is_refused_or_opens_its_b
             << "saved " << s.batch_saves();
         EXPECT_EQ(s.batch_saves(), listed);
         if (p == press::ok) {
-            EXPECT_TRUE(word.seen) << "no word while the batch ran";
+            EXPECT_FALSE(log.matching("Folder being saved: ").isEmpty()) << "no word while the batch ran";
+            EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
             EXPECT_FALSE(ok_taken) << "Ok closed the dialog";
             EXPECT_TRUE(s.window->settings.value("settings_format_jpeg").toBool()) << "Ok was taken after the batch";
         } else {

@@ -267,3 +267,109 @@ TEST(person_s_questions_xcb, escape_and_the_box_s_close_on_the_batch_question_ke
         EXPECT_EQ(s.outputs("p2.png").size(), 1) << "the batch, which the box does not call off, never ran";
     }
 }
+
+namespace {
+
+// The photos of the folder, each with its outputs, and the person's three
+// presses after a Quit that was never carried out: each must do what it does
+// for a person at the window, not what it does while the program quits.
+struct quit_not_carried_out : person_session {
+    QStringList photos;
+    quit_not_carried_out() : person_session(false)
+    {
+        gate.open();
+        for (int i = 0; i < 4; ++i)
+            photos << photo(QString("p%1.bmp").arg(i + 1), qRgb(40 + 50 * i, 200 - 40 * i, 90));
+        call("LoadFiles", {{"Photo", photos[0]}});
+        // A brush file in the folder: the save-folder button asks first.
+        call("SaveBrush", {});
+    }
+
+    // Presses, then answers with Escape what comes up, from a timer (the
+    // test's wait is under the box's loop); false when nothing came up and
+    // the program said it asked nobody.
+    bool asked(const std::function<void()>& press, const std::function<bool()>& up)
+    {
+        log_capture log;
+        bool came = false;
+        kiv_test::script answer;
+        answer.then([&] { return up() && modal()->isActiveWindow(); },
+                    [&] {
+                        came = true;
+                        x.key(keysym::escape);
+                    });
+        // The window has the keyboard again after the box before.
+        window->activateWindow();
+        EXPECT_TRUE(wait_for([&] { return window->isActiveWindow(); }));
+        press();
+        EXPECT_TRUE(wait_for([&] {
+            return (answer.done() && !modal()) || !log.matching("Not asked").isEmpty() ||
+                   !log.matching("the program is quitting").isEmpty();
+        }, 60000));
+        EXPECT_TRUE(wait_for([&] { return settled(); }));
+        return came;
+    }
+
+    void expect_a_person_is_asked()
+    {
+        EXPECT_TRUE(asked([&] { x.click(*window->delete_button); }, [] { return box_titled("Delete image?"); }))
+            << "Delete asked nothing";
+        EXPECT_TRUE(QFileInfo::exists(photos[0]));
+        EXPECT_TRUE(asked([&] { x.key('s', {keysym::control, keysym::shift}); },
+                          [] { return modal_of_type<QFileDialog>() != nullptr; }))
+            << "Save as opened no dialog";
+        // The save-folder button asks whose settings to take first.
+        for (const QString& file : QDir(out()).entryList(QDir::Files))
+            QFile::remove(out() + "/" + file);
+        EXPECT_TRUE(asked([&] { x.click(*window->process_folder_button); },
+                          [] { return box_titled("Use current settings or settings from brush files?"); }))
+            << "the save-folder button asked nothing";
+        EXPECT_TRUE(wait_for([&] { return settled() && !window->workflow().batch_running(); }, 60000));
+        for (const QString& photo : photos)
+            EXPECT_EQ(outputs(photo).size(), 1) << photo.toStdString() << " was not saved";
+        EXPECT_TRUE(window->isVisible());
+    }
+};
+
+} // namespace
+
+// A Quit that will never run: dropped with the calls of its peer when the
+// companion connects again while the Quit waits behind a folder batch, or
+// refused when it runs because its name is no text. The window is as it was
+// for the person: Delete asks, Save as opens its dialog, the save-folder
+// button saves the folder.
+TEST(companion_quit_xcb, a_quit_never_carried_out_leaves_the_window_attended)
+{
+    {
+        SCOPED_TRACE("dropped by a new connection while it waits behind a batch");
+        quit_not_carried_out s;
+        log_capture log;
+        {
+            // The batch's step to the second photo waits for its decode, so
+            // the Quit surely waits behind the batch. The steps run from a
+            // timer while the batch waits: the test's own wait is under it.
+            kiv_test::decode_gate held;
+            kiv_test::raw_peer again;
+            kiv_test::script steps;
+            steps.then([&] { return held.started() && s.calls_waiting() == 1 && s.window->questions_ended; },
+                       [&] {
+                           again.socket.connectToHost(QHostAddress(QHostAddress::LocalHost),
+                                                      s.window->remote_server->port());
+                       });
+            steps.then([&] { return s.calls_waiting() == 0; }, [&] { held.open(); });
+            s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+            s.send("DoAction", {{"Name", "Quit"}});
+            ASSERT_TRUE(wait_for([&] { return steps.done() && s.settled() && !s.window->workflow().batch_running(); },
+                                 120000));
+            EXPECT_EQ(s.outputs("p2.bmp").size(), 1) << "the batch did not go on";
+        }
+        EXPECT_FALSE(log.matching("The Quit was dropped before it ran").isEmpty());
+        s.expect_a_person_is_asked();
+    }
+    {
+        SCOPED_TRACE("refused for its name");
+        quit_not_carried_out s;
+        s.call("DoAction", {{"Name", QByteArray("Quit")}});
+        s.expect_a_person_is_asked();
+    }
+}

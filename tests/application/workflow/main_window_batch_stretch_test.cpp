@@ -103,6 +103,40 @@ bool refused_with_a_word(const MainWindow& w)
     return w.notice && w.notice->isVisible() && w.notice->title() == "Folder being saved";
 }
 
+// Looks from its own timer, while the batch runs, for the batch's word in
+// the strip, and keeps the window as the person sees it then.
+class word_watch : public QObject {
+public:
+    explicit word_watch(batch_session& s)
+    {
+        connect(&tick, &QTimer::timeout, this, [this, &s] {
+            if (shown || !s.window || !s.flow().batch_running() || !refused_with_a_word(*s.window))
+                return;
+            shown = true;
+            shot = s.window->grab().toImage();
+            in_strip = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
+        });
+        tick.start(5);
+    }
+    // Said while the batch ran, gone with it; the screenshot kept as name.
+    void expect_said_and_gone(batch_session& s, const QString& name) const
+    {
+        EXPECT_TRUE(shown) << "no word said why while the batch ran";
+        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
+        if (shot.isNull())
+            return;
+        QDir().mkpath("screenshots");
+        shot.save("screenshots/" + name + ".png");
+        EXPECT_EQ(shot.pixelColor(in_strip), QColor(122, 74, 28));
+    }
+    bool shown = false;
+
+private:
+    QTimer tick;
+    QImage shot;
+    QPoint in_strip;
+};
+
 // The channel's wake-up for the call found the queue held and left the call
 // waiting (the log says so): had nothing held it, it would have run there.
 bool call_waits(const log_capture& log, qint32 id)
@@ -242,6 +276,7 @@ TEST(batch_stretch, a_step_a_click_delete_or_a_desktop_file_during_the_batch_nev
         kiv_test::write_picture(other, newcomer_colour);
         QString shown_after;
         const QString before = r.state(s);
+        const word_watch word(s);
         batch_hold hold(s.flow(), 1, [&] {
             r.act(s, other);
             shown_after = s.flow().photo_path;
@@ -255,14 +290,9 @@ TEST(batch_stretch, a_step_a_click_delete_or_a_desktop_file_during_the_batch_nev
         for (const QString& photo : s.photos)
             EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
         if (r.refused) {
-            EXPECT_TRUE(refused_with_a_word(*s.window));
             EXPECT_EQ(r.state(s).toStdString(), before.toStdString()) << "the control changed during the batch";
-            // The strip, as the person sees it over the window.
-            QDir().mkpath("screenshots");
-            const QImage shot = s.window->grab().toImage();
-            shot.save(QString("screenshots/batch_stretch.refused_%1.png").arg(&r - rows));
-            const QPoint inside = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
-            EXPECT_EQ(shot.pixelColor(inside), QColor(122, 74, 28));
+            // The strip, as the person saw it over the window.
+            word.expect_said_and_gone(s, QString("batch_stretch.refused_%1").arg(&r - rows));
             EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().title.toStdString();
         } else {
             EXPECT_EQ(s.flow().photo_path, other);
@@ -538,6 +568,7 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
         r.prepare(s);
         QAbstractButton* button = kiv_test::button_with_tooltip(*s.window, r.button);
         ASSERT_NE(button, nullptr);
+        const word_watch word(s);
         QPointer<QWidget> open_window;
         kiv_test::script steps;
         // The companion starts the batch while the window is up.
@@ -562,13 +593,8 @@ TEST(batch_stretch, a_window_open_when_the_companion_starts_a_batch_changes_none
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(wait_for([&] { return steps.done() && s.over_and_settled() && !open_window; }, 60000))
             << "saved " << s.images_saved();
-        EXPECT_TRUE(refused_with_a_word(*s.window)) << "no word said why";
-        // The strip over the window, where the person sees it.
-        QDir().mkpath("screenshots");
-        const QImage shot = s.window->grab().toImage();
-        shot.save(QString("screenshots/batch_stretch.window_refused_%1.png").arg(&r - rows));
-        const QPoint inside = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
-        EXPECT_EQ(shot.pixelColor(inside), QColor(122, 74, 28));
+        // The strip over the window, where the person saw it.
+        word.expect_said_and_gone(s, QString("batch_stretch.window_refused_%1").arg(&r - rows));
         r.check(s);
         // Each photo once, in the one format and under the one name it began with.
         s.expect_each_photo_saved_once();

@@ -7,6 +7,7 @@
 // no key is lost.
 #include "support/message_box_recorder.h"
 #include "support/window_system_input.h"
+#include "support/log_capture.h"
 #include "tethered_session.h"
 #include <QTest>
 
@@ -64,9 +65,9 @@ TEST(load_stretch, a_close_during_a_newcomer_closes_the_window_after_its_save)
 }
 
 // Two quick Ctrl+Right with Auto Save on give two steps, each leaving photo
-// saved; a Ctrl+Right during a newcomer's load with save on load steps on
-// from the newcomer once it is saved.
-TEST(load_stretch, keys_during_the_save_of_a_step_or_a_load_are_handled_after_it_in_order)
+// saved; a Ctrl+Right during a newcomer's load with save on load gets the
+// load's word and never steps away from the newcomer it brought.
+TEST(load_stretch, keys_during_a_step_are_handled_after_it_and_during_a_newcomer_refused)
 {
     {
         SCOPED_TRACE("two steps, saving the photo left");
@@ -83,18 +84,20 @@ TEST(load_stretch, keys_during_the_save_of_a_step_or_a_load_are_handled_after_it
         EXPECT_EQ(s.output_colour("p3.png"), 0u);
     }
     {
-        SCOPED_TRACE("a step after a newcomer saved on load");
+        SCOPED_TRACE("a step during a newcomer's load, saved on load");
         tethered_session s(true);
         const QString first = s.photo("a.png", red);
         s.call("LoadFiles", {{"Photo", first}});
+        log_capture log;
         script steps;
         steps.then([&] { return s.gate.started(); },
                    [&] { kiv_test::queue_key_click(*s.window, Qt::Key_Right, Qt::ControlModifier); });
-        steps.then([] { return true; }, [&] { s.gate.open(); });
+        steps.then([&] { return !log.matching("Photo being loaded: ").isEmpty(); }, [&] { s.gate.open(); });
         const QString newcomer = s.arrive("n.bmp", blue);
-        ASSERT_TRUE(wait_for([&] { return steps.done() && s.settled() && s.window->workflow().photo_path == first; },
-                             60000))
+        ASSERT_TRUE(wait_for([&] { return steps.done() && s.settled() && s.images_saved() == 2; }, 60000))
             << s.window->workflow().photo_path.toStdString();
+        EXPECT_TRUE(wait_for([&] { return !s.window->workflow().busy(); }));
+        EXPECT_EQ(s.window->workflow().photo_path.toStdString(), newcomer.toStdString());
         EXPECT_EQ(s.output_colour("n.bmp"), blue);
         EXPECT_EQ(s.output_colour("a.png"), red);
         EXPECT_EQ(s.images_saved(), 2);

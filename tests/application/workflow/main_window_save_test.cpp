@@ -1,10 +1,13 @@
 #include "support/folder_lock.h"
+#include "support/installed_translators.h"
 #include "save_fixture.h"
 #include "kiv/base/profiling_timer.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "window/problem_notice.h"
 #include <QAbstractButton>
+#include <QDir>
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +249,38 @@ TEST(saving, companion_hears_of_every_save_and_of_the_files_it_could_not_write)
     EXPECT_TRUE(kiv_test::wait_for([&] { return actions_done(companion.peer).size() == 3; }));
     EXPECT_EQ(kiv_test::calls_received(companion.peer, "ActionDone")[2],
               (QVariantMap{{"Name", "ImageSaved"}, {"Failed", QStringList{f.stem() + ".png"}}}));
+}
+
+// Why a file could not be written is said in the person's language, in the
+// box, the notice strip and the log alike.
+TEST(saving, the_reason_of_a_failed_write_is_said_in_the_person_s_language)
+{
+    const struct {
+        const char* code;
+        const char* reason;
+    } rows[] = {{"de", "ein Ordner trägt diesen Namen"}, {"fr", "un dossier porte ce nom"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const kiv_test::installed_translators language(row.code);
+        ASSERT_TRUE(language.installed);
+        save_fixture f;
+        message_box_recorder boxes(QMessageBox::Ok);
+        log_capture log;
+        // A folder stands where the output file goes.
+        const QString file = f.out() + "/IMG_1_mv_transparent_background.png";
+        ASSERT_TRUE(QDir().mkpath(file));
+        const QString reason = QString::fromUtf8(row.reason);
+        f.window->workflow().save_single(false);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(file + ": " + reason)) << boxes.boxes[0].text.toStdString();
+        {
+            MainWindow::unattended_scope unattended(*f.window);
+            f.window->workflow().save_single(false);
+        }
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(f.window->notice->text().contains(file + ": " + reason)) << f.window->notice->text().toStdString();
+        EXPECT_EQ(log.matching(reason).size(), 4) << log.messages().join('\n').toStdString();
+    }
 }
 
 TEST(saving, single_save_refuses_what_it_cannot_do)

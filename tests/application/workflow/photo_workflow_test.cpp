@@ -69,6 +69,9 @@ struct plain_host final : workflow_host, saving_display {
     void raise_window() override {}
     void close_window() override {}
     void end_questions() override {}
+    void resume_questions() override {}
+    void show_word(const QString&, const QString&) override {}
+    void withdraw_word() override {}
 
     void open(bool) override { dialog_shown = true; }
     void place() override {}

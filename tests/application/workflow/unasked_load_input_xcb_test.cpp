@@ -1,0 +1,180 @@
+// What a person presses while a photo they did not ask for loads (the
+// companion's, a newcomer), on a real X server with the event dispatcher a
+// desktop session runs, the input made by the server: each press gets a
+// word while the load runs and is never carried out after it, on the photo
+// the load brought. What they press during a save of their own still waits
+// for it and acts on their photo.
+#include "support/message_box_recorder.h"
+#include "support/x_server_input.h"
+#include "tethered_session.h"
+#include "window/dialog_saving.h"
+#include "window/header_bar_buttons.h"
+#include "window/problem_notice.h"
+#include <QDir>
+#include <QFileInfo>
+
+using kiv_test::tethered_session;
+using kiv_test::wait_for;
+namespace keysym = kiv_test::keysym;
+
+namespace {
+
+// p1, p2, p3 in the photo folder, saved on load, with c.bmp beside them for
+// the companion to send (decoded by the isolated decoder, which the session's
+// gate holds); the companion loaded p1. The window has the keyboard.
+struct person_at_window : tethered_session {
+    kiv_test::x_server_input x;
+    QStringList photos;
+    QString sent;
+    person_at_window() : tethered_session(true)
+    {
+        EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
+        for (int i = 0; i < 3; ++i)
+            photos << photo(QString("p%1.png").arg(i + 1), qRgb(60 + 60 * i, 90, 200 - 60 * i));
+        sent = photo("c.bmp", qRgb(230, 200, 30));
+        call("LoadFiles", {{"Photo", photos[0]}});
+        EXPECT_EQ(images_saved(), 1);
+        window->activateWindow();
+        EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
+    }
+    photo_workflow& flow() { return window->workflow(); }
+    bool deletion_asked() const
+    {
+        for (const recorded_box& box : boxes.boxes)
+            if (box.title == "Delete image?")
+                return true;
+        return false;
+    }
+};
+
+// The header's Delete, Ctrl+Right and Ctrl+S, as the person makes them.
+void press_delete(person_at_window& s)
+{
+    s.x.click(*s.window->delete_button);
+}
+void press_next(person_at_window& s)
+{
+    s.x.key(keysym::right, {keysym::control});
+}
+void press_save(person_at_window& s)
+{
+    s.x.key('s', {keysym::control});
+}
+
+} // namespace
+
+// The companion's LoadFiles, or a newcomer arriving in the watched folder,
+// held in its decode: Delete, Ctrl+Right and Ctrl+S pressed meanwhile each
+// get the word while it runs; after it the photo it brought is shown and
+// saved once, nothing is deleted, stepped or saved by the presses, and the
+// word is gone.
+TEST(unasked_load_input, presses_during_a_load_nobody_here_started_get_a_word_and_are_never_carried_out)
+{
+    struct row {
+        const char* what;
+        QString (*start)(person_at_window&);
+    };
+    const row rows[] = {
+        {"the companion's LoadFiles",
+         [](person_at_window& s) {
+             s.send("LoadFiles", {{"Photo", s.sent}});
+             return s.sent;
+         }},
+        {"a newcomer", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        person_at_window s;
+        kiv_test::input_mark mark(s.x);
+        QImage seen;
+        QPoint in_strip;
+        QString word;
+        kiv_test::script steps;
+        // The presses while the load waits for its decode.
+        steps.then([&] { return s.gate.started(); },
+                   [&] {
+                       press_delete(s);
+                       press_next(s);
+                       press_save(s);
+                       mark.send();
+                   });
+        // Each was dispatched while the load still ran: the window as the
+        // person sees it then, and the load goes on.
+        steps.then([&] { return mark.through(); },
+                   [&] {
+                       word = s.window->notice->isVisible() ? s.window->notice->title() : QString();
+                       seen = s.window->grab().toImage();
+                       in_strip = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
+                       s.gate.open();
+                   });
+        const QString brought = r.start(s);
+        const bool ran = wait_for([&] { return steps.done() && s.flow().photo_path == brought && s.settled(); }, 60000);
+        s.gate.open();
+        EXPECT_TRUE(ran) << "the presses were not dispatched during the load";
+        EXPECT_TRUE(wait_for([&] { return s.settled() && s.images_saved() >= 2; }, 60000));
+        // Whatever was held is dispatched by now.
+        kiv_test::input_mark after(s.x);
+        after.send();
+        EXPECT_TRUE(wait_for([&] { return after.through() && s.settled(); }, 60000));
+
+        EXPECT_EQ(word.toStdString(), "Photo being loaded") << "no word while the load ran";
+        if (!seen.isNull()) {
+            QDir().mkpath("screenshots");
+            seen.save(QString("screenshots/unasked_load_input.word_%1.png").arg(&r - rows));
+            EXPECT_EQ(seen.pixelColor(in_strip), QColor(122, 74, 28));
+        }
+        EXPECT_EQ(s.flow().photo_path.toStdString(), brought.toStdString()) << "a press stepped away from it";
+        EXPECT_FALSE(s.deletion_asked()) << "Delete was carried out after the load";
+        EXPECT_TRUE(QFileInfo::exists(brought));
+        EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
+        for (int i = 1; i < 3; ++i)
+            EXPECT_TRUE(s.outputs(QFileInfo(s.photos[i]).fileName()).isEmpty()) << "a step saved " << i;
+        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the load";
+    }
+}
+
+// During a save the person started with Ctrl+S, the same presses wait for it
+// and then act on their photo.
+TEST(unasked_load_input, presses_during_the_person_s_own_save_act_on_their_photo_after_it)
+{
+    struct row {
+        const char* what;
+        void (*press)(person_at_window&);
+        bool (*done)(person_at_window&); // what the press did, once it came
+    };
+    const row rows[] = {
+        {"Delete", press_delete,
+         [](person_at_window& s) { return s.deletion_asked() && !QFileInfo::exists(s.photos[0]); }},
+        {"Ctrl+Right", press_next, [](person_at_window& s) { return s.flow().photo_path == s.photos[1]; }},
+        {"Ctrl+S", press_save, [](person_at_window& s) { return s.images_saved() == 3; }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        person_at_window s;
+        s.gate.open();
+        // The press comes as the save shows its window.
+        struct on_show : QObject {
+            std::function<void()> act;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show && act)
+                    std::exchange(act, nullptr)();
+                return false;
+            }
+        } during;
+        bool pressed = false;
+        during.act = [&] {
+            r.press(s);
+            pressed = true;
+        };
+        s.window->dialog_saving->installEventFilter(&during);
+        press_save(s);
+        ASSERT_TRUE(wait_for([&] { return pressed; }, 60000)) << "the save never showed its window";
+        kiv_test::input_mark mark(s.x);
+        mark.send();
+        // What the press set off, put off until the save's end, has run.
+        EXPECT_TRUE(wait_for([&] { return mark.through() && r.done(s); }, 60000)) << "the press was not carried out";
+        EXPECT_TRUE(wait_for([&] { return !s.flow().busy(); }));
+        EXPECT_FALSE(s.window->notice->isVisible());
+    }
+}
