@@ -347,6 +347,14 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <source>Can&apos;t load %1. %2</source>
         <translation>%1 kann nicht geladen werden. %2</translation>
     </message>
+    <message>
+        <source>Stray bytes follow the picture data of the image, so it may be damaged.</source>
+        <translation>Auf die Bilddaten des Bildes folgen überzählige Bytes; es ist möglicherweise beschädigt.</translation>
+    </message>
+    <message>
+        <source>Stray bytes follow the picture data of %1, so it may be damaged.</source>
+        <translation>Auf die Bilddaten von %1 folgen überzählige Bytes; die Datei ist möglicherweise beschädigt.</translation>
+    </message>
 </context>
 <context>
     <name>metadata_spec</name>

@@ -337,6 +337,14 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <source>Can&apos;t load %1. %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Stray bytes follow the picture data of the image, so it may be damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stray bytes follow the picture data of %1, so it may be damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>metadata_spec</name>

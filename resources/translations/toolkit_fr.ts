@@ -347,6 +347,14 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <source>Can&apos;t load %1. %2</source>
         <translation>Impossible de charger %1. %2</translation>
     </message>
+    <message>
+        <source>Stray bytes follow the picture data of the image, so it may be damaged.</source>
+        <translation>Des octets parasites suivent les données de l&apos;image ; elle est peut-être endommagée.</translation>
+    </message>
+    <message>
+        <source>Stray bytes follow the picture data of %1, so it may be damaged.</source>
+        <translation>Des octets parasites suivent les données d&apos;image de %1 ; le fichier est peut-être endommagé.</translation>
+    </message>
 </context>
 <context>
     <name>metadata_spec</name>

@@ -3,11 +3,15 @@
 // byte does to their files: for the tests that show such a file is refused
 // rather than shown with parts its file does not hold.
 #include "support/picture_writers.h"
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QString>
+#include <jpeglib.h>
 #include <zlib.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,6 +140,106 @@ inline QByteArray jpeg_scan_byte_changed(QByteArray jpeg, int at, int flip)
         ++at;
     jpeg[at] = char(std::uint8_t(jpeg[at]) ^ flip);
     return jpeg;
+}
+
+// The photo as libjpeg writes it through its own interface, at quality 90
+// with 4:2:0 chroma: a restart marker after every `restart_rows` rows of
+// blocks (0: none), the scans of a progressive file on request.
+inline QByteArray jpeg_by_libjpeg(const QImage& photo, int restart_rows, bool progressive)
+{
+    const QImage rgb = photo.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(rgb.width());
+    c.image_height = JDIMENSION(rgb.height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.restart_in_rows = restart_rows;
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), int(size));
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+// The photo as Qt's JPEG writer stores it.
+inline QByteArray jpeg_by_qt(const QImage& photo)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    photo.save(&out, "JPG", 90);
+    return bytes;
+}
+
+// Where a JPEG's markers lie that follow the data of a scan: the one that
+// ends each scan, and each restart marker inside one.
+struct jpeg_scan_marks {
+    std::vector<int> scan_ends; // in the order of the scans
+    std::vector<int> restarts;
+};
+
+inline jpeg_scan_marks jpeg_scan_marks_of(const QByteArray& jpeg)
+{
+    jpeg_scan_marks marks;
+    const auto at = [&](int i) { return std::uint8_t(jpeg[i]); };
+    int p = 2;
+    while (p + 3 < jpeg.size() && at(p) == 0xff) {
+        const int kind = at(p + 1);
+        if (kind == 0xff) {
+            ++p; // a fill byte
+            continue;
+        }
+        if (kind == 0xd9)
+            break;
+        p += 2 + (at(p + 2) << 8 | at(p + 3));
+        if (kind != 0xda)
+            continue;
+        // The scan's data, up to the first marker that is no restart.
+        while (p + 1 < jpeg.size()) {
+            if (at(p) != 0xff || at(p + 1) == 0x00) {
+                p += at(p) == 0xff ? 2 : 1;
+                continue;
+            }
+            if (at(p + 1) < 0xd0 || at(p + 1) > 0xd7)
+                break;
+            marks.restarts.push_back(p);
+            p += 2;
+        }
+        marks.scan_ends.push_back(p);
+    }
+    return marks;
+}
+
+// The JPEG with `pad` put in before each of the places (byte offsets).
+inline QByteArray jpeg_padded_at(QByteArray jpeg, std::vector<int> places, const QByteArray& pad)
+{
+    std::sort(places.rbegin(), places.rend());
+    for (const int place : places)
+        jpeg.insert(place, pad);
+    return jpeg;
+}
+
+// What the log says of a JPEG that loads although stray bytes follow the data
+// of a scan (libjpeg and the other readers show it as written; a changed byte
+// can leave the same sign).
+inline QString stray_bytes_note(const QString& path)
+{
+    return QStringLiteral("Stray bytes follow the picture data of %1, so it may be damaged.").arg(path);
 }
 
 struct damaged_file {

@@ -8,10 +8,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <tiffio.h>
+#include <utility>
 #include <vector>
 
 namespace kiv_test {
@@ -254,6 +256,132 @@ inline bool hide_tiff_field(const QString& path, std::uint16_t tag)
         entry[0] = char(0xE8); // 65000
         entry[1] = char(0xFD);
     });
+}
+
+// The file laid out directory first, as some writers lay it out (tifffile):
+// the header, the directory and its tags' data, then the strips or tiles.
+// From a little-endian classic file of one picture that libtiff wrote (its
+// units from byte 8 on, the directory and its data after them); empty for
+// another.
+inline QByteArray directory_first(const QByteArray& file)
+{
+    const auto u16 = [&](std::int64_t at) {
+        return std::uint32_t(std::uint8_t(file[int(at)])) | std::uint32_t(std::uint8_t(file[int(at + 1)])) << 8;
+    };
+    const auto u32 = [&](std::int64_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (file.size() < 8 || !file.startsWith("II") || u16(2) != 42)
+        return QByteArray();
+    const std::int64_t ifd = u32(4);
+    if (ifd + 2 > file.size())
+        return QByteArray();
+    const int count = int(u16(ifd));
+    const std::int64_t after = ifd + 2 + 12 * std::int64_t(count);
+    if (after + 4 > file.size() || u32(after) != 0)
+        return QByteArray();
+    const auto type_bytes = [](std::uint32_t type) {
+        switch (type) {
+        case TIFF_SHORT: case TIFF_SSHORT: return 2;
+        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
+        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
+        default: return 1;
+        }
+    };
+    // Where the directory's part starts: the directory or the first data of its tags.
+    std::int64_t from = ifd;
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t entry = ifd + 2 + 12 * i;
+        if (std::int64_t(type_bytes(u16(entry + 2))) * u32(entry + 4) > 4)
+            from = std::min<std::int64_t>(from, u32(entry + 8));
+    }
+    const QByteArray directory = file.mid(int(from)), units = file.mid(8, int(from - 8));
+    const std::int64_t to_directory = 8 - from, to_units = directory.size();
+    QByteArray out = file.left(8) + directory + units;
+    const auto put32 = [&](std::int64_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out[int(at + k)] = char(v >> (8 * k));
+    };
+    put32(4, std::uint32_t(ifd + to_directory));
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t entry = ifd + 2 + 12 * i, moved = entry + to_directory;
+        const std::uint32_t tag = u16(entry), type = u16(entry + 2), n = u32(entry + 4);
+        const bool outside = std::int64_t(type_bytes(type)) * n > 4;
+        if (outside)
+            put32(moved + 8, std::uint32_t(u32(entry + 8) + to_directory));
+        if (tag != TIFFTAG_STRIPOFFSETS && tag != TIFFTAG_TILEOFFSETS)
+            continue;
+        if (type != TIFF_LONG)
+            return QByteArray();
+        // The units' places, wherever they are held.
+        const std::int64_t values = outside ? u32(entry + 8) : entry + 8;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t at = u32(values + 4 * k);
+            if (at < 8 || at >= from)
+                return QByteArray();
+            put32(values + to_directory + 4 * k, std::uint32_t(at + to_units));
+        }
+    }
+    return out;
+}
+
+// The file with its last tenth overwritten by zeros, its size kept: a copy
+// into space taken beforehand that is still being written.
+inline QByteArray last_tenth_zeroed(QByteArray file)
+{
+    const int from = file.size() - file.size() / 10;
+    file.replace(from, file.size() - from, QByteArray(file.size() - from, '\0'));
+    return file;
+}
+
+// Where strip or tile `unit` of the file's picture lies: its offset and byte
+// count (0, 0 when the file cannot be read).
+inline std::pair<std::uint64_t, std::uint64_t> tiff_unit_place(const QString& path, std::uint32_t unit)
+{
+    TIFF* t = TIFFOpen(path.toUtf8().constData(), "r");
+    if (!t)
+        return {0, 0};
+    const std::pair<std::uint64_t, std::uint64_t> place{TIFFGetStrileOffset(t, unit), TIFFGetStrileByteCount(t, unit)};
+    TIFFClose(t);
+    return place;
+}
+
+// The deflate file with the last byte of unit `unit`'s stream changed, the
+// last of its checksum: its data decodes as written and fails its check.
+inline bool deflate_checksum_changed(const QString& path, std::uint32_t unit)
+{
+    const auto place = tiff_unit_place(path, unit);
+    QFile f(path);
+    if (place.second < 6 || !f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray b = f.readAll();
+    const int last = int(place.first + place.second - 1);
+    b[last] = char(b[last] ^ 0x01);
+    return f.seek(0) && f.write(b) == b.size();
+}
+
+// The LZW file with one byte of strip `strip` changed so that a code early
+// in it becomes the end code (257): its data ends there, its rows not
+// filled, the file still of its full size. Codes are of 9 bits there, the
+// highest bit first: code 8k starts a byte and takes the first bit of the
+// next, code 8k + 7 takes the last bit of a byte and the next one whole, so
+// one byte makes either 257 where the bit it keeps is 1.
+inline bool lzw_codes_ending_early(const QString& path, std::uint32_t strip)
+{
+    const auto place = tiff_unit_place(path, strip);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray b = f.readAll();
+    const auto byte = [&](std::uint64_t i) -> char& { return b.data()[place.first + i]; };
+    for (std::uint64_t k = 1; k < 28 && 9 * k + 9 < place.second; ++k) {
+        if (std::uint8_t(byte(9 * k + 1)) & 0x80)
+            byte(9 * k) = char(0x80); // code 8k
+        else if (std::uint8_t(byte(9 * k + 7)) & 0x01)
+            byte(9 * k + 8) = 0x01; // code 8k + 7
+        else
+            continue;
+        return f.seek(0) && f.write(b) == b.size();
+    }
+    return false;
 }
 
 } // namespace kiv_test

@@ -28,6 +28,7 @@ struct reports {
     std::string first;
     header_problem header = header_problem::none;
     std::string first_error; // whatever it said, for a refusal no sign above explains
+    bool tag_past_end = false; // the data of a tag lies past the file's end
 };
 
 reports& noted()
@@ -140,8 +141,12 @@ void tiff_warning(const char* module, const char* format, va_list arguments)
     // A tag the picture needs (the cut-down directory holds no others)
     // whose data lies past the file's end is dropped: the picture would be
     // read without its colour map or the like.
-    else if (says_any(text, {"IO error during reading of"}))
+    else if (says_any(text, {"IO error during reading of"})) {
         note(text, data_problem::missing);
+        reports& r = noted();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.tag_past_end = true;
+    }
 }
 
 } // namespace
@@ -187,6 +192,13 @@ data_problem decoder_reported_problem()
     return r.problem;
 }
 
+data_problem tiff_reported_problem()
+{
+    reports& r = noted();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.problem == data_problem::missing && !r.tag_past_end ? data_problem::damaged : r.problem;
+}
+
 std::string first_error_message()
 {
     reports& r = noted();
@@ -209,6 +221,7 @@ void reset_decoder_reports()
     r.first.clear();
     r.header = header_problem::none;
     r.first_error.clear();
+    r.tag_past_end = false;
 }
 
 const char* refusal_for(data_problem problem)
@@ -222,16 +235,15 @@ const char* refusal_for(data_problem problem)
     return "";
 }
 
-std::string why_no_picture()
+std::string why_no_picture(FREE_IMAGE_FORMAT fif)
 {
+    const data_problem problem = fif == FIF_TIFF ? tiff_reported_problem() : decoder_reported_problem();
     header_problem header;
-    data_problem problem;
     std::string said;
     {
         reports& r = noted();
         std::lock_guard<std::mutex> lock(r.mutex);
         header = r.header;
-        problem = r.problem;
         said = r.first_error;
     }
     if (problem != data_problem::none)

@@ -252,8 +252,9 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
     const void* data = bytes.constData();
     const size_t size = static_cast<size_t>(bytes.size());
     photo_decode_status status = photo_decode_status::not_handled;
+    bool stray_bytes = false;
     if (is_jpeg_data(data, size))
-        status = decode_jpeg(data, size, decoded, error);
+        status = decode_jpeg(data, size, decoded, error, &stray_bytes);
     else if (is_png_data(data, size))
         status = decode_png(data, size, decoded, error);
     const bool top_row_first = status != photo_decode_status::not_handled;
@@ -266,6 +267,9 @@ void image_freeimage::load_bytes(const QByteArray& bytes, const QString& path, c
             tell_load_refusal(path, error);
         return;
     }
+    // Shown as every reader shows it (a padded file's picture), and said.
+    if (stray_bytes)
+        tell_stray_bytes(path);
     take_decoded(decoded, top_row_first, path, tags);
 }
 

@@ -259,8 +259,10 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     }
     // FreeImage keeps what it could decode and fills the rest with black or
     // garbage, saying so only through its messages: such a picture is refused.
-    const data_problem problem =
-        detail::freeimage_input_cut_short ? data_problem::missing : decoder_reported_problem();
+    // (A TIFF's strips and tiles were found in the file above.)
+    const data_problem problem = detail::freeimage_input_cut_short ? data_problem::missing
+                                 : fif == FIF_TIFF                 ? tiff_reported_problem()
+                                                                   : decoder_reported_problem();
     if (decoded && problem != data_problem::none) {
         FreeImage_Unload(decoded);
         error = refusal_for(problem);
@@ -516,7 +518,7 @@ int run_isolated_decoder(int argc, char** argv)
     if (!decoded && error.empty() && from_data == FIF_UNKNOWN)
         return unknown_format;
     if (!decoded)
-        return refuse_file(path, error.empty() ? why_no_picture() : error);
+        return refuse_file(path, error.empty() ? why_no_picture(fif) : error);
     FIICCPROFILE* icc = FreeImage_GetICCProfile(decoded);
     if (icc && icc->size > 0 && std::uint64_t(icc->size) >= max_icc_profile_bytes)
         return refuse_file(path, icc_profile_too_large(std::uint64_t(icc->size)));

@@ -11,17 +11,10 @@ namespace {
 // transform code of a later writer, a profile marker libjpeg cannot parse
 // (the profile is read elsewhere, whole or not at all), and scan parameters
 // a baseline file should not carry, which libjpeg ignores.
-//
-// Bytes left between a scan's data and the marker after it are not stray:
-// a writer ends the data with at most seven padding bits, so libjpeg
-// stopped short of data it decoded out of step (one changed byte does
-// that, and no check in the file tells otherwise), and the picture is not
-// the one written.
-bool harmless(int code, bool after_scan_data)
+bool harmless(int code)
 {
     switch (code) {
     case JWRN_EXTRANEOUS_DATA:
-        return !after_scan_data;
     case JWRN_JFIF_MAJOR:
     case JWRN_ADOBE_XFORM:
     case JWRN_BOGUS_ICC:
@@ -84,7 +77,9 @@ void on_message(j_common_ptr info, int level)
     }
     if (code == JWRN_JPEG_EOF)
         e->cut_short = true;
-    else if (!harmless(code, e->in_scan)) {
+    else if (code == JWRN_EXTRANEOUS_DATA && e->in_scan)
+        e->stray_after_data = true; // padding, or codes that ended early: told, not refused
+    else if (!harmless(code)) {
         if (!e->damaged)
             e->first_damage = message_of(info);
         e->damaged = true;

@@ -35,11 +35,20 @@ public:
     // Why the last step failed, as the sentence to tell.
     std::string why() const;
 
+    // Whether bytes were left between the data of a scan (or of a restart
+    // interval) and the marker after it. Cameras, webcams and scanners pad
+    // there, and libjpeg and every other reader show such a file as
+    // written; but a changed byte that puts the codes out of step, ending
+    // them early, leaves the same sign, and nothing in the file tells which.
+    // The picture is the one every reader shows; it may be damaged.
+    bool stray_bytes_after_data() const { return errors_.stray_after_data; }
+
     struct errors : jpeg_error_mgr {
         std::jmp_buf jump;
         bool cut_short = false;     // the data ended before the picture did
         bool damaged = false;       // a part of it could not be decoded
         bool in_scan = false;       // the last marker read started a scan (or was a restart in one)
+        bool stray_after_data = false; // bytes were left between a scan's data and a marker
         std::string first_damage;   // what libjpeg said of the first damage
         std::string fatal;          // what it said when it gave up
     };

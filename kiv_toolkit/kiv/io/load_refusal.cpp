@@ -71,6 +71,21 @@ void tell_load_refusal(const QString& path, const std::string& why)
     std::cerr << load_refusal_line(path, why).toStdString() << std::endl;
 }
 
+QString stray_bytes_line(const QString& path)
+{
+    if (path.isEmpty())
+        return QCoreApplication::translate("kiv::load_refusal",
+                                           "Stray bytes follow the picture data of the image, so it may be damaged.");
+    return QCoreApplication::translate("kiv::load_refusal",
+                                       "Stray bytes follow the picture data of %1, so it may be damaged.")
+        .arg(path);
+}
+
+void tell_stray_bytes(const QString& path)
+{
+    std::cerr << stray_bytes_line(path).toStdString() << std::endl;
+}
+
 QByteArray translated_decoder_messages(const QByteArray& messages, const QString& path)
 {
     // The child names the file as it was given, or "image" for bytes.

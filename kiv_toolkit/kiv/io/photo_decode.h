@@ -21,8 +21,12 @@ bool is_jpeg_data(const void* data, std::size_t size);
 bool is_png_data(const void* data, std::size_t size);
 
 // A 32-bit BGRA bitmap (alpha 255) with the file's ICC profile and resolution;
-// CMYK's inks made colours as FreeImage's reader makes them.
-photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error);
+// CMYK's inks made colours as FreeImage's reader makes them. stray_bytes,
+// when given, tells whether bytes were left between a scan's data and the
+// marker after it: the picture is the one every reader shows, which a file
+// padded there holds and a damaged one may not (jpeg_reader.h).
+photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error,
+                                bool* stray_bytes = nullptr);
 
 // 32-bit BGRA for 8-bit and smaller samples (transparency applied), 16-bit
 // RGBA for 16-bit colour, and 16-bit grey kept as one 16-bit channel; with the

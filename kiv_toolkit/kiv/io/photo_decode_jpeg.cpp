@@ -80,9 +80,12 @@ bool is_jpeg_data(const void* data, std::size_t size)
     return size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
 }
 
-photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error)
+photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& bitmap, std::string& error,
+                                bool* stray_bytes)
 {
     bitmap = nullptr;
+    if (stray_bytes)
+        *stray_bytes = false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     jpeg_reader reader(bytes, size);
     if (!reader.read_header()) {
@@ -110,6 +113,8 @@ photo_decode_status decode_jpeg(const void* data, std::size_t size, FIBITMAP*& b
         FreeImage_SetDotsPerMeterX(result, x);
     if (const unsigned y = dots_per_meter(found.density_unit, found.y_density))
         FreeImage_SetDotsPerMeterY(result, y);
+    if (stray_bytes)
+        *stray_bytes = reader.stray_bytes_after_data();
     bitmap = result;
     return photo_decode_status::decoded;
 }

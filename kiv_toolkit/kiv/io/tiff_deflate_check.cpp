@@ -29,27 +29,37 @@ struct unit {
     std::size_t bytes; // the room libtiff gives its decoded data
 };
 
-// Whether libtiff's reading of the unit holds what zlib reads. A stream that
-// fits its room is read whole (or refused by libtiff itself); one that does
-// not is run again into room filled with zeros, then with ones, so that no
-// byte libdeflate left can pass for one it wrote.
-bool read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const unit& u, std::vector<unsigned char>& room,
-                std::vector<unsigned char>& whole)
+// How libtiff reads a unit, against what zlib reads of it.
+enum class reading {
+    whole,
+    overruns, // its stream runs on past the unit, and libtiff's reading leaves bytes libdeflate did not write
+    damaged,  // its stream does not end, its checksum right, with or past the unit
+};
+
+// A stream that fills its room and ends there, its checksum right, is read
+// whole (libdeflate checks it to its end); one that stops short or fails a
+// check is damaged. One that does not fit is run again into room filled
+// with zeros, then with ones, so that no byte libdeflate left can pass for
+// one it wrote, once zlib has read it to its right end.
+reading read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const unit& u, std::vector<unsigned char>& room,
+                   std::vector<unsigned char>& whole)
 {
     room.resize(u.bytes);
-    if (libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr) !=
-        LIBDEFLATE_INSUFFICIENT_SPACE)
-        return true;
+    switch (libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr)) {
+    case LIBDEFLATE_SUCCESS: return reading::whole;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: break;
+    default: return reading::damaged;
+    }
     whole.resize(u.bytes);
     if (exact.inflate(u.data, u.count, whole.data(), u.bytes) != inflate_result::whole)
-        return false;
+        return reading::damaged;
     for (const unsigned char fill : {0x00, 0xff}) {
         std::fill(room.begin(), room.end(), fill);
         libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr);
         if (room != whole)
-            return false;
+            return reading::overruns;
     }
-    return true;
+    return reading::whole;
 }
 
 // The deflate units of the file's first picture that lie in the file.
@@ -105,7 +115,7 @@ bool tiff_deflate_units_read_whole(const unsigned char* data, std::size_t size, 
     const std::size_t workers = std::max<std::size_t>(
         1, std::min<std::size_t>({most, units.size(), std::size_t(unit_allowance / (2 * largest) + 1)}));
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> whole{true}, failed{false};
+    std::atomic<bool> overruns{false}, damaged{false}, failed{false};
     const auto work = [&] {
         try {
             std::unique_ptr<libdeflate_decompressor, decompressor_free> fast(libdeflate_alloc_decompressor());
@@ -113,9 +123,12 @@ bool tiff_deflate_units_read_whole(const unsigned char* data, std::size_t size, 
             std::vector<unsigned char> room, picture;
             if (!fast)
                 throw std::bad_alloc();
-            for (std::size_t i = next++; i < units.size() && whole; i = next++)
-                if (!read_whole(fast.get(), exact, units[i], room, picture))
-                    whole = false;
+            for (std::size_t i = next++; i < units.size() && !overruns && !damaged; i = next++)
+                switch (read_whole(fast.get(), exact, units[i], room, picture)) {
+                case reading::whole: break;
+                case reading::overruns: overruns = true; break;
+                case reading::damaged: damaged = true; break;
+                }
         } catch (const std::bad_alloc&) {
             failed = true;
         }
@@ -132,9 +145,11 @@ bool tiff_deflate_units_read_whole(const unsigned char* data, std::size_t size, 
         thread.join();
     if (failed)
         why = load_reason_text(load_reason::no_memory_to_decode);
-    else if (!whole)
+    else if (damaged)
+        why = load_reason_text(load_reason::data_damaged);
+    else if (overruns)
         why = load_reason_text(load_reason::unit_overruns);
-    return whole && !failed;
+    return !failed && !damaged && !overruns;
 }
 
 } // namespace kiv

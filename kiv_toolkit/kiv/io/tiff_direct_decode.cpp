@@ -96,11 +96,8 @@ struct tiff_direct_source::state {
                                           : TIFFReadEncodedStrip(t, index, to, tmsize_t(bytes));
             return read == tmsize_t(bytes) ? failure::none : failure::library;
         }
-        switch (inflater->inflate(data + offset, std::size_t(count), to, bytes)) {
-        case inflate_result::whole: break;
-        case inflate_result::cut_short: return failure::cut_short;
-        case inflate_result::damaged: return failure::damaged;
-        }
+        if (inflater->inflate(data + offset, std::size_t(count), to, bytes) != inflate_result::whole)
+            return failure::damaged;
         finish_samples(l, to, row_samples, bytes / std::size_t(l.sample_bytes()) / row_samples);
         return failure::none;
     }
@@ -254,8 +251,10 @@ bool tiff_direct_source::decode(unsigned char* bits, std::string& why, unsigned 
     for (std::thread& thread : threads)
         thread.join();
     // A library that said data is missing or damaged, even of a unit it
-    // called read, has the last word.
-    const data_problem said = decoder_reported_problem();
+    // called read, has the last word. Every unit it read lies in the file
+    // (one that does not is cut short above): data that runs out is the
+    // unit's own, damaged.
+    const data_problem said = tiff_reported_problem();
     switch (failure(first_failure.load())) {
     case failure::none:
         why = refusal_for(said);

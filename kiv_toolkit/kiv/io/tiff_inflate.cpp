@@ -16,6 +16,9 @@ inflate_result inflate_with_zlib(const unsigned char* in, std::size_t n, unsigne
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw std::bad_alloc();
+    // What the stream holds past the unit is decoded here and dropped.
+    unsigned char past[4096];
+    bool beyond = false; // the unit is full, the stream decoded into `past`
     std::size_t given = 0, filled = 0;
     inflate_result result = inflate_result::damaged;
     for (;;) {
@@ -25,27 +28,23 @@ inflate_result inflate_with_zlib(const unsigned char* in, std::size_t n, unsigne
             given += z.avail_in;
         }
         if (z.avail_out == 0) {
-            if (filled == bytes) {
-                result = inflate_result::whole;
-                break;
-            }
-            z.next_out = out + filled;
-            z.avail_out = uInt(std::min(piece, bytes - filled));
-            filled += z.avail_out;
+            beyond = filled == bytes;
+            z.next_out = beyond ? past : out + filled;
+            z.avail_out = uInt(beyond ? sizeof past : std::min(piece, bytes - filled));
+            filled += beyond ? 0 : z.avail_out;
         }
         const int r = ::inflate(&z, Z_NO_FLUSH);
         if (r == Z_OK)
             continue;
         if (r == Z_STREAM_END) {
-            // Whole only when it ended with the unit's last byte.
-            result = z.avail_out == 0 && filled == bytes ? inflate_result::whole : inflate_result::cut_short;
+            // Its checksum held: whole when it filled the unit.
+            if (beyond || (filled == bytes && z.avail_out == 0))
+                result = inflate_result::whole;
             break;
         }
         if (r == Z_BUF_ERROR) {
-            if (z.avail_in == 0 && given == n) {
-                result = inflate_result::cut_short; // it wants more than the unit's data
-                break;
-            }
+            if (z.avail_in == 0 && given == n)
+                break; // it goes on past the unit's data
             if (z.avail_in == 0 || z.avail_out == 0)
                 continue; // a piece ran out: the next one
             break;
@@ -54,7 +53,7 @@ inflate_result inflate_with_zlib(const unsigned char* in, std::size_t n, unsigne
             inflateEnd(&z);
             throw std::bad_alloc();
         }
-        break; // Z_DATA_ERROR, Z_NEED_DICT
+        break; // Z_DATA_ERROR (bad data, a checksum that fails), Z_NEED_DICT
     }
     inflateEnd(&z);
     return result;
@@ -78,9 +77,9 @@ inflate_result unit_inflater::inflate(const unsigned char* in, std::size_t n, un
     std::size_t used = 0, written = 0;
     const libdeflate_result r = libdeflate_zlib_decompress_ex(fast_, in, n, out, bytes, &used, &written);
     if (r == LIBDEFLATE_SUCCESS)
-        return written == bytes ? inflate_result::whole : inflate_result::cut_short;
+        return written == bytes ? inflate_result::whole : inflate_result::damaged;
     // A stream holding more than the unit (some writers pad the last strip),
-    // or one libdeflate cannot finish: zlib says which part holds.
+    // or one libdeflate cannot finish: zlib reads it to its end.
     return inflate_with_zlib(in, n, out, bytes);
 }
 

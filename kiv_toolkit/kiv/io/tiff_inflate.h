@@ -6,16 +6,22 @@
 // does not fit, and libtiff takes "no room left" for done, so the end of the
 // unit is whatever its buffer held before. Here libdeflate decodes a stream
 // that ends where its unit does; any other goes through zlib, which fills the
-// unit to its end from the stream or says why it cannot.
+// unit to its end from the stream and reads the stream on to its end. A unit
+// is whole only when its stream ends, its checksum right, no earlier than
+// the unit: a stream that runs on past its unit (some writers store the last
+// strip whole) still has to end right, since data that no longer decodes in
+// step (zeros where a copy still being written stops, a changed byte) fills
+// any room given it.
 #include <cstddef>
 
 struct libdeflate_decompressor;
 
 namespace kiv {
 
+// A unit's data lies in the file whenever it is decoded: one not whole is
+// damaged, whether its stream stops short, fails its checks or never ends.
 enum class inflate_result {
     whole,
-    cut_short, // the stream ends before the unit does
     damaged,
 };
 

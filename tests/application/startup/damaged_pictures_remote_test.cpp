@@ -1,12 +1,17 @@
 // Photos whose files were damaged, through the built program as the
 // companion drives it, saving each photo once it is loaded: a PNG whose last
-// quarter is zeros (as a copy into space taken beforehand leaves it) and
-// JPEGs with one changed byte in their scan are refused as damaged and never
-// saved; a JPEG with stray bytes between its segments before the scan is
-// saved as its whole twin is.
+// quarter is zeros (as a copy into space taken beforehand leaves it), deflate
+// TIFFs whose data is zeros at its end or fails its checksum and an LZW TIFF
+// whose codes end early are refused as damaged and never saved; a JPEG with
+// stray bytes between its segments before the scan is saved as its whole
+// twin is, and so is one padded after a scan's data (before its end, before
+// its restart markers, between its scans), the log saying it may be
+// damaged; JPEGs with one changed byte in their scan are refused as damaged
+// or saved with that word.
 #include "support/damaged_pictures.h"
 #include "support/file_bytes.h"
 #include "support/remote_program.h"
+#include "support/tiff_fixture.h"
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -19,6 +24,8 @@ using kiv_test::remote_program;
 struct photo_file {
     QString path;
     QString same_as; // empty: refused as damaged; else saved as this photo is
+    bool noted = false; // the log says that stray bytes follow its data
+    bool either = false; // refused as damaged, or saved with that word
 };
 
 } // namespace
@@ -28,9 +35,9 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     QTemporaryDir folder, config, output;
     std::vector<photo_file> photos;
     // same_as: the name of the photo it must be saved as; empty when it is refused.
-    const auto write = [&](const QString& name, const QByteArray& bytes, const QString& same_as) {
+    const auto write = [&](const QString& name, const QByteArray& bytes, const QString& same_as, bool noted = false) {
         kiv_test::write_file(folder.filePath(name), bytes);
-        photos.push_back({folder.filePath(name), same_as.isEmpty() ? QString() : folder.filePath(same_as)});
+        photos.push_back({folder.filePath(name), same_as.isEmpty() ? QString() : folder.filePath(same_as), noted});
     };
     for (const QString name : {"plain", "interlaced"}) {
         const QByteArray png = kiv_test::plain_png(320, 240, name == "interlaced");
@@ -41,9 +48,53 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     write("busy.jpg", jpeg, "busy.jpg");
     const int scan = kiv_test::jpeg_marker_at(jpeg, 0xda, 2);
     write("stray_before_scan.jpg", jpeg.left(scan) + QByteArray("\x12\x34\x56", 3) + jpeg.mid(scan), "busy.jpg");
+    const QImage photo = kiv_test::backdrop_photo(320, 240);
+    const QByteArray by_qt = kiv_test::jpeg_by_qt(photo), restarts = kiv_test::jpeg_by_libjpeg(photo, 1, false),
+                     progressive = kiv_test::jpeg_by_libjpeg(photo, 0, true);
+    write("qt.jpg", by_qt, "qt.jpg");
+    write("restarts.jpg", restarts, "restarts.jpg");
+    write("progressive.jpg", progressive, "progressive.jpg");
+    const QByteArray zeros(16, '\0'), other("\x12\x34\x56\x78\x9a\xbc\xde\xf0", 8);
+    const auto marks = [](const QByteArray& file) { return kiv_test::jpeg_scan_marks_of(file); };
+    write("busy_zeros_before_end.jpg", kiv_test::jpeg_padded_at(jpeg, {marks(jpeg).scan_ends.back()}, zeros),
+          "busy.jpg", true);
+    write("qt_bytes_before_end.jpg", kiv_test::jpeg_padded_at(by_qt, {marks(by_qt).scan_ends.back()}, other), "qt.jpg",
+          true);
+    write("restarts_zeros_before_each.jpg", kiv_test::jpeg_padded_at(restarts, marks(restarts).restarts, zeros),
+          "restarts.jpg", true);
+    std::vector<int> between = marks(progressive).scan_ends;
+    between.pop_back();
+    write("progressive_bytes_between_scans.jpg", kiv_test::jpeg_padded_at(progressive, between, other),
+          "progressive.jpg", true);
     int n = 0;
-    for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed())
+    for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed()) {
         write(QStringLiteral("changed_%1.jpg").arg(++n), f.bytes, {});
+        photos.back().either = true;
+    }
+    // Deflate TIFFs of 16 rows a strip with a predictor, and an LZW one, all
+    // of their full size.
+    kiv_test::tiff_layout tiff;
+    tiff.width = 160;
+    tiff.height = 96;
+    tiff.bits = 8;
+    tiff.compression = COMPRESSION_ADOBE_DEFLATE;
+    tiff.predictor = 2;
+    tiff.rows_per_strip = 16;
+    const QString deflated = folder.filePath("deflate.tif");
+    ASSERT_TRUE(kiv_test::write_tiff(deflated, tiff));
+    photos.push_back({deflated, deflated});
+    const QByteArray first = kiv_test::directory_first(kiv_test::file_bytes(deflated));
+    ASSERT_FALSE(first.isEmpty());
+    write("directory_first.tif", first, "deflate.tif");
+    write("directory_first_end_zeros.tif", kiv_test::last_tenth_zeroed(first), {});
+    write("checksum_failing.tif", kiv_test::file_bytes(deflated), {});
+    ASSERT_TRUE(kiv_test::deflate_checksum_changed(photos.back().path, 2));
+    tiff.compression = COMPRESSION_LZW;
+    tiff.predictor = 1;
+    const QString lzw = folder.filePath("lzw_ending_early.tif");
+    ASSERT_TRUE(kiv_test::write_tiff(lzw, tiff));
+    ASSERT_TRUE(kiv_test::lzw_codes_ending_early(lzw, 1));
+    photos.push_back({lzw, {}});
 
     remote_program program{kiv_test::settings_saving_on_load(config, output.path())};
     EXPECT_EQ(program.call("DoAction", {{"Name", "EnableAutoMode"}}), QVariant());
@@ -61,14 +112,22 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     for (const photo_file& p : photos) {
         SCOPED_TRACE(p.path.toStdString());
         const QByteArray refusal = ("Can't load " + p.path + ". Its picture data is damaged.").toUtf8();
+        const QByteArray note = kiv_test::stray_bytes_note(p.path).toUtf8();
+        if (p.either && !errors.contains(refusal)) {
+            EXPECT_TRUE(errors.contains(note)) << errors.toStdString();
+            EXPECT_EQ(kiv_test::outputs_of(p.path, outputs).size(), 1) << outputs.join(' ').toStdString();
+            continue;
+        }
         if (p.same_as.isEmpty()) {
             EXPECT_TRUE(errors.contains(refusal)) << errors.toStdString();
             EXPECT_EQ(kiv_test::outputs_of(p.path, outputs).size(), 0) << outputs.join(' ').toStdString();
             continue;
         }
         EXPECT_FALSE(errors.contains(("Can't load " + p.path).toUtf8())) << errors.toStdString();
+        EXPECT_EQ(errors.contains(note), p.noted) << errors.toStdString();
         const QImage out = saved(p.path);
-        ASSERT_FALSE(out.isNull()) << outputs.join(' ').toStdString();
-        EXPECT_EQ(out, saved(p.same_as));
+        EXPECT_FALSE(out.isNull()) << outputs.join(' ').toStdString();
+        if (!out.isNull())
+            EXPECT_EQ(out, saved(p.same_as));
     }
 }

@@ -332,8 +332,9 @@ load_outcome load_file(freeimage& img, const QString& file)
 // A photo follows another of the same size, its deflate strips or tiles
 // each one stream whose data ends a few bytes into it. Decoders built on
 // libdeflate report such a unit read whole without writing most of it; the
-// pixels left there were the previous photo's. It is refused as cut short.
-TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
+// pixels left there were the previous photo's. It is refused as damaged:
+// the file holds all the data its directory promises.
+TEST(IsolatedDecode, DeflateUnitsEndingEarlyNeverShowThePreviousPhoto)
 {
     QTemporaryDir dir;
     const struct {
@@ -363,7 +364,7 @@ TEST(IsolatedDecode, CutShortDeflateUnitsNeverShowThePreviousPhoto)
         ASSERT_TRUE(load_file(first, whole).loaded);
         const load_outcome o = load_file(second, cut);
         EXPECT_FALSE(o.loaded);
-        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + cut + QStringLiteral(". The file ends before its picture does.")))
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + cut + QStringLiteral(". Its picture data is damaged.")))
             << o.err.toStdString();
     }
 }
@@ -462,17 +463,60 @@ void spoil_strip(const QString& path, int strip, int skip, int count, char value
     kiv_test::write_file(path, b);
 }
 
+// Overwrites the last `count` bytes of unit `unit` with zeros.
+void spoil_end_of_unit(const QString& path, std::uint32_t unit, int count)
+{
+    const auto place = kiv_test::tiff_unit_place(path, unit);
+    ASSERT_GT(place.second, std::uint64_t(count));
+    QByteArray b = kiv_test::file_bytes(path);
+    b.replace(int(place.first + place.second) - count, count, QByteArray(count, '\0'));
+    kiv_test::write_file(path, b);
+}
+
 } // namespace
 
-// Damaged or undecodable pixel data, of the 16-bit layouts read directly and
-// of those FreeImage reads: the libraries say so and a picture came back
-// black or with garbage rows. Each is refused, saying why.
+// Damaged or undecodable pixel data, of the layouts read directly and of
+// those FreeImage reads: the libraries say so, or a deflate stream fails its
+// own checks, and a picture came back black or with garbage rows. Each is
+// refused, saying why; a file of its full size is never called cut short.
 TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
 {
     QTemporaryDir dir;
     const char* const damaged = "Its picture data is damaged.";
     const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
     const auto deflate = [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; };
+    // 8-bit RGB (read directly) or CMYK (read by FreeImage), 64 x 64.
+    const auto photo = [](kiv_test::tiff_layout& l, int photometric) {
+        l.width = 64;
+        l.height = 64;
+        l.bits = 8;
+        l.samples = photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
+        l.photometric = photometric;
+    };
+    const auto lzw = [&](int photometric) {
+        return [=](kiv_test::tiff_layout& l) {
+            photo(l, photometric);
+            l.compression = COMPRESSION_LZW;
+        };
+    };
+    // Deflate strips of 16 rows, or tiles.
+    const auto deflate16 = [&](int photometric, int tile, int predictor) {
+        return [=](kiv_test::tiff_layout& l) {
+            photo(l, photometric);
+            l.compression = COMPRESSION_ADOBE_DEFLATE;
+            l.rows_per_strip = 16;
+            l.tile = tile;
+            l.predictor = predictor;
+        };
+    };
+    const auto zero_last_tenth = [](const QString& f) {
+        const QByteArray first = kiv_test::directory_first(kiv_test::file_bytes(f));
+        ASSERT_FALSE(first.isEmpty());
+        kiv_test::write_file(f, kiv_test::last_tenth_zeroed(first));
+    };
+    const auto change_checksum = [](std::uint32_t unit) {
+        return [=](const QString& f) { ASSERT_TRUE(kiv_test::deflate_checksum_changed(f, unit)); };
+    };
     const struct {
         const char* name;
         std::function<void(kiv_test::tiff_layout&)> layout;
@@ -502,6 +546,43 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
         {"corrupt LZW data",
          [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_LZW; },
          [](const QString& f) { spoil_strip(f, 1, 2, 40, '\xff'); }, damaged},
+        // A whole file whose codes end before its rows do (libtiff says it
+        // ran out of data): damaged, not cut short.
+        {"LZW codes made to end early by one byte", lzw(PHOTOMETRIC_RGB),
+         [](const QString& f) { ASSERT_TRUE(kiv_test::lzw_codes_ending_early(f, 1)); }, damaged},
+        {"LZW codes made to end early by one byte, CMYK (FreeImage's)", lzw(PHOTOMETRIC_SEPARATED),
+         [](const QString& f) { ASSERT_TRUE(kiv_test::lzw_codes_ending_early(f, 1)); }, damaged},
+        // Written directory first, strips of 16 rows, its last tenth zeros
+        // (a copy into space taken beforehand, still being written). Behind
+        // a predictor zero bits decode as the most common difference, so
+        // the last strip's stream runs on past its rows without ending.
+        {"deflate written directory first, its last tenth zeros", deflate16(PHOTOMETRIC_RGB, 0, 2), zero_last_tenth,
+         damaged},
+        {"deflate written directory first, its last tenth zeros, CMYK (FreeImage's)",
+         deflate16(PHOTOMETRIC_SEPARATED, 0, 2), zero_last_tenth, damaged},
+        {"deflate without a predictor written directory first, its last tenth zeros",
+         deflate16(PHOTOMETRIC_RGB, 0, 1), zero_last_tenth, damaged},
+        // As libtiff writes it, the end of the strips' data zeros.
+        {"deflate, the end of its last strip zeros", deflate16(PHOTOMETRIC_RGB, 0, 2),
+         [](const QString& f) { spoil_end_of_unit(f, 3, 40); }, damaged},
+        {"deflate, the end of its last strip zeros, CMYK (FreeImage's)", deflate16(PHOTOMETRIC_SEPARATED, 0, 2),
+         [](const QString& f) { spoil_end_of_unit(f, 3, 40); }, damaged},
+        // A stream whose checksum fails: its data is not the data written.
+        {"deflate strips, a checksum changed", deflate16(PHOTOMETRIC_RGB, 0, 1), change_checksum(1), damaged},
+        {"deflate strips with a predictor, a checksum changed", deflate16(PHOTOMETRIC_RGB, 0, 2), change_checksum(1),
+         damaged},
+        {"deflate tiles, a checksum changed", deflate16(PHOTOMETRIC_RGB, 16, 1), change_checksum(2), damaged},
+        {"deflate tiles with a predictor, a checksum changed", deflate16(PHOTOMETRIC_RGB, 16, 2), change_checksum(2),
+         damaged},
+        {"deflate strips, the last checksum changed", deflate16(PHOTOMETRIC_RGB, 0, 1), change_checksum(3), damaged},
+        {"deflate strips, a checksum changed, CMYK (FreeImage's)", deflate16(PHOTOMETRIC_SEPARATED, 0, 1),
+         change_checksum(1), damaged},
+        {"deflate strips with a predictor, a checksum changed, CMYK (FreeImage's)",
+         deflate16(PHOTOMETRIC_SEPARATED, 0, 2), change_checksum(1), damaged},
+        {"deflate tiles, a checksum changed, CMYK (FreeImage's)", deflate16(PHOTOMETRIC_SEPARATED, 16, 1),
+         change_checksum(2), damaged},
+        {"deflate tiles with a predictor, a checksum changed, CMYK (FreeImage's)",
+         deflate16(PHOTOMETRIC_SEPARATED, 16, 2), change_checksum(2), damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

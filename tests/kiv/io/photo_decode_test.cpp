@@ -220,8 +220,13 @@ std::string rows_differing(const shown_picture& damaged, const shown_picture& so
 
 // libjpeg goes on past data it did not find or could not decode and says so
 // in warnings of every wording; only those known to leave the picture as
-// written let it load.
-TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
+// written let it load. Bytes between a scan's data and the marker after it
+// (zeros or anything else, before the end, before restart markers, between
+// a progressive file's scans) are what cameras, webcams and scanners leave:
+// libjpeg and the other readers show such a file as written, and so is it
+// loaded, the log saying that it may be damaged (a changed byte that puts
+// the codes out of step can leave the same sign, and nothing else does).
+TEST(PhotoDecode, JpegIsRefusedOnlyWhereItsDecodeDidNotComplete)
 {
     using kiv_test::pictures::saved;
     const QByteArray progressive = saved(FIF_JPEG, busy_bitmap(48, 40, 24), JPEG_PROGRESSIVE | JPEG_QUALITYGOOD);
@@ -241,11 +246,14 @@ TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
 
     const char* const cut_short = "The file ends before its picture does.";
     const char* const damaged = "Its picture data is damaged.";
+    // What the log says of a file that loads.
+    enum class note { nothing, stray_bytes, either };
     struct row {
-        const char* name;
+        std::string name;
         QByteArray bytes;
         const char* refusal; // null: it loads, showing the picture of `sound`
         QByteArray sound;
+        note said = note::nothing;
     };
     std::vector<row> cases = {
         {"progressive whole", progressive, nullptr, progressive},
@@ -259,13 +267,13 @@ TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
         {"stray bytes before the tables", baseline.left(tables) + stray + baseline.mid(tables), nullptr, baseline},
         {"progressive, stray bytes between a later table and its scan",
          progressive.left(later_scan) + stray + progressive.mid(later_scan), nullptr, progressive},
-        // Bytes left between a scan's data and the marker after it: libjpeg
-        // cannot tell them from data it decoded out of step.
-        {"stray bytes before the end", baseline.left(end) + stray + baseline.mid(end), damaged, {}},
+        {"stray bytes before the end", baseline.left(end) + stray + baseline.mid(end), nullptr, baseline,
+         note::stray_bytes},
         // (libjpeg's progressive decoder drops the few bytes it read ahead
         // at a scan's end without counting them: eight are heard.)
         {"progressive, stray bytes after its first scan",
-         progressive.left(later_table) + QByteArray(8, '\x12') + progressive.mid(later_table), damaged, {}},
+         progressive.left(later_table) + QByteArray(8, '\x12') + progressive.mid(later_table), nullptr, progressive,
+         note::stray_bytes},
         // A marker inside the scan's data: the rest of the scan is lost.
         {"marker inside the scan", baseline.left((scan + end) / 2) + QByteArray("\xff\xd0", 2) +
                                        baseline.mid((scan + end) / 2),
@@ -274,25 +282,88 @@ TEST(PhotoDecode, JpegWhoseDecodeDidNotCompleteIsRefusedWhateverItsWarning)
         {"one block", kiv_test::one_block_jpeg(false), nullptr, kiv_test::one_block_jpeg(false)},
         {"one block of a bad Huffman code", kiv_test::one_block_jpeg(true), damaged, {}},
     };
-    for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed())
-        cases.push_back({f.name, f.bytes, damaged, {}});
+    // Each writer's file padded where its scans' data ends, with zeros and
+    // with other bytes; a single byte may be taken in with the last codes
+    // unheard, as libjpeg reads ahead.
+    const QImage photo = kiv_test::backdrop_photo(160, 96);
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+        bool restarts, scans; // it has restart markers, several scans
+    } writers[] = {
+        {"FreeImage's", saved(FIF_JPEG, busy_bitmap(160, 96, 24), JPEG_QUALITYGOOD), false, false},
+        {"FreeImage's progressive", saved(FIF_JPEG, busy_bitmap(160, 96, 24), JPEG_PROGRESSIVE), false, true},
+        {"Qt's", kiv_test::jpeg_by_qt(photo), false, false},
+        {"libjpeg's with restart markers", kiv_test::jpeg_by_libjpeg(photo, 1, false), true, false},
+        {"libjpeg's progressive", kiv_test::jpeg_by_libjpeg(photo, 0, true), false, true},
+        {"libjpeg's progressive with restart markers", kiv_test::jpeg_by_libjpeg(photo, 2, true), true, true},
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        note said;
+    } pads[] = {
+        {"16 zeros", QByteArray(16, '\0'), note::stray_bytes},
+        {"16 other bytes", QByteArray("\x12\x34\x56\x78\x9a\xbc\xde\xf0\x01\x02\x03\x04\x05\x06\x07\x08", 16),
+         note::stray_bytes},
+        {"one zero", QByteArray(1, '\0'), note::either},
+    };
+    for (const auto& w : writers) {
+        ASSERT_FALSE(w.jpeg.isEmpty()) << w.name;
+        const kiv_test::jpeg_scan_marks marks = kiv_test::jpeg_scan_marks_of(w.jpeg);
+        ASSERT_FALSE(marks.scan_ends.empty()) << w.name;
+        ASSERT_EQ(marks.restarts.size() > 1, w.restarts) << w.name;
+        ASSERT_EQ(marks.scan_ends.size() > 1, w.scans) << w.name;
+        std::vector<std::pair<std::string, std::vector<int>>> places = {
+            {"before the end", {marks.scan_ends.back()}}};
+        if (!marks.restarts.empty()) {
+            places.push_back({"before the first restart marker", {marks.restarts.front()}});
+            places.push_back({"before every restart marker", marks.restarts});
+        }
+        if (marks.scan_ends.size() > 1)
+            places.push_back({"between its scans",
+                              std::vector<int>(marks.scan_ends.begin(), marks.scan_ends.end() - 1)});
+        for (const auto& place : places)
+            for (const auto& pad : pads)
+                cases.push_back({std::string(w.name) + ", " + pad.name + " " + place.first,
+                                 kiv_test::jpeg_padded_at(w.jpeg, place.second, pad.bytes), nullptr, w.jpeg, pad.said});
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath("photo.jpg");
+    const QString note_said = kiv_test::stray_bytes_note(file);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const shown_picture shown = load_file(file, c.bytes);
         if (!c.refusal) {
             const shown_picture sound = load_file(file, c.sound);
             ASSERT_TRUE(sound.loaded) << sound.said.toStdString();
+            EXPECT_FALSE(sound.said.contains(QStringLiteral("may be damaged"))) << sound.said.toStdString();
             EXPECT_TRUE(shown.loaded) << shown.said.toStdString();
             EXPECT_EQ(shown.width, sound.width);
             EXPECT_EQ(shown.height, sound.height);
             EXPECT_EQ(rows_differing(shown, sound), "");
+            if (c.said == note::stray_bytes) {
+                EXPECT_TRUE(shown.said.contains(note_said)) << shown.said.toStdString();
+            } else if (c.said == note::nothing) {
+                EXPECT_FALSE(shown.said.contains(QStringLiteral("may be damaged"))) << shown.said.toStdString();
+            }
             continue;
         }
         EXPECT_FALSE(shown.loaded);
         EXPECT_TRUE(shown.said.contains(QStringLiteral("Can't load ") + file + ". " + c.refusal))
             << shown.said.toStdString();
+    }
+    // One changed byte that puts the codes out of step: libjpeg hears it as
+    // damage, or as bytes left over before the marker after the scan.
+    for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed()) {
+        SCOPED_TRACE(f.name);
+        const shown_picture shown = load_file(file, f.bytes);
+        if (shown.loaded) {
+            EXPECT_TRUE(shown.said.contains(note_said)) << shown.said.toStdString();
+        } else {
+            EXPECT_TRUE(shown.said.contains(QStringLiteral("Can't load ") + file + ". " + damaged))
+                << shown.said.toStdString();
+        }
     }
 }
 

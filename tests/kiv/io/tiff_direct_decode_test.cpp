@@ -408,11 +408,12 @@ TEST(TiffDirectDecode, EveryByteComesFromTheFile)
 }
 
 // A strip or tile that cannot be decoded whole from the file refuses the
-// picture, saying why, at every worker count.
+// picture, saying why, at every worker count. The file holds all the data
+// its directory promises: a unit whose data ends early is damaged, not a
+// file cut short.
 TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
 {
     QTemporaryDir dir;
-    const std::string cut_short = kiv::load_reason_sentence(kiv::load_reason::picture_cut_short);
     const std::string damaged = kiv::refusal_for(kiv::data_problem::damaged);
     const auto deflate = [](int rows, int tile) {
         tiff_layout l;
@@ -428,6 +429,11 @@ TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
         EXPECT_TRUE(kiv_test::write_tiff(path, l));
         return path;
     };
+    // A zlib stream with the last byte of its checksum changed.
+    const auto checksum_changed = [](QByteArray stream) {
+        stream[stream.size() - 1] = char(stream[stream.size() - 1] ^ 0x01);
+        return stream;
+    };
     tiff_layout lzw;
     lzw.compression = COMPRESSION_LZW;
     tiff_layout packbits;
@@ -439,17 +445,29 @@ TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
         std::string why;
     } cases[] = {
         {"deflate strips of one row, each a stream that ends early", deflate(1, 0),
-         [](int) { return kiv_test::zlib_stream_ending_early(3); }, cut_short},
+         [](int) { return kiv_test::zlib_stream_ending_early(3); }, damaged},
         {"deflate strips of five rows, the same", deflate(5, 0),
-         [](int) { return kiv_test::zlib_stream_ending_early(3); }, cut_short},
+         [](int) { return kiv_test::zlib_stream_ending_early(3); }, damaged},
         {"deflate tiles, the same", deflate(0, 16), [](int) { return kiv_test::zlib_stream_ending_early(299); },
-         cut_short},
+         damaged},
         {"deflate strips, each a whole stream of half a strip", deflate(5, 0),
-         [&](int s) { return zlib_compressed(rows_of(deflate(5, 0), s * 5, 2)); }, cut_short},
+         [&](int s) { return zlib_compressed(rows_of(deflate(5, 0), s * 5, 2)); }, damaged},
         {"deflate strips, the second not deflate at all", deflate(5, 0),
          [&](int s) {
              return s == 1 ? QByteArray("\x78\x01 not a deflate stream at all", 30)
                            : zlib_compressed(rows_of(deflate(5, 0), s * 5, 5));
+         },
+         damaged},
+        {"deflate strips, the second's checksum failing", deflate(5, 0),
+         [&](int s) {
+             const QByteArray stream = zlib_compressed(rows_of(deflate(5, 0), s * 5, 5));
+             return s == 1 ? checksum_changed(stream) : stream;
+         },
+         damaged},
+        {"deflate strips holding more rows than they do, the second's checksum failing", deflate(5, 0),
+         [&](int s) {
+             const QByteArray stream = zlib_compressed(rows_of(deflate(5, 0), s * 5, 8));
+             return s == 1 ? checksum_changed(stream) : stream;
          },
          damaged},
         {"deflate tiles, the second left out", deflate(0, 16),
@@ -458,8 +476,8 @@ TEST(TiffDirectDecode, UnitsNotDecodableWholeAreRefused)
         {"LZW strips, the third left out", lzw,
          [&, whole = strips_cut_to(written_with(lzw), 1 << 20)](int s) { return s == 2 ? QByteArray() : whole(s); },
          kiv::unit_without_data(false)},
-        {"LZW strips cut short", lzw, strips_cut_to(written_with(lzw), 40), cut_short},
-        {"PackBits strips cut short", packbits, strips_cut_to(written_with(packbits), 40), cut_short},
+        {"LZW strips whose data ends early", lzw, strips_cut_to(written_with(lzw), 40), damaged},
+        {"PackBits strips whose data ends early", packbits, strips_cut_to(written_with(packbits), 40), damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

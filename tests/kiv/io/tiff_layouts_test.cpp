@@ -204,14 +204,15 @@ QByteArray flat_stream(const tiff_layout& l, int rows, int plane)
 
 // Deflate streams that hold more rows than their strip: the picture loads
 // whole (zlib reads it so) or, on a road whose reader would leave the end of
-// a strip black, is refused saying why.
+// a strip black, is refused saying why. A stream counts only when it ends
+// with its checksum right, whatever it held beyond its strip.
 TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
 {
     QTemporaryDir dir;
-    const auto layout = [](int bits, int samples, int planar, int photometric) {
+    const auto layout = [](int bits, int samples, int planar, int photometric, int height = 48) {
         tiff_layout l;
         l.width = 64;
-        l.height = 48;
+        l.height = height;
         l.bits = bits;
         l.samples = samples;
         l.planar = planar;
@@ -220,19 +221,33 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         return l;
     };
+    const std::string overruns = "A strip or tile of its picture decodes to more";
+    const std::string damaged = "Its picture data is damaged.";
     const struct {
         const char* name;
         tiff_layout layout;
-        int more_rows; // in each stream than its strip holds
-        bool loads;
+        int more_rows; // in each stream than its strip holds (with last_only, in the last one's alone)
+        std::string refusal; // empty: it loads
+        bool last_only = false;
+        bool checksum_changed = false; // the last stream's
     } cases[] = {
-        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, -1), 4, true},
-        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, -1), 4, true},
-        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, -1), 4, true},
-        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, -1), 4, true},
-        {"8-bit CMYK (FreeImage's road)", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 4, false},
+        {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, -1), 4, {}},
+        {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, -1), 4, {}},
+        {"16-bit grey", layout(16, 1, PLANARCONFIG_CONTIG, -1), 4, {}},
+        {"16-bit RGB in planes", layout(16, 3, PLANARCONFIG_SEPARATE, -1), 4, {}},
+        {"8-bit CMYK (FreeImage's road)", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 4, overruns},
         // (The same layout with streams that end with their strips loads.)
-        {"8-bit CMYK, streams of their strips", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 0, true},
+        {"8-bit CMYK, streams of their strips", layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 0, {}},
+        // A last strip of 8 rows stored whole, as some writers store it.
+        {"8-bit RGB, its last strip a whole one", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40), 8, {}, true},
+        {"16-bit RGB, its last strip a whole one", layout(16, 3, PLANARCONFIG_CONTIG, -1, 40), 8, {}, true},
+        // The same whose stream then fails its check.
+        {"8-bit RGB, its last strip a whole one whose checksum fails", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40), 8,
+         damaged, true, true},
+        {"8-bit RGB, streams past their strips, the last one's checksum failing",
+         layout(8, 3, PLANARCONFIG_CONTIG, -1), 4, damaged, false, true},
+        {"8-bit CMYK, streams of their strips, the last one's checksum failing",
+         layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED), 0, damaged, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,17 +255,20 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         const int strips = (l.height + l.rows_per_strip - 1) / l.rows_per_strip;
         const QString path = dir.filePath("padded.tif");
         ASSERT_TRUE(kiv_test::write_tiff_raw(path, l, [&](int u) {
-            return flat_stream(l, l.rows_per_strip + c.more_rows, u / strips);
+            const int rows = std::min(l.rows_per_strip, l.height - u % strips * l.rows_per_strip);
+            const bool more = !c.last_only || u % strips == strips - 1;
+            return flat_stream(l, rows + (more ? c.more_rows : 0), u / strips);
         }));
+        if (c.checksum_changed) {
+            ASSERT_TRUE(kiv_test::deflate_checksum_changed(path, std::uint32_t(strips - 1)));
+        }
         freeimage img;
         std_stream_capture capture;
         const bool loaded = img.load(path, false, false, true);
         const std::string said = capture.take().err.toStdString();
-        if (!c.loads) {
+        if (!c.refusal.empty()) {
             EXPECT_FALSE(loaded);
-            EXPECT_NE(said.find("Can't load " + path.toStdString() + ". A strip or tile of its picture decodes to more"),
-                      std::string::npos)
-                << said;
+            EXPECT_NE(said.find("Can't load " + path.toStdString() + ". " + c.refusal), std::string::npos) << said;
             continue;
         }
         ASSERT_TRUE(loaded) << said;
