@@ -3,12 +3,15 @@
 // quarter is zeros (as a copy into space taken beforehand leaves it) and
 // JPEGs with one changed byte in their scan are refused as damaged and never
 // saved; a JPEG with stray bytes between its segments before the scan is
-// saved as its whole twin is.
+// saved with its whole twin's pixels. What is saved is judged against the
+// photo as Qt's own readers decode it (libpng, and libjpeg through Qt's
+// plugin), not against another output of the program.
 #include "support/damaged_pictures.h"
 #include "support/file_bytes.h"
 #include "support/remote_program.h"
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,8 +21,40 @@ using kiv_test::remote_program;
 
 struct photo_file {
     QString path;
-    QString same_as; // empty: refused as damaged; else saved as this photo is
+    QString same_as; // empty: refused as damaged; else the whole photo whose pixels it is saved with
 };
+
+// The saved picture against the photo as Qt's reader decodes it. The key
+// only makes the output's alpha: every pixel it keeps at all carries the
+// photo's colour unchanged. The backdrop may be keyed out entirely, the
+// subject not: at least a quarter of the pixels are kept and compared, so
+// an output keyed away whole says nothing and fails.
+void expect_photo_pixels(const QImage& saved, const QString& photo)
+{
+    QImageReader reader(photo);
+    const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(decoded.isNull()) << reader.errorString().toStdString();
+    ASSERT_EQ(saved.size(), decoded.size());
+    const QImage out = saved.convertToFormat(QImage::Format_ARGB32);
+    int kept = 0, differing = 0;
+    QString first;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb o = out.pixel(x, y);
+            if (qAlpha(o) == 0)
+                continue;
+            ++kept;
+            const QRgb d = decoded.pixel(x, y);
+            if (qRgb(qRed(o), qGreen(o), qBlue(o)) != (d | 0xff000000u) && differing++ == 0)
+                first = QStringLiteral("%1, %2: saved %3, decoded %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(o & 0xffffffu, 6, 16, QChar('0'))
+                            .arg(d & 0xffffffu, 6, 16, QChar('0'));
+        }
+    EXPECT_GE(kept, out.width() * out.height() / 4) << "the output is keyed away";
+    EXPECT_EQ(differing, 0) << "of " << kept << " pixels kept; first at " << first.toStdString();
+}
 
 } // namespace
 
@@ -27,7 +62,7 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
 {
     QTemporaryDir folder, config, output;
     std::vector<photo_file> photos;
-    // same_as: the name of the photo it must be saved as; empty when it is refused.
+    // same_as: the whole photo whose pixels it must be saved with; empty when it is refused.
     const auto write = [&](const QString& name, const QByteArray& bytes, const QString& same_as) {
         kiv_test::write_file(folder.filePath(name), bytes);
         photos.push_back({folder.filePath(name), same_as.isEmpty() ? QString() : folder.filePath(same_as)});
@@ -54,10 +89,6 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     const QByteArray errors = program.quit();
     EXPECT_EQ(program.process.exitCode(), 0);
     const QStringList outputs = QDir(output.path()).entryList(QDir::Files);
-    const auto saved = [&](const QString& photo) {
-        const QStringList found = kiv_test::outputs_of(photo, outputs);
-        return found.size() == 1 ? QImage(output.filePath(found.front())) : QImage();
-    };
     for (const photo_file& p : photos) {
         SCOPED_TRACE(p.path.toStdString());
         const QByteArray refusal = ("Can't load " + p.path + ". Its picture data is damaged.").toUtf8();
@@ -67,8 +98,10 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
             continue;
         }
         EXPECT_FALSE(errors.contains(("Can't load " + p.path).toUtf8())) << errors.toStdString();
-        const QImage out = saved(p.path);
-        ASSERT_FALSE(out.isNull()) << outputs.join(' ').toStdString();
-        EXPECT_EQ(out, saved(p.same_as));
+        const QStringList found = kiv_test::outputs_of(p.path, outputs);
+        ASSERT_EQ(found.size(), 1) << outputs.join(' ').toStdString();
+        const QImage out(output.filePath(found.front()));
+        ASSERT_FALSE(out.isNull()) << found.front().toStdString();
+        expect_photo_pixels(out, p.same_as);
     }
 }
