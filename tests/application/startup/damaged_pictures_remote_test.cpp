@@ -3,17 +3,21 @@
 // quarter is zeros (as a copy into space taken beforehand leaves it), deflate
 // TIFFs whose data is zeros at its end or fails its checksum and an LZW TIFF
 // whose codes end early are refused as damaged and never saved; a JPEG with
-// stray bytes between its segments before the scan is saved as its whole
-// twin is, and so is one padded after a scan's data (before its end, before
-// its restart markers, between its scans), the log saying it may be
+// stray bytes between its segments before the scan is saved with its whole
+// twin's pixels, and so is one padded after a scan's data (before its end,
+// before its restart markers, between its scans), the log saying it may be
 // damaged; JPEGs with one changed byte in their scan are refused as damaged
-// or saved with that word.
+// or saved with that word. What is saved is judged against the photo as
+// decoded outside the program (Qt's own readers: libpng, and libjpeg through
+// Qt's plugin; the TIFF's samples as they were written), not against another
+// output of the program.
 #include "support/damaged_pictures.h"
 #include "support/file_bytes.h"
 #include "support/remote_program.h"
 #include "support/tiff_fixture.h"
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,10 +27,61 @@ using kiv_test::remote_program;
 
 struct photo_file {
     QString path;
-    QString same_as; // empty: refused as damaged; else saved as this photo is
+    QString same_as; // empty: refused as damaged; else the whole photo whose pixels it is saved with
     bool noted = false; // the log says that stray bytes follow its data
     bool either = false; // refused as damaged, or saved with that word
 };
+
+// The saved picture against the photo as decoded outside the program. The key
+// only makes the output's alpha: every pixel it keeps at all carries the
+// photo's colour unchanged. The backdrop may be keyed out entirely, the
+// subject not: at least a quarter of the pixels are kept and compared, so
+// an output keyed away whole says nothing and fails.
+void expect_photo_pixels(const QImage& saved, const QImage& reference)
+{
+    const QImage decoded = reference.convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(decoded.isNull());
+    ASSERT_EQ(saved.size(), decoded.size());
+    const QImage out = saved.convertToFormat(QImage::Format_ARGB32);
+    int kept = 0, differing = 0;
+    QString first;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb o = out.pixel(x, y);
+            if (qAlpha(o) == 0)
+                continue;
+            ++kept;
+            const QRgb d = decoded.pixel(x, y);
+            if (qRgb(qRed(o), qGreen(o), qBlue(o)) != (d | 0xff000000u) && differing++ == 0)
+                first = QStringLiteral("%1, %2: saved %3, decoded %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(o & 0xffffffu, 6, 16, QChar('0'))
+                            .arg(d & 0xffffffu, 6, 16, QChar('0'));
+        }
+    EXPECT_GE(kept, out.width() * out.height() / 4) << "the output is keyed away";
+    EXPECT_EQ(differing, 0) << "of " << kept << " pixels kept; first at " << first.toStdString();
+}
+
+// The photo as Qt's reader decodes it.
+QImage decoded_by_qt(const QString& photo)
+{
+    QImageReader reader(photo);
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull()) << photo.toStdString() << ": " << reader.errorString().toStdString();
+    return image;
+}
+
+// An 8-bit RGB TIFF of the layout as its samples were written.
+QImage written_tiff(const kiv_test::tiff_layout& l)
+{
+    QImage image(l.width, l.height, QImage::Format_RGB32);
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x)
+            image.setPixel(x, y, qRgb(kiv_test::tiff_sample(x, y, 0, 8), kiv_test::tiff_sample(x, y, 1, 8),
+                                      kiv_test::tiff_sample(x, y, 2, 8)));
+    return image;
+}
 
 } // namespace
 
@@ -34,7 +89,7 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
 {
     QTemporaryDir folder, config, output;
     std::vector<photo_file> photos;
-    // same_as: the name of the photo it must be saved as; empty when it is refused.
+    // same_as: the whole photo whose pixels it must be saved with; empty when it is refused.
     const auto write = [&](const QString& name, const QByteArray& bytes, const QString& same_as, bool noted = false) {
         kiv_test::write_file(folder.filePath(name), bytes);
         photos.push_back({folder.filePath(name), same_as.isEmpty() ? QString() : folder.filePath(same_as), noted});
@@ -126,8 +181,7 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
         EXPECT_FALSE(errors.contains(("Can't load " + p.path).toUtf8())) << errors.toStdString();
         EXPECT_EQ(errors.contains(note), p.noted) << errors.toStdString();
         const QImage out = saved(p.path);
-        EXPECT_FALSE(out.isNull()) << outputs.join(' ').toStdString();
-        if (!out.isNull())
-            EXPECT_EQ(out, saved(p.same_as));
+        ASSERT_FALSE(out.isNull()) << outputs.join(' ').toStdString();
+        expect_photo_pixels(out, p.same_as.endsWith(".tif") ? written_tiff(tiff) : decoded_by_qt(p.same_as));
     }
 }

@@ -169,10 +169,10 @@ TEST(companion_quit, a_newcomer_still_written_at_the_quit_is_named_and_new_to_th
     log_capture log;
     s.next_session(true);
     s.call("LoadFiles", {{"Photo", p1}});
-    ASSERT_TRUE(wait_for([&] { return s.settled() && s.window->workflow().photo_path == newcomer; }, 60000))
+    // Taken at the window's start or after the load of p1, whichever comes first.
+    ASSERT_TRUE(wait_for([&] { return s.settled() && s.output_colour("n.bmp") == newcomer_colour; }, 60000))
         << "the next session passed it over";
     EXPECT_EQ(log.matching("was not processed: it is taken as new").size(), 1) << log.messages().join('\n').toStdString();
-    EXPECT_EQ(s.output_colour("n.bmp"), newcomer_colour);
     EXPECT_FALSE(QSettings().contains("newcomers_not_processed"));
 }
 

@@ -1,4 +1,5 @@
 #include "kiv/base/global_storage.h"
+#include "kiv/base/scope_exit.h"
 #include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/fake_decoder.h"
@@ -8,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/std_stream_capture.h"
+#include "program_loop.h"
 #include "window/main_window.h"
 #include "workflow/brush_write.h"
 #include <QAbstractButton>
@@ -15,8 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -330,15 +334,30 @@ TEST(main_window_ipc, huge_arguments_are_logged_in_a_few_hundred_characters)
     EXPECT_TRUE(r.server.is_connected());
 }
 
+// "Quit" is answered, closes the window, and then ends the program's loop,
+// run as main() runs it, with exit code 0. The loop's end is the Quit's own:
+// here the last window's close does not end it, as it does not while another
+// window of the program (the log window, the external view) stays open.
 TEST(main_window_ipc, quit_closes_the_window_first)
 {
-    remote_window r;
-    r.window.show();
-    ASSERT_TRUE(r.window.isVisible());
-    bool quit_seen = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit_seen = true; });
-    EXPECT_FALSE(r.call("DoAction", {{"Name", "Quit"}}).isValid());
-    EXPECT_TRUE(wait_for([&] { return !r.window.isVisible(); }));
+    kiv_test::program_loop loop;
+    message_box_recorder boxes{QMessageBox::Ok};
+    kiv::ipc_v2_server server;
+    raw_peer peer;
+    QPointer<MainWindow> window = new MainWindow;
+    const kiv::scope_exit gone([&] { delete window.data(); });
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const kiv::scope_exit restored([] { QGuiApplication::setQuitOnLastWindowClosed(true); });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->workflow().register_ipc_commands(server);
+    ASSERT_TRUE(kiv_test::connect_raw(peer, server, kiv_test::start_server(server, kiv_test::endpoint::commands)));
+    window->show();
+    peer.send(kiv_test::call_frame(1, "DoAction", QVariantMap{{"Name", "Quit"}}));
+    ASSERT_TRUE(loop.run(window)) << "the program's loop did not end";
+    EXPECT_EQ(loop.exit_code, 0);
+    EXPECT_TRUE(loop.closed_when_it_ended) << "the loop ended before the window's close";
+    ASSERT_TRUE(wait_for([&] { return kiv_test::reply_to(peer, 1) != nullptr; }));
+    EXPECT_FALSE(kiv_test::reply_to(peer, 1)->value.isValid());
 }
 
 // "LoadFiles" naming the photo that is open: the strokes made since it was

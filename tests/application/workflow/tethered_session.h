@@ -148,10 +148,16 @@ struct tethered_session {
     // The next session after the window has gone: a new window, the same
     // settings store and folders, the companion connected to it again.
     // Without auto_mode the companion has not said yet how to work.
+    // The companion's export location lasts one session, and the new one
+    // hears it only once its window has started and reopened the folder,
+    // where a newcomer kept by the last session is taken as new: the output
+    // folder a person would have set is out() too, so that the newcomer is
+    // saved there whether it comes before the companion's word or after.
     void next_session(bool save_on_load, bool auto_mode = true)
     {
         ASSERT_TRUE(window.isNull()) << "the previous window is still there";
         peer.socket.abort();
+        QSettings().setValue("path_save", out() + "/");
         window = new MainWindow;
         open_window(save_on_load, auto_mode);
     }
