@@ -919,8 +919,9 @@ TEST(TiffLayouts, APreviewAheadOfThePictureIsNotThePhoto)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("preview_first.tif");
         ASSERT_TRUE(write_preview_then_picture(path, c.compression, c.preview_kind, c.mode, c.previews));
-        if (c.kind_as_short)
+        if (c.kind_as_short) {
             ASSERT_TRUE(subfile_types_as_short(path));
+        }
         kiv::set_isolated_decode_direct_tiff(c.direct);
         freeimage img;
         std_stream_capture capture;
