@@ -5,7 +5,6 @@
 // window under a handler of its own; a question it finds open ends
 // unanswered, keeping the person's work; Escape and the box's close answer
 // a question the way that keeps the person's work.
-#include "kiv/base/event_turns.h"
 #include "kiv/ui/message_box.h"
 #include "program_loop.h"
 #include "support/modal_answer.h"
@@ -69,17 +68,21 @@ TEST(companion_quit_xcb, the_quit_with_the_background_s_file_dialog_open_deletes
     person_session s(false);
     s.gate.open();
     s.call("LoadFiles", {{"Photo", s.photo("p1.png", photo_colour)}});
-    int turns_when_deleted = -1;
-    QObject::connect(s.window, &QObject::destroyed, [&] { turns_when_deleted = kiv::event_turns_running(); });
+    // The panel's handler has returned once a slot of the test's on its
+    // button runs: it runs after the panel's own.
+    QAbstractButton* open = kiv_test::button_with_tooltip(*s.window, "Load background image");
+    bool handler_returned = false, deleted_in_handler = false;
+    QObject::connect(open, &QAbstractButton::clicked, [&] { handler_returned = true; });
+    QObject::connect(s.window, &QObject::destroyed, [&] { deleted_in_handler = !handler_returned; });
     qint32 quit = 0;
     kiv_test::script steps;
-    steps.then([] { return true; }, [&] { s.x.click(*kiv_test::button_with_tooltip(*s.window, "Load background image")); });
+    steps.then([] { return true; }, [&] { s.x.click(*open); });
     steps.then([] { return modal_of_type<QFileDialog>() != nullptr; },
                [&] { quit = s.send("DoAction", {{"Name", "Quit"}}); });
     ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
     EXPECT_EQ(loop.exit_code, 0);
     EXPECT_TRUE(s.window.isNull());
-    EXPECT_EQ(turns_when_deleted, 0) << "the window was deleted inside a handler's turn of the loop";
+    EXPECT_FALSE(deleted_in_handler) << "the window was deleted inside the background panel's handler";
     EXPECT_NE(kiv_test::reply_to(s.peer, quit), nullptr) << "the Quit was never answered";
     EXPECT_EQ(s.images_saved(), 1); // the close's save
 }
@@ -371,5 +374,168 @@ TEST(companion_quit_xcb, a_quit_never_carried_out_leaves_the_window_attended)
         quit_not_carried_out s;
         s.call("DoAction", {{"Name", QByteArray("Quit")}});
         s.expect_a_person_is_asked();
+    }
+}
+
+// The window is deleted only once the background panel's handler has
+// returned, however its end comes while the handler lets events run after a
+// file was chosen: the Quit's close while the picture's tags are read (the
+// metadata tool held), or a close in the dialog's last turn, the picture
+// chosen being the one shown already (nothing is read: the handler's own
+// turn of the loop after it is the first). That the handler has returned is told by a slot of the
+// test's on the panel's button, which runs after the panel's own.
+TEST(companion_quit_xcb, the_window_is_deleted_only_after_the_background_s_handler_has_returned)
+{
+    enum class end { quit_during_tags, close_in_the_dialog };
+    for (const end e : {end::quit_during_tags, end::close_in_the_dialog}) {
+        SCOPED_TRACE(e == end::quit_during_tags ? "the Quit's close while the tags are read"
+                                                 : "a close in the dialog's last turn");
+        QSettings().clear();
+        const deletion_tried_at_every_turn tried;
+        program_loop loop;
+        person_session s(false);
+        s.gate.open();
+        s.call("LoadFiles", {{"Photo", s.photo("p1.png", photo_colour)}});
+        // The close saves nothing: its save would wait for the held tool
+        // with the loop stopped.
+        s.call("DoAction", {{"Name", "DisableAutoMode"}});
+        const QString wall = s.staging() + "/wall.png";
+        kiv_test::write_picture(wall, qRgb(90, 120, 200));
+        std::unique_ptr<kiv_test::metadata_gate> tags;
+        if (e == end::quit_during_tags)
+            tags = std::make_unique<kiv_test::metadata_gate>();
+        else
+            s.window->load_background(wall, true, true);
+        QAbstractButton* open = kiv_test::button_with_tooltip(*s.window, "Load background image");
+        ASSERT_NE(open, nullptr);
+        bool handler_returned = false, deleted_in_handler = false;
+        QObject::connect(open, &QAbstractButton::clicked, [&] { handler_returned = true; });
+        QObject::connect(s.window, &QObject::destroyed, [&] { deleted_in_handler = !handler_returned; });
+        kiv_test::script steps;
+        steps.then([] { return true; }, [&] { s.x.click(*open); });
+        steps.then([] { return modal_of_type<QFileDialog>() != nullptr; },
+                   [&] {
+                       auto* dialog = modal_of_type<QFileDialog>();
+                       dialog->selectFile(wall);
+                       static_cast<QDialog*>(dialog)->accept();
+                       // As the Quit's close does it, from a turn of the loop.
+                       if (e == end::close_in_the_dialog)
+                           s.window->close();
+                   });
+        if (e == end::quit_during_tags) {
+            steps.then([&] { return tags->started(); }, [&] { s.send("DoAction", {{"Name", "Quit"}}); });
+            steps.then([&] { return !s.window->isVisible(); }, [&] { tags->open(); });
+        }
+        ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
+        EXPECT_TRUE(steps.done());
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_TRUE(s.window.isNull());
+        EXPECT_TRUE(handler_returned) << "the handler never returned";
+        EXPECT_FALSE(deleted_in_handler) << "the window was deleted inside the background panel's handler";
+    }
+}
+
+// A call to the companion that waits for its answer lets events run: the
+// Quit's close during it hides the window, and the window is deleted only
+// once the answer has come and the caller has returned.
+TEST(companion_quit_xcb, the_window_is_deleted_only_after_a_call_to_the_companion_has_its_answer)
+{
+    const deletion_tried_at_every_turn tried;
+    program_loop loop;
+    person_session s(false);
+    s.gate.open();
+    s.call("LoadFiles", {{"Photo", s.photo("p1.png", photo_colour)}});
+    bool answered = false, deleted_while_waiting = false;
+    QVariant answer;
+    QObject::connect(s.window, &QObject::destroyed, [&] { deleted_while_waiting = !answered; });
+    const auto call_of_ours = [&]() -> const kiv_test::received_frame* {
+        for (const kiv_test::received_frame& f : s.peer.frames)
+            if (f.tag == QLatin1String(">") && f.command == "Ask")
+                return &f;
+        return nullptr;
+    };
+    // The call from a turn of the loop of its own; the steps from a timer
+    // that runs while it waits.
+    QTimer::singleShot(0, [&] {
+        answer = s.window->remote_server->call_sync("Ask", {}, 60000);
+        answered = true;
+    });
+    kiv_test::script steps;
+    steps.then([&] { return call_of_ours() != nullptr; }, [&] { s.send("DoAction", {{"Name", "Quit"}}); });
+    steps.then([&] { return !s.window->isVisible(); },
+               [&] { s.peer.send(kiv_test::reply_frame(call_of_ours()->id, QVariant(7))); });
+    ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(loop.exit_code, 0);
+    EXPECT_TRUE(s.window.isNull());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer, QVariant(7));
+    EXPECT_FALSE(deleted_while_waiting) << "the window was deleted while the call waited for its answer";
+}
+
+// Once the companion's Quit has come, nobody is asked anything: while its
+// close waits for a newcomer still being written, Delete, Save as and the
+// save-folder button, pressed then, bring up no box that would hold the
+// program's end; nothing is deleted, written or saved by them, and the
+// program ends with 0 once the newcomer is saved.
+TEST(companion_quit_xcb, after_the_quit_came_a_press_asks_nothing)
+{
+    struct row {
+        const char* what;
+        void (*press)(person_session&);
+    };
+    const row rows[] = {
+        {"Delete", [](person_session& s) { s.x.click(*s.window->delete_button); }},
+        {"Save as", [](person_session& s) { s.x.key('s', {keysym::control, keysym::shift}); }},
+        {"the save-folder button", [](person_session& s) { s.x.click(*s.window->process_folder_button); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QSettings().clear();
+        program_loop loop;
+        person_session s(true);
+        s.gate.open();
+        const QString p1 = s.photo("p1.png", photo_colour);
+        const QString p2 = s.photo("p2.png", qRgb(40, 40, 200));
+        // A brush file in the folder: the save-folder button would ask first.
+        kiv_test::write_file(s.shoot() + "/p2.brush", "not a brush of this session\n");
+        s.call("LoadFiles", {{"Photo", p1}});
+        const QString newcomer = s.shoot() + "/n.bmp";
+        QFile opened(newcomer);
+        ASSERT_TRUE(opened.open(QIODevice::WriteOnly)); // nothing written yet
+        ASSERT_TRUE(wait_for([&] { return s.window->workflow().newcomers.waiting(); })) << "never seen";
+        log_capture log;
+        bool box_came = false;
+        QString box_title;
+        qint32 quit = 0;
+        kiv_test::script steps;
+        // A box or file dialog that comes is noted and closed, so that the
+        // program can end (the saving window is no question).
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* up = modal_of_type<QMessageBox>();
+            if (!up)
+                up = modal_of_type<QFileDialog>();
+            if (up) {
+                box_came = true;
+                box_title = up->windowTitle();
+                up->close();
+            }
+        });
+        watch.start(10);
+        steps.then([] { return true; }, [&] { quit = s.send("DoAction", {{"Name", "Quit"}}); });
+        // The Quit ran; its close waits for the newcomer.
+        steps.then([&] { return kiv_test::reply_to(s.peer, quit) && s.window->isVisible(); }, [&] { r.press(s); });
+        steps.then([&] { return !log.matching("Not asked").isEmpty() || !log.matching("the program is quitting").isEmpty() || box_came; },
+                   [&] { kiv_test::write_picture(newcomer, qRgb(20, 180, 220)); });
+        ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
+        EXPECT_TRUE(steps.done());
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_FALSE(box_came) << "a box was put up after the Quit came: " << box_title.toStdString();
+        for (const QString& photo : {p1, p2})
+            EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+        EXPECT_TRUE(s.outputs("p2.png").isEmpty()) << "the folder was saved";
+        EXPECT_EQ(s.output_colour("n.bmp"), qRgb(20, 180, 220)) << "the newcomer was not saved";
+        EXPECT_TRUE(QDir(s.root.path()).entryList(QDir::Files).isEmpty()) << "Save as wrote a file";
     }
 }

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -146,26 +147,40 @@ TEST(unattended_work, a_save_that_cannot_write_ends_with_the_failed_files_and_th
     }
 }
 
+// A folder batch, started by the companion or by the person's button, whose
+// writes fail: each save ends with its failed file, and what the batch could
+// not write is told at its end in the notice strip, as all of the batch is,
+// never in a box that waits for a person.
 TEST(unattended_work, a_folder_batch_that_cannot_write_ends_each_save_and_opens_no_box)
 {
-    companion_window c;
-    const QString first = c.photo("IMG_1.png");
-    c.photo("IMG_2.png");
-    const QString out = c.blocked_folder();
-    c.call("LoadFiles", {{"Photo", first}});
-    c.call("SetPath", {{"Name", "ExportLocation"}, {"Value", out}});
+    const struct {
+        const char* what;
+        void (*start)(companion_window&);
+    } starts[] = {
+        {"the companion's", [](companion_window& c) { c.call("DoAction", {{"Name", "ExportAllInFolder"}}); }},
+        {"the person's button", [](companion_window& c) { QTest::mouseClick(c.window.process_folder_button, Qt::LeftButton); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        companion_window c;
+        const QString first = c.photo("IMG_1.png");
+        c.photo("IMG_2.png");
+        const QString out = c.blocked_folder();
+        c.call("LoadFiles", {{"Photo", first}});
+        c.call("SetPath", {{"Name", "ExportLocation"}, {"Value", out}});
 
-    c.call("DoAction", {{"Name", "ExportAllInFolder"}});
-    ASSERT_TRUE(wait_for([&] { return c.saved().size() == 2 && !c.window.workflow().is_busy_saving; }, 60000));
-    EXPECT_EQ(c.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(c.saved()[i].value("Failed"),
-                  QStringList{out + QString("/IMG_%1_mv_transparent_background.png").arg(i + 1)});
-    EXPECT_TRUE(c.no_box());
-    EXPECT_TRUE(c.notice_shows("Error", "IMG_2_mv_transparent_background.png"));
-    // The batch writes each photo's brush file, and nothing else anywhere.
-    EXPECT_EQ(c.files(), (QStringList{"blocker", "shoot/IMG_1.brush", "shoot/IMG_1.png", "shoot/IMG_2.brush",
-                                      "shoot/IMG_2.png"}));
+        start.start(c);
+        ASSERT_TRUE(wait_for([&] { return c.saved().size() == 2 && !c.window.workflow().is_busy_saving; }, 60000));
+        EXPECT_EQ(c.call("Query", {{"Value", "IsBusy"}}), QVariant(false));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(c.saved()[i].value("Failed"),
+                      QStringList{out + QString("/IMG_%1_mv_transparent_background.png").arg(i + 1)});
+        EXPECT_TRUE(c.no_box()) << (c.boxes.boxes.empty() ? "" : c.boxes.boxes.front().text.toStdString());
+        EXPECT_TRUE(c.notice_shows("Error", "IMG_2_mv_transparent_background.png"));
+        // The batch writes each photo's brush file, and nothing else anywhere.
+        EXPECT_EQ(c.files(), (QStringList{"blocker", "shoot/IMG_1.brush", "shoot/IMG_1.png", "shoot/IMG_2.brush",
+                                          "shoot/IMG_2.png"}));
+    }
 }
 
 // Problems inside the peer's commands: each is noted, the next command is

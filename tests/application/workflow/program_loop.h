@@ -7,6 +7,7 @@
 #include "kiv/metadata/exiftool.h"
 #include "window/main_window.h"
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +21,11 @@ public:
         kiv::exiftool::shutdown();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [this] {
             closed_when_it_ended = !window || !window->isVisible();
+            // The end of the loop that the last window's close posted is
+            // spent: taken up by the window's end (which lets events run),
+            // it would end the next loop of the test binary, a box's among
+            // them, the moment it began.
+            QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
             delete window.data();
         });
     }
