@@ -529,6 +529,46 @@ TEST(IpcV2, ReplacedPeerNeitherRunsCallsNorGetsReplies)
     EXPECT_EQ(second->frames.size(), 1);
 }
 
+// Every call told as received that will never run is told as dropped, in
+// the order it came, whatever drops it: a new peer, or the old one dropped
+// for an over-long or an unreadable frame.
+TEST(IpcV2, CallsThatWillNeverRunAreToldAsDropped)
+{
+    const struct {
+        const char* what;
+        QByteArray frame; // sent after the calls; empty: a second peer connects
+    } cases[] = {
+        {"a new peer", {}},
+        {"an over-long frame", hex("00000002003e" "00000001" "04000001")},
+        {"an unreadable frame", kiv_test::hostile_fixture("ipc_odd_length_tag_then_ping.bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kiv::ipc_v2_server server;
+        server.register_command(QStringLiteral("Echo"), [](QVariantMap args) { return args.value("v"); });
+        const QString name = start_server(server, kiv_test::endpoint::ipc_v2, /*paused=*/true);
+        QStringList received, dropped;
+        QObject::connect(&server, &kiv::ipc_v2::call_received,
+                         [&](const QString& command, const QVariantMap& a) { received << command + a.value("v").toString(); });
+        QObject::connect(&server, &kiv::ipc_v2::call_dropped,
+                         [&](const QString& command, const QVariantMap& a) { dropped << command + a.value("v").toString(); });
+        raw_peer first;
+        ASSERT_TRUE(connect_raw(first, server, name));
+        first.send(kiv_test::call_frame(1, "Echo", QVariantMap{{"v", "1"}}) +
+                   kiv_test::call_frame(2, "Echo", QVariantMap{{"v", "2"}}));
+        ASSERT_TRUE(wait_for([&] { return received.size() == 2; }));
+        EXPECT_TRUE(dropped.isEmpty());
+        raw_peer second;
+        if (c.frame.isEmpty())
+            ASSERT_TRUE(connect_raw(second, server, name));
+        else
+            first.send(c.frame);
+        ASSERT_TRUE(wait_for([&] { return dropped.size() == 2; }));
+        EXPECT_EQ(dropped, (QStringList{"Echo1", "Echo2"}));
+        EXPECT_EQ(received, dropped);
+    }
+}
+
 TEST(IpcV2, PeerWithTooManyWaitingCallsIsDropped)
 {
     counting_server server;
