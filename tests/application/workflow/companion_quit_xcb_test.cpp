@@ -500,6 +500,8 @@ TEST(companion_quit_xcb, after_the_quit_came_a_press_asks_nothing)
         // A brush file in the folder: the save-folder button would ask first.
         kiv_test::write_file(s.shoot() + "/p2.brush", "not a brush of this session\n");
         s.call("LoadFiles", {{"Photo", p1}});
+        // The Quit waits for the newcomer until it is written, however long.
+        s.window->workflow().quit_newcomer_wait_ms = 600000;
         const QString newcomer = s.shoot() + "/n.bmp";
         QFile opened(newcomer);
         ASSERT_TRUE(opened.open(QIODevice::WriteOnly)); // nothing written yet
@@ -524,8 +526,11 @@ TEST(companion_quit_xcb, after_the_quit_came_a_press_asks_nothing)
         });
         watch.start(10);
         steps.then([] { return true; }, [&] { quit = s.send("DoAction", {{"Name", "Quit"}}); });
-        // The Quit ran; its close waits for the newcomer.
-        steps.then([&] { return kiv_test::reply_to(s.peer, quit) && s.window->isVisible(); }, [&] { r.press(s); });
+        // The Quit ran; its close waits for the newcomer. The window has the
+        // keyboard (the saving window had it last).
+        steps.then([&] { return kiv_test::reply_to(s.peer, quit) && s.window->isVisible(); },
+                   [&] { s.window->activateWindow(); });
+        steps.then([&] { return s.window->isActiveWindow(); }, [&] { r.press(s); });
         steps.then([&] { return !log.matching("Not asked").isEmpty() || !log.matching("the program is quitting").isEmpty() || box_came; },
                    [&] { kiv_test::write_picture(newcomer, qRgb(20, 180, 220)); });
         ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
