@@ -4,6 +4,7 @@
 // word while the load runs and is never carried out after it, on the photo
 // the load brought. What they press during a save of their own still waits
 // for it and acts on their photo.
+#include "program_loop.h"
 #include "support/message_box_recorder.h"
 #include "support/x_server_input.h"
 #include "tethered_session.h"
@@ -130,6 +131,65 @@ TEST(unasked_load_input, presses_during_a_load_nobody_here_started_get_a_word_an
         for (int i = 1; i < 3; ++i)
             EXPECT_TRUE(s.outputs(QFileInfo(s.photos[i]).fileName()).isEmpty()) << "a step saved " << i;
         EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the load";
+    }
+}
+
+// The window's close and Ctrl+Q pass the screen during such a load, and
+// are dispatched in its waits now: the close waits for the load and its
+// save, then ends the program with 0. The companion's IsBusy, sent during
+// the load, is answered while it runs.
+TEST(unasked_load_input, a_close_during_a_load_nobody_here_started_ends_the_program_after_it)
+{
+    struct row {
+        const char* what;
+        QString (*start)(person_at_window&);
+        void (*close)(person_at_window&);
+    };
+    const row rows[] = {
+        {"the window's close during the companion's LoadFiles",
+         [](person_at_window& s) {
+             s.send("LoadFiles", {{"Photo", s.sent}});
+             return s.sent;
+         },
+         [](person_at_window& s) { s.x.close(*s.window); }},
+        {"Ctrl+Q during a newcomer's load", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); },
+         [](person_at_window& s) { s.x.key('q', {keysym::control}); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        kiv_test::program_loop loop;
+        person_at_window s;
+        kiv_test::input_mark mark(s.x);
+        qint32 busy = 0;
+        QVariant busy_answer;
+        bool up_after_the_close = false;
+        kiv_test::script steps;
+        steps.then([&] { return s.gate.started(); },
+                   [&] {
+                       r.close(s);
+                       busy = s.send("Query", {{"Value", "IsBusy"}});
+                       mark.send();
+                   });
+        steps.then([&] { return mark.through() && kiv_test::reply_to(s.peer, busy); },
+                   [&] {
+                       busy_answer = kiv_test::reply_to(s.peer, busy)->value;
+                       up_after_the_close = s.window && s.window->isVisible();
+                       s.gate.open();
+                   });
+        const QString brought = r.start(s);
+        ASSERT_TRUE(loop.run(s.window)) << "the program's loop did not end";
+        s.gate.open();
+        EXPECT_TRUE(steps.done()) << "the close or the IsBusy was not dispatched during the load";
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_TRUE(loop.closed_when_it_ended);
+        EXPECT_TRUE(s.window.isNull());
+        EXPECT_TRUE(up_after_the_close) << "the window closed in the middle of the load";
+        EXPECT_EQ(busy_answer, QVariant(true));
+        EXPECT_TRUE(wait_for([&] { return s.images_saved() >= 2; }));
+        EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
+        EXPECT_EQ(s.outputs(QFileInfo(brought).fileName()).size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(brought));
+        EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().title.toStdString();
     }
 }
 
