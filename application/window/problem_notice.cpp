@@ -52,7 +52,12 @@ void problem_notice::show_problem(const QString& title, const QString& text)
     problem_title = title;
     problem_text = text;
     word_shown = false;
-    show_text(title, text);
+    show_last_problem();
+}
+
+void problem_notice::show_last_problem()
+{
+    show_text(problem_title, problem_text);
     if (problems > 1) {
         const int earlier = problems - 1;
         more_label->setText(earlier == 1 ? tr("1 earlier problem since this notice was closed; the log window "
@@ -83,9 +88,7 @@ void problem_notice::withdraw_word()
         return;
     }
     // The problem comes back as it was, with its count.
-    const int count = problems;
-    problems = count - 1;
-    show_problem(problem_title, problem_text);
+    show_last_problem();
 }
 
 void problem_notice::show_text(const QString& title, const QString& text)

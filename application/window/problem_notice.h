@@ -38,6 +38,7 @@ public:
 
 private:
     void show_text(const QString& title, const QString& text);
+    void show_last_problem(); // with the count of those before it
     int problems = 0;
     bool word_shown = false;
     QString problem_title, problem_text; // the last problem, shown again when a word goes

@@ -101,16 +101,13 @@ bool photo_workflow::refuse_during_batch()
     return true;
 }
 
-bool photo_workflow::refuse_press()
+void photo_workflow::refuse_press()
 {
-    if (refuse_during_batch())
-        return true;
-    if (unasked_loads == 0)
-        return false;
+    if (refuse_during_batch() || unasked_loads == 0)
+        return;
     host_.show_word(tr("Photo being loaded"),
                     tr("A photo that the companion application sent, or that arrived in the watched folder, is "
                        "being loaded. Wait until it is shown, then try again."));
-    return true;
 }
 
 photo_workflow::unasked_load_scope::unasked_load_scope(photo_workflow& workflow) : workflow_(workflow)

@@ -107,9 +107,9 @@ public:
     // Only a load nobody at the window started refuses them (every window of
     // the program's, not only the main one and the external view).
     bool unasked_load_running() const { return unasked_loads > 0 && !batch_running(); }
-    // The press is refused with the word of the work that refuses it; false
-    // when nothing refuses presses now.
-    bool refuse_press();
+    // The press is refused with the word of the work that refuses it (while
+    // refusing_presses holds).
+    void refuse_press();
     // Puts the action off until the running stretch has ended (posted then,
     // in the order put off; unattended when put off unattended, unless
     // keep_unattended is false); false, and nothing done, when none runs.

@@ -31,7 +31,6 @@ public:
     input_screened_scope(const input_screened_scope&) = delete;
     input_screened_scope& operator=(const input_screened_scope&) = delete;
 };
-bool input_screened();
 
 // Marks a wait of its own (a loop over the event loop's turns) as one.
 class event_turn_scope {

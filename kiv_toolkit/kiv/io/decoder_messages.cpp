@@ -185,18 +185,13 @@ void decoder_error(FREE_IMAGE_FORMAT fif, const char* message)
               << " Format): '" << text << "'" << std::endl;
 }
 
-data_problem decoder_reported_problem()
+data_problem decoder_reported_problem(FREE_IMAGE_FORMAT fif)
 {
     reports& r = noted();
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (fif == FIF_TIFF && r.problem == data_problem::missing && !r.tag_past_end)
+        return data_problem::damaged;
     return r.problem;
-}
-
-data_problem tiff_reported_problem()
-{
-    reports& r = noted();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.problem == data_problem::missing && !r.tag_past_end ? data_problem::damaged : r.problem;
 }
 
 std::string first_error_message()
@@ -237,7 +232,7 @@ const char* refusal_for(data_problem problem)
 
 std::string why_no_picture(FREE_IMAGE_FORMAT fif)
 {
-    const data_problem problem = fif == FIF_TIFF ? tiff_reported_problem() : decoder_reported_problem();
+    const data_problem problem = decoder_reported_problem(fif);
     header_problem header;
     std::string said;
     {

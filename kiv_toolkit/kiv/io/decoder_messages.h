@@ -27,12 +27,11 @@ enum class data_problem {
     undecodable, // stored in a way the libraries cannot decode
     damaged,     // a part of it could not be decoded
 };
-data_problem decoder_reported_problem();
-// The same of a TIFF whose strips and tiles were all found to lie in the
-// file before they were decoded: a unit whose data runs out before its rows
-// is damaged, not a file cut short. Only the data of a tag past the file's
-// end still says that the file ends early.
-data_problem tiff_reported_problem();
+// Of a TIFF, whose strips and tiles were all found to lie in the file before
+// they were decoded, a unit whose data runs out before its rows is damaged,
+// not a file cut short: only the data of a tag past the file's end still
+// says that the file ends early.
+data_problem decoder_reported_problem(FREE_IMAGE_FORMAT fif);
 // The first message since the last reset that said so (empty when none did).
 std::string first_problem_message();
 // The first error any library said since the last reset (empty when none).
@@ -43,9 +42,8 @@ void reset_decoder_reports();
 const char* refusal_for(data_problem problem);
 
 // Why a decoder of a known format gave no picture, from what the libraries
-// said since the last reset: its data's problem (a TIFF's as
-// tiff_reported_problem tells it), else its header's (cut short or
-// damaged), else that it said nothing.
+// said since the last reset: its data's problem, else its header's (cut
+// short or damaged), else that it said nothing.
 std::string why_no_picture(FREE_IMAGE_FORMAT fif);
 
 // While muted, messages are noted but not written (a decode on several

@@ -260,9 +260,8 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // FreeImage keeps what it could decode and fills the rest with black or
     // garbage, saying so only through its messages: such a picture is refused.
     // (A TIFF's strips and tiles were found in the file above.)
-    const data_problem problem = detail::freeimage_input_cut_short ? data_problem::missing
-                                 : fif == FIF_TIFF                 ? tiff_reported_problem()
-                                                                   : decoder_reported_problem();
+    const data_problem problem =
+        detail::freeimage_input_cut_short ? data_problem::missing : decoder_reported_problem(fif);
     if (decoded && problem != data_problem::none) {
         FreeImage_Unload(decoded);
         error = refusal_for(problem);

@@ -254,7 +254,7 @@ bool tiff_direct_source::decode(unsigned char* bits, std::string& why, unsigned 
     // called read, has the last word. Every unit it read lies in the file
     // (one that does not is cut short above): data that runs out is the
     // unit's own, damaged.
-    const data_problem said = tiff_reported_problem();
+    const data_problem said = decoder_reported_problem(FIF_TIFF);
     switch (failure(first_failure.load())) {
     case failure::none:
         why = refusal_for(said);
