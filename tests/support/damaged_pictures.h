@@ -144,9 +144,12 @@ inline QByteArray jpeg_scan_byte_changed(QByteArray jpeg, int at, int flip)
 
 // The photo as libjpeg writes it through its own interface, at quality 90
 // with 4:2:0 chroma: a restart marker after every `restart_rows` rows of
-// blocks (0: none), the scans of a progressive file on request.
-inline QByteArray jpeg_by_libjpeg(const QImage& photo, int restart_rows, bool progressive)
+// blocks (0: none), the scans of a progressive file on request; arithmetic
+// codes, or (sequential) a scan of its own for each component on request.
+inline QByteArray jpeg_by_libjpeg(const QImage& photo, int restart_rows, bool progressive, bool arithmetic = false,
+                                  bool scan_per_component = false)
 {
+    static const jpeg_scan_info one_each[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
     const QImage rgb = photo.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct c{};
     jpeg_error_mgr errors{};
@@ -164,6 +167,11 @@ inline QByteArray jpeg_by_libjpeg(const QImage& photo, int restart_rows, bool pr
     c.restart_in_rows = restart_rows;
     if (progressive)
         jpeg_simple_progression(&c);
+    c.arith_code = arithmetic ? TRUE : FALSE;
+    if (scan_per_component) {
+        c.scan_info = one_each;
+        c.num_scans = 3;
+    }
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(c.next_scanline)));

@@ -69,9 +69,10 @@ void on_message(j_common_ptr info, int level)
     auto* e = static_cast<jpeg_reader::errors*>(info->err);
     const int code = e->msg_code;
     if (level >= 0) { // traces: what libjpeg read last, a scan's start or another segment
-        if (code == JTRC_SOS)
+        if (code == JTRC_SOS) {
             e->in_scan = true;
-        else if (segment_read(code))
+            e->components_in_scans += e->msg_parm.i[0];
+        } else if (segment_read(code))
             e->in_scan = false;
         return;
     }
@@ -135,9 +136,39 @@ bool jpeg_reader::read_pixels(unsigned char* rows, std::size_t pitch)
             out[3] = 255;
         }
     }
+    // (Before the end: a progressive file's record of its scans goes with it.)
+    const bool coded_whole = every_code_read();
     // Up to the end of the picture: what libjpeg meets there is heard too.
     jpeg_finish_decompress(&info_);
+    // A file that lacks only its end marker (some cameras and copies drop
+    // it) still holds its whole picture, and readers show it whole. Not so
+    // one whose data is followed by stray bytes up to its end: a copy into
+    // space taken beforehand leaves zeros there, which decode as codes of
+    // their own before some are left over.
+    if (errors_.cut_short && !errors_.damaged && !errors_.stray_after_data && coded_whole)
+        errors_.cut_short = false;
     return !errors_.cut_short && !errors_.damaged;
+}
+
+bool jpeg_reader::every_code_read() const
+{
+    // Arithmetic codes run out without a word: nothing tells where they stopped.
+    if (info_.arith_code)
+        return false;
+    // Each progressive scan refines some coefficients to a bit; the picture
+    // is whole once every coefficient of every component is to its last bit.
+    if (info_.progressive_mode) {
+        if (!info_.coef_bits)
+            return false;
+        for (int c = 0; c < info_.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (info_.coef_bits[c][k] != 0)
+                    return false;
+        return true;
+    }
+    // A sequential scan whose codes run out is heard as damage; each
+    // component has to have had its scan.
+    return errors_.components_in_scans >= info_.num_components;
 }
 
 std::string jpeg_reader::why() const

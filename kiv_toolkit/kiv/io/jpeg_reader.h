@@ -3,7 +3,9 @@
 // gives is heard: libjpeg goes on past a file that ends early or data it
 // cannot decode, fills in what it did not find and says so only in
 // warnings, of which TurboJPEG keeps just the last. A decode that met any
-// warning not known to be harmless is a failure, and why() says which kind.
+// warning not known to be harmless is a failure, and why() says which kind;
+// a file that lacks only its end marker, every code of its picture read, is
+// not.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -45,15 +47,20 @@ public:
 
     struct errors : jpeg_error_mgr {
         std::jmp_buf jump;
-        bool cut_short = false;     // the data ended before the picture did
+        bool cut_short = false;     // the data ended before the picture did (or only its end marker is missing)
         bool damaged = false;       // a part of it could not be decoded
         bool in_scan = false;       // the last marker read started a scan (or was a restart in one)
         bool stray_after_data = false; // bytes were left between a scan's data and a marker
+        int components_in_scans = 0; // summed over the scans begun
         std::string first_damage;   // what libjpeg said of the first damage
         std::string fatal;          // what it said when it gave up
     };
 
 private:
+    // Whether the scans read so far hold every code of the picture, so that
+    // the data ending after them (with no end marker) left nothing out.
+    bool every_code_read() const;
+
     jpeg_decompress_struct info_{};
     errors errors_;
 };

@@ -226,6 +226,7 @@ std::string rows_differing(const shown_picture& damaged, const shown_picture& so
 // libjpeg and the other readers show such a file as written, and so is it
 // loaded, the log saying that it may be damaged (a changed byte that puts
 // the codes out of step can leave the same sign, and nothing else does).
+// A file that lacks only its end marker holds its whole picture too.
 TEST(PhotoDecode, JpegIsRefusedOnlyWhereItsDecodeDidNotComplete)
 {
     using kiv_test::pictures::saved;
@@ -261,7 +262,12 @@ TEST(PhotoDecode, JpegIsRefusedOnlyWhereItsDecodeDidNotComplete)
         // warns of the end, then calls the table bogus and gives up.
         {"progressive cut in a later table", progressive.left(later_table + 9), cut_short, {}},
         {"baseline cut inside its scan", baseline.left((scan + end) / 2), cut_short, {}},
-        {"baseline without its end marker", baseline.left(end), cut_short, {}},
+        // Its codes read to the last: the picture is whole.
+        {"baseline without its end marker", baseline.left(end), nullptr, baseline},
+        // As a copy into space taken beforehand leaves it (the zeros may
+        // have been taken for codes before some were left over).
+        {"baseline ending in zeros in place of its end marker", baseline.left(end) + QByteArray(16, '\0'), cut_short,
+         {}},
         // Stray bytes between the segments before the scan, as cameras leave them.
         {"stray bytes before the scan", baseline.left(scan) + stray + baseline.mid(scan), nullptr, baseline},
         {"stray bytes before the tables", baseline.left(tables) + stray + baseline.mid(tables), nullptr, baseline},
@@ -286,6 +292,36 @@ TEST(PhotoDecode, JpegIsRefusedOnlyWhereItsDecodeDidNotComplete)
     // with other bytes; a single byte may be taken in with the last codes
     // unheard, as libjpeg reads ahead.
     const QImage photo = kiv_test::backdrop_photo(160, 96);
+    // A file that ends where a scan's data does, without its end marker,
+    // holds its picture only when every code of it was in the file: each
+    // coefficient of a progressive file to its last bit, each component of
+    // a sequential one in its scan. Arithmetic codes that run out say
+    // nothing, and such a file is refused all the same.
+    {
+        const QByteArray restarts = kiv_test::jpeg_by_libjpeg(photo, 1, false),
+                         progressive = kiv_test::jpeg_by_libjpeg(photo, 0, true),
+                         one_each = kiv_test::jpeg_by_libjpeg(photo, 0, false, false, true),
+                         arithmetic = kiv_test::jpeg_by_libjpeg(photo, 0, false, true);
+        const auto ends = [](const QByteArray& jpeg) { return kiv_test::jpeg_scan_marks_of(jpeg).scan_ends; };
+        ASSERT_GT(ends(progressive).size(), 2u);
+        ASSERT_EQ(ends(one_each).size(), 3u);
+        ASSERT_EQ(ends(arithmetic).size(), 1u);
+        const std::vector<row> ending = {
+            {"libjpeg's progressive without its end marker", progressive.left(ends(progressive).back()), nullptr,
+             progressive},
+            {"libjpeg's progressive ending before its last scan",
+             progressive.left(ends(progressive)[ends(progressive).size() - 2]), cut_short, {}},
+            {"libjpeg's with restart markers, without its end marker", restarts.left(ends(restarts).back()), nullptr,
+             restarts},
+            {"libjpeg's with restart markers, ending before its last one",
+             restarts.left(kiv_test::jpeg_scan_marks_of(restarts).restarts.back()), cut_short, {}},
+            {"a scan for each component, without its end marker", one_each.left(ends(one_each).back()), nullptr,
+             one_each},
+            {"a scan for each component, ending before the last", one_each.left(ends(one_each)[1]), cut_short, {}},
+            {"arithmetic codes without its end marker", arithmetic.left(ends(arithmetic).back()), cut_short, {}},
+        };
+        cases.insert(cases.end(), ending.begin(), ending.end());
+    }
     const struct {
         const char* name;
         QByteArray jpeg;
