@@ -5,14 +5,21 @@
 // the load brought. What they press during a save of their own still waits
 // for it and acts on their photo.
 #include "program_loop.h"
+#include "panels/dialog_settings.h"
 #include "support/message_box_recorder.h"
+#include "support/widget_lookup.h"
 #include "support/x_server_input.h"
 #include "tethered_session.h"
 #include "window/dialog_saving.h"
 #include "window/header_bar_buttons.h"
 #include "window/problem_notice.h"
+#include "kiv/widgets/qt_hybrid.h"
+#include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 using kiv_test::tethered_session;
 using kiv_test::wait_for;
@@ -191,6 +198,55 @@ TEST(unasked_load_input, a_close_during_a_load_nobody_here_started_ends_the_prog
         EXPECT_TRUE(QFileInfo::exists(brought));
         EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().title.toStdString();
     }
+}
+
+// The settings dialog, open when the companion's photo comes: a grid colour
+// pressed there while the load runs gets the load's word and opens no colour
+// box, which would hold the load, and the companion with it, until closed;
+// nor does it open one after the load.
+TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_opens_no_box)
+{
+    person_at_window s;
+    QPointer<sv_dialog_settings> dialog;
+    // A colour box that comes up is noted and closed, so that the load ends.
+    bool box_during_load = false, box_came = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            box_came = true;
+            box_during_load = box_during_load || s.flow().photo_path != s.sent;
+            box->reject();
+        }
+    });
+    watch.start(10);
+    kiv_test::input_mark mark(s.x);
+    QString word;
+    kiv_test::script steps;
+    steps.then(
+        [&] {
+            dialog = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
+            return dialog && dialog->isActiveWindow();
+        },
+        [&] { s.send("LoadFiles", {{"Photo", s.sent}}); });
+    steps.then([&] { return s.gate.started(); },
+               [&] {
+                   s.x.click(*dialog->grid_swatch_1);
+                   mark.send();
+               });
+    steps.then([&] { return mark.through(); },
+               [&] {
+                   word = s.window->notice->isVisible() ? s.window->notice->title() : QString();
+                   s.gate.open();
+               });
+    steps.then([&] { return s.flow().photo_path == s.sent && s.settled(); }, [&] { dialog->reject(); });
+    s.x.click(*kiv_test::button_with_tooltip(*s.window, "Open the settings dialog"));
+    const bool ran = wait_for([&] { return steps.done() && !dialog && s.settled(); }, 60000);
+    s.gate.open();
+    ASSERT_TRUE(ran) << "the load did not end with the dialog open";
+    EXPECT_FALSE(box_during_load) << "the press opened a colour box during the load";
+    EXPECT_FALSE(box_came) << "the press opened a colour box after the load";
+    EXPECT_EQ(word.toStdString(), "Photo being loaded") << "no word while the load ran";
+    EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
 }
 
 // During a save the person started with Ctrl+S, the same presses wait for it
