@@ -1,11 +1,13 @@
 #include "window/batch_input_guard.h"
 #include "window/kiv_graphics_view_external.h"
+#include "window/problem_reporter.h"
 #include "workflow/photo_workflow.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -19,23 +21,36 @@ bool is_quit(const QKeyEvent& key)
     return is_quit(QKeySequence(static_cast<int>(key.modifiers()) | key.key()));
 }
 
+// The window a press was made in: the input comes to the window system's
+// window first, then to the widget under it.
+QWidget* pressed_window(QObject* object)
+{
+    if (auto* native = qobject_cast<QWindow*>(object)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == native)
+                return top;
+        return nullptr;
+    }
+    QWidget* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        if (auto* shortcut = qobject_cast<QShortcut*>(object))
+            widget = shortcut->parentWidget();
+    return widget ? widget->window() : nullptr;
+}
+
 } // namespace
 
-batch_input_guard::batch_input_guard(QWidget& window, photo_workflow& flow)
-    : QObject(&window), window_(window), flow_(flow)
+batch_input_guard::batch_input_guard(QWidget& window, photo_workflow& flow, problem_reporter& problems)
+    : QObject(&window), window_(window), flow_(flow), problems_(problems)
 {
     qApp->installEventFilter(this);
 }
 
 bool batch_input_guard::guarded(QObject* object) const
 {
-    const QWidget* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
-        if (auto* shortcut = qobject_cast<QShortcut*>(object))
-            widget = shortcut->parentWidget();
-    if (!widget)
+    const QWidget* top = pressed_window(object);
+    if (!top)
         return false;
-    const QWidget* top = widget->window();
     return top == &window_ || qobject_cast<const kiv_graphics_view_external*>(top) != nullptr;
 }
 
@@ -85,7 +100,9 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
     // opened from a dialog would hold the load, and the companion with it.
     if (!flow_.unasked_load_running() && !guarded(watched))
         return false;
-    if (press)
+    if (press) {
         flow_.refuse_press();
+        problems_.show_word_over(pressed_window(watched));
+    }
     return true;
 }

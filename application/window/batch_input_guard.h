@@ -8,15 +8,19 @@
 // While a photo nobody at the window asked for loads (the companion's, a
 // newcomer), the input to every window of the program is refused the same
 // way: carried out after the load, it would act on the photo it brought.
+// The word goes where the press was made: the window's strip, and over the
+// dialog or the external view it was made in.
 #include <QObject>
 
 class QWidget;
 class photo_workflow;
+class problem_reporter;
 
 class batch_input_guard : public QObject {
 public:
-    // Watches the application's events for the window's widgets.
-    batch_input_guard(QWidget& window, photo_workflow& flow);
+    // Watches the application's events for the window's widgets; the word
+    // of a refused press goes through the window's problem reporter.
+    batch_input_guard(QWidget& window, photo_workflow& flow, problem_reporter& problems);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -25,4 +29,5 @@ private:
 
     QWidget& window_;
     photo_workflow& flow_;
+    problem_reporter& problems_;
 };

@@ -1,4 +1,5 @@
 #include "window/dialog_saving.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/widgets/button_dark.h"
 #include "window/main_window.h"
 #include <QApplication>
@@ -89,9 +90,12 @@ void sv_dialog_saving::show(bool counted)
     time_label->setText(QString());
     cancelled = false;
     // One image: the window waits, as the save holds its input anyway. A
-    // folder: the window is not blocked, so that its close from the window
-    // manager still arrives (the batch holds the window's input itself).
-    setWindowModality(counted ? Qt::NonModal : Qt::ApplicationModal);
+    // folder, or a save within a load nobody at the window started (whose
+    // waits let the input through to be refused): the window is not
+    // blocked, so that its close and Ctrl+Q still arrive, to be put off, and
+    // a press gets its word; Qt drops what a modal window blocks unseen.
+    const bool input_held = !counted && !kiv::input_screened();
+    setWindowModality(input_held ? Qt::ApplicationModal : Qt::NonModal);
     fit_words();
     QWidget::show();
     timer.start = kiv::profiling_timer::now();

@@ -85,10 +85,29 @@ void kiv_graphics_view::paintEvent(QPaintEvent* event)
         owner->draw_main_view_tools(*this, painter);
 }
 
+void kiv_graphics_view::end_gesture()
+{
+    gesture_cut = true;
+    crop_grabbed = {};
+    stroke_active = false;
+    // A Shift+click continues from the last stroke point: never from the
+    // photo that was left.
+    last_stroke_point = QPointF();
+    previous_start = QPointF();
+    previous_radius = 0;
+    previous_hardness = 0;
+    // What the old photo's strokes left to refresh is the new photo's refresh now.
+    refresh_pending = false;
+    stains_due_on_release = false;
+    dirty_rect = QRect();
+    viewport()->update();
+}
+
 void kiv_graphics_view::mousePressEvent(QMouseEvent* event)
 {
     setFocus();
     last_mouse = event->pos();
+    gesture_cut = false;
     if (owner)
         owner->main_view_pressed(*this, event);
     else
@@ -99,23 +118,36 @@ void kiv_graphics_view::mouseMoveEvent(QMouseEvent* event)
 {
     viewport()->update();
     stroke_active = false;
+    if (!(event->buttons() & Qt::LeftButton))
+        crop_grabbed = {};
+    if (event->buttons() == Qt::NoButton)
+        gesture_cut = false;
+    // The buttons of a gesture the photo's replacement ended move the mouse
+    // and nothing else: no stroke, drag, turn or pan.
+    QMouseEvent hover(event->type(), event->localPos(), event->windowPos(), event->screenPos(), Qt::NoButton,
+                      Qt::NoButton, event->modifiers(), event->source());
+    QMouseEvent* const move = gesture_cut ? &hover : event;
     if (owner) {
-        owner->main_view_moved(*this, event);
+        owner->main_view_moved(*this, move);
         return;
     }
-    pan_unless(false, event);
-    set_hand_cursor(event);
-    pass_move(event);
+    pan_unless(false, move);
+    set_hand_cursor(move);
+    pass_move(move);
     viewport()->update();
     last_mouse = event->pos();
 }
 
 void kiv_graphics_view::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (owner)
+    if (gesture_cut)
+        pass_release(event); // the end of a gesture on a photo no longer shown: no tool takes it
+    else if (owner)
         owner->main_view_released(*this, event);
     else
         pass_release(event);
+    if (event->buttons() == Qt::NoButton)
+        gesture_cut = false;
     viewport()->update();
     crop_grabbed = {};
 }

@@ -25,8 +25,15 @@ public:
     // transparent and image, solid white or black otherwise.
     QBrush background_brush() const;
 
-    // Which edges of the crop frame a drag moves; cleared on every release.
+    // Which edges of the crop frame a drag moves; cleared on every release,
+    // and on a move with the left button up (a release some other window
+    // took, or one held back while a load ran, ends the drag all the same).
     view_tools::crop_edges crop_grabbed;
+    // The photo was replaced under the gesture in progress (a load or a
+    // step): the gesture ends, nothing of it reaches the new photo, and the
+    // buttons still held act on nothing until a new press starts afresh.
+    void end_gesture();
+    bool gesture_cut = false;
     // Set by a brush press or move and by a node drag; cleared at the start of
     // every move. While set, the crop frame does not react.
     bool stroke_active = false;

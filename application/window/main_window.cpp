@@ -74,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     engine().icc_lut = kiv::make_icc_lut();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
-    new batch_input_guard(*this, workflow());
+    new batch_input_guard(*this, workflow(), problems);
 
     kiv::button_dark::enable_padding = false;
 

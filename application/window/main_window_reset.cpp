@@ -72,6 +72,13 @@ void MainWindow::reset_photo_alignment()
 
 void MainWindow::reset_all_values()
 {
+    // Pressed while other work runs: after it. The reset with its question
+    // is one stretch: a photo the companion or the watched folder brought
+    // while "Delete all brush files?" is up would be the one reset, and its
+    // folder's brush files removed in place of those the question named.
+    if (workflow().refuse_during_batch() || workflow().put_off_during_stretch([this] { reset_all_values(); }))
+        return;
+    const photo_workflow::stretch_scope stretch(workflow());
     if (main_view)
         main_view->background_type = 0;
     if (scale_dial)
@@ -109,17 +116,19 @@ void MainWindow::reset_all_values()
         if (control)
             control->hide();
 
-    if (!workflow().photo_folder.isEmpty()) {
+    // The answer acts on the folder the question names.
+    const QString folder = workflow().photo_folder;
+    if (!folder.isEmpty()) {
         // Deleting is the one step that cannot be undone: No is the default.
         const auto answer = kiv::message_box::question(
             nullptr, tr("Delete all brush files?"),
             tr("Moravel saves drawn brushes and some other information in files ending with .brush.\n"
                "Do you want to remove all .brush files in \"%1\"?")
-                .arg(workflow().photo_folder),
+                .arg(folder),
             kiv::message_box::StandardButtons(kiv::message_box::Yes | kiv::message_box::No),
             kiv::message_box::No);
         if (answer == kiv::message_box::Yes) {
-            const QStringList kept = remove_brush_files(workflow().photo_folder);
+            const QStringList kept = remove_brush_files(folder);
             if (!kept.isEmpty())
                 kiv::message_box::warning(nullptr, tr("Delete all brush files?"),
                                           tr("These brush files could not be removed:\n%1")

@@ -3,6 +3,7 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "window/dialog_saving.h"
+#include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_navigation.h"
 #include "window/main_window.h"
 #include <QTimer>
@@ -36,6 +37,16 @@ void MainWindow::connect_workflow()
         });
     });
     connect(&flow, &photo_workflow::working_photo_changed, this, &MainWindow::recompute_key_histogram);
+    // Another photo is shown: what a person was doing with the mouse on the
+    // one before ends there (a stroke, a drag, an alignment's first click,
+    // the polygon being edited).
+    connect(&flow, &photo_workflow::working_photo_changed, this, [this] {
+        if (main_view)
+            main_view->end_gesture();
+        alignment_start = QPointF();
+        current_polygon = -1;
+        selected_node = -1;
+    });
     connect(&flow, &photo_workflow::photo_stepped, this, [this] {
         if (bw_point_widget)
             bw_point_widget->update_value_midrange_by_value();

@@ -5,6 +5,7 @@
 #include "window/problem_notice.h"
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -76,15 +77,72 @@ void problem_reporter::report(QMessageBox::Icon icon, const QString& title, cons
         kiv::message_box::warning(window_, title, text);
 }
 
+problem_reporter::problem_reporter(QWidget* window) : window_(window)
+{
+    word_hold_.setSingleShot(true);
+    word_hold_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&word_hold_, &QTimer::timeout, [this] {
+        if (word_withdrawn_)
+            take_word_down();
+    });
+}
+
 void problem_reporter::show_word(const QString& title, const QString& text)
 {
     qInfo("%s", qUtf8Printable(title + ": " + text));
+    word_up_ = true;
+    word_withdrawn_ = false;
+    word_title_ = title;
+    word_text_ = text;
+    word_hold_.stop();
+    word_until_ = QDeadlineTimer(word_hold_ms);
     if (notice_)
         notice_->show_word(title, text);
+    if (word_over_)
+        word_over_->show_word(title, text);
 }
 
 void problem_reporter::withdraw_word()
 {
+    if (!word_up_)
+        return;
+    word_withdrawn_ = true;
+    if (word_until_.hasExpired())
+        take_word_down();
+    else
+        word_hold_.start(static_cast<int>(word_until_.remainingTime()));
+}
+
+void problem_reporter::take_word_down()
+{
+    word_up_ = false;
+    word_withdrawn_ = false;
+    word_hold_.stop();
     if (notice_)
         notice_->withdraw_word();
+    if (word_over_)
+        word_over_->deleteLater();
+    word_over_.clear();
+}
+
+void problem_reporter::show_word_over(QWidget* window)
+{
+    if (!word_up_ || !window || window == window_)
+        return;
+    if (word_over_ && word_over_->parentWidget() != window) {
+        word_over_->deleteLater();
+        word_over_.clear();
+    }
+    if (!word_over_) {
+        word_over_ = new problem_notice(window);
+        word_over_->show_word(word_title_, word_text_);
+    }
+    // Across the top of that window, over what is there.
+    const int width = window->width();
+    const int height = std::min(window->height(), word_over_->heightForWidth(width) > 0
+                                                      ? word_over_->heightForWidth(width)
+                                                      : word_over_->sizeHint().height());
+    word_over_->setGeometry(0, 0, width, height);
+    word_over_->raise();
+    word_over_->show();
 }

@@ -3,8 +3,11 @@
 // works at the window, in the notice strip while the window works on its own
 // (a box would hold the event loop, the command channel and the watched
 // folder until someone answered it).
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QWidget;
 class problem_notice;
@@ -12,7 +15,7 @@ class problem_notice;
 class problem_reporter {
 public:
     // Boxes are shown over the window.
-    explicit problem_reporter(QWidget* window) : window_(window) {}
+    explicit problem_reporter(QWidget* window);
     // Gives the toolkit's critical boxes back when it took them over.
     ~problem_reporter();
     problem_reporter(const problem_reporter&) = delete;
@@ -48,9 +51,17 @@ public:
 
     // Why a press was refused while work nobody at the window started runs
     // (a folder batch, a photo the companion or the watched folder brings):
-    // logged, and shown in the notice strip until withdrawn, not as a problem.
+    // logged, and shown in the notice strip, not as a problem. It stays while
+    // that work runs and for word_hold_ms after the last refused press, so
+    // that a press at the very end of the work still has a word to read.
     void show_word(const QString& title, const QString& text);
+    // The work has ended: the word goes, once its hold has passed.
     void withdraw_word();
+    // The word shown is also shown over this window, where the press was
+    // made, when that is not the main window (a dialog in front of it hides
+    // the strip); it goes with the word.
+    void show_word_over(QWidget* window);
+    int word_hold_ms = 4000;
 
     // Makes the notice strip (hidden until a problem comes) for the window to place.
     problem_notice* build_notice();
@@ -61,8 +72,15 @@ public:
     void take_over_critical_boxes();
 
 private:
+    void take_word_down();
     QWidget* window_;
     problem_notice* notice_ = nullptr;
+    QDeadlineTimer word_until_; // the word's hold after the last refused press
+    QTimer word_hold_;          // runs out the hold once the work has ended
+    bool word_up_ = false;
+    bool word_withdrawn_ = false; // the work ended: the word goes when the hold has passed
+    QString word_title_, word_text_;
+    QPointer<problem_notice> word_over_; // the word over another window
     int depth_ = 0;
     bool took_over_ = false;
 };

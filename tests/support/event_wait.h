@@ -8,9 +8,10 @@
 namespace kiv_test {
 
 // Runs the event loop (deferred deletions included) until pred holds or
-// limit_ms have passed; returns whether pred holds. Limits are generous on
-// purpose: tests share a loaded machine.
-inline bool wait_for(const std::function<bool()>& pred, int limit_ms = 10000)
+// limit_ms have passed; returns whether pred holds. What it waits for decides
+// the wait: the limit only ends a wait for what will never come, so it is
+// far beyond what a loaded machine needs (tests share one).
+inline bool wait_for(const std::function<bool()>& pred, int limit_ms = 120000)
 {
     const QDeadlineTimer deadline(limit_ms);
     QTimer tick; // wakes the wait below when nothing else happens

@@ -81,6 +81,38 @@ public:
         sync();
     }
 
+    // The left button pressed at a point of the screen and held until
+    // release(); the mouse moved in small steps with the buttons as they are.
+    void press_at(QPoint global)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, global);
+        fake(XCB_BUTTON_PRESS, 1);
+        sync();
+    }
+    void move(QPoint from, QPoint to, int steps = 10)
+    {
+        for (int i = 1; i <= steps; ++i)
+            fake(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
+        sync();
+    }
+    void release()
+    {
+        fake(XCB_BUTTON_RELEASE, 1);
+        sync();
+    }
+
+    // A change of a property of the widget's window that only a test makes:
+    // the program hears of it among the window system's events, after the
+    // input made before it, and it is no input itself (see touch_seen).
+    void touch(const QWidget& widget)
+    {
+        const uint32_t value = ++touches_;
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.window()->winId()),
+                            touch_atom(), XCB_ATOM_CARDINAL, 32, 1, &value);
+        sync();
+    }
+    xcb_atom_t touch_atom() { return atom("KIV_TEST_TOUCH"); }
+
     // A key pressed and released while the held keys (modifiers) are down;
     // keys are X keysyms (Latin-1 letters are their own lower-case codes).
     void key(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {})
@@ -138,6 +170,7 @@ private:
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
     xcb_connection_t* c_ = nullptr;
+    uint32_t touches_ = 0;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     uint8_t min_keycode_ = 0;
     uint8_t per_keycode_ = 0;
@@ -180,6 +213,35 @@ private:
     x_server_input& x_;
     const uint8_t shift_;
     int sent_ = 0;
+    int seen_ = 0;
+};
+
+// Counts the touches (x_server_input::touch) the program has taken from the
+// window system, in the order the server sent them: also in a turn of the
+// event loop that holds the person's input back, as input made before a
+// touch is then held.
+class touch_seen : public QAbstractNativeEventFilter {
+public:
+    explicit touch_seen(x_server_input& x) : atom_(x.touch_atom())
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~touch_seen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count() const { return seen_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type == "xcb_generic_event_t") {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom_)
+                ++seen_;
+        }
+        return false;
+    }
+
+private:
+    const xcb_atom_t atom_;
     int seen_ = 0;
 };
 

@@ -28,6 +28,11 @@ input_screened_scope::~input_screened_scope()
     --screens;
 }
 
+bool input_screened()
+{
+    return screens > 0;
+}
+
 event_turn_scope::event_turn_scope()
 {
     ++turns_running;

@@ -31,6 +31,8 @@ public:
     input_screened_scope(const input_screened_scope&) = delete;
     input_screened_scope& operator=(const input_screened_scope&) = delete;
 };
+// Whether one lives on this thread now.
+bool input_screened();
 
 // Marks a wait of its own (a loop over the event loop's turns) as one.
 class event_turn_scope {

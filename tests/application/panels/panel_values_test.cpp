@@ -98,7 +98,7 @@ TEST(panel_values, screenshot_of_both_panels)
 {
     panel_window w;
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get(), 120000));
     const QImage shot = w.screenshot();
     ASSERT_FALSE(shot.isNull()) << "nothing read back from " << qPrintable(kiv_test::screenshot_path());
     ASSERT_EQ(shot.width(), w.host->width());

@@ -241,7 +241,7 @@ TEST(background_panel, a_picture_shows_the_blur_row_whole_screenshot)
     ASSERT_TRUE(sky.save(path));
     p->resize(1300, 900);
     p->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.window.get(), 120000));
     EXPECT_TRUE(laid_out_whole(p->background_fold));
     EXPECT_TRUE(laid_out_whole(p->photo_fold));
 

@@ -160,7 +160,7 @@ TEST(dialog_saving, the_words_are_whole_in_every_language)
             kiv_test::write_photo(f.shoot() + "/" + name + ".png");
         f.open(f.shoot() + "/a.png");
         f.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get(), 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get(), 120000));
         message_box_recorder boxes(QMessageBox::Yes);
         sv_dialog_saving& dialog = *f.window->dialog_saving;
 

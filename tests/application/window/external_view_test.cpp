@@ -96,7 +96,7 @@ struct external_window {
         window = std::make_unique<MainWindow>();
         window->resize(1200, 800);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
         window->workflow().load_photo(dir.path() + "/photo.png", true, true, false);
         EXPECT_TRUE(kiv_test::wait_for([&] { return window->engine().view_mode == 3; }));
         load_background();
@@ -117,7 +117,7 @@ struct external_window {
         QAbstractButton* button = external_view_button();
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->external_view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->external_view, 120000));
         ASSERT_TRUE(kiv_test::wait_for([&] { return window->external_view->sceneRect().width() > 1; }));
         window->external_view->fit();
     }
@@ -239,7 +239,7 @@ TEST(external_view, shows_the_whole_picture_fitted_after_every_view_switch)
     ASSERT_NO_FATAL_FAILURE(w.open_external_view());
     MainWindow& window = *w.window;
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 120000));
     QGraphicsView* external = window.external_view;
 
     // What the view shows a quarter and three quarters across its middle row

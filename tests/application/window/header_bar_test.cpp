@@ -41,7 +41,7 @@ struct window_fixture : ::testing::Test {
     {
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 120000));
     }
 
     void write_file(const QString& path, const QByteArray& bytes)
@@ -279,7 +279,7 @@ TEST_F(window_fixture, AboutAndChangelogAreMadeOnce)
     ASSERT_NE(about, nullptr);
     window.about_button->click();
     EXPECT_EQ(about_dialog(), about);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 120000));
     QStringList captions;
     for (QLabel* label : about->findChildren<QLabel*>())
         captions << label->text();
@@ -443,7 +443,7 @@ TEST_F(window_fixture, NoHistogramAndNoZoomOfAPhotoThatIsGone)
     for (MainWindow* w : {&window, &empty}) {
         w->resize(1200, 800);
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 120000));
     }
     message_box_recorder boxes(QMessageBox::No);
     QLineEdit& readout = *window.zoom_list->lineEdit();

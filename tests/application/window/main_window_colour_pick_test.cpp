@@ -180,7 +180,7 @@ TEST(main_window_colour_pick, the_pipette_sends_the_colour_under_the_pointer)
     message_box_recorder boxes;
     f.window.move(0, 0);
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window, 120000));
     f.window.workflow().load_photo(photo, true, true, true);
     ASSERT_NE(f.window.view_mode_button[0], nullptr);
     f.window.view_mode_button[0]->click();

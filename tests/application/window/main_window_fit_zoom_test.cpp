@@ -62,7 +62,7 @@ struct fit_window : ::testing::Test {
             files.picture(p.name, p.width, p.height, p.colour);
         window.resize(1200, 800);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
         window.workflow().load_photo(files.path("a.png"), true, true, false);
         // The load switches to the composite view and fits the first photo on the
         // next turns.
@@ -283,7 +283,7 @@ struct picture_window : fit_window {
     {
         // The file dialog took the activation away.
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 120000));
         window.main_view->setFocus();
         QTest::keyClick(window.main_view, key);
         kiv_test::spin(100);

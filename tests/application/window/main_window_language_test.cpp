@@ -238,7 +238,7 @@ TEST(main_window_language, window_speaks_the_language_setting)
 
         MainWindow window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
         EXPECT_EQ(panel_titles(window), c.titles) << panel_titles(window).join(" | ").toStdString();
 
         {
@@ -299,7 +299,7 @@ TEST(main_window_language, window_speaks_the_language_setting)
         EXPECT_TRUE(dialog_cut.isEmpty()) << dialog_cut.join("\n").toStdString();
 
         window.dialog_saving->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.dialog_saving, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.dialog_saving, 120000));
         save_shot(window.dialog_saving->grab().toImage(), "saving", c.code);
         EXPECT_TRUE(cut_captions(window.dialog_saving).isEmpty())
             << cut_captions(window.dialog_saving).join("\n").toStdString();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,11 +88,14 @@ TEST(problems, the_notice_counts_what_came_before_and_closing_starts_afresh)
 
 // Why a press was refused is a word, not a problem: no box even when
 // attended, not counted, and when it is withdrawn the strip shows again what
-// it showed before, or nothing.
+// it showed before, or nothing; withdrawn right after the press, it stays
+// for its hold first, so that it can be read.
 TEST(problems, a_refused_press_s_word_is_no_problem_and_goes_when_withdrawn)
 {
     window_fixture f;
     problem_notice& notice = *f.window.notice;
+    QElapsedTimer since_press;
+    since_press.start();
     f.window.problems.show_word("Busy", "wait");
     EXPECT_FALSE(notice.isHidden());
     EXPECT_EQ(notice.title(), "Busy");
@@ -100,7 +104,15 @@ TEST(problems, a_refused_press_s_word_is_no_problem_and_goes_when_withdrawn)
     f.window.problems.show_word("Busy", "wait");
     EXPECT_TRUE(notice.more_label->isHidden()) << "a second word counted as an earlier problem";
     f.window.problems.withdraw_word();
-    EXPECT_TRUE(notice.isHidden());
+    const qint64 withdrawn_at = since_press.elapsed();
+    if (withdrawn_at < f.window.problems.word_hold_ms) {
+        EXPECT_FALSE(notice.isHidden()) << "the word went before it could be read";
+    }
+    ASSERT_TRUE(kiv_test::wait_for([&] { return notice.isHidden(); }));
+    EXPECT_GE(since_press.elapsed(), f.window.problems.word_hold_ms);
+
+    // From here on the word goes the moment it is withdrawn.
+    f.window.problems.word_hold_ms = 0;
 
     {
         MainWindow::unattended_scope scope(f.window);

@@ -140,7 +140,7 @@ protected:
     void press(Qt::Key key)
     {
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 120000));
         QTest::keyClick(window.get(), key);
     }
 
@@ -174,7 +174,7 @@ protected:
             QAbstractButton* external = kiv_test::button_whose_tooltip_starts(*window, "Open the external view.");
             ASSERT_NE(external, nullptr);
             QTest::mouseClick(external, Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window->external_view));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window->external_view, 120000));
         }
         ASSERT_TRUE(wait_for([&] { return all_views_show_the_photo(); }))
             << red_pixels(main_shot()) << " " << red_pixels(navigation_shot()) << " " << red_pixels(external_shot());

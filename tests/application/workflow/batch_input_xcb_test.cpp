@@ -209,8 +209,9 @@ TEST(batch_input, a_thumbnail_click_or_delete_during_the_batch_get_its_word_and_
             seen.save(QString("screenshots/batch_input.word_%1.png").arg(&r - rows));
             EXPECT_EQ(seen.pixelColor(in_strip), QColor(122, 74, 28));
         }
-        // The word goes with the batch, and is no problem to count.
-        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
+        // The word goes after the batch, once it could be read, and is no
+        // problem to count.
+        EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed after the batch";
         EXPECT_EQ(s.window->notice->count(), 0);
         EXPECT_EQ(s.batch_saves(), listed);
         EXPECT_TRUE(wait_for([&] { return s.settled(); }));
@@ -253,7 +254,7 @@ TEST(batch_input, delete_during_the_step_that_ends_the_batch_gets_its_word_and_i
     const QString ended_on = s.flow().photo_path;
     expect_input_through(s);
     EXPECT_EQ(log.matching("Folder being saved: ").size(), 1) << "no word while the batch ran";
-    EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the cancelled batch";
+    EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed after the cancelled batch";
     EXPECT_LE(s.batch_saves(), 5);
     EXPECT_TRUE(wait_for([&] { return s.settled(); }));
     EXPECT_EQ(s.flow().photo_path.toStdString(), ended_on.toStdString());
@@ -344,7 +345,7 @@ TEST(batch_input, the_settings_dialog_during_the_batch_is_refused_or_opens_its_b
         EXPECT_EQ(s.batch_saves(), listed);
         if (p == press::ok) {
             EXPECT_FALSE(log.matching("Folder being saved: ").isEmpty()) << "no word while the batch ran";
-            EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
+            EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed after the batch";
             EXPECT_FALSE(ok_taken) << "Ok closed the dialog";
             EXPECT_TRUE(s.window->settings.value("settings_format_jpeg").toBool()) << "Ok was taken after the batch";
         } else {

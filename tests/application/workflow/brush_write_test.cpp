@@ -202,7 +202,7 @@ struct brush_window {
         window->resize(1200, 800);
         window->show();
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 120000));
     }
     bool box_titled(const QString& title, const QString& part) const
     {

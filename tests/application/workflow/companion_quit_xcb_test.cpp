@@ -5,6 +5,7 @@
 // window under a handler of its own; a question it finds open ends
 // unanswered, keeping the person's work; Escape and the box's close answer
 // a question the way that keeps the person's work.
+#include "kiv/ipc/ipc_v2.h"
 #include "kiv/ui/message_box.h"
 #include "program_loop.h"
 #include "support/modal_answer.h"
@@ -366,6 +367,32 @@ TEST(companion_quit_xcb, a_quit_never_carried_out_leaves_the_window_attended)
                                  120000));
             EXPECT_EQ(s.outputs("p2.bmp").size(), 1) << "the batch did not go on";
         }
+        EXPECT_FALSE(log.matching("The Quit was dropped before it ran").isEmpty());
+        s.expect_a_person_is_asked();
+    }
+    {
+        SCOPED_TRACE("dropped with its peer when a flood of calls waits behind it");
+        quit_not_carried_out s;
+        log_capture log;
+        {
+            kiv_test::decode_gate held;
+            kiv_test::script steps;
+            // Behind the Quit, more calls than a peer may keep waiting: the
+            // channel drops the peer with every call it has waiting.
+            steps.then([&] { return held.started() && s.calls_waiting() == 1 && s.window->questions_ended; },
+                       [&] {
+                           for (int i = 0; i < kiv::ipc_v2::max_waiting_calls + 10; ++i)
+                               s.send("SetPath", {{"Name", "ExportLocation"}, {"Value", s.out()}});
+                       });
+            steps.then([&] { return !s.window->remote_server->is_connected() && s.calls_waiting() == 0; },
+                       [&] { held.open(); });
+            s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+            s.send("DoAction", {{"Name", "Quit"}});
+            ASSERT_TRUE(wait_for([&] { return steps.done() && s.settled() && !s.window->workflow().batch_running(); },
+                                 120000));
+            EXPECT_EQ(s.outputs("p2.bmp").size(), 1) << "the batch did not go on";
+        }
+        EXPECT_FALSE(log.matching("more than 1000 calls waiting").isEmpty()) << "the flood did not drop the peer";
         EXPECT_FALSE(log.matching("The Quit was dropped before it ran").isEmpty());
         s.expect_a_person_is_asked();
     }

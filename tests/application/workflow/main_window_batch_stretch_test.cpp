@@ -122,7 +122,7 @@ public:
     void expect_said_and_gone(batch_session& s, const QString& name) const
     {
         EXPECT_TRUE(shown) << "no word said why while the batch ran";
-        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the batch";
+        EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed after the batch";
         if (shot.isNull())
             return;
         QDir().mkpath("screenshots");

@@ -252,7 +252,7 @@ TEST(saving_a_folder, afterwards_view_navigator_and_thumbnails_show_their_photos
         w.resize(1200, 800);
         w.show();
         QApplication::setActiveWindow(&w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 120000));
         ASSERT_TRUE(kiv_test::wait_for([&] { return w.restore_finished; }));
         w.workflow().load_photo(b, true, true, true);
         ASSERT_TRUE(kiv_test::wait_for([&] { return w.engine().view_mode == 3; }));

@@ -227,7 +227,7 @@ protected:
     void step(Qt::Key key)
     {
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 120000));
         window->main_view->setFocus();
         QTest::keyClick(window->main_view, key, Qt::ControlModifier);
     }

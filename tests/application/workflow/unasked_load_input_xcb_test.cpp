@@ -14,12 +14,18 @@
 #include "window/header_bar_buttons.h"
 #include "window/problem_notice.h"
 #include "kiv/widgets/qt_hybrid.h"
+#include "window/kiv_graphics_view.h"
 #include <QApplication>
+#include <QButtonGroup>
 #include <QColorDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 
 using kiv_test::tethered_session;
 using kiv_test::wait_for;
@@ -27,21 +33,22 @@ namespace keysym = kiv_test::keysym;
 
 namespace {
 
-// p1, p2, p3 in the photo folder, saved on load, with c.bmp beside them for
-// the companion to send (decoded by the isolated decoder, which the session's
-// gate holds); the companion loaded p1. The window has the keyboard.
+// p1, p2, p3 in the photo folder, saved on load (or, without save_on_load,
+// when left), with c.bmp beside them for the companion to send (decoded by
+// the isolated decoder, which the session's gate holds); the companion
+// loaded p1. The window has the keyboard.
 struct person_at_window : tethered_session {
     kiv_test::x_server_input x;
     QStringList photos;
     QString sent;
-    person_at_window() : tethered_session(true)
+    explicit person_at_window(bool save_on_load = true) : tethered_session(save_on_load)
     {
         EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
         for (int i = 0; i < 3; ++i)
             photos << photo(QString("p%1.png").arg(i + 1), qRgb(60 + 60 * i, 90, 200 - 60 * i));
         sent = photo("c.bmp", qRgb(230, 200, 30));
         call("LoadFiles", {{"Photo", photos[0]}});
-        EXPECT_EQ(images_saved(), 1);
+        EXPECT_EQ(images_saved(), save_on_load ? 1 : 0);
         window->activateWindow();
         EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
     }
@@ -137,7 +144,7 @@ TEST(unasked_load_input, presses_during_a_load_nobody_here_started_get_a_word_an
         EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
         for (int i = 1; i < 3; ++i)
             EXPECT_TRUE(s.outputs(QFileInfo(s.photos[i]).fileName()).isEmpty()) << "a step saved " << i;
-        EXPECT_FALSE(s.window->notice->isVisible()) << "the word stayed after the load";
+        EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed after the load";
     }
 }
 
@@ -220,7 +227,9 @@ TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_o
     });
     watch.start(10);
     kiv_test::input_mark mark(s.x);
-    QString word;
+    QString word, word_in_dialog;
+    QImage dialog_seen;
+    QPoint in_dialog_word;
     kiv_test::script steps;
     steps.then(
         [&] {
@@ -233,11 +242,20 @@ TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_o
                    s.x.click(*dialog->grid_swatch_1);
                    mark.send();
                });
+    // The word is where the person looks: over the dialog, which hides the
+    // window's strip, as well as in the strip.
     steps.then([&] { return mark.through(); },
                [&] {
                    word = s.window->notice->isVisible() ? s.window->notice->title() : QString();
+                   if (auto* over = dialog->findChild<problem_notice*>()) {
+                       word_in_dialog = over->isVisible() ? over->title() : QString();
+                       in_dialog_word = over->mapTo(dialog, QPoint(3, over->height() / 2));
+                   }
                    s.gate.open();
                });
+    // Painted by then, on the screen.
+    steps.then([&] { return s.flow().photo_path == s.sent; },
+               [&] { dialog_seen = QGuiApplication::primaryScreen()->grabWindow(dialog->winId()).toImage(); });
     steps.then([&] { return s.flow().photo_path == s.sent && s.settled(); }, [&] { dialog->reject(); });
     s.x.click(*kiv_test::button_with_tooltip(*s.window, "Open the settings dialog"));
     const bool ran = wait_for([&] { return steps.done() && !dialog && s.settled(); }, 60000);
@@ -246,6 +264,12 @@ TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_o
     EXPECT_FALSE(box_during_load) << "the press opened a colour box during the load";
     EXPECT_FALSE(box_came) << "the press opened a colour box after the load";
     EXPECT_EQ(word.toStdString(), "Photo being loaded") << "no word while the load ran";
+    EXPECT_EQ(word_in_dialog.toStdString(), "Photo being loaded") << "no word over the dialog";
+    if (!dialog_seen.isNull()) {
+        QDir().mkpath("screenshots");
+        dialog_seen.save("screenshots/unasked_load_input.word_over_a_dialog.png");
+        EXPECT_EQ(dialog_seen.pixelColor(in_dialog_word), QColor(122, 74, 28)) << "the word over the dialog is not on the screen";
+    }
     EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
 }
 
@@ -293,4 +317,203 @@ TEST(unasked_load_input, presses_during_the_person_s_own_save_act_on_their_photo
         EXPECT_TRUE(wait_for([&] { return !s.flow().busy(); }));
         EXPECT_FALSE(s.window->notice->isVisible());
     }
+}
+
+namespace {
+
+// Runs act once, the first time the watched widget is shown.
+struct on_first_show : QObject {
+    std::function<void()> act;
+    explicit on_first_show(QWidget& widget, std::function<void()> a) : act(std::move(a))
+    {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && act)
+            std::exchange(act, nullptr)();
+        return false;
+    }
+};
+
+} // namespace
+
+// Such a load saves: with auto mode on, a newcomer's handling first saves
+// the photo being left; with "save right after loading", the companion's
+// photo is saved once loaded. The window's close and Ctrl+Q made while that
+// save shows its window are dispatched then, not lost behind it: the close
+// waits for the load and its save, then ends the program with 0.
+TEST(unasked_load_input, a_close_during_the_save_within_such_a_load_ends_the_program_after_it)
+{
+    struct row {
+        const char* what;
+        bool newcomer; // else the companion's LoadFiles, saved right after loading
+        bool ctrl_q;   // else the window manager's close
+    };
+    const row rows[] = {
+        {"Ctrl+Q while the photo being left is saved for a newcomer", true, true},
+        {"the window's close while the photo being left is saved for a newcomer", true, false},
+        {"Ctrl+Q while the companion's photo is saved right after loading", false, true},
+        {"the window's close while the companion's photo is saved right after loading", false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        kiv_test::program_loop loop;
+        person_at_window s(!r.newcomer);
+        s.gate.open();
+        kiv_test::input_mark mark(s.x);
+        bool dispatched_during_the_save = false;
+        bool up_after_the_close = false;
+        // The close comes as the save shows its window, and is dispatched
+        // while that window is up.
+        on_first_show during(*s.window->dialog_saving, [&] {
+            if (r.ctrl_q)
+                s.x.key('q', {keysym::control});
+            else
+                s.x.close(*s.window);
+            mark.send();
+            dispatched_during_the_save =
+                wait_for([&] { return mark.through(); }) && s.window->dialog_saving->isVisible();
+            up_after_the_close = s.window && s.window->isVisible();
+        });
+        const QString brought = r.newcomer ? s.arrive("n.bmp", qRgb(20, 180, 220)) : s.sent;
+        if (!r.newcomer)
+            s.send("LoadFiles", {{"Photo", s.sent}});
+        ASSERT_TRUE(loop.run(s.window)) << "the close was lost: the program still runs";
+        EXPECT_TRUE(dispatched_during_the_save) << "the save showed no window, or the close came after it";
+        EXPECT_TRUE(up_after_the_close) << "the window closed in the middle of the save";
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_TRUE(loop.closed_when_it_ended);
+        EXPECT_TRUE(s.window.isNull());
+        // The save the close came into was finished.
+        const QString saved = r.newcomer ? QFileInfo(s.photos[0]).fileName() : QFileInfo(brought).fileName();
+        EXPECT_EQ(s.outputs(saved).size(), 1) << saved.toStdString();
+    }
+}
+
+// A gesture begun on the photo shown ends when the companion's load
+// replaces it: a brush stroke held through the load paints nothing on the
+// photo it brought, and a crop edge grabbed before the load and released
+// during it (the release is refused with the rest of the input) does not
+// follow the mouse after it.
+TEST(unasked_load_input, a_gesture_begun_before_the_load_goes_no_further_on_the_photo_it_brought)
+{
+    enum class gesture { stroke, crop_edge };
+    for (const gesture g : {gesture::stroke, gesture::crop_edge}) {
+        SCOPED_TRACE(g == gesture::stroke ? "a brush stroke" : "a crop edge");
+        person_at_window s;
+        kiv_test::input_mark mark(s.x);
+        QWidget& viewport = *s.window->main_view->viewport();
+        const auto on_screen = [&](QPointF scene) {
+            return viewport.mapToGlobal(s.window->main_view->mapFromScene(scene));
+        };
+        const QPoint centre = viewport.mapToGlobal(viewport.rect().center());
+        QPoint from = centre;
+        if (g == gesture::stroke) {
+            s.x.click(*s.window->tool_group->button(0)); // the black brush
+        } else {
+            if (!s.window->shrink_mask_box->isChecked())
+                s.window->shrink_mask_box->click(); // the crop frame, as the mask panel's switch gives it
+            const crop_rectangle c = s.window->engine().crop_rect;
+            from = on_screen(QPointF(c.x, c.y + c.height / 2));
+        }
+        mark.send();
+        ASSERT_TRUE(wait_for([&] { return mark.through(); }));
+        const crop_rectangle crop_before = s.window->engine().crop_rect;
+        const auto painted = [&] {
+            const auto& layer = s.window->engine().brush_layer;
+            if (!layer.data)
+                return std::ptrdiff_t(0);
+            const size_t n = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
+            return std::count_if(layer.data, layer.data + n, [](unsigned char v) { return v != 127; });
+        };
+        // Begun on p1, which it changes.
+        s.x.press_at(from);
+        s.x.move(from, from + QPoint(40, 10));
+        mark.send();
+        ASSERT_TRUE(wait_for([&] { return mark.through(); }));
+        if (g == gesture::stroke)
+            ASSERT_GT(painted(), 0) << "the stroke painted nothing on p1";
+        else
+            ASSERT_NE(s.window->engine().crop_rect.x, crop_before.x) << "the crop edge was not grabbed";
+        kiv_test::script steps;
+        steps.then([&] { return s.gate.started(); },
+                   [&] {
+                       if (g == gesture::crop_edge)
+                           s.x.release();
+                       s.gate.open();
+                   });
+        s.send("LoadFiles", {{"Photo", s.sent}});
+        ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+        const crop_rectangle crop_loaded = s.window->engine().crop_rect;
+        // After the load: the held button moves on, or, released, the mouse alone.
+        s.x.move(from + QPoint(40, 10), centre + QPoint(-60, 50));
+        if (g == gesture::stroke)
+            s.x.release();
+        mark.send();
+        ASSERT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
+
+        EXPECT_EQ(painted(), 0) << "the gesture painted on the photo the load brought";
+        const crop_rectangle crop_after = s.window->engine().crop_rect;
+        EXPECT_EQ(crop_after.x, crop_loaded.x) << "the crop edge followed the mouse after the load";
+        EXPECT_EQ(crop_after.width, crop_loaded.width);
+        // A new press starts afresh: the same stroke now paints this photo.
+        if (g == gesture::stroke) {
+            s.x.press_at(centre);
+            s.x.move(centre, centre + QPoint(30, 0));
+            s.x.release();
+            mark.send();
+            ASSERT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
+            EXPECT_GT(painted(), 0) << "a new stroke painted nothing";
+        }
+    }
+}
+
+// A press the load still held when it had done its work (made after its
+// last wait) is refused in the load's last turn, and its word stays on the
+// screen to be read after the load: the work refusing it ended, but the
+// word was not there long enough yet.
+TEST(unasked_load_input, a_press_late_in_the_load_is_refused_with_a_word_that_stays_to_be_read)
+{
+    person_at_window s;
+    s.gate.open();
+    kiv_test::input_mark mark(s.x);
+    kiv_test::touch_seen touched(s.x);
+    QElapsedTimer since_press;
+    // The press comes at the end of the load: the photo it brought is shown
+    // and no wait of the load follows. Taken up by a turn that holds input
+    // back, as the window system's dispatcher can hold it, it waits for the
+    // load's last turn.
+    bool pressed = false;
+    QObject::connect(&s.flow(), &photo_workflow::thumbnails_changed, [&] {
+        if (pressed || s.flow().photo_path != s.sent)
+            return;
+        pressed = true;
+        s.x.click(*s.window->delete_button);
+        s.x.touch(*s.window);
+        since_press.start();
+        while (touched.count() == 0)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    });
+    s.send("LoadFiles", {{"Photo", s.sent}});
+    ASSERT_TRUE(wait_for([&] { return pressed && s.settled(); }));
+    mark.send();
+    ASSERT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
+    EXPECT_FALSE(s.deletion_asked()) << "the late press was carried out after the load";
+    EXPECT_TRUE(QFileInfo::exists(s.sent));
+    EXPECT_EQ(s.flow().photo_path.toStdString(), s.sent.toStdString());
+    // A second after the press, the load long over, the word is on the screen.
+    ASSERT_TRUE(wait_for([&] { return since_press.elapsed() >= 1000; }));
+    const qint64 looked_at = since_press.elapsed();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(s.window->winId()).toImage();
+    const QPoint in_strip = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
+    QDir().mkpath("screenshots");
+    screen.save("screenshots/unasked_load_input.late_press_word.png");
+    // A machine too busy to look within the word's hold can tell nothing.
+    if (looked_at < s.window->problems.word_hold_ms) {
+        EXPECT_TRUE(s.window->notice->isVisible()) << "the word went before it could be read";
+        EXPECT_EQ(s.window->notice->title().toStdString(), "Photo being loaded");
+        EXPECT_EQ(screen.pixelColor(in_strip), QColor(122, 74, 28)) << "the word is not on the screen";
+    }
+    EXPECT_TRUE(wait_for([&] { return !s.window->notice->isVisible(); })) << "the word stayed";
 }

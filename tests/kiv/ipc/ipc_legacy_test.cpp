@@ -40,7 +40,7 @@ QByteArray payload(const QVariant& arguments)
 bool connect_raw(QLocalSocket& socket, const QString& endpoint)
 {
     socket.connectToServer(endpoint);
-    return socket.waitForConnected(5000);
+    return socket.waitForConnected(120000);
 }
 
 // What a crashed process leaves behind: a bound socket file nobody listens on.

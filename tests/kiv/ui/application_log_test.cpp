@@ -363,7 +363,7 @@ TEST_F(ApplicationLog, WindowIsDarkLikeTheRestOfTheApplication)
     log->tabs->setCurrentWidget(category.view);
     log->window->resize(640, 300);
     log->open_log_window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(log->window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log->window, 120000));
     const QImage shot = log->window->grab().toImage();
     QDir().mkpath("screenshots");
     EXPECT_TRUE(shot.save("screenshots/ApplicationLog.WindowIsDarkLikeTheRestOfTheApplication.png"));

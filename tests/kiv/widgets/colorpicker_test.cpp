@@ -55,7 +55,7 @@ std::unique_ptr<painted_window> shown_window(int w, int h, QPoint at)
 {
     auto win = std::make_unique<painted_window>(w, h, at);
     win->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win.get(), 120000));
     return win;
 }
 

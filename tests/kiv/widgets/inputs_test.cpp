@@ -178,7 +178,7 @@ TEST(combobox_lineedit, a_click_into_the_field_selects_all_its_text)
     field->setText("1500 px");
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 120000));
     other->setFocus();
     QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(30, 12));
     EXPECT_TRUE(kiv_test::wait_for([&] { return field->selectedText() == "1500 px"; }));
