@@ -364,17 +364,19 @@ TEST(unasked_load_input, a_close_during_the_save_within_such_a_load_ends_the_pro
         kiv_test::input_mark mark(s.x);
         bool dispatched_during_the_save = false;
         bool up_after_the_close = false;
-        // The close comes as the save shows its window, and is dispatched
-        // while that window is up.
+        // The close comes once the save has shown its window (in the first
+        // turn of the loop after), and is dispatched while that window is up.
         on_first_show during(*s.window->dialog_saving, [&] {
-            if (r.ctrl_q)
-                s.x.key('q', {keysym::control});
-            else
-                s.x.close(*s.window);
-            mark.send();
-            dispatched_during_the_save =
-                wait_for([&] { return mark.through(); }) && s.window->dialog_saving->isVisible();
-            up_after_the_close = s.window && s.window->isVisible();
+            QTimer::singleShot(0, [&] {
+                if (r.ctrl_q)
+                    s.x.key('q', {keysym::control});
+                else
+                    s.x.close(*s.window);
+                mark.send();
+                dispatched_during_the_save =
+                    wait_for([&] { return mark.through(); }) && s.window->dialog_saving->isVisible();
+                up_after_the_close = s.window && s.window->isVisible();
+            });
         });
         const QString brought = r.newcomer ? s.arrive("n.bmp", qRgb(20, 180, 220)) : s.sent;
         if (!r.newcomer)
@@ -481,12 +483,12 @@ TEST(unasked_load_input, a_press_late_in_the_load_is_refused_with_a_word_that_st
     kiv_test::touch_seen touched(s.x);
     QElapsedTimer since_press;
     // The press comes at the end of the load: the photo it brought is shown
-    // and no wait of the load follows. Taken up by a turn that holds input
-    // back, as the window system's dispatcher can hold it, it waits for the
-    // load's last turn.
+    // and saved, and no wait of the load follows. Taken up by a turn that
+    // holds input back, as the window system's dispatcher can hold it, it
+    // waits for the load's last turn.
     bool pressed = false;
     QObject::connect(&s.flow(), &photo_workflow::thumbnails_changed, [&] {
-        if (pressed || s.flow().photo_path != s.sent)
+        if (pressed || s.flow().photo_path != s.sent || s.outputs("c.bmp").isEmpty())
             return;
         pressed = true;
         s.x.click(*s.window->delete_button);
