@@ -114,6 +114,14 @@ inline QByteArray last_quarter_zeroed(QByteArray file)
     return file;
 }
 
+// The file with its last n bytes overwritten by zeros, its size kept: a copy
+// into space taken beforehand that is still being written.
+inline QByteArray last_bytes_zeroed(QByteArray file, int n)
+{
+    file.replace(file.size() - n, n, QByteArray(n, '\0'));
+    return file;
+}
+
 // Where the first marker of that kind starts at or after from; -1 when none.
 inline int jpeg_marker_at(const QByteArray& jpeg, unsigned char kind, int from)
 {

@@ -230,6 +230,36 @@ inline bool patch_tiff_entry(const QString& path, std::uint16_t tag, const std::
     return false;
 }
 
+// The places of the strips of a little-endian file's first picture (its
+// StripOffsets, LONGs) made zeros, in the entry or where it holds them: the
+// strips then lie at the file's start, in its header.
+inline bool tiff_strip_places_zeroed(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray b = f.readAll();
+    const auto u16 = [&](int at) {
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8;
+    };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b[0] != 'I' || b[1] != 'I' || u16(2) != 42)
+        return false;
+    const int ifd = int(u32(4));
+    for (int i = 0; ifd + 2 <= b.size() && i < int(u16(ifd)) && ifd + 2 + (i + 1) * 12 <= b.size(); ++i) {
+        const int entry = ifd + 2 + i * 12;
+        if (u16(entry) != TIFFTAG_STRIPOFFSETS || u16(entry + 2) != TIFF_LONG)
+            continue;
+        const int n = int(u32(entry + 4));
+        const int at = n == 1 ? entry + 8 : int(u32(entry + 8));
+        if (n < 1 || at + 4 * n > b.size())
+            return false;
+        b.replace(at, 4 * n, QByteArray(4 * n, '\0'));
+        return f.seek(0) && f.write(b) == b.size();
+    }
+    return false;
+}
+
 // Sets a one-value SHORT or LONG field (a LONG from then on).
 inline bool patch_tiff_field(const QString& path, std::uint16_t tag, std::uint32_t value)
 {
@@ -320,6 +350,54 @@ inline QByteArray directory_first(const QByteArray& file)
             put32(values + to_directory + 4 * k, std::uint32_t(at + to_units));
         }
     }
+    return out;
+}
+
+// The file laid out directory last, as some writers lay it out: the header,
+// the strips or tiles, its tags' data, then the directory itself, so that
+// the directory's last entry and the pointer to the next one end the file.
+// From a little-endian classic file of one picture that libtiff wrote (the
+// directory followed by its tags' data); empty for another.
+inline QByteArray directory_last(const QByteArray& file)
+{
+    const auto u16 = [&](std::int64_t at) {
+        return std::uint32_t(std::uint8_t(file[int(at)])) | std::uint32_t(std::uint8_t(file[int(at + 1)])) << 8;
+    };
+    const auto u32 = [&](std::int64_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (file.size() < 8 || !file.startsWith("II") || u16(2) != 42)
+        return QByteArray();
+    const std::int64_t ifd = u32(4);
+    if (ifd + 2 > file.size())
+        return QByteArray();
+    const int count = int(u16(ifd));
+    const std::int64_t after = ifd + 2 + 12 * std::int64_t(count) + 4;
+    if (after > file.size() || u32(after - 4) != 0)
+        return QByteArray();
+    const auto type_bytes = [](std::uint32_t type) {
+        switch (type) {
+        case TIFF_SHORT: case TIFF_SSHORT: return 2;
+        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
+        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
+        default: return 1;
+        }
+    };
+    // The tags' data after the directory moves up by the directory's size.
+    QByteArray directory = file.mid(int(ifd), int(after - ifd));
+    const std::int64_t moved_up = after - ifd;
+    for (int i = 0; i < count; ++i) {
+        const int entry = 2 + 12 * i;
+        const std::uint32_t type = u16(ifd + entry + 2), n = u32(ifd + entry + 4), at = u32(ifd + entry + 8);
+        if (std::int64_t(type_bytes(type)) * n <= 4)
+            continue;
+        if (at < after)
+            return QByteArray();
+        for (int k = 0; k < 4; ++k)
+            directory[entry + 8 + k] = char((at - moved_up) >> (8 * k));
+    }
+    QByteArray out = file.left(int(ifd)) + file.mid(int(after)) + directory;
+    const std::uint32_t to = std::uint32_t(out.size() - directory.size());
+    for (int k = 0; k < 4; ++k)
+        out[4 + k] = char(to >> (8 * k));
     return out;
 }
 

@@ -4,10 +4,13 @@
 #include "kiv/io/tiff_memory.h"
 #include "kiv/base/load_reasons.h"
 #include <tiffio.h>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <algorithm>
+#include <memory>
 
 namespace kiv {
 
@@ -97,18 +100,46 @@ bool wbmp_covers(const unsigned char* p, std::size_t size, std::string& why)
     return true;
 }
 
+// libtiff reads on without a tag whose count, type or value no writer
+// stores, saying only that it ignored it: the entries at the end of a
+// directory that is the end of a file still being written are zeros, and a
+// predictor or the like left out shows another picture. (A tag whose data
+// lies past the file's end is told as a file cut short.)
+int note_tag_ignored(TIFF*, void* ignored, const char*, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    if (std::strstr(text, "; tag ignored") && !std::strstr(text, "IO error during reading of"))
+        *static_cast<bool*>(ignored) = true;
+    return 0; // told as every warning is
+}
+
+struct open_options_free {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
 // Every strip or tile of the first picture lies inside the file: libtiff
 // makes up byte counts that run past the end when a file was cut, and
 // FreeImage then decodes whatever it finds there. A picture larger than any
 // photo is refused for its size first: the data of such a picture never
-// covers it, and that is not why it is refused.
+// covers it, and that is not why it is refused. A directory whose tags
+// libtiff ignored, or that places a unit in the file's header (its offsets
+// zeros), is damaged.
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     tiff_memory m{p, toff_t(size)};
+    bool tag_ignored = false;
+    const std::unique_ptr<TIFFOpenOptions, open_options_free> options(TIFFOpenOptionsAlloc());
+    if (options)
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), note_tag_ignored, &tag_ignored);
     // Through reads: only the directory is read.
-    TIFF* t = open_tiff_in_memory(m, "memory", "rm");
+    TIFF* t = open_tiff_in_memory(m, "memory", "rm", options.get());
     if (!t)
         return true; // FreeImage gives its own answer
+    if (tag_ignored) {
+        TIFFClose(t);
+        return refuse(why, load_reason::header_damaged);
+    }
     std::uint32_t width = 0, height = 0, tile_width = 0, tile_height = 0;
     std::uint16_t samples = 1, bits = 1;
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -126,18 +157,22 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     // A unit without data in a file that goes on is not a file cut short:
     // its writer left the unit out, and the reason says so.
     const bool tiled = TIFFIsTiled(t) != 0;
-    bool covered = true, empty = false;
+    const uint64_t header = TIFFIsBigTIFF(t) ? 16 : 8;
+    bool covered = true, empty = false, in_header = false;
     const uint32_t count = TIFFNumberOfStrips(t) > 0 && !tiled ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
     for (uint32_t i = 0; covered && i < count; ++i) {
         int error = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
         const uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(t, i, &error);
         empty = !error && bytes == 0 && offset <= size;
-        covered = !error && bytes > 0 && offset <= size && bytes <= size - offset;
+        in_header = !error && bytes > 0 && offset < header;
+        covered = !error && bytes > 0 && !in_header && offset <= size && bytes <= size - offset;
     }
     TIFFClose(t);
     if (!covered)
-        why = empty ? unit_without_data(tiled) : load_reason_sentence(load_reason::picture_cut_short);
+        why = empty       ? unit_without_data(tiled)
+              : in_header ? load_reason_sentence(load_reason::header_damaged)
+                          : load_reason_sentence(load_reason::picture_cut_short);
     return covered;
 }
 

@@ -148,18 +148,26 @@ int go_fd = -1;
 // Exit code of a file of no known format: the parent stays silent about it.
 constexpr int unknown_format = 5;
 
-// The format from the data.
+// The format from the data. FreeImage asks LibRaw about a TIFF, and about
+// data it knows no other way, and LibRaw knows the files of some headerless
+// cameras by their size alone: data of such a size that shows another
+// format or nothing is not taken for a camera RAW.
 FREE_IMAGE_FORMAT format_from_data(const input_bytes& bytes)
 {
     memory_stream stream(bytes);
-    return stream.handle ? FreeImage_GetFileTypeFromMemory(stream.handle, 0) : FIF_UNKNOWN;
+    if (!stream.handle)
+        return FIF_UNKNOWN;
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
+    if (fif != FIF_RAW || !taken_for_headerless_raw_by_size(bytes.data, bytes.size))
+        return fif;
+    FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+    return FreeImage_ValidateFromMemory(FIF_TIFF, stream.handle) ? FIF_TIFF : FIF_UNKNOWN;
 }
 
-// The format from the data, else from the name.
-FREE_IMAGE_FORMAT format_of(const input_bytes& bytes, const std::string& path)
+// The format from the data (from_data), else from the name.
+FREE_IMAGE_FORMAT format_of(FREE_IMAGE_FORMAT from_data, const std::string& path)
 {
-    const FREE_IMAGE_FORMAT fif = format_from_data(bytes);
-    return fif != FIF_UNKNOWN ? fif : FreeImage_GetFIFFromFilename(path.c_str());
+    return from_data != FIF_UNKNOWN ? from_data : FreeImage_GetFIFFromFilename(path.c_str());
 }
 
 int refuse_file(const std::string& path, const std::string& why)
@@ -184,10 +192,10 @@ bool mend_decoded(FREE_IMAGE_FORMAT fif, const input_bytes& bytes, const palette
     return fif != FIF_EXR || exr_channels_read(first_error_message(), why);
 }
 
-FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT& fif,
-                           std::string& error)
+FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT from_data,
+                           FREE_IMAGE_FORMAT& fif, std::string& error)
 {
-    fif = format_of(bytes, path);
+    fif = format_of(from_data, path);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
         return nullptr;
     if (fif == FIF_RAW)
@@ -491,7 +499,7 @@ int run_isolated_decoder(int argc, char** argv)
         point_tiff_at_full_picture(bytes.data, bytes.size);
     if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))
         return refuse_file(path, error);
-    if (direct_tiff16 && (from_data != FIF_UNKNOWN ? from_data : format_of(bytes, path)) == FIF_TIFF &&
+    if (direct_tiff16 && format_of(from_data, path) == FIF_TIFF &&
         format_data_covers_picture(FIF_TIFF, bytes.data, bytes.size, error)) {
         const int sent = send_tiff_directly(bytes, path);
         if (sent >= 0)
@@ -505,7 +513,7 @@ int run_isolated_decoder(int argc, char** argv)
             return refuse_file(path, load_reason_text(load_reason::kind_not_read, {kind}));
     }
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
-    FIBITMAP* decoded = decode_freeimage(bytes, path, fif, error);
+    FIBITMAP* decoded = decode_freeimage(bytes, path, from_data, fif, error);
     // No known format, or one known only from the name: as silent as a
     // file that is not a picture. A decoder of a format its data shows that
     // gave up says why, through what its libraries said.

@@ -89,7 +89,7 @@ void on_message(j_common_ptr info, int level)
 
 } // namespace
 
-jpeg_reader::jpeg_reader(const unsigned char* data, std::size_t size)
+jpeg_reader::jpeg_reader(const unsigned char* data, std::size_t size) : data_(data), size_(size)
 {
     info_.err = jpeg_std_error(&errors_);
     errors_.error_exit = on_error;
@@ -142,10 +142,10 @@ bool jpeg_reader::read_pixels(unsigned char* rows, std::size_t pitch)
     jpeg_finish_decompress(&info_);
     // A file that lacks only its end marker (some cameras and copies drop
     // it) still holds its whole picture, and readers show it whole. Not so
-    // one whose data is followed by stray bytes up to its end: a copy into
-    // space taken beforehand leaves zeros there, which decode as codes of
-    // their own before some are left over.
-    if (errors_.cut_short && !errors_.damaged && !errors_.stray_after_data && coded_whole)
+    // one whose data is followed by stray bytes up to its end, nor one that
+    // ends in zeros: a copy into space taken beforehand leaves zeros there,
+    // which decode as codes of their own, often with none left over.
+    if (errors_.cut_short && !errors_.damaged && !errors_.stray_after_data && coded_whole && !ends_in_zeros())
         errors_.cut_short = false;
     return !errors_.cut_short && !errors_.damaged;
 }
@@ -169,6 +169,21 @@ bool jpeg_reader::every_code_read() const
     // A sequential scan whose codes run out is heard as damage; each
     // component has to have had its scan.
     return errors_.components_in_scans >= info_.num_components;
+}
+
+bool jpeg_reader::ends_in_zeros() const
+{
+    // A scan's codes end padded with one bits: its last byte is zero only
+    // where codes of zero bits end on a byte's bound, and the byte before it
+    // hardly ever as well. Two zeros at the end are the zeros of a file not
+    // yet written. (A zero after 0xff is the byte stuffed after a code's
+    // 0xff, not a code's.)
+    std::size_t zeros = 0;
+    while (zeros < size_ && data_[size_ - 1 - zeros] == 0)
+        ++zeros;
+    if (zeros > 0 && zeros < size_ && data_[size_ - 1 - zeros] == 0xff)
+        --zeros;
+    return zeros >= 2;
 }
 
 std::string jpeg_reader::why() const

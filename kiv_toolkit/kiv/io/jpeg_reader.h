@@ -5,7 +5,7 @@
 // warnings, of which TurboJPEG keeps just the last. A decode that met any
 // warning not known to be harmless is a failure, and why() says which kind;
 // a file that lacks only its end marker, every code of its picture read, is
-// not.
+// not, unless it ends in zeros (a file still being written).
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -60,7 +60,11 @@ private:
     // Whether the scans read so far hold every code of the picture, so that
     // the data ending after them (with no end marker) left nothing out.
     bool every_code_read() const;
+    // Whether the file ends in zero bytes that no scan's codes end with.
+    bool ends_in_zeros() const;
 
+    const unsigned char* data_;
+    std::size_t size_;
     jpeg_decompress_struct info_{};
     errors errors_;
 };

@@ -27,20 +27,23 @@ struct unit {
     const unsigned char* data;
     std::size_t count;
     std::size_t bytes; // the room libtiff gives its decoded data
+    std::size_t whole; // a whole strip's or tile's: at most what a writer stores past it
 };
 
 // How libtiff reads a unit, against what zlib reads of it.
 enum class reading {
     whole,
-    overruns, // its stream runs on past the unit, and libtiff's reading leaves bytes libdeflate did not write
+    overruns, // its stream runs on past the unit, and libtiff's reading leaves bytes libdeflate did not write,
+              // or it holds more than a writer stores past a unit
     damaged,  // its stream does not end, its checksum right, with or past the unit
 };
 
 // A stream that fills its room and ends there, its checksum right, is read
 // whole (libdeflate checks it to its end); one that stops short or fails a
-// check is damaged. One that does not fit is run again into room filled
-// with zeros, then with ones, so that no byte libdeflate left can pass for
-// one it wrote, once zlib has read it to its right end.
+// check is damaged. One that does not fit is read on by zlib to its right
+// end, no further than a whole unit past its own, then run again into room
+// holding the opposite of every byte zlib gave, so that no byte libdeflate
+// left can pass for one it wrote.
 reading read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const unit& u, std::vector<unsigned char>& room,
                    std::vector<unsigned char>& whole)
 {
@@ -51,15 +54,15 @@ reading read_whole(libdeflate_decompressor* fast, unit_inflater& exact, const un
     default: return reading::damaged;
     }
     whole.resize(u.bytes);
-    if (exact.inflate(u.data, u.count, whole.data(), u.bytes) != inflate_result::whole)
-        return reading::damaged;
-    for (const unsigned char fill : {0x00, 0xff}) {
-        std::fill(room.begin(), room.end(), fill);
-        libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr);
-        if (room != whole)
-            return reading::overruns;
+    switch (exact.inflate_past(u.data, u.count, whole.data(), u.bytes, u.whole)) {
+    case inflate_result::whole: break;
+    case inflate_result::damaged: return reading::damaged;
+    case inflate_result::overruns: return reading::overruns;
     }
-    return reading::whole;
+    std::transform(whole.begin(), whole.end(), room.begin(),
+                   [](unsigned char b) { return static_cast<unsigned char>(~b); });
+    libdeflate_zlib_decompress(fast, u.data, u.count, room.data(), u.bytes, nullptr);
+    return room == whole ? reading::whole : reading::overruns;
 }
 
 // The deflate units of the file's first picture that lie in the file.
@@ -88,8 +91,9 @@ std::vector<unit> deflate_units(TIFF* t, const unsigned char* data, std::size_t 
         // libtiff's room for a strip: the last one of a plane holds the rows left.
         const std::uint32_t top = (i % per_plane) * rows;
         const std::uint64_t bytes = tiled ? TIFFTileSize64(t) : TIFFVStripSize64(t, std::min(rows, height - top));
+        const std::uint64_t whole = tiled ? bytes : TIFFVStripSize64(t, rows);
         if (bytes > 0 && bytes <= (std::uint64_t(1) << 32))
-            units.push_back({data + offset, std::size_t(bytes_in), std::size_t(bytes)});
+            units.push_back({data + offset, std::size_t(bytes_in), std::size_t(bytes), std::size_t(whole)});
     }
     return units;
 }

@@ -6,8 +6,9 @@
 // last strip, damaged files run on) may leave the unit's end as its buffer
 // held it, and FreeImage shows that as a black band, or garbage where data
 // no longer decoding in step ran on. A unit counts as whole only when its
-// stream ends with its checksum right, with the unit or past it, and then
-// only when what libdeflate left is all zlib gives for it.
+// stream ends with its checksum right, with the unit or past it by no more
+// than a whole strip or tile (a last strip stored whole), and then only
+// when what libdeflate left is all zlib gives for it.
 #include <cstddef>
 #include <string>
 

@@ -41,7 +41,7 @@ struct reader {
 };
 
 // Why a unit could not be decoded whole, the first a worker met.
-enum class failure : int { none, cut_short, empty, damaged, library, memory };
+enum class failure : int { none, cut_short, empty, damaged, overruns, library, memory };
 
 } // namespace
 
@@ -96,8 +96,12 @@ struct tiff_direct_source::state {
                                           : TIFFReadEncodedStrip(t, index, to, tmsize_t(bytes));
             return read == tmsize_t(bytes) ? failure::none : failure::library;
         }
-        if (inflater->inflate(data + offset, std::size_t(count), to, bytes) != inflate_result::whole)
-            return failure::damaged;
+        // Past the unit, at most a whole one: a last strip stored whole.
+        switch (inflater->inflate(data + offset, std::size_t(count), to, bytes, std::size_t(unit_bytes()))) {
+        case inflate_result::whole: break;
+        case inflate_result::damaged: return failure::damaged;
+        case inflate_result::overruns: return failure::overruns;
+        }
         finish_samples(l, to, row_samples, bytes / std::size_t(l.sample_bytes()) / row_samples);
         return failure::none;
     }
@@ -262,6 +266,7 @@ bool tiff_direct_source::decode(unsigned char* bits, std::string& why, unsigned 
     case failure::cut_short: why = load_reason_sentence(load_reason::picture_cut_short); break;
     case failure::empty: why = unit_without_data(st.l.tiled); break;
     case failure::damaged: why = refusal_for(data_problem::damaged); break;
+    case failure::overruns: why = load_reason_text(load_reason::unit_overruns); break;
     case failure::library: why = refusal_for(said != data_problem::none ? said : data_problem::damaged); break;
     case failure::memory: why = load_reason_text(load_reason::no_memory_to_decode); break;
     }

@@ -91,9 +91,16 @@ bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::size_t at = first + std::size_t(i) * std::size_t(entry_bytes);
         const auto tag = std::uint32_t(r.get(at, 2));
+        const auto type = std::uint32_t(r.get(at + 2, 2));
+        // No writer stores a field of type 0: an entry whose type (and then
+        // tag) is zeros is the end of a directory still being written, and
+        // what it held (a predictor, the strips' layout) is lost.
+        if (type == 0) {
+            why = load_reason_text(load_reason::header_damaged);
+            return false;
+        }
         if (!describes_picture(tag))
             continue;
-        const auto type = std::uint32_t(r.get(at + 2, 2));
         const std::uint64_t count = r.get(at + 4, big ? 8 : 4);
         const std::size_t value = at + (big ? 12 : 8);
         const std::uint64_t bytes = saturated_product(count, unit_table(tag) ? 8 : type_bytes(type));

@@ -16,8 +16,9 @@ namespace kiv {
 
 // Trims the directory of the TIFF in data in place (a private copy of the
 // file); false, with why, when the tags it keeps hold more data than its
-// picture can need. A header or directory it cannot follow is left as it is
-// for the libraries to report.
+// picture can need, or when an entry has no type (zeros where the end of
+// the directory is still to be written). A header or directory it cannot
+// follow is left as it is for the libraries to report.
 bool trim_tiff_directory(unsigned char* data, std::size_t size, std::string& why);
 
 } // namespace kiv

@@ -35,10 +35,10 @@ void memory_unmap(thandle_t, tdata_t, toff_t) {}
 
 } // namespace
 
-TIFF* open_tiff_in_memory(tiff_memory& source, const char* name, const char* mode)
+TIFF* open_tiff_in_memory(tiff_memory& source, const char* name, const char* mode, TIFFOpenOptions* options)
 {
-    return TIFFClientOpen(name, mode, &source, memory_read, memory_write, memory_seek, memory_close, memory_size,
-                          memory_map, memory_unmap);
+    return TIFFClientOpenExt(name, mode, &source, memory_read, memory_write, memory_seek, memory_close, memory_size,
+                             memory_map, memory_unmap, options);
 }
 
 } // namespace kiv

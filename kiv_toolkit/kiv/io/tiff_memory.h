@@ -14,7 +14,9 @@ struct tiff_memory {
 // Opens the bytes of `source` (which must outlive the handle) with libtiff's
 // mode letters ("r": strip data read where it lies; "rm": through reads only)
 // under the name libtiff's messages give it. Null when libtiff cannot read
-// the header.
-TIFF* open_tiff_in_memory(tiff_memory& source, const char* name, const char* mode);
+// the header. options (libtiff's own, such as a handler of this file's
+// warnings) may be null.
+TIFF* open_tiff_in_memory(tiff_memory& source, const char* name, const char* mode,
+                          TIFFOpenOptions* options = nullptr);
 
 } // namespace kiv

@@ -2,7 +2,12 @@
 // companion drives it, saving each photo once it is loaded: a PNG whose last
 // quarter is zeros (as a copy into space taken beforehand leaves it), deflate
 // TIFFs whose data is zeros at its end or fails its checksum and an LZW TIFF
-// whose codes end early are refused as damaged and never saved; a JPEG with
+// whose codes end early are refused as damaged and never saved, and so is a
+// TIFF laid out directory last whose last bytes are zeros; JPEGs whose last
+// bytes are zeros are refused as ending early, and data of a size LibRaw
+// knows for a headerless camera (a TIFF cut there, zeros) is not shown as a
+// camera RAW; the same JPEGs lacking only their end marker are saved with
+// their whole twin's pixels, as is the TIFF laid out directory last; a JPEG with
 // stray bytes between its segments before the scan is saved with its whole
 // twin's pixels, and so is one padded after a scan's data (before its end,
 // before its restart markers, between its scans), the log saying it may be
@@ -25,11 +30,14 @@ namespace {
 
 using kiv_test::remote_program;
 
+const char* const damaged = "Its picture data is damaged.";
+
 struct photo_file {
     QString path;
-    QString same_as; // empty: refused as damaged; else the whole photo whose pixels it is saved with
+    QString same_as; // empty: refused; else the whole photo whose pixels it is saved with
     bool noted = false; // the log says that stray bytes follow its data
     bool either = false; // refused as damaged, or saved with that word
+    const char* why = damaged; // of a refusal; null: refused as no picture, without a word
 };
 
 // The saved picture against the photo as decoded outside the program. The key
@@ -94,6 +102,10 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
         kiv_test::write_file(folder.filePath(name), bytes);
         photos.push_back({folder.filePath(name), same_as.isEmpty() ? QString() : folder.filePath(same_as), noted});
     };
+    const auto refused = [&](const QString& name, const QByteArray& bytes, const char* why) {
+        write(name, bytes, {});
+        photos.back().why = why;
+    };
     for (const QString name : {"plain", "interlaced"}) {
         const QByteArray png = kiv_test::plain_png(320, 240, name == "interlaced");
         write(name + ".png", png, name + ".png");
@@ -121,6 +133,19 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     between.pop_back();
     write("progressive_bytes_between_scans.jpg", kiv_test::jpeg_padded_at(progressive, between, other),
           "progressive.jpg", true);
+    // Their last bytes zeros, as a copy into space taken beforehand leaves
+    // them until it ends; without their end marker alone, whole.
+    const char* const cut_short = "The file ends before its picture does.";
+    const QImage small = kiv_test::backdrop_photo(160, 96);
+    const QByteArray small_by_qt = kiv_test::jpeg_by_qt(small),
+                     small_restarts = kiv_test::jpeg_by_libjpeg(small, 1, false);
+    write("small_qt.jpg", small_by_qt, "small_qt.jpg");
+    refused("small_qt_last_3_zeros.jpg", kiv_test::last_bytes_zeroed(small_by_qt, 3), cut_short);
+    refused("small_restarts_last_3_zeros.jpg", kiv_test::last_bytes_zeroed(small_restarts, 3), cut_short);
+    refused("progressive_last_2_zeros.jpg", kiv_test::last_bytes_zeroed(progressive, 2), cut_short);
+    refused("progressive_last_16_zeros.jpg", kiv_test::last_bytes_zeroed(progressive, 16), cut_short);
+    write("small_qt_without_end_marker.jpg", small_by_qt.left(small_by_qt.size() - 2), "small_qt.jpg");
+    write("progressive_without_end_marker.jpg", progressive.left(progressive.size() - 2), "progressive.jpg");
     int n = 0;
     for (const kiv_test::damaged_file& f : kiv_test::busy_jpegs_with_a_scan_byte_changed()) {
         write(QStringLiteral("changed_%1.jpg").arg(++n), f.bytes, {});
@@ -142,6 +167,10 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     ASSERT_FALSE(first.isEmpty());
     write("directory_first.tif", first, "deflate.tif");
     write("directory_first_end_zeros.tif", kiv_test::last_tenth_zeroed(first), {});
+    const QByteArray last = kiv_test::directory_last(kiv_test::file_bytes(deflated));
+    ASSERT_FALSE(last.isEmpty());
+    write("directory_last.tif", last, "deflate.tif");
+    refused("directory_last_end_zeros.tif", kiv_test::last_bytes_zeroed(last, 12), "Its header is damaged.");
     write("checksum_failing.tif", kiv_test::file_bytes(deflated), {});
     ASSERT_TRUE(kiv_test::deflate_checksum_changed(photos.back().path, 2));
     tiff.compression = COMPRESSION_LZW;
@@ -150,6 +179,17 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     ASSERT_TRUE(kiv_test::write_tiff(lzw, tiff));
     ASSERT_TRUE(kiv_test::lzw_codes_ending_early(lzw, 1));
     photos.push_back({lzw, {}});
+    // 62,464 bytes: a headerless camera format's file size.
+    kiv_test::tiff_layout plain;
+    plain.width = 160;
+    plain.height = 160;
+    plain.bits = 8;
+    QTemporaryDir elsewhere;
+    const QString uncut = elsewhere.filePath("uncut.tif");
+    ASSERT_TRUE(kiv_test::write_tiff(uncut, plain));
+    refused("cut_to_a_camera_size.tif", kiv_test::file_bytes(uncut).left(62464),
+            "The file ends before its header does.");
+    refused("zeros_of_a_camera_size.jpg", QByteArray(62464, '\0'), nullptr);
 
     remote_program program{kiv_test::settings_saving_on_load(config, output.path())};
     EXPECT_EQ(program.call("DoAction", {{"Name", "EnableAutoMode"}}), QVariant());
@@ -166,7 +206,7 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     };
     for (const photo_file& p : photos) {
         SCOPED_TRACE(p.path.toStdString());
-        const QByteArray refusal = ("Can't load " + p.path + ". Its picture data is damaged.").toUtf8();
+        const QByteArray refusal = ("Can't load " + p.path + ". " + QString::fromLatin1(p.why ? p.why : "")).toUtf8();
         const QByteArray note = kiv_test::stray_bytes_note(p.path).toUtf8();
         if (p.either && !errors.contains(refusal)) {
             EXPECT_TRUE(errors.contains(note)) << errors.toStdString();
@@ -174,7 +214,9 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
             continue;
         }
         if (p.same_as.isEmpty()) {
-            EXPECT_TRUE(errors.contains(refusal)) << errors.toStdString();
+            if (p.why) {
+                EXPECT_TRUE(errors.contains(refusal)) << errors.toStdString();
+            }
             EXPECT_EQ(kiv_test::outputs_of(p.path, outputs).size(), 0) << outputs.join(' ').toStdString();
             continue;
         }

@@ -4,6 +4,8 @@
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/std_stream_capture.h"
+#include "support/file_bytes.h"
+#include "support/tiff_fixture.h"
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -488,6 +490,60 @@ TEST_F(FreeImageLoad, CameraRawThroughLibRaw)
     // The dark half of the file is its top half.
     EXPECT_LT(rgba16(img, 32, 2)[1], rgba16(img, 32, 45)[1]);
     EXPECT_NE(img.get_icc_profile_transform(), nullptr);
+}
+
+// LibRaw takes data of some exact sizes for headerless camera formats. Data
+// of such a size that shows another format (a TIFF cut there, its directory
+// lost) or nothing at all (the zeros of a file not yet written) is not taken
+// for one, whatever its name; a camera RAW with its own header, and data of
+// such a size named as a camera RAW, still load.
+TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherFormatOrNothing)
+{
+    constexpr int known = 62464; // a headerless camera format's file
+    kiv_test::tiff_layout l;
+    l.width = 160;
+    l.height = 160;
+    l.bits = 8;
+    l.rows_per_strip = 16;
+    ASSERT_TRUE(kiv_test::write_tiff(path("whole.tif"), l));
+    const QByteArray tiff = kiv_test::file_bytes(path("whole.tif"));
+    ASSERT_GT(tiff.size(), known);
+    QByteArray noise(known, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 23);
+    }
+    ASSERT_TRUE(kiv_test::write_linear_dng(path("camera.dng"), 64, 48));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+        const char* why; // of a refusal, when one is said
+    } cases[] = {
+        {"cut.tif", tiff.left(known), false, "The file ends before its header does."},
+        {"cut.dng", tiff.left(known), false, "The file ends before its header does."},
+        {"zeros.jpg", QByteArray(known, '\0'), false, nullptr},
+        {"zeros.tif", QByteArray(known, '\0'), false, nullptr},
+        {"zeros.raw", QByteArray(known, '\0'), false, "Camera RAW decoding failed: "},
+        {"headerless.raw", noise, true, nullptr},
+        {"camera.dng", kiv_test::file_bytes(path("camera.dng")), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        kiv_test::write_file(file, c.bytes);
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const QString said = QString::fromUtf8(capture.take().err);
+        EXPECT_EQ(static_cast<bool>(img), c.loads) << said.toStdString();
+        if (c.loads) {
+            EXPECT_TRUE(kiv::last_isolated_decode_was_camera_raw());
+        } else if (c.why) {
+            EXPECT_TRUE(said.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << said.toStdString();
+        }
+    }
 }
 
 // A camera file copied off a card too early, or damaged: the tags are there,

@@ -1,6 +1,7 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
+#include "support/damaged_pictures.h"
 #include "support/decoder_peak.h"
 #include "support/fake_decoder.h"
 #include "support/dng_fixture.h"
@@ -397,7 +398,87 @@ QByteArray zlib_zeros(std::size_t bytes)
     return stream;
 }
 
+// A zlib stream of `mebibytes` MiB of zeros, its checksum right, built from
+// one deflated mebibyte repeated: after a full flush deflate starts afresh,
+// so each mebibyte deflates to the same bytes (about a kilobyte).
+QByteArray zlib_zero_mebibytes(std::uint32_t mebibytes)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    std::vector<unsigned char> zeros(1 << 20), out(1 << 16);
+    z.next_in = zeros.data();
+    z.avail_in = uInt(zeros.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const bool flushed = deflate(&z, Z_FULL_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    const QByteArray piece(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+    deflateEnd(&z);
+    if (!flushed)
+        return QByteArray();
+    // The last block (empty, fixed codes), then the Adler-32 of n zeros: 1, and n modulo 65521.
+    const std::uint32_t check = std::uint32_t((std::uint64_t(mebibytes) << 20) % 65521) << 16 | 1;
+    QByteArray stream("\x78\xda", 2);
+    stream.reserve(int(2 + std::size_t(piece.size()) * mebibytes + 6));
+    for (std::uint32_t i = 0; i < mebibytes; ++i)
+        stream += piece;
+    stream += QByteArray("\x03\x00", 2);
+    for (int k = 3; k >= 0; --k)
+        stream += char(check >> (8 * k));
+    return stream;
+}
+
 } // namespace
+
+// A deflate strip of 64 x 64 pixels whose stream runs on to a gigabyte of
+// zeros, its checksum right, in a file of a megabyte: a writer stores no
+// more past a strip than a whole strip, so it is refused at once for holding
+// more than its picture, as the decoder reads no further than that.
+TEST(IsolatedDecode, DeflateStreamRunningFarPastItsStripIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    {
+        // Such a stream reads right to its end (three mebibytes of it).
+        const QByteArray small = zlib_zero_mebibytes(3);
+        std::vector<unsigned char> out((3 << 20) + 1);
+        uLongf length = uLongf(out.size());
+        const auto* in = reinterpret_cast<const Bytef*>(small.constData());
+        ASSERT_EQ(uncompress(out.data(), &length, in, uLong(small.size())), Z_OK);
+        EXPECT_EQ(length, uLongf(3 << 20));
+    }
+    const QByteArray stream = zlib_zero_mebibytes(1024);
+    ASSERT_FALSE(stream.isEmpty());
+    ASSERT_LT(stream.size(), 2 << 20);
+    const struct {
+        const char* name;
+        int photometric;
+        int tile;
+    } cases[] = {
+        {"a strip (direct)", PHOTOMETRIC_RGB, 0},
+        {"a strip, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 0},
+        {"a tile (direct)", PHOTOMETRIC_RGB, 64},
+        {"a tile, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("runs_on.tif");
+        kiv_test::tiff_layout l;
+        l.width = 64;
+        l.height = 64;
+        l.bits = 8;
+        l.samples = c.photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
+        l.photometric = c.photometric;
+        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.rows_per_strip = 64;
+        l.tile = c.tile;
+        ASSERT_TRUE(kiv_test::write_tiff_raw(file, l, [&](int) { return stream; }));
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        const QString refusal = ". A strip or tile of its picture decodes to more data than it holds";
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + refusal)) << o.err.toStdString();
+    }
+}
 
 // A file of a few hundred kilobytes whose one tile is a million pixels wide,
 // 128 MB of pixels that its data decodes whole: it is refused for what it is
@@ -484,6 +565,7 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
     QTemporaryDir dir;
     const char* const damaged = "Its picture data is damaged.";
     const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
+    const char* const header_damaged = "Its header is damaged.";
     const auto deflate = [](kiv_test::tiff_layout& l) { l.compression = COMPRESSION_ADOBE_DEFLATE; };
     // 8-bit RGB (read directly) or CMYK (read by FreeImage), 64 x 64.
     const auto photo = [](kiv_test::tiff_layout& l, int photometric) {
@@ -514,6 +596,7 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
         ASSERT_FALSE(first.isEmpty());
         kiv_test::write_file(f, kiv_test::last_tenth_zeroed(first));
     };
+    const auto places_zeroed = [](const QString& f) { ASSERT_TRUE(kiv_test::tiff_strip_places_zeroed(f)); };
     const auto change_checksum = [](std::uint32_t unit) {
         return [=](const QString& f) { ASSERT_TRUE(kiv_test::deflate_checksum_changed(f, unit)); };
     };
@@ -567,6 +650,19 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
          [](const QString& f) { spoil_end_of_unit(f, 3, 40); }, damaged},
         {"deflate, the end of its last strip zeros, CMYK (FreeImage's)", deflate16(PHOTOMETRIC_SEPARATED, 0, 2),
          [](const QString& f) { spoil_end_of_unit(f, 3, 40); }, damaged},
+        // The places of its strips zeros (the end of a file still being
+        // written, where a writer keeps them last): libtiff would read the
+        // header as pixels.
+        {"plain strips placed in the header", [&](kiv_test::tiff_layout& l) { photo(l, PHOTOMETRIC_RGB); },
+         places_zeroed, header_damaged},
+        {"plain strips placed in the header, CMYK (FreeImage's)",
+         [&](kiv_test::tiff_layout& l) { photo(l, PHOTOMETRIC_SEPARATED); }, places_zeroed, header_damaged},
+        {"one plain strip placed in the header",
+         [&](kiv_test::tiff_layout& l) {
+             photo(l, PHOTOMETRIC_RGB);
+             l.rows_per_strip = 64;
+         },
+         places_zeroed, header_damaged},
         // A stream whose checksum fails: its data is not the data written.
         {"deflate strips, a checksum changed", deflate16(PHOTOMETRIC_RGB, 0, 1), change_checksum(1), damaged},
         {"deflate strips with a predictor, a checksum changed", deflate16(PHOTOMETRIC_RGB, 0, 2), change_checksum(1),
@@ -596,6 +692,66 @@ TEST(IsolatedDecode, UndecodableTiffDataIsRefusedSayingWhy)
         EXPECT_FALSE(o.loaded);
         EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QString::fromLatin1(c.why)))
             << o.err.toStdString();
+    }
+}
+
+// A TIFF laid out with its directory last, its end zeros (a copy into space
+// taken beforehand, still being written): the directory's last entries lose
+// their values, counts or whole selves, so that a predictor is ignored, or
+// strips are said to lie at 0, in the header. libtiff warns and reads on,
+// or reads the header as pixels; such a file is refused as damaged. The
+// whole file loads as written.
+TEST(IsolatedDecode, TiffWhoseDirectoryAtItsEndIsStillZerosIsRefused)
+{
+    QTemporaryDir dir;
+    const auto layout = [](int photometric, int bits, int compression, int predictor) {
+        kiv_test::tiff_layout l;
+        l.width = 64;
+        l.height = 64;
+        l.bits = bits;
+        l.samples = photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
+        l.photometric = photometric;
+        l.compression = compression;
+        l.predictor = predictor;
+        l.rows_per_strip = 16;
+        return l;
+    };
+    const struct {
+        const char* name;
+        kiv_test::tiff_layout layout;
+    } layouts[] = {
+        {"deflate with a predictor", layout(PHOTOMETRIC_RGB, 8, COMPRESSION_ADOBE_DEFLATE, 2)},
+        {"deflate with a predictor, 16-bit", layout(PHOTOMETRIC_RGB, 16, COMPRESSION_ADOBE_DEFLATE, 2)},
+        {"deflate with a predictor, CMYK (FreeImage's)",
+         layout(PHOTOMETRIC_SEPARATED, 8, COMPRESSION_ADOBE_DEFLATE, 2)},
+        {"LZW with a predictor", layout(PHOTOMETRIC_RGB, 8, COMPRESSION_LZW, 2)},
+        {"uncompressed", layout(PHOTOMETRIC_RGB, 8, COMPRESSION_NONE, 1)},
+        {"uncompressed, CMYK (FreeImage's)", layout(PHOTOMETRIC_SEPARATED, 8, COMPRESSION_NONE, 1)},
+    };
+    for (const auto& c : layouts) {
+        SCOPED_TRACE(c.name);
+        const QString whole = dir.filePath("whole.tif"), file = dir.filePath("directory_last.tif");
+        ASSERT_TRUE(kiv_test::write_tiff(whole, c.layout));
+        const QByteArray last = kiv_test::directory_last(kiv_test::file_bytes(whole));
+        ASSERT_FALSE(last.isEmpty());
+        freeimage sound, img;
+        ASSERT_TRUE(load_file(sound, whole).loaded);
+        kiv_test::write_file(file, last);
+        const load_outcome o = load_file(img, file);
+        ASSERT_TRUE(o.loaded) << o.err.toStdString();
+        const std::size_t row_bytes = std::size_t(img.width() * img.bits_per_pixel() / 8);
+        for (int y = 0; y < 64; ++y)
+            ASSERT_EQ(std::memcmp(img.data_row(y), sound.data_row(y), row_bytes), 0) << "row " << y;
+        // From the last entry's count on; fewer zeros leave the last
+        // entry's value alone or make it one libtiff refuses.
+        for (const int zeros : {12, 14, 16, 17, 20, 30, 40, 64}) {
+            SCOPED_TRACE(zeros);
+            kiv_test::write_file(file, kiv_test::last_bytes_zeroed(last, zeros));
+            const load_outcome z = load_file(img, file);
+            EXPECT_FALSE(z.loaded);
+            EXPECT_TRUE(z.err.contains(QStringLiteral("Can't load ") + file + ". Its header is damaged."))
+                << z.err.toStdString();
+        }
     }
 }
 

@@ -403,6 +403,53 @@ TEST(PhotoDecode, JpegIsRefusedOnlyWhereItsDecodeDidNotComplete)
     }
 }
 
+// A copy into space taken beforehand leaves the file at its full size, its
+// last bytes zeros until the copy ends. libjpeg takes those zeros for codes
+// of the last blocks, often with no byte left over, so that such a file
+// looks like one lacking only its end marker; it is refused as ending
+// early. The same files lacking only their end marker hold their whole
+// picture and load as written.
+TEST(PhotoDecode, JpegWhoseLastBytesAreStillZerosIsRefused)
+{
+    using kiv_test::pictures::saved;
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+    } writers[] = {
+        {"FreeImage's", saved(FIF_JPEG, busy_bitmap(160, 96, 24), JPEG_QUALITYGOOD)},
+        {"FreeImage's, 4:4:4", saved(FIF_JPEG, busy_bitmap(100, 75, 24), JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444)},
+        {"FreeImage's progressive", saved(FIF_JPEG, busy_bitmap(160, 96, 24), JPEG_PROGRESSIVE)},
+        {"FreeImage's grey", saved(FIF_JPEG, busy_bitmap(90, 70, 8), JPEG_QUALITYGOOD)},
+        {"Qt's", kiv_test::jpeg_by_qt(kiv_test::backdrop_photo(160, 96))},
+        {"Qt's, another size", kiv_test::jpeg_by_qt(kiv_test::backdrop_photo(203, 117))},
+        {"libjpeg's", kiv_test::jpeg_by_libjpeg(kiv_test::backdrop_photo(160, 96), 0, false)},
+        {"libjpeg's with restart markers", kiv_test::jpeg_by_libjpeg(kiv_test::backdrop_photo(160, 96), 1, false)},
+        {"libjpeg's progressive", kiv_test::jpeg_by_libjpeg(kiv_test::backdrop_photo(160, 96), 0, true)},
+        {"libjpeg's progressive with restart markers",
+         kiv_test::jpeg_by_libjpeg(kiv_test::backdrop_photo(160, 96), 2, true)},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("photo.jpg");
+    const QString cut_short = QStringLiteral("Can't load ") + file + ". The file ends before its picture does.";
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        const int end = w.jpeg.size() - 2; // where its end marker is
+        ASSERT_EQ(kiv_test::jpeg_scan_marks_of(w.jpeg).scan_ends.back(), end);
+        const shown_picture sound = load_file(file, w.jpeg);
+        ASSERT_TRUE(sound.loaded) << sound.said.toStdString();
+        const shown_picture unended = load_file(file, w.jpeg.left(end));
+        EXPECT_TRUE(unended.loaded) << unended.said.toStdString();
+        EXPECT_EQ(rows_differing(unended, sound), "");
+        EXPECT_FALSE(unended.said.contains(QStringLiteral("may be damaged"))) << unended.said.toStdString();
+        for (const int zeros : {2, 3, 4, 5, 8, 16, 40, 101}) {
+            SCOPED_TRACE(zeros);
+            const shown_picture shown = load_file(file, kiv_test::last_bytes_zeroed(w.jpeg, zeros));
+            EXPECT_FALSE(shown.loaded) << "rows differing:" << rows_differing(shown, sound);
+            EXPECT_TRUE(shown.said.contains(cut_short)) << shown.said.toStdString();
+        }
+    }
+}
+
 // libspng stops at the last row: what follows it in the image data, the
 // checksums and the chunks up to the end are read all the same, as a file
 // damaged or cut there shows rows it does not hold (zeros as black ones).

@@ -205,13 +205,15 @@ QByteArray flat_stream(const tiff_layout& l, int rows, int plane)
 // Deflate streams that hold more rows than their strip: the picture loads
 // whole (zlib reads it so) or, on a road whose reader would leave the end of
 // a strip black, is refused saying why. A stream counts only when it ends
-// with its checksum right, whatever it held beyond its strip.
+// with its checksum right, whatever it held beyond its strip, and is read
+// no further than a whole strip past its own (a last strip stored whole, of
+// rows however wide): one that holds more is refused.
 TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
 {
     QTemporaryDir dir;
-    const auto layout = [](int bits, int samples, int planar, int photometric, int height = 48) {
+    const auto layout = [](int bits, int samples, int planar, int photometric, int height = 48, int width = 64) {
         tiff_layout l;
-        l.width = 64;
+        l.width = width;
         l.height = height;
         l.bits = bits;
         l.samples = samples;
@@ -241,6 +243,24 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         // A last strip of 8 rows stored whole, as some writers store it.
         {"8-bit RGB, its last strip a whole one", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40), 8, {}, true},
         {"16-bit RGB, its last strip a whole one", layout(16, 3, PLANARCONFIG_CONTIG, -1, 40), 8, {}, true},
+        // Rows of 640 pixels: a whole last strip is 15 KB past its rows.
+        {"8-bit RGB 640 wide, its last strip a whole one", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40, 640), 8, {},
+         true},
+        {"16-bit RGBA 640 wide, its last strip a whole one", layout(16, 4, PLANARCONFIG_CONTIG, -1, 40, 640), 8, {},
+         true},
+        {"8-bit RGB 640 wide, streams 15 rows past their strips", layout(8, 3, PLANARCONFIG_CONTIG, -1, 48, 640), 15,
+         {}},
+        {"8-bit RGB in planes 640 wide, its last strip a whole one",
+         layout(8, 3, PLANARCONFIG_SEPARATE, -1, 40, 640), 8, {}, true},
+        // More than a whole strip past it.
+        {"8-bit RGB, streams more than a strip past their strips", layout(8, 3, PLANARCONFIG_CONTIG, -1), 17,
+         overruns},
+        {"8-bit RGB 640 wide, its last stream more than a strip past it",
+         layout(8, 3, PLANARCONFIG_CONTIG, -1, 40, 640), 25, overruns, true},
+        {"16-bit grey, streams more than a strip past their strips", layout(16, 1, PLANARCONFIG_CONTIG, -1), 17,
+         overruns},
+        {"8-bit CMYK 640 wide, its last stream more than a strip past it (FreeImage's road)",
+         layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED, 40, 640), 25, overruns, true},
         // The same whose stream then fails its check.
         {"8-bit RGB, its last strip a whole one whose checksum fails", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40), 8,
          damaged, true, true},
