@@ -178,7 +178,7 @@ save_report photo_workflow::save(QString path)
             if (into_photo_folder)
                 known_photo_files.insert(file);
         } else {
-            qWarning("Failed to save '%s': %s.", qUtf8Printable(file), qUtf8Printable(error));
+            qWarning("%s", qUtf8Printable(tr("Failed to save '%1': %2.").arg(file, error)));
             report.failed << file + ": " + error;
             report.unwritten << file;
         }

@@ -1,5 +1,6 @@
 #include "workflow/save_formats.h"
 #include "kiv/io/image_save.h"
+#include "kiv/io/write_error.h"
 #include "workflow/write_reasons.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -71,12 +72,16 @@ QString reason(const char* text)
     return QCoreApplication::translate("save_formats", text);
 }
 
-// The usual causes of a failed write: the folder is not writable or the disk is full.
-QString failed_write_reason(const QFileInfo& target)
+// Why the picture could not be written: the system's reason where the writer
+// heard one (code, an errno: a full disk, a read-only one), and a folder that
+// takes no new file said plainly.
+QString failed_write_reason(const QFileInfo& target, int code)
 {
     const QFileInfo folder(target.absolutePath());
-    if (!folder.isWritable())
+    if ((code == 0 || code == EACCES || code == EPERM) && !folder.isWritable())
         return reason(QT_TRANSLATE_NOOP("save_formats", "the folder is not writable"));
+    if (code != 0)
+        return reason(QT_TRANSLATE_NOOP("save_formats", "the file could not be written: %1")).arg(system_write_reason(code));
     return reason(QT_TRANSLATE_NOOP("save_formats", "the file could not be written"));
 }
 
@@ -101,8 +106,9 @@ hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>
         return result;
     }
     if (!image.save(temporary, std::string(), format.quality, format.library, true, true, false)) {
+        const int code = kiv::last_write_error();
         drop_hidden_output({QString(), temporary});
-        result.error = failed_write_reason(target);
+        result.error = failed_write_reason(target, code);
         return result;
     }
     result.temporary = temporary;

@@ -881,6 +881,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
         <translation>Ein Foto, das die Begleitanwendung gesendet hat oder das im überwachten Ordner angekommen ist, wird geladen. Warten Sie, bis es angezeigt wird, und versuchen Sie es dann erneut.</translation>
     </message>
+    <message>
+        <source>Failed to save &apos;%1&apos;: %2.</source>
+        <translation>Speichern von &apos;%1&apos; fehlgeschlagen: %2.</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -922,6 +926,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>the written file could not take its name: %1</source>
         <translation>die geschriebene Datei konnte ihren Namen nicht erhalten: %1</translation>
+    </message>
+    <message>
+        <source>the file could not be written: %1</source>
+        <translation>die Datei konnte nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>

@@ -881,6 +881,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
         <translation>Une photo envoyée par l&apos;application compagnon ou arrivée dans le dossier surveillé est en cours de chargement. Attendez qu&apos;elle s&apos;affiche, puis réessayez.</translation>
     </message>
+    <message>
+        <source>Failed to save &apos;%1&apos;: %2.</source>
+        <translation>Échec de l&apos;enregistrement de &apos;%1&apos;&#xa0;: %2.</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -922,6 +926,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>the written file could not take its name: %1</source>
         <translation>le fichier écrit n&apos;a pas pu prendre son nom&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>the file could not be written: %1</source>
+        <translation>le fichier n&apos;a pas pu être écrit&#xa0;: %1</translation>
     </message>
 </context>
 <context>

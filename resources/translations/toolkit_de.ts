@@ -106,6 +106,10 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <source>Do you really want to clear the application logs?</source>
         <translation>Möchten Sie das Anwendungsprotokoll wirklich leeren?</translation>
     </message>
+    <message>
+        <source>Filter...</source>
+        <translation>Filtern...</translation>
+    </message>
 </context>
 <context>
     <name>kiv::dialog_3rd_part_lib_info</name>
@@ -212,8 +216,12 @@ Nur %2/%3 Bytes wurden geschrieben. Die Festplatte ist möglicherweise voll.</tr
         <translation>Der Decoder lieferte weder ein Bild noch einen Grund.</translation>
     </message>
     <message>
-        <source>Its decoding took longer than %1 seconds.</source>
-        <translation>Das Entschlüsseln dauerte länger als %1 Sekunden.</translation>
+        <source>Its decoding took more than %1 seconds of processor time.</source>
+        <translation>Das Entschlüsseln brauchte mehr als %1 Sekunden Rechenzeit.</translation>
+    </message>
+    <message>
+        <source>Its decoder did not finish within %1 seconds.</source>
+        <translation>Der Decoder wurde nicht innerhalb von %1 Sekunden fertig.</translation>
     </message>
     <message>
         <source>Its decoder crashed or ran out of memory.</source>

@@ -96,6 +96,10 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <source>Do you really want to clear the application logs?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Filter...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kiv::dialog_3rd_part_lib_info</name>
@@ -202,7 +206,11 @@ Could only write %2/%3 bytes. The disk might be full.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Its decoding took longer than %1 seconds.</source>
+        <source>Its decoding took more than %1 seconds of processor time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its decoder did not finish within %1 seconds.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -106,6 +106,10 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <source>Do you really want to clear the application logs?</source>
         <translation>Voulez-vous vraiment effacer le journal de l&apos;application ?</translation>
     </message>
+    <message>
+        <source>Filter...</source>
+        <translation>Filtrer...</translation>
+    </message>
 </context>
 <context>
     <name>kiv::dialog_3rd_part_lib_info</name>
@@ -212,8 +216,12 @@ Seuls %2/%3 octets ont pu être écrits. Le disque est peut-être plein.</transl
         <translation>Son décodeur n&apos;a donné ni image ni raison.</translation>
     </message>
     <message>
-        <source>Its decoding took longer than %1 seconds.</source>
-        <translation>Son décodage a pris plus de %1 secondes.</translation>
+        <source>Its decoding took more than %1 seconds of processor time.</source>
+        <translation>Son décodage a pris plus de %1 secondes de temps processeur.</translation>
+    </message>
+    <message>
+        <source>Its decoder did not finish within %1 seconds.</source>
+        <translation>Son décodeur n&apos;a pas fini en %1 secondes.</translation>
     </message>
     <message>
         <source>Its decoder crashed or ran out of memory.</source>

@@ -4,6 +4,9 @@
 // but JPEG and PNG) goes to it. stuck_decoder never finishes, as a file that
 // hung a reader would make the real one do: tests of what arrives during a
 // long decode use it, as no file known here makes the real one hang any more.
+// It waits without computing, so the limit on the clock stops it: at 5 s (or
+// the time given) while it lives, not at the default minute.
+#include "kiv/io/isolated_decode.h"
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,7 +47,11 @@ private:
 
 class stuck_decoder : public fake_decoder {
 public:
-    stuck_decoder() : fake_decoder("exec sleep 600\n") {}
+    explicit stuck_decoder(int wall_ms = 5000) : fake_decoder("exec sleep 600\n")
+    {
+        kiv::set_isolated_decode_wall_limit(wall_ms);
+    }
+    ~stuck_decoder() { kiv::set_isolated_decode_wall_limit(0); }
 };
 
 } // namespace kiv_test

@@ -25,6 +25,7 @@ enum class load_reason {
     tags_too_large,
     no_reason,
     took_too_long,
+    did_not_finish,
     decoder_crashed,
     decoder_failed,
     decoder_not_started,

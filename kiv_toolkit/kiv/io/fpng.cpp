@@ -1,6 +1,7 @@
 #include "kiv/io/fpng.h"
 #include "kiv/base/kept_block.h"
 #include "kiv/io/png_filters.h"
+#include "kiv/io/write_error.h"
 #include "kiv/io/zlib_bands.h"
 #include "kiv/parallel/image_threaded_process.h"
 #include "kiv/simd/pixel_byte_order.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <libdeflate.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -463,15 +465,23 @@ bool write_png_file(const char* pFilename, std::initializer_list<byte_span> part
     }
     if (!pFilename || !*pFilename || total == 0)
         return false;
+    // Unbuffered: the last of a buffered file is written as it is committed,
+    // which does not see that write fail (on a full disk, a small file would
+    // be left empty under its name).
     QSaveFile file(QString::fromUtf8(pFilename));
-    if (!file.open(QIODevice::WriteOnly))
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        note_write_error(errno);
         return false;
+    }
     for (const byte_span& part : parts) {
         const auto* bytes = reinterpret_cast<const char*>(part.data);
         std::size_t left = part.size;
         while (left > 0) {
+            errno = 0;
             const qint64 written = file.write(bytes, static_cast<qint64>(std::min<std::size_t>(left, 1u << 30)));
             if (written <= 0) {
+                note_write_error(errno);
                 file.cancelWriting();
                 return false;
             }
@@ -479,7 +489,12 @@ bool write_png_file(const char* pFilename, std::initializer_list<byte_span> part
             left -= static_cast<std::size_t>(written);
         }
     }
-    return file.commit();
+    errno = 0;
+    if (!file.commit()) {
+        note_write_error(errno);
+        return false;
+    }
+    return true;
 }
 
 bool fpng_encode_image_to_file(const char* pFilename, const void* pImage, std::uint32_t w, std::uint32_t h,

@@ -55,7 +55,8 @@ std::vector<std::vector<std::uint8_t>> png_heads(std::uint32_t w, std::uint32_t 
                                                  std::uint32_t flags, icc_profile_view icc = {});
 
 // Writes finished PNG bytes to a file (path in UTF-8), replacing it only once
-// everything has been written.
+// everything has been written; a failed call of the system's is noted
+// (write_error.h).
 bool write_png_file(const char* pFilename, const std::uint8_t* png, std::size_t size);
 // The same for a file given in parts, written one after the other.
 struct byte_span {

@@ -2,10 +2,14 @@
 // for, FreeImage for everything else (format from the file name, a 24-bit copy
 // where the format cannot take the image's depth).
 #include "kiv/io/fpng.h"
+#include "kiv/io/write_error.h"
 #include "kiv/image/image_freeimage.h"
 #include <FreeImage.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace kiv {
@@ -29,6 +33,82 @@ bool is_cmyk(FIBITMAP* bitmap)
 {
     const FIICCPROFILE* profile = FreeImage_GetICCProfile(bitmap);
     return profile && (profile->flags & FIICC_COLOR_IS_CMYK) != 0;
+}
+
+// FreeImage's own writing of a file ignores a failed close, and some of its
+// writers a failed write (on a full disk a JPEG is "saved" empty): the file
+// goes through calls of ours, which note the first failure.
+struct checked_file {
+    FILE* file = nullptr;
+    int error = 0;
+};
+
+checked_file& checked(fi_handle handle)
+{
+    return *static_cast<checked_file*>(handle);
+}
+
+unsigned DLL_CALLCONV read_part(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return unsigned(std::fread(buffer, size, count, checked(handle).file));
+}
+
+unsigned DLL_CALLCONV write_part(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    if (size == 0 || count == 0)
+        return count;
+    checked_file& to = checked(handle);
+    errno = 0;
+    const std::size_t written = std::fwrite(buffer, size, count, to.file);
+    if (written != count && to.error == 0)
+        to.error = errno != 0 ? errno : EIO;
+    return unsigned(written);
+}
+
+// A seek writes what the stream holds back: it may fail as a write does.
+int DLL_CALLCONV seek_to(fi_handle handle, long offset, int origin)
+{
+    checked_file& to = checked(handle);
+    errno = 0;
+    const int r = std::fseek(to.file, offset, origin);
+    if (r != 0 && to.error == 0)
+        to.error = errno != 0 ? errno : EIO;
+    return r;
+}
+
+long DLL_CALLCONV tell_at(fi_handle handle)
+{
+    return std::ftell(checked(handle).file);
+}
+
+// FreeImage_Save, with every write, the flush and the close checked.
+bool save_checked(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const std::string& name, int flags)
+{
+    checked_file to;
+    errno = 0;
+    to.file = std::fopen(name.c_str(), "w+b");
+    if (!to.file) {
+        const int code = errno;
+        note_write_error(code);
+        std::cerr << "Can't save " << name << ". " << std::strerror(code) << "." << std::endl;
+        return false;
+    }
+    FreeImageIO io{read_part, write_part, seek_to, tell_at};
+    bool ok = FreeImage_SaveToHandle(fif, bitmap, &io, &to, flags) != FALSE;
+    errno = 0;
+    if (std::fflush(to.file) != 0 && to.error == 0)
+        to.error = errno != 0 ? errno : EIO;
+    if (std::ferror(to.file) && to.error == 0)
+        to.error = EIO;
+    errno = 0;
+    if (std::fclose(to.file) != 0 && to.error == 0)
+        to.error = errno != 0 ? errno : EIO;
+    if (to.error != 0) {
+        note_write_error(to.error);
+        std::cerr << "Can't save " << name << ". " << std::strerror(to.error) << "." << std::endl;
+        ok = false;
+    }
+    return ok;
 }
 
 } // namespace
@@ -130,7 +210,7 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
     // FreeImage writes scan line 0 as the bottom row; ours is the top row.
     bool ok = FreeImage_FlipVertical(written) != FALSE;
     if (ok) {
-        ok = FreeImage_Save(fif, written, name.c_str(), save_flags(fif, quality)) != FALSE;
+        ok = save_checked(fif, written, name, save_flags(fif, quality));
         if (written == bitmap_)
             FreeImage_FlipVertical(written);
     }

@@ -1,6 +1,7 @@
 #include "kiv/io/image_save.h"
 #include "kiv/io/fpng.h"
 #include "kiv/io/grey_palette_png.h"
+#include "kiv/io/write_error.h"
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
@@ -81,6 +82,7 @@ template <class Impl, class Write>
 bool save_with_tags(const image_unified<Impl>& img, int width, int height, const QString& path, bool copy_tags,
                     bool reset_orientation, bool no_tags, Write write)
 {
+    clear_write_error();
     if (width <= 0 || height <= 0)
         return false;
     // Refused here, before a picture file is written for a save that fails.
@@ -139,6 +141,7 @@ bool write_framed_png(const QString& path, const unsigned char* png, size_t size
 bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QString& path, int quality,
                            bool copy_tags, bool reset_orientation)
 {
+    clear_write_error();
     // Refused here, before a picture file is written for a save that fails.
     if (refused_for_tags(path))
         return false;

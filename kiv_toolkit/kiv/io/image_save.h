@@ -18,6 +18,8 @@
 //    the pixels are in the file.
 //  - A backup "<path>_original" is removed only when the tool made it during
 //    this save.
+//  - When the pixels of an image_freeimage could not be written,
+//    last_write_error() (write_error.h) says why, as the system said it.
 #include "kiv/image/image_unified.h"
 #include <string>
 

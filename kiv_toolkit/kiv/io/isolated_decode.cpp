@@ -3,13 +3,12 @@
 #include "kiv/base/tied_process.h"
 #include "kiv/image/pixel_buffers.h"
 #include "kiv/io/decoder_blocks.h"
+#include "kiv/io/decoder_watch.h"
 #include "kiv/io/load_refusal.h"
 #include "kiv/io/picture_limits.h"
 #include "kiv/base/load_reasons.h"
 #include <FreeImage.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <atomic>
@@ -47,6 +46,7 @@ constexpr bool sanitizer_build = false;
 #endif
 
 std::atomic<int> time_limit_ms{0};
+std::atomic<int> wall_limit_ms{0};
 std::atomic<bool> direct_tiff16{true};
 thread_local bool last_was_camera_raw = false;
 
@@ -131,13 +131,13 @@ struct child_pipes {
     }
 
     // Waits until the pixel stream has something (or has ended), taking the
-    // messages that come meanwhile; false when the deadline ran out first.
-    bool wait_for_output(const QDeadlineTimer& deadline)
+    // messages that come meanwhile; false when a limit ran out first.
+    bool wait_for_output(detail::decode_watch& watch)
     {
         for (;;) {
             pollfd fds[2] = {{output.fd, POLLIN, 0}, {errors.fd, POLLIN, 0}};
-            const int r = ::poll(fds, errors_open ? 2 : 1, poll_timeout(deadline));
-            if (r < 0 && errno == EINTR)
+            const int r = ::poll(fds, errors_open ? 2 : 1, watch.wait_ms());
+            if ((r < 0 && errno == EINTR) || (r == 0 && !watch.over()))
                 continue;
             if (r <= 0)
                 return false;
@@ -148,11 +148,11 @@ struct child_pipes {
         }
     }
 
-    // Reads exactly n bytes of the pixel stream until the deadline.
-    bool read_exact(char* to, std::size_t n, const QDeadlineTimer& deadline)
+    // Reads exactly n bytes of the pixel stream within the limits.
+    bool read_exact(char* to, std::size_t n, detail::decode_watch& watch)
     {
         while (n > 0) {
-            if (!wait_for_output(deadline))
+            if (!wait_for_output(watch))
                 return false;
             const ssize_t r = ::read(output.fd, to, n);
             if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -160,7 +160,7 @@ struct child_pipes {
             if (r <= 0) {
                 ended = r == 0;
                 if (ended) // the stream ended: what the child said before it did
-                    drain_messages(deadline);
+                    drain_messages(watch);
                 return false;
             }
             to += r;
@@ -169,26 +169,32 @@ struct child_pipes {
         return true;
     }
 
-    // The rest of the messages, up to their end or the deadline.
-    void drain_messages(const QDeadlineTimer& deadline)
+    // The rest of the messages, up to their end or a limit.
+    void drain_messages(detail::decode_watch& watch)
     {
         while (errors_open) {
             pollfd e{errors.fd, POLLIN, 0};
-            const int r = ::poll(&e, 1, poll_timeout(deadline));
-            if (r < 0 && errno == EINTR)
+            const int r = ::poll(&e, 1, watch.wait_ms());
+            if ((r < 0 && errno == EINTR) || (r == 0 && !watch.over()))
                 continue;
             if (r <= 0)
                 return;
             take_messages();
         }
     }
-
-    static int poll_timeout(const QDeadlineTimer& deadline)
-    {
-        const qint64 left = deadline.remainingTime();
-        return left < 0 ? -1 : int(qMin<qint64>(left, 1 << 30));
-    }
 };
+
+// Waits for the child's end within the limits; false when a limit ran out first.
+bool wait_for_end(QProcess& child, detail::decode_watch& watch)
+{
+    while (child.state() != QProcess::NotRunning) {
+        if (child.waitForFinished(watch.wait_ms()))
+            return true;
+        if (child.state() != QProcess::NotRunning && watch.over())
+            return false;
+    }
+    return true;
+}
 
 bool sane(const detail::isolated_header& h)
 {
@@ -236,6 +242,11 @@ void set_isolated_decode_time_limit(int ms)
     time_limit_ms.store(ms);
 }
 
+void set_isolated_decode_wall_limit(int ms)
+{
+    wall_limit_ms.store(ms);
+}
+
 void set_isolated_decode_direct_tiff(bool direct)
 {
     direct_tiff16.store(direct);
@@ -251,17 +262,17 @@ struct decoder_input {
     qint64 size = 0;
 };
 
-// The limit of a decode of that input in milliseconds.
+// The processor time a decode of that input may take, in milliseconds.
 int time_limit(const decoder_input& input)
 {
     return time_limit_ms.load() > 0 ? time_limit_ms.load() : 5000 + int(input.size / (2 << 20)) * 1000;
 }
 
-// A decode stopped at its limit says how long it ran, to the tenth of a second.
-std::string took_longer_than(const QElapsedTimer& running)
+// The time on the clock it may take: twelve times as long, so that a decode
+// given a twelfth of a processor throughout still ends with a picture.
+qint64 wall_limit(int processor_limit)
 {
-    const qint64 tenths = running.elapsed() / 100;
-    return load_reason_text(load_reason::took_too_long, {std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)});
+    return wall_limit_ms.load() > 0 ? wall_limit_ms.load() : qint64(processor_limit) * 12;
 }
 
 photo_decode_status decode_in_child(const decoder_input& input, const QString& path, FIBITMAP*& bitmap,
@@ -270,8 +281,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     bitmap = nullptr;
     last_was_camera_raw = false;
     const int limit = time_limit(input);
-    QElapsedTimer running;
-    running.start();
+    detail::decode_watch watch(limit, wall_limit(limit));
     const QString program = isolated_decoder_program();
     if (program.isEmpty()) {
         error = load_reason_text(load_reason::decoder_missing);
@@ -284,8 +294,9 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     // processor its threads may use: it ends a decode that computes for ever
     // even if this process goes.
     const int processors = int(std::max(1u, std::min(std::thread::hardware_concurrency(), 16u)));
+    const int child_seconds = (limit + 999) / 1000 * processors;
     QStringList arguments = {QStringLiteral("--size"), QString::number(input.size), QStringLiteral("--path"), path,
-                             QStringLiteral("--seconds"), QString::number((limit + 999) / 1000 * processors)};
+                             QStringLiteral("--seconds"), QString::number(child_seconds)};
     if (!sanitizer_build)
         arguments << QStringLiteral("--address-space") << QString::number(address_space);
     if (!direct_tiff16.load())
@@ -353,11 +364,11 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
         }
     } messages{pipes, path};
     child.start(program, arguments);
-    // The limit holds on the wall clock: on a busy machine a child that gets
-    // a share of a processor would otherwise run for several times the limit
-    // before its own processor time ran out.
-    const QDeadlineTimer deadline(limit);
-    ok = child.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())));
+    while (!child.waitForStarted(watch.wait_ms()) && child.state() == QProcess::Starting && !watch.over()) {
+    }
+    ok = child.state() == QProcess::Running;
+    if (ok)
+        watch.follow(child.processId());
     // Only the child holds the writing ends now: its end is the pipes' end.
     output_end.reset();
     error_end.reset();
@@ -371,7 +382,7 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
     go_write.reset();
     detail::isolated_header h{};
     FIBITMAP* result = nullptr;
-    ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, deadline);
+    ok = ok && pipes.read_exact(reinterpret_cast<char*>(&h), sizeof h, watch);
     // A header this side does not take ends the child where it waits to
     // send the rest: that is the reason, not the time it ran.
     if (ok && !sane(h)) {
@@ -405,46 +416,46 @@ photo_decode_status decode_in_child(const decoder_input& input, const QString& p
          std::int64_t(FreeImage_GetColorsUsed(result)) == h.palette_colours;
     if (ok && h.palette_colours > 0)
         ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetPalette(result)), std::size_t(h.palette_colours) * 4,
-                              deadline);
+                              watch);
     if (ok && h.transparency_count > 0) {
         std::vector<BYTE> table(size_t(h.transparency_count));
-        ok = pipes.read_exact(reinterpret_cast<char*>(table.data()), table.size(), deadline);
+        ok = pipes.read_exact(reinterpret_cast<char*>(table.data()), table.size(), watch);
         if (ok)
             FreeImage_SetTransparencyTable(result, table.data(), int(h.transparency_count));
     }
     if (ok && h.icc_bytes > 0) {
         std::vector<char> icc(size_t(h.icc_bytes));
-        ok = pipes.read_exact(icc.data(), icc.size(), deadline);
+        ok = pipes.read_exact(icc.data(), icc.size(), watch);
         if (ok)
             FreeImage_CreateICCProfile(result, icc.data(), long(h.icc_bytes));
     }
     if (ok && !h.pixels_shared)
-        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)), pixel_bytes, deadline);
+        ok = pipes.read_exact(reinterpret_cast<char*>(FreeImage_GetBits(result)), pixel_bytes, watch);
     // A bitmap over the shared file is used once the child has ended: nothing
     // writes to the file any more.
     if (ok) {
         FreeImage_SetDotsPerMeterX(result, unsigned(h.dpm_x));
         FreeImage_SetDotsPerMeterY(result, unsigned(h.dpm_y));
-        ok = child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))) &&
-             child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        ok = wait_for_end(child, watch) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
     if (child.state() == QProcess::NotRunning)
-        pipes.drain_messages(deadline);
+        pipes.drain_messages(watch);
     if (!ok) {
         if (result)
             unload_bitmap(result);
         // A child that closed its stream has ended or is about to.
-        if (pipes.ended && child.state() != QProcess::NotRunning)
-            child.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (pipes.ended)
+            wait_for_end(child, watch);
         if (child.state() != QProcess::NotRunning) {
             child.kill();
             if (error.empty())
-                error = took_longer_than(running);
+                error = watch.refusal();
             child.waitForFinished(5000);
         } else if (child.exitStatus() == QProcess::CrashExit) {
             error = load_reason_text(load_reason::decoder_crashed);
         } else if (child.exitCode() == 6) {
-            error = took_longer_than(running);
+            // Its own limit: the processor time of all its threads together.
+            error = load_reason_text(load_reason::took_too_long, {std::to_string(child_seconds) + ".0"});
         } else if (child.exitCode() == 5) {
             return photo_decode_status::not_handled; // no known format
         } else if (child.exitCode() != 1 && error.empty()) {

@@ -6,13 +6,14 @@
 //
 // The child is the program "moravel-decoder" (see run_isolated_decoder). It is
 // looked for in the KIV_DECODER environment variable, next to the running
-// program, then where the build put it. It runs with a time limit, an
-// address-space limit and no right to write files, reads the file's bytes from
-// its standard input (the file itself, or a memory file of the bytes) and
-// writes the decoded bitmap (pixels as FreeImage holds them, depth, palette,
-// transparency, resolution and ICC block) to its output; the pixels of a
-// TIFF it reads directly (tiff_direct_decode.h) it leaves in a memory file
-// of ours instead, which costs no copy on either side.
+// program, then where the build put it. It runs with a limit on its processor
+// time, a far longer one on the clock, an address-space limit and no right to
+// write files, reads the file's bytes from its standard input (the file
+// itself, or a memory file of the bytes) and writes the decoded bitmap (pixels
+// as FreeImage holds them, depth, palette, transparency, resolution and ICC
+// block) to its output; the pixels of a TIFF it reads directly
+// (tiff_direct_decode.h) it leaves in a memory file of ours instead, which
+// costs no copy on either side.
 #include "kiv/io/photo_decode.h"
 #include <QByteArray>
 #include <QString>
@@ -42,9 +43,12 @@ bool last_isolated_decode_was_camera_raw();
 // The decoder program in use (empty when none was found).
 QString isolated_decoder_program();
 
-// Wall-clock limit of one decode in milliseconds; 0 (the default) gives 5 s
-// plus 1 s for every 2 MB of file.
+// The processor time one thread of a decode may have, in milliseconds; 0 (the
+// default) gives 5 s plus 1 s for every 2 MB of file. A decode that waits
+// rather than computes is stopped on the clock, by default at twelve times
+// that limit; set_isolated_decode_wall_limit sets that time instead (0: the default).
 void set_isolated_decode_time_limit(int ms);
+void set_isolated_decode_wall_limit(int ms);
 
 // Whether the TIFFs of the layouts tiff_direct_decode.h names are read with
 // libtiff directly (the default) or through FreeImage as every other TIFF is

@@ -85,7 +85,7 @@ application_log::application_log(QObject* parent) : QObject(parent), kept_text(k
 
     auto* layout = new QGridLayout(window);
     filter = new QLineEdit(window);
-    filter->setPlaceholderText("Filter...");
+    filter->setPlaceholderText(tr("Filter..."));
     filter->setClearButtonEnabled(true);
     button_save = new QPushButton(QIcon::fromTheme("document-save"), tr("Save to disk"), window);
     button_clear = new QPushButton(QIcon::fromTheme("edit-delete"), tr("Clear log"), window);

@@ -241,10 +241,9 @@ TEST(main_window_newcomers, registering_a_missing_folder_gives_up_after_its_trie
 TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decode_waits_for_its_end)
 {
     watched_window w;
-    kiv::set_isolated_decode_time_limit(1500);
     // A file the decoder cannot finish, and a photo to open, both known already.
     const QString stuck = w.path("stuck.pict");
-    const kiv_test::stuck_decoder never_finishes;
+    const kiv_test::stuck_decoder never_finishes(1500);
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     const QString opened = w.path("opened.png");
     write_file(opened, png_bytes(3));
@@ -263,7 +262,6 @@ TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decod
     QFileOpenEvent open(stuck);
     QCoreApplication::sendEvent(&w.window, &open);
     const bool settled = wait_for([&] { return w.settled_with(1) && shown.size() >= 2; }, 60000);
-    kiv::set_isolated_decode_time_limit(0);
     ASSERT_TRUE(settled) << shown.join(", ").toStdString();
     EXPECT_TRUE(loading_meanwhile);
     EXPECT_EQ(shown, (QStringList{stuck, w.path("newcomer.png")}));

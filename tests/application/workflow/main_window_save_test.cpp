@@ -1,4 +1,5 @@
 #include "support/folder_lock.h"
+#include "support/full_file_system.h"
 #include "support/installed_translators.h"
 #include "save_fixture.h"
 #include "kiv/base/profiling_timer.h"
@@ -280,6 +281,46 @@ TEST(saving, the_reason_of_a_failed_write_is_said_in_the_person_s_language)
         EXPECT_EQ(boxes.boxes.size(), 1u);
         EXPECT_TRUE(f.window->notice->text().contains(file + ": " + reason)) << f.window->notice->text().toStdString();
         EXPECT_EQ(log.matching(reason).size(), 4) << log.messages().join('\n').toStdString();
+    }
+}
+
+// A full disk is told as such in the person's language, for every format, in
+// the box and in the log's line, whose frame is translated too.
+TEST(saving, a_full_disk_is_told_in_the_person_s_language)
+{
+    const struct {
+        const char* code;
+        const char* reason;
+        const char* logged; // %1 the file, %2 the reason
+    } rows[] = {
+        {"de", "die Datei konnte nicht geschrieben werden: der Datenträger ist voll",
+         "Speichern von '%1' fehlgeschlagen: %2."},
+        {"fr", "le fichier n'a pas pu être écrit\u00a0: le disque est plein",
+         "Échec de l'enregistrement de '%1'\u00a0: %2."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const kiv_test::installed_translators language(row.code);
+        ASSERT_TRUE(language.installed);
+        save_fixture f;
+        enable_formats(*f.window, true, true, true, true);
+        const kiv_test::full_file_system full(f.out());
+        if (!full.ok)
+            GTEST_SKIP() << full.why;
+        message_box_recorder boxes(QMessageBox::Ok);
+        log_capture log;
+        f.window->workflow().save_single(false);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QString reason = QString::fromUtf8(row.reason);
+        const QString stem = f.stem();
+        for (const QString& file : {stem + "_transparent_background.png", stem + "_transparent_background.tif",
+                                    stem + ".jpg", stem + ".bmp"}) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_TRUE(boxes.boxes[0].text.contains(file + ": " + reason)) << boxes.boxes[0].text.toStdString();
+            EXPECT_EQ(log.matching(QString::fromUtf8(row.logged).arg(file, reason)).size(), 1)
+                << log.messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(names_in(f.out()).toStdString(), kiv_test::full_file_system::filler_name);
     }
 }
 

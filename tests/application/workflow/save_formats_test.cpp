@@ -1,4 +1,5 @@
 #include "support/folder_lock.h"
+#include "support/full_file_system.h"
 #include "kiv/metadata/exiftool.h"
 #include "workflow/save_formats.h"
 #include <FreeImage.h>
@@ -22,6 +23,19 @@ image_photo test_picture(int w, int h)
         for (int x = 0; x < w; ++x) {
             const unsigned a = (x % 4 == 0) ? 0u : (x % 4 == 1 ? 128u : 255u);
             img.get(x, y) = a << 24 | (x * 7 % 256) << 16 | (y * 11 % 256) << 8 | ((x + y) * 5 % 256);
+        }
+    return img;
+}
+
+// A picture no writer makes much smaller than its pixels.
+image_photo noise_picture(int w, int h)
+{
+    image_photo img(w, h, false);
+    std::uint32_t v = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1664525u + 1013904223u;
+            img.get(x, y) = 0xff000000u | (v >> 8);
         }
     return img;
 }
@@ -243,6 +257,47 @@ TEST(output_formats, failed_write_leaves_nothing_and_keeps_the_old_file)
     // A missing folder is a failure too, never a file somewhere else.
     EXPECT_FALSE(write_output_file(test_picture(9, 5), dir.filePath("missing/result.png"), png_format(0)).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+// A full disk is told as such, whether it is full before the file starts (a
+// small picture, whose bytes a writer holds back until the file is closed) or
+// fills up during its data, by every writer; nothing is left behind.
+TEST(output_formats, a_full_disk_is_told_as_such)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("card");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto freeimage = kiv::save_libraries::freeimage;
+    const struct {
+        const char* name;
+        output_format format;
+    } formats[] = {
+        {"fast PNG", png_format(0)},
+        {"small PNG", png_format(1)},
+        {"FreeImage PNG", png_format(6)},
+        {"JPEG", {".jpg", 90, freeimage, true}},
+        {"TIFF", {".tif", -1, freeimage, false}},
+        {"BMP", {".bmp", -1, freeimage, true}},
+    };
+    const struct {
+        const char* name;
+        long room;
+        image_photo picture;
+    } disks[] = {
+        {"full before the file", 0, test_picture(9, 5)},
+        {"full during its data", 8192, noise_picture(300, 200)},
+    };
+    for (const auto& disk : disks) {
+        const kiv_test::full_file_system full(folder, disk.room);
+        if (!full.ok)
+            GTEST_SKIP() << full.why;
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(disk.name) + ", " + f.name);
+            const QString error = write_output_file(disk.picture, folder + "/result" + f.format.extension, f.format);
+            EXPECT_EQ(error.toStdString(), "the file could not be written: the disk is full");
+            EXPECT_EQ(leftovers(folder).join(' ').toStdString(), kiv_test::full_file_system::filler_name);
+        }
+    }
 }
 
 // The hidden file holds the pixels and the tags before its rename: a file

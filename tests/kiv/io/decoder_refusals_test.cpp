@@ -350,7 +350,8 @@ TEST(DecoderRefusals, ProfileBeyondTheLargestIsRefusedForItsSize)
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". ") + QLatin1String(too_large)))
             << err.toStdString();
-        EXPECT_FALSE(err.contains(QStringLiteral("took longer"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("took more than")) || err.contains(QStringLiteral("did not finish")))
+            << err.toStdString();
     }
     {
         // A decoder of any format that sends such a profile: its header, then

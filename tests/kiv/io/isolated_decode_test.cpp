@@ -1,6 +1,7 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
+#include "support/busy_processor.h"
 #include "support/damaged_pictures.h"
 #include "support/decoder_peak.h"
 #include "support/fake_decoder.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -180,7 +182,7 @@ TEST(IsolatedDecode, CutShortTiffIsRefused)
 }
 
 // A decoder that computes for ever (no file known here makes the real one
-// do so any more) is stopped at its limit.
+// do so any more) is stopped at its limit of processor time, and says so.
 TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
 {
     QTemporaryDir dir;
@@ -196,33 +198,91 @@ TEST(IsolatedDecode, HangingDecoderIsStoppedAtItsLimit)
     kiv::set_isolated_decode_time_limit(0);
     EXPECT_FALSE(static_cast<bool>(img));
     EXPECT_LT(clock.elapsed(), 20000);
-    EXPECT_TRUE(QString::fromUtf8(out.err).contains("took longer than")) << out.err.toStdString();
+    const QRegularExpressionMatch said =
+        QRegularExpression(QStringLiteral("took more than (\\d+\\.\\d) seconds of processor time\\."))
+            .match(QString::fromUtf8(out.err));
+    ASSERT_TRUE(said.hasMatch()) << out.err.toStdString();
+    EXPECT_GE(said.captured(1).toDouble(), 1.5);
 }
 
-// The limit holds on the wall clock: a child that waits without computing (a
-// machine too busy to give it time looks the same from here) is stopped when
-// its limit runs out, not at a multiple of it; the refusal says how long it
-// ran, to the tenth of a second (not the limit cut to whole seconds).
-TEST(IsolatedDecode, LimitHoldsOnTheWallClock)
+// A decoder that waits without computing has no processor time to count: it
+// is stopped on the clock, at a limit of its own, and the refusal says how
+// long it ran, to the tenth of a second.
+TEST(IsolatedDecode, WaitingDecoderIsStoppedOnTheClock)
 {
     const kiv_test::fake_decoder decoder("exec sleep 60\n");
-    kiv::set_isolated_decode_time_limit(1500);
+    kiv::set_isolated_decode_wall_limit(1500);
     QElapsedTimer clock;
     clock.start();
     FIBITMAP* bitmap = nullptr;
     std::string error;
     const auto status = kiv::decode_isolated(QByteArray(64, 'b'), QStringLiteral("x.tif"), bitmap, error);
     const qint64 spent = clock.elapsed();
-    kiv::set_isolated_decode_time_limit(0);
+    kiv::set_isolated_decode_wall_limit(0);
     EXPECT_EQ(status, kiv::photo_decode_status::failed);
     EXPECT_GE(spent, 1400);
     EXPECT_LT(spent, 2500);
     const QRegularExpressionMatch said =
-        QRegularExpression(QStringLiteral("^Its decoding took longer than (\\d+\\.\\d) seconds\\.$"))
+        QRegularExpression(QStringLiteral("^Its decoder did not finish within (\\d+\\.\\d) seconds\\.$"))
             .match(QString::fromStdString(error));
     ASSERT_TRUE(said.hasMatch()) << error;
     EXPECT_GE(said.captured(1).toDouble(), 1.4);
     EXPECT_LE(said.captured(1).toDouble(), spent / 1000.0 + 0.05);
+}
+
+// A decode that shares its processor with busy programs takes many times its
+// processor time on the clock: a small DNG whose decoding takes longer on the
+// clock than its limit still loads, its processor time being within it.
+TEST(IsolatedDecode, BusyProcessorNeverRefusesAWholePicture)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("small.dng");
+    ASSERT_TRUE(kiv_test::write_linear_dng(file, 64, 48, 1, true));
+    // The processor time of the decode, its child's start included, on the
+    // one processor with nobody else: the least of a few, as a child of an
+    // earlier test reaped meanwhile counts too.
+    const auto children_ms = [] {
+        rusage used{};
+        ::getrusage(RUSAGE_CHILDREN, &used);
+        return (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000L +
+               (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000L;
+    };
+    long alone_ms = 1L << 30;
+    {
+        const kiv_test::busy_processor alone_on_it(0);
+        ASSERT_TRUE(alone_on_it.ok);
+        for (int i = 0; i < 3; ++i) {
+            const long before = children_ms();
+            freeimage alone(file, false, {});
+            ASSERT_TRUE(static_cast<bool>(alone));
+            alone_ms = std::min(alone_ms, children_ms() - before);
+        }
+    }
+    // Four times that: within it by far, but shorter than the decode takes on
+    // a processor it has a small share of.
+    const int limit = int(std::max(40L, 4 * alone_ms));
+    kiv::set_isolated_decode_time_limit(limit);
+    // The clock's limit far off, so that only the processor's can refuse it.
+    kiv::set_isolated_decode_wall_limit(600000);
+    qint64 spent = 0;
+    freeimage img;
+    std_stream_capture capture;
+    {
+        const kiv_test::busy_processor busy(24);
+        ASSERT_TRUE(busy.ok);
+        QElapsedTimer clock;
+        clock.start();
+        img.load(file, {});
+        spent = clock.elapsed();
+    }
+    const auto out = capture.take();
+    kiv::set_isolated_decode_time_limit(0);
+    kiv::set_isolated_decode_wall_limit(0);
+    EXPECT_GT(spent, limit) << "the decode took no longer on the clock than its limit of " << limit << " ms";
+    ASSERT_TRUE(static_cast<bool>(img)) << out.err.toStdString();
+    EXPECT_EQ(img.width(), 64);
+    EXPECT_EQ(img.height(), 48);
+    EXPECT_EQ(out.err.toStdString(), "");
 }
 
 TEST(IsolatedDecode, TalkativeDecoderNeverBlocksTheReader)

@@ -1,4 +1,5 @@
 #include "kiv/ui/application_log.h"
+#include "support/installed_translators.h"
 #include "support/message_box_recorder.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,29 @@ TEST_F(ApplicationLog, OutputWhileHiddenArrivesAtTheFirstTransferAfterShowing)
     EXPECT_LT(text.indexOf(marker + " printf"), text.indexOf(marker + " cout"));
     EXPECT_LT(text.indexOf(marker + " cout"), text.indexOf(marker + " write"));
     EXPECT_LT(text.indexOf(marker + " fprintf"), text.indexOf(marker + " cerr"));
+}
+
+// The window speaks the person's language, its filter field's hint included.
+TEST(ApplicationLogWindow, ItsWordsAreInThePersonsLanguage)
+{
+    const struct {
+        const char* code;
+        const char* title;
+        const char* filter;
+        const char* clear;
+    } rows[] = {
+        {"de", "Anwendungsprotokoll", "Filtern...", "Protokoll leeren"},
+        {"fr", "Journal de l'application", "Filtrer...", "Effacer le journal"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const kiv_test::installed_translators language(QString::fromLatin1(row.code));
+        ASSERT_TRUE(language.installed);
+        const kiv::application_log log(nullptr);
+        EXPECT_EQ(log.window->windowTitle().toStdString(), row.title);
+        EXPECT_EQ(log.filter->placeholderText().toStdString(), row.filter);
+        EXPECT_EQ(log.button_clear->text().toStdString(), row.clear);
+    }
 }
 
 TEST_F(ApplicationLog, FilterKeepsMatchingLinesInAnyCaseAndShowsTextPlain)
