@@ -61,7 +61,7 @@ TEST(question_targets, reset_s_answer_removes_the_brush_files_of_the_folder_it_n
                    s.send("LoadFiles", {{"Photo", s.q1}});
                });
     // The call waits behind the question, or (were it not held) has loaded.
-    steps.then([&] { return s.calls_waiting() == 1 || s.window->workflow().photo_path == s.q1; },
+    steps.then([&] { return s.calls_waiting() == 1 || (s.window->workflow().photo_path == s.q1 && s.settled()); },
                [&] { s.x.click(*modal_of_type<QMessageBox>()->button(QMessageBox::Yes)); });
     s.x.click(*s.window->reset_button);
     ASSERT_TRUE(wait_for([&] { return steps.done() && !modal_of_type<QMessageBox>(); })) << "no question came";
