@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the benchmark programs share: the memcpy floor beside which a
-// kernel's time is read, and the main of the programs that drive a window.
+// kernel's time is read, and the run of the programs whose code under test
+// reports on std::cout (those that drive a window, the loaders).
 #include <QApplication>
 #include <QByteArray>
 #include <benchmark/benchmark.h>
@@ -31,15 +32,12 @@ inline void memcpy_floor_of_argument(benchmark::State& state)
     memcpy_floor(state, static_cast<std::size_t>(state.range(0)));
 }
 
-// Runs the registered benchmarks on the offscreen platform after `prepare`
-// (which builds the window and the pictures outside the clock). The window's
-// timers report to std::cout on every call; those lines are dropped and the
-// results go to the real standard output (MORAVEL_BENCH_TIMERS=1 keeps them).
-inline int run_window_benchmarks(int argc, char** argv, const std::function<void()>& prepare)
+// Runs the registered benchmarks after `prepare` (which builds what they use
+// outside the clock). The window's timers and the loaders report to
+// std::cout on every call; those lines are dropped and the results go to the
+// real standard output (MORAVEL_BENCH_TIMERS=1 keeps them).
+inline void run_benchmarks_without_chatter(const std::function<void()>& prepare)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     std::ostream results(std::cout.rdbuf());
     std::ofstream discard("/dev/null");
     std::streambuf* const standard_output = std::cout.rdbuf();
@@ -51,6 +49,15 @@ inline int run_window_benchmarks(int argc, char** argv, const std::function<void
     prepare();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::cout.rdbuf(standard_output);
+}
+
+// The same on the offscreen platform, for the programs that drive a window.
+inline int run_window_benchmarks(int argc, char** argv, const std::function<void()>& prepare)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    run_benchmarks_without_chatter(prepare);
     return 0;
 }
 
