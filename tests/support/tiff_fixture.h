@@ -288,6 +288,41 @@ inline bool hide_tiff_field(const QString& path, std::uint16_t tag)
     });
 }
 
+// The classic little-endian file libtiff writes, read by its numbers: the
+// directory's place and its number of entries, and the bytes a value of a
+// type takes. ok is false for any other file.
+struct tiff_le_bytes {
+    const QByteArray& file;
+    std::int64_t ifd = 0;
+    int count = 0;
+    bool ok = false;
+    explicit tiff_le_bytes(const QByteArray& f) : file(f)
+    {
+        if (file.size() < 8 || !file.startsWith("II") || u16(2) != 42)
+            return;
+        ifd = u32(4);
+        if (ifd + 2 > file.size())
+            return;
+        count = int(u16(ifd));
+        const std::int64_t next = ifd + 2 + 12 * std::int64_t(count);
+        ok = next + 4 <= file.size() && u32(next) == 0;
+    }
+    std::uint32_t u16(std::int64_t at) const
+    {
+        return std::uint32_t(std::uint8_t(file[int(at)])) | std::uint32_t(std::uint8_t(file[int(at + 1)])) << 8;
+    }
+    std::uint32_t u32(std::int64_t at) const { return u16(at) | u16(at + 2) << 16; }
+    static int type_bytes(std::uint32_t type)
+    {
+        switch (type) {
+        case TIFF_SHORT: case TIFF_SSHORT: return 2;
+        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
+        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
+        default: return 1;
+        }
+    }
+};
+
 // The file laid out directory first, as some writers lay it out (tifffile):
 // the header, the directory and its tags' data, then the strips or tiles.
 // From a little-endian classic file of one picture that libtiff wrote (its
@@ -295,27 +330,14 @@ inline bool hide_tiff_field(const QString& path, std::uint16_t tag)
 // another.
 inline QByteArray directory_first(const QByteArray& file)
 {
-    const auto u16 = [&](std::int64_t at) {
-        return std::uint32_t(std::uint8_t(file[int(at)])) | std::uint32_t(std::uint8_t(file[int(at + 1)])) << 8;
-    };
-    const auto u32 = [&](std::int64_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (file.size() < 8 || !file.startsWith("II") || u16(2) != 42)
+    const tiff_le_bytes t(file);
+    if (!t.ok)
         return QByteArray();
-    const std::int64_t ifd = u32(4);
-    if (ifd + 2 > file.size())
-        return QByteArray();
-    const int count = int(u16(ifd));
-    const std::int64_t after = ifd + 2 + 12 * std::int64_t(count);
-    if (after + 4 > file.size() || u32(after) != 0)
-        return QByteArray();
-    const auto type_bytes = [](std::uint32_t type) {
-        switch (type) {
-        case TIFF_SHORT: case TIFF_SSHORT: return 2;
-        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
-        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
-        default: return 1;
-        }
-    };
+    const auto u16 = [&](std::int64_t at) { return t.u16(at); };
+    const auto u32 = [&](std::int64_t at) { return t.u32(at); };
+    const auto type_bytes = &tiff_le_bytes::type_bytes;
+    const std::int64_t ifd = t.ifd;
+    const int count = t.count;
     // Where the directory's part starts: the directory or the first data of its tags.
     std::int64_t from = ifd;
     for (int i = 0; i < count; ++i) {
@@ -360,27 +382,15 @@ inline QByteArray directory_first(const QByteArray& file)
 // directory followed by its tags' data); empty for another.
 inline QByteArray directory_last(const QByteArray& file)
 {
-    const auto u16 = [&](std::int64_t at) {
-        return std::uint32_t(std::uint8_t(file[int(at)])) | std::uint32_t(std::uint8_t(file[int(at + 1)])) << 8;
-    };
-    const auto u32 = [&](std::int64_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (file.size() < 8 || !file.startsWith("II") || u16(2) != 42)
+    const tiff_le_bytes t(file);
+    if (!t.ok)
         return QByteArray();
-    const std::int64_t ifd = u32(4);
-    if (ifd + 2 > file.size())
-        return QByteArray();
-    const int count = int(u16(ifd));
+    const auto u16 = [&](std::int64_t at) { return t.u16(at); };
+    const auto u32 = [&](std::int64_t at) { return t.u32(at); };
+    const auto type_bytes = &tiff_le_bytes::type_bytes;
+    const std::int64_t ifd = t.ifd;
+    const int count = t.count;
     const std::int64_t after = ifd + 2 + 12 * std::int64_t(count) + 4;
-    if (after > file.size() || u32(after - 4) != 0)
-        return QByteArray();
-    const auto type_bytes = [](std::uint32_t type) {
-        switch (type) {
-        case TIFF_SHORT: case TIFF_SSHORT: return 2;
-        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
-        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: return 8;
-        default: return 1;
-        }
-    };
     // The tags' data after the directory moves up by the directory's size.
     QByteArray directory = file.mid(int(ifd), int(after - ifd));
     const std::int64_t moved_up = after - ifd;
