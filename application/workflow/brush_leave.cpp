@@ -41,7 +41,7 @@ bool photo_workflow::corrections_at_stake(brush_attempt& attempt)
     attempt = write_brush(QString());
     if (attempt.ok)
         return false;
-    qWarning("The brush file %s could not be written: %s", qUtf8Printable(attempt.file), qUtf8Printable(attempt.error));
+    log_brush_failure(attempt.file, attempt.error);
     // Only corrections made on this photo are its own: a batch with the
     // current settings steps on without reading brushes, and the corrections
     // it carries are those of the photo they were made on.
@@ -55,6 +55,11 @@ bool photo_workflow::corrections_at_stake(brush_attempt& attempt)
         return false;
     }
     return true;
+}
+
+void photo_workflow::log_brush_failure(const QString& file, const QString& error)
+{
+    qWarning("%s", qUtf8Printable(tr("The brush file %1 could not be written: %2").arg(file, error)));
 }
 
 void photo_workflow::discard_corrections()

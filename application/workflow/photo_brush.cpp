@@ -148,8 +148,7 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
     // The edits are still only in memory: keep them marked for the next save.
     brush_modified = true;
     if (quiet)
-        qWarning("The brush file %s could not be written: %s", qUtf8Printable(attempt.file),
-                 qUtf8Printable(attempt.error));
+        log_brush_failure(attempt.file, attempt.error);
     else
         tell_brush_failure(attempt.file, tr("Brush not saved"),
                            tr("The brush file \"%1\" could not be written (%2).\n"
@@ -256,7 +255,7 @@ bool photo_workflow::flush_unsaved_brush()
     const std::string text = hex_encode(record.serialize(false));
     const brush_write_result written = write_brush_file(file, engine().brush_layer, text);
     if (!written.ok) {
-        qWarning("The brush file %s could not be written: %s", qUtf8Printable(file), qUtf8Printable(written.error));
+        log_brush_failure(file, written.error);
         // The photo is left already: what no file took stays in memory for it.
         if (corrections_signature() != filed_corrections)
             keep_corrections(brush_photo_path, text, file, written.error);

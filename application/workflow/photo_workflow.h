@@ -407,6 +407,9 @@ private:
     // Keeps the photo's corrections (the layer in the engine and the record
     // text) in memory for when it is opened again, and tells so.
     void keep_corrections(const QString& photo, const std::string& record, const QString& file, const QString& error);
+    // The log's line for a brush file that could not be written, its reason
+    // (in the person's language) in a frame of the same language.
+    static void log_brush_failure(const QString& file, const QString& error);
     // Reports a brush file's failure: always for a write somebody asked for
     // (asked), otherwise unless it was told already (told_brush_failures).
     void tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked);

@@ -885,6 +885,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <source>Failed to save &apos;%1&apos;: %2.</source>
         <translation>Speichern von &apos;%1&apos; fehlgeschlagen: %2.</translation>
     </message>
+    <message>
+        <source>The brush file %1 could not be written: %2</source>
+        <translation>Die Pinseldatei %1 konnte nicht geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>

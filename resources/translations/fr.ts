@@ -885,6 +885,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <source>Failed to save &apos;%1&apos;: %2.</source>
         <translation>Échec de l&apos;enregistrement de &apos;%1&apos;&#xa0;: %2.</translation>
     </message>
+    <message>
+        <source>The brush file %1 could not be written: %2</source>
+        <translation>Impossible d&apos;écrire le fichier de pinceau %1&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
