@@ -45,7 +45,8 @@ public:
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("KIV_DECODER", script.fileName().toUtf8());
-        // The time at the gate counts as decoding time.
+        // A decode held at the gate waits without computing: the clock, at
+        // twelve times this limit, is what could stop it.
         kiv::set_isolated_decode_time_limit(120000);
     }
     ~decode_gate()
