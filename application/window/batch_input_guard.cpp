@@ -25,13 +25,9 @@ bool is_quit(const QKeyEvent& key)
 // window first, then to the widget under it.
 QWidget* pressed_window(QObject* object)
 {
-    if (auto* native = qobject_cast<QWindow*>(object)) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == native)
-                return top;
-        return nullptr;
-    }
     QWidget* widget = qobject_cast<QWidget*>(object);
+    if (auto* native = qobject_cast<QWindow*>(object))
+        widget = QWidget::find(native->winId());
     if (!widget)
         if (auto* shortcut = qobject_cast<QShortcut*>(object))
             widget = shortcut->parentWidget();
