@@ -41,6 +41,12 @@ bool is_cmyk(FIBITMAP* bitmap)
 struct checked_file {
     FILE* file = nullptr;
     int error = 0;
+    // A call failed: the first failure is the cause, as errno tells it.
+    void failed()
+    {
+        if (error == 0)
+            error = errno != 0 ? errno : EIO;
+    }
 };
 
 checked_file& checked(fi_handle handle)
@@ -60,8 +66,8 @@ unsigned DLL_CALLCONV write_part(void* buffer, unsigned size, unsigned count, fi
     checked_file& to = checked(handle);
     errno = 0;
     const std::size_t written = std::fwrite(buffer, size, count, to.file);
-    if (written != count && to.error == 0)
-        to.error = errno != 0 ? errno : EIO;
+    if (written != count)
+        to.failed();
     return unsigned(written);
 }
 
@@ -71,8 +77,8 @@ int DLL_CALLCONV seek_to(fi_handle handle, long offset, int origin)
     checked_file& to = checked(handle);
     errno = 0;
     const int r = std::fseek(to.file, offset, origin);
-    if (r != 0 && to.error == 0)
-        to.error = errno != 0 ? errno : EIO;
+    if (r != 0)
+        to.failed();
     return r;
 }
 
@@ -96,13 +102,14 @@ bool save_checked(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const std::string& na
     FreeImageIO io{read_part, write_part, seek_to, tell_at};
     bool ok = FreeImage_SaveToHandle(fif, bitmap, &io, &to, flags) != FALSE;
     errno = 0;
-    if (std::fflush(to.file) != 0 && to.error == 0)
-        to.error = errno != 0 ? errno : EIO;
-    if (std::ferror(to.file) && to.error == 0)
-        to.error = EIO;
+    if (std::fflush(to.file) != 0)
+        to.failed();
     errno = 0;
-    if (std::fclose(to.file) != 0 && to.error == 0)
-        to.error = errno != 0 ? errno : EIO;
+    if (std::ferror(to.file))
+        to.failed();
+    errno = 0;
+    if (std::fclose(to.file) != 0)
+        to.failed();
     if (to.error != 0) {
         note_write_error(to.error);
         std::cerr << "Can't save " << name << ". " << std::strerror(to.error) << "." << std::endl;
