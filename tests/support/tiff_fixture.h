@@ -333,17 +333,14 @@ inline QByteArray directory_first(const QByteArray& file)
     const tiff_le_bytes t(file);
     if (!t.ok)
         return QByteArray();
-    const auto u16 = [&](std::int64_t at) { return t.u16(at); };
-    const auto u32 = [&](std::int64_t at) { return t.u32(at); };
-    const auto type_bytes = &tiff_le_bytes::type_bytes;
     const std::int64_t ifd = t.ifd;
     const int count = t.count;
     // Where the directory's part starts: the directory or the first data of its tags.
     std::int64_t from = ifd;
     for (int i = 0; i < count; ++i) {
         const std::int64_t entry = ifd + 2 + 12 * i;
-        if (std::int64_t(type_bytes(u16(entry + 2))) * u32(entry + 4) > 4)
-            from = std::min<std::int64_t>(from, u32(entry + 8));
+        if (std::int64_t(tiff_le_bytes::type_bytes(t.u16(entry + 2))) * t.u32(entry + 4) > 4)
+            from = std::min<std::int64_t>(from, t.u32(entry + 8));
     }
     const QByteArray directory = file.mid(int(from)), units = file.mid(8, int(from - 8));
     const std::int64_t to_directory = 8 - from, to_units = directory.size();
@@ -355,18 +352,18 @@ inline QByteArray directory_first(const QByteArray& file)
     put32(4, std::uint32_t(ifd + to_directory));
     for (int i = 0; i < count; ++i) {
         const std::int64_t entry = ifd + 2 + 12 * i, moved = entry + to_directory;
-        const std::uint32_t tag = u16(entry), type = u16(entry + 2), n = u32(entry + 4);
-        const bool outside = std::int64_t(type_bytes(type)) * n > 4;
+        const std::uint32_t tag = t.u16(entry), type = t.u16(entry + 2), n = t.u32(entry + 4);
+        const bool outside = std::int64_t(tiff_le_bytes::type_bytes(type)) * n > 4;
         if (outside)
-            put32(moved + 8, std::uint32_t(u32(entry + 8) + to_directory));
+            put32(moved + 8, std::uint32_t(t.u32(entry + 8) + to_directory));
         if (tag != TIFFTAG_STRIPOFFSETS && tag != TIFFTAG_TILEOFFSETS)
             continue;
         if (type != TIFF_LONG)
             return QByteArray();
         // The units' places, wherever they are held.
-        const std::int64_t values = outside ? u32(entry + 8) : entry + 8;
+        const std::int64_t values = outside ? t.u32(entry + 8) : entry + 8;
         for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint32_t at = u32(values + 4 * k);
+            const std::uint32_t at = t.u32(values + 4 * k);
             if (at < 8 || at >= from)
                 return QByteArray();
             put32(values + to_directory + 4 * k, std::uint32_t(at + to_units));
@@ -385,9 +382,6 @@ inline QByteArray directory_last(const QByteArray& file)
     const tiff_le_bytes t(file);
     if (!t.ok)
         return QByteArray();
-    const auto u16 = [&](std::int64_t at) { return t.u16(at); };
-    const auto u32 = [&](std::int64_t at) { return t.u32(at); };
-    const auto type_bytes = &tiff_le_bytes::type_bytes;
     const std::int64_t ifd = t.ifd;
     const int count = t.count;
     const std::int64_t after = ifd + 2 + 12 * std::int64_t(count) + 4;
@@ -396,8 +390,8 @@ inline QByteArray directory_last(const QByteArray& file)
     const std::int64_t moved_up = after - ifd;
     for (int i = 0; i < count; ++i) {
         const int entry = 2 + 12 * i;
-        const std::uint32_t type = u16(ifd + entry + 2), n = u32(ifd + entry + 4), at = u32(ifd + entry + 8);
-        if (std::int64_t(type_bytes(type)) * n <= 4)
+        const std::uint32_t type = t.u16(ifd + entry + 2), n = t.u32(ifd + entry + 4), at = t.u32(ifd + entry + 8);
+        if (std::int64_t(tiff_le_bytes::type_bytes(type)) * n <= 4)
             continue;
         if (at < after)
             return QByteArray();
