@@ -177,18 +177,34 @@ private:
     std::vector<xcb_keysym_t> keysyms_;
 };
 
+// Sees each event the program takes from the window system, as it takes it
+// (also in a turn of the event loop that holds the person's input back).
+class xcb_events_seen : public QAbstractNativeEventFilter {
+public:
+    xcb_events_seen() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~xcb_events_seen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    xcb_events_seen(const xcb_events_seen&) = delete;
+    xcb_events_seen& operator=(const xcb_events_seen&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+    {
+        if (type == "xcb_generic_event_t")
+            seen(*static_cast<const xcb_generic_event_t*>(message));
+        return false;
+    }
+
+protected:
+    virtual void seen(const xcb_generic_event_t& event) = 0;
+};
+
 // Tells when the program has dispatched all the input the server sent it
 // so far. A Shift press and release goes after that input (the program takes
 // the input it holds back in the order it came): once the program has read
 // the release and handed on every window-system event it queued, all input
 // before it has been dispatched. Shift alone does nothing anywhere.
-class input_mark : public QAbstractNativeEventFilter {
+class input_mark : public xcb_events_seen {
 public:
-    explicit input_mark(x_server_input& x) : x_(x), shift_(x.keycode(keysym::shift))
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~input_mark() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    explicit input_mark(x_server_input& x) : x_(x), shift_(x.keycode(keysym::shift)) {}
 
     void send()
     {
@@ -198,18 +214,14 @@ public:
     // Whether everything up to the last mark sent has been dispatched.
     bool through() const { return seen_ >= sent_ && QWindowSystemInterface::windowSystemEventsQueued() == 0; }
 
-    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+private:
+    void seen(const xcb_generic_event_t& event) override
     {
-        if (type == "xcb_generic_event_t") {
-            const auto* event = static_cast<const xcb_generic_event_t*>(message);
-            if ((event->response_type & ~0x80) == XCB_KEY_RELEASE &&
-                reinterpret_cast<const xcb_key_release_event_t*>(event)->detail == shift_)
-                ++seen_;
-        }
-        return false;
+        if ((event.response_type & ~0x80) == XCB_KEY_RELEASE &&
+            reinterpret_cast<const xcb_key_release_event_t&>(event).detail == shift_)
+            ++seen_;
     }
 
-private:
     x_server_input& x_;
     const uint8_t shift_;
     int sent_ = 0;
@@ -220,27 +232,19 @@ private:
 // window system, in the order the server sent them: also in a turn of the
 // event loop that holds the person's input back, as input made before a
 // touch is then held.
-class touch_seen : public QAbstractNativeEventFilter {
+class touch_seen : public xcb_events_seen {
 public:
-    explicit touch_seen(x_server_input& x) : atom_(x.touch_atom())
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~touch_seen() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    explicit touch_seen(x_server_input& x) : atom_(x.touch_atom()) {}
     int count() const { return seen_; }
 
-    bool nativeEventFilter(const QByteArray& type, void* message, long*) override
+private:
+    void seen(const xcb_generic_event_t& event) override
     {
-        if (type == "xcb_generic_event_t") {
-            const auto* event = static_cast<const xcb_generic_event_t*>(message);
-            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
-                reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom_)
-                ++seen_;
-        }
-        return false;
+        if ((event.response_type & ~0x80) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == atom_)
+            ++seen_;
     }
 
-private:
     const xcb_atom_t atom_;
     int seen_ = 0;
 };
