@@ -216,6 +216,8 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
         if (p.same_as.isEmpty()) {
             if (p.why) {
                 EXPECT_TRUE(errors.contains(refusal)) << errors.toStdString();
+            } else {
+                EXPECT_FALSE(errors.contains(refusal)) << errors.toStdString();
             }
             EXPECT_EQ(kiv_test::outputs_of(p.path, outputs).size(), 0) << outputs.join(' ').toStdString();
             continue;

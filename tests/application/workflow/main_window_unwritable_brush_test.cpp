@@ -511,9 +511,13 @@ TEST_F(unwritable_brush, each_failure_is_told_once)
 }
 
 // The reasons inside the question and the notice are in the person's
-// language, for each way the brush file's place can refuse it.
+// language, for each way the brush file's place can refuse it, and so is the
+// log's line around the reason.
 TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
 {
+    // The log's line: %1 the brush file, %2 the reason.
+    const QString logged_de = QString::fromUtf8("Die Pinseldatei %1 konnte nicht geschrieben werden: %2"),
+                  logged_fr = QString::fromUtf8("Impossible d'écrire le fichier de pinceau %1\u00a0: %2");
     const struct {
         const char* code;
         place kind;
@@ -545,6 +549,9 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
             }
         }
         const QString reason = "(" + QString::fromUtf8(row.reason) + ")";
+        const QString logged = (std::string(row.code) == "de" ? logged_de : logged_fr)
+                                   .arg(x_brush, QString::fromUtf8(row.reason));
+        log_capture log;
         paint_two_strokes();
 
         boxes.answer = QMessageBox::Yes; // stay
@@ -557,6 +564,8 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
         ASSERT_EQ(window->notice->count(), 1);
         EXPECT_TRUE(window->notice->text().contains(reason)) << window->notice->text().toStdString();
         EXPECT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_FALSE(log.matching(logged).isEmpty()) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.matching("could not be written").isEmpty()) << log.messages().join('\n').toStdString();
     }
     if (not_lockable)
         GTEST_SKIP() << "the folder cannot be locked here: its rows were left out";

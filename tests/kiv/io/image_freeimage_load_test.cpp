@@ -519,7 +519,7 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
         const char* name;
         QByteArray bytes;
         bool loads;
-        const char* why; // of a refusal, when one is said
+        const char* why; // of a refusal; null: none is said (as of a file that is no picture)
     } cases[] = {
         {"cut.tif", tiff.left(known), false, "The file ends before its header does."},
         {"cut.dng", tiff.left(known), false, "The file ends before its header does."},
@@ -542,6 +542,8 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
             EXPECT_TRUE(kiv::last_isolated_decode_was_camera_raw());
         } else if (c.why) {
             EXPECT_TRUE(said.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << said.toStdString();
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("Can't load ") + file)) << said.toStdString();
         }
     }
 }

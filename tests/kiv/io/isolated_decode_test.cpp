@@ -458,28 +458,42 @@ QByteArray zlib_zeros(std::size_t bytes)
     return stream;
 }
 
-// A zlib stream of `mebibytes` MiB of zeros, its checksum right, built from
-// one deflated mebibyte repeated: after a full flush deflate starts afresh,
-// so each mebibyte deflates to the same bytes (about a kilobyte).
-QByteArray zlib_zero_mebibytes(std::uint32_t mebibytes)
+// n zero bytes deflated (raw, no header), ending with a full flush: on a
+// byte's bound, after which deflate starts afresh.
+QByteArray zeros_full_flushed(std::size_t n)
 {
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return QByteArray();
-    std::vector<unsigned char> zeros(1 << 20), out(1 << 16);
+    std::vector<unsigned char> zeros(n), out(deflateBound(&z, uLong(n)) + 64);
     z.next_in = zeros.data();
     z.avail_in = uInt(zeros.size());
     z.next_out = out.data();
     z.avail_out = uInt(out.size());
     const bool flushed = deflate(&z, Z_FULL_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    const QByteArray piece(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
     deflateEnd(&z);
-    if (!flushed)
+    return flushed ? QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out))
+                   : QByteArray();
+}
+
+// A zlib stream of `first` bytes and then `mebibytes` MiB of zeros, its
+// checksum right, built from one deflated mebibyte repeated: after a full
+// flush deflate starts afresh, so each mebibyte deflates to the same bytes
+// (about a kilobyte). The first bytes end with a flush of their own: a
+// decoder given room for just them fills it whole, and only then finds the
+// stream going on.
+QByteArray zlib_zero_mebibytes(std::uint32_t mebibytes, std::size_t first = 0)
+{
+    const QByteArray piece = zeros_full_flushed(std::size_t(1) << 20);
+    const QByteArray head = first > 0 ? zeros_full_flushed(first) : QByteArray();
+    if (piece.isEmpty() || (first > 0 && head.isEmpty()))
         return QByteArray();
     // The last block (empty, fixed codes), then the Adler-32 of n zeros: 1, and n modulo 65521.
-    const std::uint32_t check = std::uint32_t((std::uint64_t(mebibytes) << 20) % 65521) << 16 | 1;
+    const std::uint64_t n = (std::uint64_t(mebibytes) << 20) + first;
+    const std::uint32_t check = std::uint32_t(n % 65521) << 16 | 1;
     QByteArray stream("\x78\xda", 2);
-    stream.reserve(int(2 + std::size_t(piece.size()) * mebibytes + 6));
+    stream.reserve(int(2 + head.size() + std::size_t(piece.size()) * mebibytes + 6));
+    stream += head;
     for (std::uint32_t i = 0; i < mebibytes; ++i)
         stream += piece;
     stream += QByteArray("\x03\x00", 2);
@@ -493,31 +507,35 @@ QByteArray zlib_zero_mebibytes(std::uint32_t mebibytes)
 // A deflate strip of 64 x 64 pixels whose stream runs on to a gigabyte of
 // zeros, its checksum right, in a file of a megabyte: a writer stores no
 // more past a strip than a whole strip, so it is refused at once for holding
-// more than its picture, as the decoder reads no further than that.
+// more than its picture, as the decoder reads no further than that. So is
+// one whose strip's data ends with a flush, so that the library's decoder
+// fills the strip whole before it finds the stream going on: nothing left
+// unwritten tells it, only what the stream holds past the strip.
 TEST(IsolatedDecode, DeflateStreamRunningFarPastItsStripIsRefusedAtOnce)
 {
     QTemporaryDir dir;
-    {
+    for (const std::size_t first : {std::size_t(0), std::size_t(12345)}) {
         // Such a stream reads right to its end (three mebibytes of it).
-        const QByteArray small = zlib_zero_mebibytes(3);
-        std::vector<unsigned char> out((3 << 20) + 1);
+        const QByteArray small = zlib_zero_mebibytes(3, first);
+        std::vector<unsigned char> out((3 << 20) + first + 1);
         uLongf length = uLongf(out.size());
         const auto* in = reinterpret_cast<const Bytef*>(small.constData());
         ASSERT_EQ(uncompress(out.data(), &length, in, uLong(small.size())), Z_OK);
-        EXPECT_EQ(length, uLongf(3 << 20));
+        EXPECT_EQ(length, uLongf((3 << 20) + first));
     }
-    const QByteArray stream = zlib_zero_mebibytes(1024);
-    ASSERT_FALSE(stream.isEmpty());
-    ASSERT_LT(stream.size(), 2 << 20);
     const struct {
         const char* name;
         int photometric;
         int tile;
+        bool flushed = false; // the stream flushed at the strip's or tile's end
     } cases[] = {
         {"a strip (direct)", PHOTOMETRIC_RGB, 0},
         {"a strip, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 0},
         {"a tile (direct)", PHOTOMETRIC_RGB, 64},
         {"a tile, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 64},
+        {"a strip flushed at its end (direct)", PHOTOMETRIC_RGB, 0, true},
+        {"a strip flushed at its end, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 0, true},
+        {"a tile flushed at its end, CMYK (FreeImage's)", PHOTOMETRIC_SEPARATED, 64, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,6 +549,9 @@ TEST(IsolatedDecode, DeflateStreamRunningFarPastItsStripIsRefusedAtOnce)
         l.compression = COMPRESSION_ADOBE_DEFLATE;
         l.rows_per_strip = 64;
         l.tile = c.tile;
+        const QByteArray stream = zlib_zero_mebibytes(1024, c.flushed ? std::size_t(64 * 64 * l.samples) : 0);
+        ASSERT_FALSE(stream.isEmpty());
+        ASSERT_LT(stream.size(), 2 << 20);
         ASSERT_TRUE(kiv_test::write_tiff_raw(file, l, [&](int) { return stream; }));
         freeimage img;
         const load_outcome o = load_file(img, file);

@@ -16,6 +16,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <zlib.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -184,8 +185,9 @@ std::uint16_t flat_sample(int c, int bits)
 }
 
 // The deflate stream of `rows` rows of the flat picture's unit (a plane's
-// samples alone for planes).
-QByteArray flat_stream(const tiff_layout& l, int rows, int plane)
+// samples alone for planes); with flushed_after, a full flush after that many
+// rows, so that a decoder given room for just them fills it whole.
+QByteArray flat_stream(const tiff_layout& l, int rows, int plane, int flushed_after = 0)
 {
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     const int per_pixel = separate ? 1 : l.samples;
@@ -193,6 +195,23 @@ QByteArray flat_stream(const tiff_layout& l, int rows, int plane)
                                    std::size_t(l.bits / 8));
     for (std::size_t i = 0; i < raw.size() / std::size_t(l.bits / 8); ++i)
         kiv_test::put_tiff_sample(raw, i, l.bits, flat_sample(separate ? plane : int(i % std::size_t(per_pixel)), l.bits));
+    if (flushed_after > 0) {
+        const std::size_t first = raw.size() / std::size_t(rows) * std::size_t(flushed_after);
+        z_stream z{};
+        if (deflateInit(&z, 6) != Z_OK)
+            return QByteArray();
+        QByteArray out(int(deflateBound(&z, uLong(raw.size())) + 64), '\0');
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        z.next_in = raw.data();
+        z.avail_in = uInt(first);
+        bool ok = deflate(&z, Z_FULL_FLUSH) == Z_OK;
+        z.avail_in = uInt(raw.size() - first);
+        ok = ok && deflate(&z, Z_FINISH) == Z_STREAM_END;
+        out.resize(int(z.total_out));
+        deflateEnd(&z);
+        return ok ? out : QByteArray();
+    }
     libdeflate_compressor* c = libdeflate_alloc_compressor(6);
     QByteArray out(int(libdeflate_zlib_compress_bound(c, raw.size())), '\0');
     out.resize(int(libdeflate_zlib_compress(c, raw.data(), raw.size(), out.data(), std::size_t(out.size()))));
@@ -232,6 +251,7 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         std::string refusal; // empty: it loads
         bool last_only = false;
         bool checksum_changed = false; // the last stream's
+        bool flushed = false; // each stream flushed where its strip's rows end
     } cases[] = {
         {"8-bit RGB", layout(8, 3, PLANARCONFIG_CONTIG, -1), 4, {}},
         {"8-bit RGBA", layout(8, 4, PLANARCONFIG_CONTIG, -1), 4, {}},
@@ -261,6 +281,14 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
          overruns},
         {"8-bit CMYK 640 wide, its last stream more than a strip past it (FreeImage's road)",
          layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED, 40, 640), 25, overruns, true},
+        // Flushed where the strip's rows end, the library's decoder fills the
+        // strip whole: only what the stream holds past it tells.
+        {"8-bit CMYK 640 wide, its last strip a whole one, flushed (FreeImage's road)",
+         layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED, 40, 640), 8, {}, true, false, true},
+        {"8-bit CMYK 640 wide, its last stream more than a strip past it, flushed (FreeImage's road)",
+         layout(8, 4, PLANARCONFIG_CONTIG, PHOTOMETRIC_SEPARATED, 40, 640), 25, overruns, true, false, true},
+        {"8-bit RGB 640 wide, its last stream more than a strip past it, flushed",
+         layout(8, 3, PLANARCONFIG_CONTIG, -1, 40, 640), 25, overruns, true, false, true},
         // The same whose stream then fails its check.
         {"8-bit RGB, its last strip a whole one whose checksum fails", layout(8, 3, PLANARCONFIG_CONTIG, -1, 40), 8,
          damaged, true, true},
@@ -277,7 +305,7 @@ TEST(TiffLayouts, DeflateStreamsRunningPastTheirStripLoadWholeOrAreRefused)
         ASSERT_TRUE(kiv_test::write_tiff_raw(path, l, [&](int u) {
             const int rows = std::min(l.rows_per_strip, l.height - u % strips * l.rows_per_strip);
             const bool more = !c.last_only || u % strips == strips - 1;
-            return flat_stream(l, rows + (more ? c.more_rows : 0), u / strips);
+            return flat_stream(l, rows + (more ? c.more_rows : 0), u / strips, c.flushed ? rows : 0);
         }));
         if (c.checksum_changed) {
             ASSERT_TRUE(kiv_test::deflate_checksum_changed(path, std::uint32_t(strips - 1)));
