@@ -1,6 +1,7 @@
 #include "window/batch_input_guard.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/problem_reporter.h"
+#include "kiv/base/event_turns.h"
 #include "workflow/photo_workflow.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -62,17 +63,19 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (is_quit(*key))
-            return false;
         const bool modifier = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
                               key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
-        press = !key->isAutoRepeat() && !modifier;
+        press = !modifier;
         break;
     }
+    case QEvent::ShortcutOverride:
+        // Only noted: the shortcut or the key press it decides on follows.
+        if (!kept_.giving(event))
+            held_.carries_cut_input(watched, *event);
+        return false;
     case QEvent::Shortcut:
-        if (is_quit(static_cast<QShortcutEvent*>(event)->key()))
-            return false;
-        press = true;
+        // A key held down repeats its shortcut: one press, one word.
+        press = !held_.key_autorepeat();
         break;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
@@ -90,13 +93,40 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+    if (kept_.giving(event))
+        return false;
+    if (held_.carries_cut_input(watched, *event))
+        return true;
+    // A held key's repeats are no presses of their own.
+    if (event->type() == QEvent::KeyPress && held_.key_autorepeat())
+        press = false;
     if (!flow_.refusing_presses())
         return false;
-    // A load nobody here started refuses the input to every window: a box
-    // opened from a dialog would hold the load, and the companion with it.
-    if (!flow_.unasked_load_running() && !guarded(watched))
+    if (event->type() == QEvent::KeyPress && is_quit(*static_cast<QKeyEvent*>(event)))
+        return false;
+    if (event->type() == QEvent::Shortcut && is_quit(static_cast<QShortcutEvent*>(event)->key()))
+        return false;
+    const bool move_or_release = event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease;
+    if (!guarded(watched)) {
+        // A batch's step keeps the input to the other windows for its turn
+        // for the person (as the window system brings it: to a window, or a
+        // shortcut); out of its steps they take it.
+        if (flow_.batch_running()) {
+            const bool from_window_system = qobject_cast<QWindow*>(watched) || event->type() == QEvent::Shortcut;
+            return from_window_system && kiv::input_screened() && kept_.keep(watched, *event);
+        }
+        // A load nobody here started refuses the input to every window: a
+        // box opened from a dialog would hold the load, and the companion
+        // with it.
+        if (!flow_.unasked_load_running())
+            return false;
+    }
+    // The window system's window keeps its note of the pressed widget; the
+    // widget takes nothing.
+    if (move_or_release && qobject_cast<QWindow*>(watched))
         return false;
     if (press) {
+        held_.cut(*event);
         flow_.refuse_press();
         problems_.show_word_over(pressed_window(watched));
     }

@@ -9,7 +9,13 @@
 // newcomer), the input to every window of the program is refused the same
 // way: carried out after the load, it would act on the photo it brought.
 // The word goes where the press was made: the window's strip, and over the
-// dialog or the external view it was made in.
+// dialog or the external view it was made in. Within a batch's step the
+// input to the program's other windows waits for the batch's turn for the
+// person, between two photos (see batch_turn_input). What the person holds
+// when the photo is replaced, or pressed to be refused, does nothing more
+// until let go (see held_input).
+#include "window/batch_turn_input.h"
+#include "window/held_input.h"
 #include <QObject>
 
 class QWidget;
@@ -22,6 +28,10 @@ public:
     // of a refused press goes through the window's problem reporter.
     batch_input_guard(QWidget& window, photo_workflow& flow, problem_reporter& problems);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The photo was replaced: what the person holds ends here.
+    void cut_held_input() { held_.cut_all(); }
+    // The batch's turn for the person: the input its step kept is given now.
+    void give_kept_input() { kept_.give_back(); }
 
 private:
     // Whether the object is one of the guarded windows' widgets or shortcuts.
@@ -30,4 +40,6 @@ private:
     QWidget& window_;
     photo_workflow& flow_;
     problem_reporter& problems_;
+    held_input held_;
+    batch_turn_input kept_;
 };

@@ -89,6 +89,9 @@ void kiv_graphics_view::end_gesture()
 {
     gesture_cut = true;
     crop_grabbed = {};
+    // The hand goes with the photo: Space let go meanwhile may never come.
+    space_held = false;
+    viewport()->setCursor(Qt::ArrowCursor);
     stroke_active = false;
     // A Shift+click continues from the last stroke point: never from the
     // photo that was left.

@@ -74,7 +74,15 @@ MainWindow::MainWindow(QWidget* parent)
     engine().icc_lut = kiv::make_icc_lut();
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
-    new batch_input_guard(*this, workflow(), problems);
+    auto* guard = new batch_input_guard(*this, workflow(), problems);
+    // Another photo is shown: what the person holds in any window ends
+    // there (a key, a button on a panel's knot or fader, a colour pick).
+    connect(&flow, &photo_workflow::working_photo_changed, guard, [this, guard] {
+        guard->cut_held_input();
+        if (colour_picker && colour_picker->is_picking())
+            colour_picker->abort_picking();
+    });
+    connect(&flow, &photo_workflow::batch_input_due, guard, [guard] { guard->give_kept_input(); });
 
     kiv::button_dark::enable_padding = false;
 
@@ -119,10 +127,11 @@ MainWindow::MainWindow(QWidget* parent)
     view_column = body_layout->add(new QVBoxLayout);
     view_column->setContentsMargins(0, 0, 0, 0);
     view_column->setSpacing(0);
-    // Hidden until unattended work meets a problem.
-    notice = problems.build_notice();
-    view_column->addWidget(notice);
     build_views(view_column);
+    // Hidden until unattended work meets a problem; over the top of the
+    // main view, which stays where it is when the strip comes or goes.
+    notice = problems.build_notice();
+    notice->lay_over(main_view ? static_cast<QWidget*>(main_view) : central);
     if (main_view)
         kiv::style_scrollbars(main_view);
     build_thumbnail_strip(view_column);

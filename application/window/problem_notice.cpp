@@ -1,8 +1,10 @@
 #include "window/problem_notice.h"
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 problem_notice::problem_notice(QWidget* parent)
     : QFrame(parent)
@@ -46,6 +48,33 @@ problem_notice::problem_notice(QWidget* parent)
     hide();
 }
 
+void problem_notice::lay_over(QWidget* host)
+{
+    if (parentWidget() != host)
+        setParent(host);
+    laid_over = true;
+    host->installEventFilter(this);
+    fit_to_host();
+}
+
+bool problem_notice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fit_to_host();
+    return false;
+}
+
+void problem_notice::fit_to_host()
+{
+    QWidget* host = parentWidget();
+    if (!laid_over || !host)
+        return;
+    const int width = host->width();
+    const int wanted = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry(0, 0, width, std::min(host->height(), wanted));
+    raise();
+}
+
 void problem_notice::show_problem(const QString& title, const QString& text)
 {
     ++problems;
@@ -57,6 +86,7 @@ void problem_notice::show_problem(const QString& title, const QString& text)
 
 void problem_notice::show_last_problem()
 {
+    setAttribute(Qt::WA_TransparentForMouseEvents, false); // its Close is pressed
     show_text(problem_title, problem_text);
     if (problems > 1) {
         const int earlier = problems - 1;
@@ -69,12 +99,15 @@ void problem_notice::show_last_problem()
     } else {
         more_label->hide();
     }
+    fit_to_host();
 }
 
 void problem_notice::show_word(const QString& title, const QString& text)
 {
     word_shown = true;
     more_label->hide();
+    // A word goes by itself: a press meant for what lies under it reaches that.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     show_text(title, text);
 }
 
@@ -95,6 +128,7 @@ void problem_notice::show_text(const QString& title, const QString& text)
 {
     title_label->setText(title);
     text_label->setText(text);
+    fit_to_host();
     show();
 }
 

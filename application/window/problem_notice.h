@@ -4,6 +4,9 @@
 // a modal box would hold the event loop, and with it the command channel and
 // the watched folder, until someone answered it. The strip stops nothing; it
 // shows the latest problem and how many came before it since it was closed.
+// It lies over the top of what it is laid over (the main view, a dialog), so
+// that nothing under it moves when it comes or goes; showing a word only, it
+// lets every press through to what is under it.
 #include <QFrame>
 #include <QString>
 
@@ -14,6 +17,10 @@ class problem_notice : public QFrame {
     Q_OBJECT
 public:
     explicit problem_notice(QWidget* parent = nullptr);
+
+    // Lies across the top of the widget from now on, over what is there,
+    // following its size.
+    void lay_over(QWidget* host);
 
     // Shows the problem in place of what is shown and counts it.
     void show_problem(const QString& title, const QString& text);
@@ -36,10 +43,15 @@ public:
     QLabel* more_label = nullptr; // how many came before, and where they are
     QPushButton* close_button = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void show_text(const QString& title, const QString& text);
+    void fit_to_host(); // across the top of what it lies over
     void show_last_problem(); // with the count of those before it
     int problems = 0;
     bool word_shown = false;
+    bool laid_over = false;
     QString problem_title, problem_text; // the last problem, shown again when a word goes
 };

@@ -5,7 +5,6 @@
 #include "window/problem_notice.h"
 #include <QCoreApplication>
 #include <QThread>
-#include <algorithm>
 
 namespace {
 
@@ -135,14 +134,9 @@ void problem_reporter::show_word_over(QWidget* window)
     }
     if (!word_over_) {
         word_over_ = new problem_notice(window);
+        // Across the top of that window, over what is there.
+        word_over_->lay_over(window);
         word_over_->show_word(word_title_, word_text_);
     }
-    // Across the top of that window, over what is there.
-    const int width = window->width();
-    const int height = std::min(window->height(), word_over_->heightForWidth(width) > 0
-                                                      ? word_over_->heightForWidth(width)
-                                                      : word_over_->sizeHint().height());
-    word_over_->setGeometry(0, 0, width, height);
     word_over_->raise();
-    word_over_->show();
 }

@@ -134,6 +134,10 @@ void photo_workflow::slot_save_folder()
         ++batch_posted_steps;
         return;
     }
+    // The step's waits let the person's input through: a press on the
+    // window gets the batch's word at once, rather than when the photo
+    // being saved is done; what other windows are given waits for the turn.
+    const kiv::input_screened_scope screened;
     if (batch_end_due) {
         finish_save_folder();
         return;
@@ -155,13 +159,13 @@ void photo_workflow::post_batch_step()
 
 void photo_workflow::batch_input_turn()
 {
-    // The waits within a step hold the person's input back, and the window
-    // system's dispatcher keeps doing so for the rest of the loop's turn;
-    // with the next step always due at once, the input would wait for the
-    // end of the batch. So it is dispatched here, while the batch still
-    // runs: a press gets the batch's word, Cancel or a close end it after
-    // this photo. The next step is posted after it, or at once when a box
-    // opened here runs a loop of its own: the batch saves on in that loop.
+    // The input to other windows that a step kept (see batch_input_due),
+    // and what the window system's dispatcher held back for the rest of the
+    // loop's turn, are dispatched here, while the batch still runs: with the
+    // next step always due at once, they would otherwise wait for the end of
+    // the batch. Cancel or a close end it after this photo. The next step is
+    // posted after them, or at once when a box opened here runs a loop of
+    // its own: the batch saves on in that loop.
     bool posted = false;
     const int level = QThread::currentThread()->loopLevel();
     QMetaObject::Connection in_a_box;
@@ -173,6 +177,7 @@ void photo_workflow::batch_input_turn()
             }
         });
     }
+    emit batch_input_due();
     kiv::let_held_input_run();
     disconnect(in_a_box);
     if (!posted)

@@ -390,6 +390,9 @@ signals:
     void navigation_refit();
     // The folder's photos or their thumbnails changed: the strip is rebuilt.
     void thumbnails_changed();
+    // A folder batch's turn for the person, between two photos: what their
+    // input to other windows did while the step ran happens now.
+    void batch_input_due();
     // A save or a removal ended: a connected companion is told ("Failed":
     // files a save could not write).
     void action_done(const QString& name, const QStringList& failed);

@@ -22,6 +22,7 @@ namespace kiv_test {
 
 namespace keysym {
 constexpr xcb_keysym_t escape = 0xff1b;
+constexpr xcb_keysym_t space = 0x20;
 constexpr xcb_keysym_t enter = 0xff0d;
 constexpr xcb_keysym_t right = 0xff53;
 constexpr xcb_keysym_t del = 0xffff;
@@ -123,6 +124,19 @@ public:
         fake(XCB_KEY_RELEASE, keycode(key));
         for (auto h = held.end(); h != held.begin();)
             fake(XCB_KEY_RELEASE, keycode(*--h));
+        sync();
+    }
+
+    // A key pressed and held until key_up(): the server repeats it as a
+    // held key repeats.
+    void key_down(xcb_keysym_t key)
+    {
+        fake(XCB_KEY_PRESS, keycode(key));
+        sync();
+    }
+    void key_up(xcb_keysym_t key)
+    {
+        fake(XCB_KEY_RELEASE, keycode(key));
         sync();
     }
 

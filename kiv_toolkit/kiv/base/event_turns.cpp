@@ -1,17 +1,25 @@
 #include "kiv/base/event_turns.h"
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
+#include <vector>
 
 namespace kiv {
 
 namespace {
 
 thread_local int turns_running = 0;
-thread_local int screens = 0;
+// The loop level each screen was opened at, innermost last.
+thread_local std::vector<int> screen_levels;
+
+int loop_level()
+{
+    return QThread::currentThread()->loopLevel();
+}
 
 QEventLoop::ProcessEventsFlags screened(QEventLoop::ProcessEventsFlags flags)
 {
-    if (screens > 0)
+    if (input_screened())
         flags &= ~QEventLoop::ExcludeUserInputEvents;
     return flags;
 }
@@ -20,17 +28,19 @@ QEventLoop::ProcessEventsFlags screened(QEventLoop::ProcessEventsFlags flags)
 
 input_screened_scope::input_screened_scope()
 {
-    ++screens;
+    screen_levels.push_back(loop_level());
 }
 
 input_screened_scope::~input_screened_scope()
 {
-    --screens;
+    screen_levels.pop_back();
 }
 
 bool input_screened()
 {
-    return screens > 0;
+    // A box's own loop opened within the screened work takes its input as
+    // any box does: the screen stands in front of the work's waits only.
+    return !screen_levels.empty() && screen_levels.back() == loop_level();
 }
 
 event_turn_scope::event_turn_scope()

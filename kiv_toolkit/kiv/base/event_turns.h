@@ -22,8 +22,9 @@ int event_turns_running();
 
 // While one lives on this thread, a turn that would hold the person's input
 // back lets it through: something in front of it refuses each press at once
-// with a word. Held, the input would be carried out after the wait, on what
-// the wait brought.
+// with a word (or keeps it for later itself). Held, the input would be
+// carried out after the wait, on what the wait brought. It screens the waits
+// of the loop level it was opened at, not those inside a box opened there.
 class input_screened_scope {
 public:
     input_screened_scope();
@@ -31,7 +32,7 @@ public:
     input_screened_scope(const input_screened_scope&) = delete;
     input_screened_scope& operator=(const input_screened_scope&) = delete;
 };
-// Whether one lives on this thread now.
+// Whether one screens the waits of this thread's loop level now.
 bool input_screened();
 
 // Marks a wait of its own (a loop over the event loop's turns) as one.

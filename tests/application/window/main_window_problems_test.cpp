@@ -16,6 +16,9 @@
 
 namespace {
 
+// How long a word stays at least, for a person to read it.
+constexpr qint64 readable_ms = 3000;
+
 struct window_fixture {
     message_box_recorder boxes{QMessageBox::Ok};
     MainWindow window;
@@ -104,12 +107,9 @@ TEST(problems, a_refused_press_s_word_is_no_problem_and_goes_when_withdrawn)
     f.window.problems.show_word("Busy", "wait");
     EXPECT_TRUE(notice.more_label->isHidden()) << "a second word counted as an earlier problem";
     f.window.problems.withdraw_word();
-    const qint64 withdrawn_at = since_press.elapsed();
-    if (withdrawn_at < f.window.problems.word_hold_ms) {
-        EXPECT_FALSE(notice.isHidden()) << "the word went before it could be read";
-    }
+    EXPECT_FALSE(notice.isHidden()) << "the word went before it could be read";
     ASSERT_TRUE(kiv_test::wait_for([&] { return notice.isHidden(); }));
-    EXPECT_GE(since_press.elapsed(), f.window.problems.word_hold_ms);
+    EXPECT_GE(since_press.elapsed(), readable_ms) << "the word went before it could be read";
 
     // From here on the word goes the moment it is withdrawn.
     f.window.problems.word_hold_ms = 0;

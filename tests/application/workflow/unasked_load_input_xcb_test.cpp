@@ -10,6 +10,7 @@
 #include "support/widget_lookup.h"
 #include "support/x_server_input.h"
 #include "tethered_session.h"
+#include "person_at_window.h"
 #include "window/dialog_saving.h"
 #include "window/header_bar_buttons.h"
 #include "window/problem_notice.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -31,52 +33,10 @@ using kiv_test::tethered_session;
 using kiv_test::wait_for;
 namespace keysym = kiv_test::keysym;
 
-namespace {
-
-// p1, p2, p3 in the photo folder, saved on load (or, without save_on_load,
-// when left), with c.bmp beside them for the companion to send (decoded by
-// the isolated decoder, which the session's gate holds); the companion
-// loaded p1. The window has the keyboard.
-struct person_at_window : tethered_session {
-    kiv_test::x_server_input x;
-    QStringList photos;
-    QString sent;
-    explicit person_at_window(bool save_on_load = true) : tethered_session(save_on_load)
-    {
-        EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
-        for (int i = 0; i < 3; ++i)
-            photos << photo(QString("p%1.png").arg(i + 1), qRgb(60 + 60 * i, 90, 200 - 60 * i));
-        sent = photo("c.bmp", qRgb(230, 200, 30));
-        call("LoadFiles", {{"Photo", photos[0]}});
-        EXPECT_EQ(images_saved(), save_on_load ? 1 : 0);
-        window->activateWindow();
-        EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
-    }
-    photo_workflow& flow() { return window->workflow(); }
-    bool deletion_asked() const
-    {
-        for (const recorded_box& box : boxes.boxes)
-            if (box.title == "Delete image?")
-                return true;
-        return false;
-    }
-};
-
-// The header's Delete, Ctrl+Right and Ctrl+S, as the person makes them.
-void press_delete(person_at_window& s)
-{
-    s.x.click(*s.window->delete_button);
-}
-void press_next(person_at_window& s)
-{
-    s.x.key(keysym::right, {keysym::control});
-}
-void press_save(person_at_window& s)
-{
-    s.x.key('s', {keysym::control});
-}
-
-} // namespace
+using kiv_test::person_at_window;
+using kiv_test::press_delete;
+using kiv_test::press_next;
+using kiv_test::press_save;
 
 // The companion's LoadFiles, or a newcomer arriving in the watched folder,
 // held in its decode: Delete, Ctrl+Right and Ctrl+S pressed meanwhile each
@@ -394,79 +354,159 @@ TEST(unasked_load_input, a_close_during_the_save_within_such_a_load_ends_the_pro
 }
 
 // A gesture begun on the photo shown ends when the companion's load
-// replaces it: a brush stroke held through the load paints nothing on the
-// photo it brought, and a crop edge grabbed before the load and released
-// during it (the release is refused with the rest of the input) does not
-// follow the mouse after it.
+// replaces it: nothing of it reaches the photo the load brought, whether
+// its button was let go during the load (the release refused with the rest
+// of the input) or is held until after it; the tools keep nothing of the
+// photo left (the stroke's last point for a Shift+click, the alignment's
+// first click, the polygon being edited). A new press starts afresh.
 TEST(unasked_load_input, a_gesture_begun_before_the_load_goes_no_further_on_the_photo_it_brought)
 {
-    enum class gesture { stroke, crop_edge };
-    for (const gesture g : {gesture::stroke, gesture::crop_edge}) {
-        SCOPED_TRACE(g == gesture::stroke ? "a brush stroke" : "a crop edge");
+    struct view_points {
+        QPoint left, centre, right; // on the screen, over the photo
+    };
+    struct row {
+        const char* what;
+        int tool;            // the tool button pressed first, or -1 for the crop frame
+        bool release_during; // the button held from before is let go during the load
+        // On the first photo: the gesture begun (and, for a click, ended).
+        void (*begin)(person_at_window&, const view_points&);
+        // After the load: the button still held moves on and is let go, or a click.
+        void (*after)(person_at_window&, const view_points&);
+    };
+    const auto drag_on = [](person_at_window& s, const view_points& p) {
+        s.x.press_at(p.left);
+        s.x.move(p.left, p.left + QPoint(40, 10));
+    };
+    const auto move_on_and_release = [](person_at_window& s, const view_points& p) {
+        s.x.move(p.left + QPoint(40, 10), p.centre + QPoint(-60, 50));
+        s.x.release();
+    };
+    const auto crop_edge = [](person_at_window& s, const view_points&) {
+        const crop_rectangle c = s.window->engine().crop_rect;
+        QWidget& viewport = *s.window->main_view->viewport();
+        const QPoint edge = viewport.mapToGlobal(s.window->main_view->mapFromScene(QPointF(c.x, c.y + c.height / 2)));
+        s.x.press_at(edge);
+        s.x.move(edge, edge + QPoint(40, 10));
+    };
+    const auto crop_on = [](person_at_window& s, const view_points& p) {
+        const crop_rectangle c = s.window->engine().crop_rect;
+        QWidget& viewport = *s.window->main_view->viewport();
+        const QPoint edge = viewport.mapToGlobal(s.window->main_view->mapFromScene(QPointF(c.x, c.y + c.height / 2)));
+        s.x.move(edge + QPoint(40, 10), p.centre + QPoint(-60, 50));
+        s.x.release();
+    };
+    const row rows[] = {
+        {"a brush stroke held through the load", 0, false, drag_on, move_on_and_release},
+        {"a crop edge let go during the load", -1, true, crop_edge, crop_on},
+        {"a crop edge held through the load", -1, false, crop_edge, crop_on},
+        {"a Shift+click after a stroke on the photo left", 0, false,
+         [](person_at_window& s, const view_points& p) { s.x.drag(p.left, p.left + QPoint(20, 0)); },
+         [](person_at_window& s, const view_points& p) {
+             s.x.key_down(keysym::shift);
+             s.x.click_at(p.right);
+             s.x.key_up(keysym::shift);
+         }},
+        {"the alignment's first click on the photo left", 6, false,
+         [](person_at_window& s, const view_points& p) { s.x.click_at(p.left); },
+         [](person_at_window& s, const view_points& p) { s.x.click_at(p.right + QPoint(0, 40)); }},
+        {"the polygon being edited on the photo left", 3, false,
+         [](person_at_window& s, const view_points& p) {
+             s.x.click_at(p.left);
+             s.x.click_at(p.left + QPoint(0, 60));
+         },
+         [](person_at_window& s, const view_points& p) { s.x.click_at(p.right); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
         person_at_window s;
+        QImage large(480, 320, QImage::Format_RGB32);
+        large.fill(qRgb(230, 200, 30));
+        ASSERT_TRUE(large.save(s.sent));
         kiv_test::input_mark mark(s.x);
         QWidget& viewport = *s.window->main_view->viewport();
-        const auto on_screen = [&](QPointF scene) {
-            return viewport.mapToGlobal(s.window->main_view->mapFromScene(scene));
-        };
         const QPoint centre = viewport.mapToGlobal(viewport.rect().center());
-        QPoint from = centre;
-        if (g == gesture::stroke) {
-            s.x.click(*s.window->tool_group->button(0)); // the black brush
-        } else {
-            if (!s.window->shrink_mask_box->isChecked())
-                s.window->shrink_mask_box->click(); // the crop frame, as the mask panel's switch gives it
-            const crop_rectangle c = s.window->engine().crop_rect;
-            from = on_screen(QPointF(c.x, c.y + c.height / 2));
+        const view_points points{centre - QPoint(150, 0), centre, centre + QPoint(150, 0)};
+        if (r.tool >= 0) {
+            // The panels scrolled to the tool, as the person scrolls them.
+            QAbstractButton& tool = *s.window->tool_group->button(r.tool);
+            for (QWidget* w = tool.parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w))
+                    area->ensureWidgetVisible(&tool);
+            mark.send();
+            ASSERT_TRUE(wait_for([&] { return mark.through(); }));
+            s.x.click(tool);
+            mark.send();
+            ASSERT_TRUE(wait_for([&] { return mark.through() && tool.isChecked(); })) << "the tool was not chosen";
+        } else if (!s.window->shrink_mask_box->isChecked()) {
+            s.window->shrink_mask_box->click(); // the crop frame, as the mask panel's switch gives it
         }
         mark.send();
         ASSERT_TRUE(wait_for([&] { return mark.through(); }));
         const crop_rectangle crop_before = s.window->engine().crop_rect;
-        const auto painted = [&] {
+        const auto painted = [&](int from_x, int to_x) {
             const auto& layer = s.window->engine().brush_layer;
-            if (!layer.data)
-                return std::ptrdiff_t(0);
-            const size_t n = static_cast<size_t>(layer.width) * static_cast<size_t>(layer.height);
-            return std::count_if(layer.data, layer.data + n, [](unsigned char v) { return v != 127; });
+            std::ptrdiff_t n = 0;
+            for (int y = 0; layer.data && y < layer.height; ++y)
+                for (int x = std::max(from_x, 0); x < std::min(to_x, layer.width); ++x)
+                    n += layer.data[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)] != 127;
+            return n;
         };
-        // Begun on p1, which it changes.
-        s.x.press_at(from);
-        s.x.move(from, from + QPoint(40, 10));
+        const auto painted_all = [&] { return painted(0, 1 << 30); };
+        // Begun on p1.
+        r.begin(s, points);
         mark.send();
         ASSERT_TRUE(wait_for([&] { return mark.through(); }));
-        if (g == gesture::stroke)
-            ASSERT_GT(painted(), 0) << "the stroke painted nothing on p1";
-        else
+        if (r.tool == 0) {
+            ASSERT_GT(painted_all(), 0) << "the stroke painted nothing on p1";
+        } else if (r.tool < 0) {
             ASSERT_NE(s.window->engine().crop_rect.x, crop_before.x) << "the crop edge was not grabbed";
+        }
         kiv_test::script steps;
         steps.then([&] { return s.gate.started(); },
                    [&] {
-                       if (g == gesture::crop_edge)
+                       if (r.release_during)
                            s.x.release();
                        s.gate.open();
                    });
         s.send("LoadFiles", {{"Photo", s.sent}});
         ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
         const crop_rectangle crop_loaded = s.window->engine().crop_rect;
-        // After the load: the held button moves on, or, released, the mouse alone.
-        s.x.move(from + QPoint(40, 10), centre + QPoint(-60, 50));
-        if (g == gesture::stroke)
-            s.x.release();
+        const int rotation_loaded = s.window->rotation_dial->value();
+        const size_t polygons_loaded = s.window->engine().polygons.size();
+        const int photo_width = s.window->engine().brush_layer.width;
+        r.after(s, points);
         mark.send();
         ASSERT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
 
-        EXPECT_EQ(painted(), 0) << "the gesture painted on the photo the load brought";
         const crop_rectangle crop_after = s.window->engine().crop_rect;
         EXPECT_EQ(crop_after.x, crop_loaded.x) << "the crop edge followed the mouse after the load";
         EXPECT_EQ(crop_after.width, crop_loaded.width);
+        EXPECT_EQ(s.window->rotation_dial->value(), rotation_loaded) << "the photo was turned as the photo left was aligned";
+        switch (r.tool) {
+        case 0:
+            if (r.after == move_on_and_release) {
+                EXPECT_EQ(painted_all(), 0) << "the gesture painted on the photo the load brought";
+            } else {
+                // The click painted where it was made, and no line led to it.
+                EXPECT_GT(painted_all(), 0) << "the click painted nothing";
+                EXPECT_EQ(painted(0, photo_width / 2), 0) << "a line ran from the stroke on the photo left";
+            }
+            break;
+        case 3:
+            ASSERT_EQ(s.window->engine().polygons.size(), polygons_loaded + 1) << "the click went on the polygon left";
+            EXPECT_EQ(s.window->engine().polygons.back().points.size(), 1u);
+            break;
+        default:
+            break;
+        }
         // A new press starts afresh: the same stroke now paints this photo.
-        if (g == gesture::stroke) {
+        if (r.after == move_on_and_release) {
             s.x.press_at(centre);
             s.x.move(centre, centre + QPoint(30, 0));
             s.x.release();
             mark.send();
             ASSERT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
-            EXPECT_GT(painted(), 0) << "a new stroke painted nothing";
+            EXPECT_GT(painted_all(), 0) << "a new stroke painted nothing";
         }
     }
 }
@@ -511,8 +551,9 @@ TEST(unasked_load_input, a_press_late_in_the_load_is_refused_with_a_word_that_st
     const QPoint in_strip = s.window->notice->mapTo(s.window, QPoint(3, s.window->notice->height() / 2));
     QDir().mkpath("screenshots");
     screen.save("screenshots/unasked_load_input.late_press_word.png");
-    // A machine too busy to look within the word's hold can tell nothing.
-    if (looked_at < s.window->problems.word_hold_ms) {
+    // A word stays at least 3 s to be read; a machine too busy to look
+    // within them can tell nothing.
+    if (looked_at < 3000) {
         EXPECT_TRUE(s.window->notice->isVisible()) << "the word went before it could be read";
         EXPECT_EQ(s.window->notice->title().toStdString(), "Photo being loaded");
         EXPECT_EQ(screen.pixelColor(in_strip), QColor(122, 74, 28)) << "the word is not on the screen";

@@ -1,0 +1,53 @@
+#pragma once
+// A person at the tethered window, on a real X server with the event
+// dispatcher a desktop session runs: their input is made by the server.
+#include "support/x_server_input.h"
+#include "tethered_session.h"
+#include "window/header_bar_buttons.h"
+
+namespace kiv_test {
+
+// p1, p2, p3 in the photo folder, saved on load (or, without save_on_load,
+// when left), with c.bmp beside them for the companion to send (decoded by
+// the isolated decoder, which the session's gate holds); the companion
+// loaded p1. The window has the keyboard.
+struct person_at_window : tethered_session {
+    kiv_test::x_server_input x;
+    QStringList photos;
+    QString sent;
+    explicit person_at_window(bool save_on_load = true) : tethered_session(save_on_load)
+    {
+        EXPECT_TRUE(x.ok()) << "no X server: run under xvfb-run";
+        for (int i = 0; i < 3; ++i)
+            photos << photo(QString("p%1.png").arg(i + 1), qRgb(60 + 60 * i, 90, 200 - 60 * i));
+        sent = photo("c.bmp", qRgb(230, 200, 30));
+        call("LoadFiles", {{"Photo", photos[0]}});
+        EXPECT_EQ(images_saved(), save_on_load ? 1 : 0);
+        window->activateWindow();
+        EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
+    }
+    photo_workflow& flow() { return window->workflow(); }
+    bool deletion_asked() const
+    {
+        for (const recorded_box& box : boxes.boxes)
+            if (box.title == "Delete image?")
+                return true;
+        return false;
+    }
+};
+
+// The header's Delete, Ctrl+Right and Ctrl+S, as the person makes them.
+inline void press_delete(person_at_window& s)
+{
+    s.x.click(*s.window->delete_button);
+}
+inline void press_next(person_at_window& s)
+{
+    s.x.key(keysym::right, {keysym::control});
+}
+inline void press_save(person_at_window& s)
+{
+    s.x.key('s', {keysym::control});
+}
+
+} // namespace kiv_test
