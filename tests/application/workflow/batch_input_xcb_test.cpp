@@ -226,6 +226,51 @@ TEST(batch_input, a_thumbnail_click_or_delete_during_the_batch_get_its_word_and_
     }
 }
 
+// A press on the window while a photo is being saved gets the batch's word
+// at once, while that photo is still being saved, not when the batch has
+// stepped on to the next one.
+TEST(batch_input, a_press_during_a_photo_s_save_gets_its_word_before_the_batch_steps_on)
+{
+    batch_session s;
+    s.window->settings.setValue("settings_format_jpeg", true); // two formats each
+    QString pressed_on, word_on;
+    // The photo shown when the word came.
+    struct on_show : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && act)
+                act();
+            return false;
+        }
+    } shown;
+    shown.act = [&] {
+        if (word_on.isEmpty() && refused_with_a_word(*s.window))
+            word_on = s.flow().photo_path;
+    };
+    s.window->notice->installEventFilter(&shown);
+    // Delete, once the fourth photo's first output is written and its
+    // second still to come.
+    QFileSystemWatcher out({s.out()});
+    QObject::connect(&out, &QFileSystemWatcher::directoryChanged, [&] {
+        if (pressed_on.isEmpty() && s.flow().batch_running() && s.flow().photo_path == s.photos[3] &&
+            !s.outputs(QFileInfo(s.photos[3]).fileName()).isEmpty()) {
+            pressed_on = s.flow().photo_path;
+            s.x.click(*s.window->delete_button);
+        }
+    });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return !pressed_on.isEmpty() && s.batch_over(); }, 120000))
+        << "saved " << s.batch_saves();
+    expect_input_through(s);
+    EXPECT_FALSE(word_on.isEmpty()) << "no word while the batch ran";
+    EXPECT_EQ(word_on.toStdString(), pressed_on.toStdString()) << "the word came only once the batch had stepped on";
+    for (const auto& box : s.boxes.boxes)
+        EXPECT_NE(box.title.toStdString(), "Delete image?");
+    EXPECT_EQ(s.batch_saves(), listed);
+    s.expect_whole_outputs();
+}
+
 // The step that ends a batch can wait too: after Cancel, with every photo
 // saved with the settings on screen, it writes the brush file of the photo
 // it stopped on. Delete pressed while that write waits for the metadata

@@ -233,6 +233,63 @@ TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_o
     EXPECT_EQ(s.images_saved(), 2) << "the load's own save, and no other";
 }
 
+// The word laid over a dialog tells why a press was refused; once the load
+// is over, a press on a control the word lies over reaches that control.
+TEST(unasked_load_input, the_word_over_a_dialog_takes_no_press_meant_for_what_is_under_it)
+{
+    person_at_window s;
+    QPointer<sv_dialog_settings> dialog;
+    kiv_test::input_mark mark(s.x);
+    QPointer<QAbstractButton> under_word;
+    bool checked_before = false, checked_after = false, word_up_at_click = false, found = false;
+    kiv_test::script steps;
+    steps.then(
+        [&] {
+            dialog = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
+            return dialog && dialog->isActiveWindow();
+        },
+        [&] { s.send("LoadFiles", {{"Photo", s.sent}}); });
+    steps.then([&] { return s.gate.started(); },
+               [&] {
+                   s.x.click_at(dialog->mapToGlobal(QPoint(dialog->width() / 2, dialog->height() - 5)));
+                   mark.send();
+               });
+    steps.then([&] { return mark.through(); }, [&] { s.gate.open(); });
+    // After the load, the word still up: a switch of the dialog that lies
+    // under it, clicked where the word covers it.
+    steps.then([&] { return s.flow().photo_path == s.sent && s.settled(); },
+               [&] {
+                   auto* over = dialog->findChild<problem_notice*>();
+                   ASSERT_TRUE(over && over->isVisible()) << "no word over the dialog";
+                   const QRect word(over->mapTo(dialog, QPoint()), over->size());
+                   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                       const QRect r(b->mapTo(dialog, QPoint()), b->size());
+                       if (b->isVisible() && b->isCheckable() && word.intersects(r) && !under_word)
+                           under_word = b;
+                   }
+                   ASSERT_TRUE(under_word) << "no switch of the dialog under the word";
+                   found = true;
+                   checked_before = under_word->isChecked();
+                   const QRect r(under_word->mapTo(dialog, QPoint()), under_word->size());
+                   word_up_at_click = over->isVisible();
+                   s.x.click_at(dialog->mapToGlobal(word.intersected(r).center()));
+                   mark.send();
+               });
+    steps.then([&] { return mark.through(); },
+               [&] {
+                   checked_after = under_word && under_word->isChecked();
+                   dialog->reject();
+               });
+    s.x.click(*kiv_test::button_with_tooltip(*s.window, "Open the settings dialog"));
+    const bool ran = wait_for([&] { return steps.done() && !dialog && s.settled(); }, 60000);
+    s.gate.open();
+    ASSERT_TRUE(ran) << "the load did not end with the dialog open";
+    ASSERT_TRUE(found);
+    if (word_up_at_click) {
+        EXPECT_NE(checked_after, checked_before) << "the word took the press meant for the switch under it";
+    }
+}
+
 // During a save the person started with Ctrl+S, the same presses wait for it
 // and then act on their photo.
 TEST(unasked_load_input, presses_during_the_person_s_own_save_act_on_their_photo_after_it)
