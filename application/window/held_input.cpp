@@ -44,12 +44,17 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
     case QEvent::ShortcutOverride: {
         const auto& key = static_cast<const QKeyEvent&>(event);
         last_key_ = key.key();
-        last_autorepeat_ = key.isAutoRepeat() ||
-                           (key.timestamp() != 0 && key.key() == released_key_ && key.timestamp() == released_at_);
+        // Repeats begin a good while after the press (a fifth of a second
+        // at the least that desktops offer).
+        constexpr unsigned long repeat_delay_ms = 100;
+        last_autorepeat_ = key.isAutoRepeat() || (key.key() == released_key_ && key.timestamp() == released_at_ &&
+                                                  key.key() == down_key_ && key.timestamp() >= down_since_ + repeat_delay_ms);
         if (modifier(key.key()))
             return false;
         held_keys_.insert(key.key());
         if (!last_autorepeat_) {
+            down_key_ = key.key();
+            down_since_ = key.timestamp();
             cut_keys_.erase(key.key());
             return false;
         }

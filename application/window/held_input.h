@@ -26,7 +26,8 @@ public:
     // Whether the last key event was one of a held key's repeats (a
     // shortcut's event does not say). The window system may hand a repeat
     // on as a release and a press of their own, made at the same moment: a
-    // press at the very moment of the key's release is a repeat too.
+    // press at the very moment of the key's release, once the key has been
+    // down long enough to repeat, is a repeat too.
     bool key_autorepeat() const { return last_autorepeat_; }
 
 private:
@@ -35,6 +36,8 @@ private:
     bool last_autorepeat_ = false;
     int released_key_ = 0; // the last key released, and when
     unsigned long released_at_ = 0;
+    int down_key_ = 0; // the last key pressed (no repeat), and when
+    unsigned long down_since_ = 0;
     bool pointer_cut_ = false;
     QPointer<QWidget> pressed_; // the widget the last press reached
 };

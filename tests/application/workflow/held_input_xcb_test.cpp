@@ -189,7 +189,9 @@ TEST(held_input, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_bro
         const QPointF photo_point = under(*s.window, centre);
         s.x.drag(centre, centre + QPoint(60, 20));
         expect_through(s, mark);
-        EXPECT_GT(painted(*s.window), 0) << "the drag painted nothing: the hand was still held";
+        EXPECT_FALSE(s.window->main_view->space_held) << "the hand was still held";
+        EXPECT_GT(painted(*s.window), 0) << "the drag painted nothing (view mode " << s.window->engine().view_mode
+                                         << ", brush " << s.window->tool_group->button(0)->isChecked() << ")";
         EXPECT_EQ(under(*s.window, centre), photo_point) << "the drag panned the view";
     }
 }
