@@ -12,6 +12,7 @@
 #include "window/kiv_graphics_view.h"
 #include "window/problem_notice.h"
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -55,12 +56,13 @@ std::vector<double> stroke_middles(const MainWindow& w)
 }
 
 // A picture of one colour, large enough that a jump of the view shows in
-// its pixels.
+// its pixels, for the companion to send (outside the watched folder, where
+// it would be a newcomer).
 QString large_photo(const person_at_window& s, const QString& name, QRgb colour)
 {
     QImage image(480, 320, QImage::Format_RGB32);
     image.fill(colour);
-    const QString path = s.shoot() + "/" + name;
+    const QString path = s.staging() + "/" + name;
     EXPECT_TRUE(image.save(path));
     return path;
 }
@@ -114,6 +116,8 @@ TEST(held_input, a_stroke_drawn_while_the_word_goes_stays_where_the_pointer_went
     const QString big = large_photo(s, "big.bmp", qRgb(40, 160, 90));
     kiv_test::input_mark mark(s.x);
     s.x.click(*s.window->tool_group->button(0)); // the black brush
+    expect_through(s, mark);
+    ASSERT_TRUE(s.window->tool_group->button(0)->isChecked());
     kiv_test::script steps;
     steps.then([&] { return s.gate.started(); },
                [&] {
@@ -123,6 +127,7 @@ TEST(held_input, a_stroke_drawn_while_the_word_goes_stays_where_the_pointer_went
     steps.then([&] { return mark.through(); }, [&] { s.gate.open(); });
     s.send("LoadFiles", {{"Photo", big}});
     ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == big && s.settled(); }));
+    ASSERT_TRUE(wait_for([&] { return s.shown_anew(); })) << "the photo brought was never shown";
     ASSERT_TRUE(s.window->notice->isVisible()) << "no word for the refused press";
 
     QWidget& viewport = *s.window->main_view->viewport();
@@ -171,7 +176,11 @@ TEST(held_input, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_bro
         kiv_test::input_mark mark(s.x);
         QWidget& viewport = *s.window->main_view->viewport();
         s.x.click(*s.window->tool_group->button(0)); // the black brush
-        s.x.click(viewport);                         // the view has the keyboard
+        expect_through(s, mark);
+        ASSERT_TRUE(s.window->tool_group->button(0)->isChecked());
+        // The view has the keyboard; clicked away from where the drag
+        // begins, which no double click may take.
+        s.x.click_at(viewport.mapToGlobal(QPoint(20, 20)));
         expect_through(s, mark);
         s.x.key_down(keysym::space);
         ASSERT_TRUE(wait_for([&] { return s.window->main_view->space_held; })) << "no hand";
@@ -190,8 +199,7 @@ TEST(held_input, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_bro
         s.x.drag(centre, centre + QPoint(60, 20));
         expect_through(s, mark);
         EXPECT_FALSE(s.window->main_view->space_held) << "the hand was still held";
-        EXPECT_GT(painted(*s.window), 0) << "the drag painted nothing (view mode " << s.window->engine().view_mode
-                                         << ", brush " << s.window->tool_group->button(0)->isChecked() << ")";
+        EXPECT_GT(painted(*s.window), 0) << "the drag painted nothing";
         EXPECT_EQ(under(*s.window, centre), photo_point) << "the drag panned the view";
     }
 }

@@ -4,6 +4,7 @@
 #include "support/x_server_input.h"
 #include "tethered_session.h"
 #include "window/header_bar_buttons.h"
+#include "window/kiv_graphics_view.h"
 
 namespace kiv_test {
 
@@ -25,8 +26,23 @@ struct person_at_window : tethered_session {
         EXPECT_EQ(images_saved(), save_on_load ? 1 : 0);
         window->activateWindow();
         EXPECT_TRUE(wait_for([this] { return window->isActiveWindow(); }));
+        window->main_view->viewport()->installEventFilter(&paints);
+        QObject::connect(&window->workflow(), &photo_workflow::working_photo_changed, &paints,
+                         [this] { paints.since_change = false; });
     }
+    struct paint_watch : QObject {
+        bool since_change = true;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                since_change = true;
+            return false;
+        }
+    } paints;
     photo_workflow& flow() { return window->workflow(); }
+    // The main view has been painted since the photo shown last changed: a
+    // person sees the photo a load brought before they draw on it.
+    bool shown_anew() const { return paints.since_change; }
     bool deletion_asked() const
     {
         for (const recorded_box& box : boxes.boxes)

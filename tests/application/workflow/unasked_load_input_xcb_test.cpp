@@ -476,8 +476,11 @@ TEST(unasked_load_input, a_gesture_begun_before_the_load_goes_no_further_on_the_
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         person_at_window s;
+        // Large enough for the strokes to tell apart; sent from outside the
+        // watched folder, where it would be a newcomer.
         QImage large(480, 320, QImage::Format_RGB32);
         large.fill(qRgb(230, 200, 30));
+        s.sent = s.staging() + "/large.bmp";
         ASSERT_TRUE(large.save(s.sent));
         kiv_test::input_mark mark(s.x);
         QWidget& viewport = *s.window->main_view->viewport();
@@ -527,6 +530,7 @@ TEST(unasked_load_input, a_gesture_begun_before_the_load_goes_no_further_on_the_
                    });
         s.send("LoadFiles", {{"Photo", s.sent}});
         ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+        ASSERT_TRUE(wait_for([&] { return s.shown_anew(); })) << "the photo brought was never shown";
         const crop_rectangle crop_loaded = s.window->engine().crop_rect;
         const int rotation_loaded = s.window->rotation_dial->value();
         const size_t polygons_loaded = s.window->engine().polygons.size();
