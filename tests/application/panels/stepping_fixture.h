@@ -1,14 +1,14 @@
 #pragma once
 // The shown window on the first of two photos of one size in a folder of
-// their own, both brush files written: loaded, stepped to the second and back
-// as a person steps. A control worked on the first photo and a step to the
-// second show whether work the control set off for later acts on the photo
-// that came instead.
+// their own, both brush files written and both photos in the recent images:
+// loaded, stepped to the second and back as a person steps. A control worked
+// on the first photo and a load of the second show whether work the control
+// set off for later acts on the photo that came instead.
 #include "support/event_wait.h"
 #include "window/main_window.h"
 #include <QAbstractButton>
-#include <QColor>
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QObject>
