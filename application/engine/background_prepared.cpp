@@ -1,5 +1,4 @@
 #include "engine/background_prepared.h"
-#include "kiv/base/system_memory.h"
 #include "kiv/image/icc.h"
 #include "kiv/ops/mask/blur_box.h"
 #include "kiv/parallel/image_threaded_process.h"
@@ -48,9 +47,8 @@ kept& store()
 
 // Keeps a picture only while memory is plentiful (a quarter of it free and
 // four times the picture).
-bool room_for(std::uint64_t bytes)
+bool room_for(std::uint64_t bytes, const kiv::system_memory& memory)
 {
-    const kiv::system_memory memory;
     return memory.physical > 0 && memory.available >= memory.physical / 4 && memory.available / 4 >= bytes;
 }
 
@@ -83,7 +81,7 @@ std::shared_ptr<image_photo> make(const image_photo& loaded, const image_photo* 
 } // namespace
 
 std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded, const image_photo* working_photo,
-                                                       int blur)
+                                                       int blur, const background_memory_probe& memory)
 {
     key k;
     k.width = loaded.width();
@@ -107,7 +105,7 @@ std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.builds;
     const auto bytes = static_cast<std::uint64_t>(picture->width()) * static_cast<std::uint64_t>(picture->height()) * 4u;
-    if (room_for(bytes)) {
+    if (room_for(bytes, memory ? memory() : kiv::system_memory())) {
         s.made_for = k;
         s.picture = picture;
     }

@@ -11,11 +11,17 @@
 // serial instead of a digest of them spares a read of the whole picture on
 // every composition.
 #include "engine/compose_placement.h"
+#include "kiv/base/system_memory.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+// The memory reading the keep is decided on: the machine's, read at each
+// preparation, unless the caller gives one of its own.
+using background_memory_probe = std::function<kiv::system_memory()>;
+
 std::shared_ptr<const image_photo> prepared_background(const image_photo& loaded, const image_photo* working_photo,
-                                                       int blur);
+                                                       int blur, const background_memory_probe& memory = {});
 
 // Drops the kept one.
 void release_prepared_background();

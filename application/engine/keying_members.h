@@ -173,6 +173,11 @@ struct keying_members {
 
     // The rotation-corrected working copy all keying reads.
     photo_reader working_photo() const { return photo_reader(photo_rotated); }
+    // Names the photo shown: a load, a step or a reset that replaces the
+    // loaded photo gives a new one (a photo taken again from the recent images
+    // is a copy with a serial of its own), while turning the working photo or
+    // giving it the display's colours does not.
+    std::uint64_t shown_photo_serial() const { return photo.serial(); }
 
 protected:
     // Written only by the engine's operations: every write gives it a new

@@ -4,6 +4,7 @@
 #include "kiv/widgets/black_white_point_optimizer.h"
 #include "kiv/widgets/checkbox.h"
 #include "panels/mask_panel.h"
+#include "panels/photo_bound.h"
 #include <QSettings>
 #include <QTimer>
 
@@ -24,6 +25,9 @@ QWidget* mask_panel::make_point_widget()
     widget->set_change_notifier([this] { optimizer_points_moved(); });
     widget->set_change_finished_notifier([this] { optimizer_points_released(); });
     widget->set_change_notifier_midrange([this] { optimizer_midrange_moved(); });
+    // A move comes a moment after the knot moved: one made on a photo that a
+    // load has replaced since is not the next photo's.
+    widget->notification_guard = [this] { return still_on_this_photo(engine_); };
     return widget;
 }
 
@@ -47,7 +51,7 @@ void mask_panel::optimizer_points_moved()
     bw.set_value_white(bw.value_white_manual);
     bw.update_value_midrange_by_value();
     engine_.border_shrink(true, false);
-    QTimer::singleShot(1, &window_, [this] { engine_.update_images(); });
+    run_later_on_this_photo(&window_, 1, engine_, [this] { engine_.update_images(); });
     optimizer_busy_ = false;
 }
 
@@ -69,7 +73,8 @@ void mask_panel::optimizer_midrange_moved()
     }
     controls_.bw_point_widget->update_value_midrange_by_pos();
     engine_.update_images();
-    // Point moves that the midrange move sets off in the widget are not the user's.
+    // Point moves that the midrange move sets off in the widget are not the
+    // user's. The flag is the panel's own: cleared whatever photo is shown then.
     QTimer::singleShot(100, &window_, [this] { optimizer_busy_ = false; });
 }
 
@@ -93,6 +98,6 @@ void mask_panel::auto_optimize_clicked()
     }
     bw.update_value_midrange_by_value();
     bw.enable_notifier();
-    QTimer::singleShot(10, &window_, [this] { engine_.update_images(); });
+    run_later_on_this_photo(&window_, 10, engine_, [this] { engine_.update_images(); });
     settings_.setValue(QStringLiteral("auto_optimize"), on);
 }

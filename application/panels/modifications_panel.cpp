@@ -7,13 +7,13 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/widget_fold.h"
+#include "panels/photo_bound.h"
 #include "panels/panel_rows.h"
 #include "window/wrap_in_panel.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSettings>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,9 +89,10 @@ void modifications_panel::build(QVBoxLayout* column)
     dial->set_line_edit(rotation_edit);
     set_dial_raster(dial);
     // Every change posts its own re-rotation; the border shrink drops those
-    // that come within 0.1 s of its previous run.
+    // that come within 0.1 s of its previous run. A photo loaded meanwhile
+    // was turned by the dial's angle as it came.
     dial->value_changed_hook = [this](float) {
-        QTimer::singleShot(200, &window_, [this] {
+        run_later_on_this_photo(&window_, 200, engine_, [this] {
             engine_.border_shrink(false, false);
             engine_.update_images();
         });

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -141,6 +142,15 @@ void black_white_point_optimizer::update_value_midrange_by_pos()
     disable_notifier();
     place_midrange();
     enable_notifier();
+}
+
+void black_white_point_optimizer::post_notification(std::function<void()> notify)
+{
+    std::function<bool()> still_due = notification_guard ? notification_guard() : std::function<bool()>();
+    QTimer::singleShot(1, this, [notify = std::move(notify), still_due = std::move(still_due)] {
+        if (!still_due || still_due())
+            notify();
+    });
 }
 
 void black_white_point_optimizer::replace_midrange()

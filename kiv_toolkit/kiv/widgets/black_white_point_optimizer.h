@@ -51,6 +51,15 @@ public:
     void disable_notifier();
     void enable_notifier();
 
+    // Asked when a knot posts the notification of its move; what it returns
+    // is asked when the notification comes due, and the notification is
+    // dropped unless that says yes (the owner drops a move made on a photo
+    // that has been replaced meanwhile). Empty: every notification comes.
+    std::function<std::function<bool()>()> notification_guard;
+    // Posts a knot's notification 1 ms on, tied to the widget so that
+    // nothing runs once it is gone.
+    void post_notification(std::function<void()> notify);
+
     // Track geometry: a knot at x stands for max(x - track_start, 0) / track_length().
     static constexpr int track_start = 10;
     double track_length() const { return width() - 23; }

@@ -70,8 +70,7 @@ QVariant black_white_point_optimizer_knot::itemChange(GraphicsItemChange change,
     update_first_view(scene());
     if (change_notifier) {
         notified_pos = pos;
-        // Tied to the widget, so that nothing fires once it is gone.
-        QTimer::singleShot(1, widget, [this] {
+        widget->post_notification([this] {
             if (change_notifier)
                 change_notifier();
         });
@@ -135,7 +134,7 @@ QVariant black_white_point_optimizer_midrange::itemChange(GraphicsItemChange cha
         pos.setX(hi);
     update_first_view(scene());
     if (notifier) {
-        QTimer::singleShot(1, widget, [this] {
+        widget->post_notification([this] {
             if (notifier)
                 notifier();
         });

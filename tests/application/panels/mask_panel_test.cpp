@@ -5,8 +5,11 @@
 #include "panels/mask_panel.h"
 #include "panels/panel_rows.h"
 #include "panel_fixture.h"
+#include "stepping_fixture.h"
 #include "support/event_wait.h"
 #include <QButtonGroup>
+#include <QGraphicsItem>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
@@ -319,4 +322,65 @@ TEST(mask_panel, a_point_move_right_after_a_midrange_move_is_ignored)
     ASSERT_TRUE(kiv_test::wait_for([&] { return !w->mask_cell.optimizer_busy(); }));
     bw.left_knot()->setPos(bw.track_start + 0.25 * bw.track_length(), 0);
     ASSERT_TRUE(kiv_test::wait_for([&] { return std::fabs(bw.value_black_manual - 0.25f) < 0.01f; }));
+}
+
+// The point widget tells of a knot's move a moment after it, and the panel
+// refreshes a moment after the move's handling; "Auto Optimize" refreshes
+// 10 ms after its click. Such work set off on the first photo just before a
+// load replaces it is dropped: the second photo shows what its own brush file
+// and "Auto Optimize" give it, refreshed only as its load refreshes it (as
+// when nothing was done before the load).
+TEST(mask_panel, work_set_off_just_before_a_load_does_not_act_on_the_next_photo)
+{
+    using kiv_test::mouse;
+    const auto knot_drag = [](kiv::black_white_point_optimizer& bw, QGraphicsItem* knot, QPointF grip, int dx) {
+        QWidget* v = bw.viewport();
+        const QPoint from = bw.mapFromScene(knot->pos() + grip);
+        const QPoint to = from + QPoint(dx, 0);
+        mouse(v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(v, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    };
+    struct shown {
+        bool auto_optimize;
+        float black, white, black_manual, white_manual, midrange;
+        int refreshes;
+    };
+    const struct {
+        const char* row;
+        std::function<void(MainWindow&)> act;
+    } rows[] = {
+        {"nothing done", [](MainWindow&) {}},
+        {"the black knot dragged",
+         [&](MainWindow& w) { knot_drag(*w.bw_point_widget, w.bw_point_widget->left_knot(), {0, 50}, 40); }},
+        {"the white knot dragged",
+         [&](MainWindow& w) { knot_drag(*w.bw_point_widget, w.bw_point_widget->right_knot(), {0, 50}, -40); }},
+        {"the midrange knot dragged",
+         [&](MainWindow& w) { knot_drag(*w.bw_point_widget, w.bw_point_widget->midrange, {0, 7}, -15); }},
+        {"Auto Optimize clicked off",
+         [](MainWindow& w) { QTest::mouseClick(w.auto_optimize_box, Qt::LeftButton); }},
+    };
+    shown expected{};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        kiv_test::stepping_window w([](QSettings& s) { s.setValue("auto_optimize", true); });
+        ASSERT_TRUE(w->auto_optimize_box->isChecked());
+        const int refreshes = w.refreshes_of_the_second_after([&] { row.act(*w.window); });
+        const kiv::black_white_point_optimizer& bw = *w->bw_point_widget;
+        const shown second{w->auto_optimize_box->isChecked(), bw.value_black, bw.value_white, bw.value_black_manual,
+                           bw.value_white_manual, bw.value_midrange, refreshes};
+        if (&row == &rows[0]) {
+            expected = second;
+            EXPECT_TRUE(second.auto_optimize);
+            continue;
+        }
+        EXPECT_EQ(second.auto_optimize, expected.auto_optimize);
+        EXPECT_EQ(second.black, expected.black);
+        EXPECT_EQ(second.white, expected.white);
+        EXPECT_EQ(second.black_manual, expected.black_manual);
+        EXPECT_EQ(second.white_manual, expected.white_manual);
+        EXPECT_EQ(second.midrange, expected.midrange);
+        EXPECT_EQ(second.refreshes, expected.refreshes);
+    }
 }

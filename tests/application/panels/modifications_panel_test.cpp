@@ -1,7 +1,9 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
 #include "panel_fixture.h"
+#include "stepping_fixture.h"
 #include "support/event_wait.h"
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -82,4 +84,58 @@ TEST(modifications_panel, mode_buttons_follow_the_tool_rule)
     EXPECT_TRUE(w->rotation_mode_button->isChecked());
     EXPECT_FALSE(w->alignment_mode_button->isChecked());
     EXPECT_FALSE(w->tool_group->button(2)->isChecked());
+}
+
+// A turn of the rotation dial re-rotates the photo and refreshes 200 ms
+// later. Turned on the first photo just before a load replaces it, that work
+// is dropped: the second photo came turned by the dial's new angle, and is
+// refreshed only as its load refreshes it (as when the dial was left alone).
+TEST(modifications_panel, a_turn_just_before_a_load_does_not_act_on_the_next_photo)
+{
+    const struct {
+        const char* row;
+        std::function<void(MainWindow&)> turn;
+    } rows[] = {
+        {"the dial left alone", [](MainWindow&) {}},
+        {"dragged on the dial",
+         [](MainWindow& w) {
+             QAbstractSlider* dial = w.rotation_dial;
+             const QPoint from(dial->width() / 2, 2), to(dial->width() - 2, dial->height() / 2);
+             kiv_test::mouse(dial, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+             kiv_test::mouse(dial, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+             kiv_test::mouse(dial, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+             // The dial takes its new angle as it shows it.
+             dial->repaint();
+         }},
+        // Tab leaves the field, which takes the number then (Return would
+        // also be the window's key that ends a polygon, with its refresh).
+        {"typed into its field",
+         [](MainWindow& w) {
+             w.rotation_edit->setFocus();
+             w.rotation_edit->selectAll();
+             QTest::keyClicks(w.rotation_edit, "30");
+             QTest::keyClick(w.rotation_edit, Qt::Key_Tab);
+         }},
+    };
+    int expected = -1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        kiv_test::stepping_window w;
+        QApplication::setActiveWindow(w.window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get(), 120000));
+        kiv_test::run_posted_work(250);
+        const float angle = w->engine().working_rotation;
+        float turned = angle;
+        const int refreshes = w.refreshes_of_the_second_after([&] {
+            row.turn(*w.window);
+            turned = static_cast<float>(w->rotation_dial->value()) / 1000.0f;
+        });
+        EXPECT_EQ(w->engine().working_rotation, turned);
+        if (&row == &rows[0]) {
+            expected = refreshes;
+            continue;
+        }
+        EXPECT_NE(turned, angle);
+        EXPECT_EQ(refreshes, expected);
+    }
 }

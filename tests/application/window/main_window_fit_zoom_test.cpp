@@ -32,6 +32,21 @@
 
 namespace {
 
+// Lets the work that a person's action posted run, turn by turn of the event
+// loop: a call posted after that work runs after it, and each further turn
+// runs what the turn before posted in its own turn (a key posts the header
+// button's click, whose view switch may post a click of "Fit" or of a
+// background type). Work posted on a timer is waited for by what it does.
+void let_posted_turns_run()
+{
+    for (int turn = 0; turn < 4; ++turn) {
+        QObject scope; // no call into this frame once it is gone
+        bool ran = false;
+        QMetaObject::invokeMethod(&scope, [&ran] { ran = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(kiv_test::wait_for([&ran] { return ran; }));
+    }
+}
+
 void keep(const QImage& shot, const QString& name)
 {
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -63,11 +78,17 @@ struct fit_window : ::testing::Test {
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
+        QSignalSpy fits(window.navigation_fit_button, &QAbstractButton::clicked);
         window.workflow().load_photo(files.path("a.png"), true, true, false);
         // The load switches to the composite view and fits the first photo on the
-        // next turns.
-        ASSERT_TRUE(kiv_test::wait_for([&] { return window.engine().view_mode == 3 && !readout().isEmpty(); }));
-        kiv_test::spin(50);
+        // next turns; the window puts its stored view back once its deferred
+        // restore steps have run (a fit, with the settings cleared), which
+        // must come before the test's own zoom.
+        ASSERT_TRUE(kiv_test::wait_for([&] {
+            return window.engine().view_mode == 3 && fits.count() >= 1 && window.restore_finished &&
+                   !readout().isEmpty();
+        }));
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     }
 
     QString readout() const { return window.zoom_list->lineEdit()->text(); }
@@ -87,7 +108,7 @@ struct fit_window : ::testing::Test {
     {
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        kiv_test::spin(100);
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     }
 
     // The photo's rectangle in viewport pixels.
@@ -138,7 +159,7 @@ struct fit_window : ::testing::Test {
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport(), &event);
         }
-        kiv_test::spin(50);
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     }
 
     widget_thumbnail* thumbnail_of(const char* name) const
@@ -219,7 +240,7 @@ TEST_F(fit_window, a_user_zoom_shows_the_same_part_of_a_loaded_photo_of_another_
     const double zoomed = scale();
     const QPointF centre = centre_fraction();
     window.update_thumbnails();
-    kiv_test::spin(50);
+    ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
 
     // a (500 x 375) -> b (270 x 202) -> a by the strip's thumbnails: the zoom
     // follows the pictures' size (their diagonals), the middle of the view stays
@@ -275,7 +296,7 @@ struct picture_window : fit_window {
         // The panel chooses the image type 5 ms after the dialog; that click
         // posts one more.
         ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->background_type == 3; }));
-        kiv_test::spin(100);
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     }
 
     // A key on the focused main view, and the turns it posts.
@@ -286,7 +307,7 @@ struct picture_window : fit_window {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 120000));
         window.main_view->setFocus();
         QTest::keyClick(window.main_view, key);
-        kiv_test::spin(100);
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     }
 
     bool background_space() const
@@ -467,7 +488,7 @@ TEST_F(picture_window, the_zoom_field_shows_the_drawn_scale_after_each_switch_fr
         ASSERT_EQ(popup->currentIndex().row(), row);
         QTest::keyClick(popup, Qt::Key_Return);
         ASSERT_TRUE(kiv_test::wait_for([popup] { return !popup->isVisible(); }));
-        kiv_test::spin(50);
+        ASSERT_NO_FATAL_FAILURE(let_posted_turns_run());
     };
     const auto field_reads_the_scale = [this](const char* step) {
         SCOPED_TRACE(step);

@@ -223,6 +223,52 @@ TEST(black_white_point_optimizer, no_notification_after_the_widget_is_gone)
     EXPECT_EQ(changes, 0);
 }
 
+// The owner's guard is asked as a drag posts its notification and again
+// when the notification comes due: a move whose guard has turned to no
+// meanwhile (its photo was replaced) is dropped, for the black and white
+// knots and the midrange knot alike.
+TEST(black_white_point_optimizer, a_guard_that_turned_to_no_drops_the_posted_notification)
+{
+    const struct {
+        const char* row;
+        bool guarded;
+        bool still_due;
+        int delivered;
+    } rows[] = {
+        {"no guard", false, true, 1},
+        {"a guard that still says yes", true, true, 1},
+        {"a guard that has turned to no", true, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        auto o = shown_optimizer();
+        int changes = 0, mid = 0, asked = 0;
+        o->set_change_notifier([&] { ++changes; });
+        o->set_change_notifier_midrange([&] { ++mid; });
+        bool due = true;
+        if (row.guarded)
+            o->notification_guard = [&] {
+                ++asked;
+                return std::function<bool()>([&due] { return due; });
+            };
+
+        drag(*o, {368, 50}, {300, 50});
+        const int posted = asked;
+        due = row.still_due;
+        deliver_posted_notifications();
+        EXPECT_EQ(changes > 0 ? 1 : 0, row.delivered);
+        if (row.guarded)
+            EXPECT_GT(posted, 0);
+
+        due = true;
+        const QPoint ball = o->mapFromScene(o->midrange->pos() + QPointF(0, 7));
+        drag(*o, ball, ball - QPoint(20, 0));
+        due = row.still_due;
+        deliver_posted_notifications();
+        EXPECT_EQ(mid > 0 ? 1 : 0, row.delivered);
+    }
+}
+
 TEST(black_white_point_optimizer, screenshot_with_histogram)
 {
     // A backdrop around excess 200 and a subject spread over low excesses.
