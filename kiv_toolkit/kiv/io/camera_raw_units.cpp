@@ -121,7 +121,7 @@ private:
             } else if (tag == tag_sub_directories)
                 subs = read;
         }
-        for (std::uint64_t i = 0; i < subs.count; ++i)
+        for (std::uint64_t i = 0; i < subs.count && i < most_directories; ++i)
             pending.push_back(value(subs, i));
         pending.push_back(r_.get(std::size_t(at + 2 + entries * 12), 4));
         const std::uint64_t n = std::min(offsets.count, counts.count);
