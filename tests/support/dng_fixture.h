@@ -11,6 +11,13 @@
 
 namespace kiv_test {
 
+// A phone camera's DNG (tests/fixtures/camera): its picture of 600 x 337 in
+// two JPEG-coded tiles, the last of which ends at the file's end.
+inline QString phone_dng_path()
+{
+    return QStringLiteral(KIV_TEST_FIXTURES "/camera/phone_tiled_lossless.dng");
+}
+
 // The fields of a picture of 3 interleaved samples per pixel.
 inline void set_rgb_fields(TIFF* t, int w, int h, int bits, int photometric, int rows_per_strip)
 {

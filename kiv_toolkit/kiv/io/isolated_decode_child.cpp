@@ -6,6 +6,7 @@
 #include "kiv/io/bmp_raster_mends.h"
 #include "kiv/io/bounded_input.h"
 #include "kiv/io/decoder_messages.h"
+#include "kiv/io/file_patterns.h"
 #include "kiv/io/format_coverage.h"
 #include "kiv/io/freeimage_refusals.h"
 #include "kiv/io/jpeg2000_layout.h"
@@ -20,6 +21,8 @@
 #include "kiv/io/tiff_resolution.h"
 #include "kiv/io/tiff_sample_check.h"
 #include <FreeImage.h>
+#include <QDir>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -148,20 +151,43 @@ int go_fd = -1;
 // Exit code of a file of no known format: the parent stays silent about it.
 constexpr int unknown_format = 5;
 
-// The format from the data. FreeImage asks LibRaw about a TIFF, and about
-// data it knows no other way, and LibRaw knows the files of some headerless
-// cameras by their size alone: data of such a size that shows another
-// format or nothing is not taken for a camera RAW.
-FREE_IMAGE_FORMAT format_from_data(const input_bytes& bytes)
+// Named as a picture of another kind than a camera file: a name the folder
+// listings offer (the watched folder among them), or one FreeImage gives
+// another format.
+bool named_as_another_picture(const std::string& path)
+{
+    const FREE_IMAGE_FORMAT by_name = FreeImage_GetFIFFromFilename(path.c_str());
+    if (by_name != FIF_UNKNOWN)
+        return by_name != FIF_RAW;
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    return !name.isEmpty() && QDir::match(freeimage_file_extensions::filter_normal(), name);
+}
+
+// The format from the data. LibRaw knows the files of some headerless
+// cameras by their size alone, and FreeImage asks it about a TIFF, and about
+// data before the readers it lists after LibRaw's (WebP among them): data of
+// such a size that another reader knows by its signature is that reader's,
+// and data that shows another format or nothing, a kind known but not read
+// here, or data named as another picture is not taken for a camera file.
+// Headerless data of another name stays a camera file, as LibRaw takes it.
+FREE_IMAGE_FORMAT format_from_data(const input_bytes& bytes, const std::string& path)
 {
     memory_stream stream(bytes);
     if (!stream.handle)
         return FIF_UNKNOWN;
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(stream.handle, 0);
-    if (fif != FIF_RAW || !taken_for_headerless_raw_by_size(bytes.data, bytes.size))
+    if (fif != FIF_RAW || !camera_raw_known_by_size_alone(bytes.data, bytes.size))
         return fif;
-    FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
-    return FreeImage_ValidateFromMemory(FIF_TIFF, stream.handle) ? FIF_TIFF : FIF_UNKNOWN;
+    for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+        const auto other = FREE_IMAGE_FORMAT(i);
+        FreeImage_SeekMemory(stream.handle, 0, SEEK_SET);
+        if (other != FIF_RAW && FreeImage_ValidateFromMemory(other, stream.handle))
+            return other;
+    }
+    if (shows_another_format_or_nothing(bytes.data, bytes.size) ||
+        !kind_known_but_not_read(bytes.data, bytes.size).empty() || named_as_another_picture(path))
+        return FIF_UNKNOWN;
+    return FIF_RAW;
 }
 
 // The format from the data (from_data), else from the name.
@@ -494,7 +520,7 @@ int run_isolated_decoder(int argc, char** argv)
     route_decoder_messages();
     std::string error;
     // Before any library reads the directory: what they would copy of it.
-    const FREE_IMAGE_FORMAT from_data = format_from_data(bytes);
+    const FREE_IMAGE_FORMAT from_data = format_from_data(bytes, path);
     if (from_data == FIF_TIFF)
         point_tiff_at_full_picture(bytes.data, bytes.size);
     if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))

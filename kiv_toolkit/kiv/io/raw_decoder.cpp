@@ -1,4 +1,5 @@
 #include "kiv/io/raw_decoder.h"
+#include "kiv/io/camera_raw_units.h"
 #include "kiv/base/load_reasons.h"
 #include <libraw/libraw.h>
 #include <algorithm>
@@ -55,16 +56,6 @@ public:
     }
 };
 
-// A TIFF's (or BigTIFF's), JPEG's or PNG's signature, or every byte zero.
-bool shows_another_format_or_nothing(const unsigned char* p, std::size_t size)
-{
-    const bool tiff = size >= 4 && ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
-                                    (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43)));
-    const bool jpeg = size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
-    const bool png = size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0;
-    return tiff || jpeg || png || std::all_of(p, p + size, [](unsigned char b) { return b == 0; });
-}
-
 // Whether LibRaw, which knows the data for a camera RAW, knows it by its
 // size alone: the same bytes and one more it no longer takes for one.
 bool known_by_size_alone(const void* data, std::size_t size)
@@ -94,9 +85,19 @@ struct data_errors {
 
 } // namespace
 
-bool taken_for_headerless_raw_by_size(const void* data, std::size_t size)
+bool shows_another_format_or_nothing(const void* data, std::size_t size)
 {
-    if (!data || size == 0 || !shows_another_format_or_nothing(static_cast<const unsigned char*>(data), size))
+    const auto* p = static_cast<const unsigned char*>(data);
+    const bool tiff = size >= 4 && ((p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
+                                    (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43)));
+    const bool jpeg = size >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
+    const bool png = size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0;
+    return tiff || jpeg || png || std::all_of(p, p + size, [](unsigned char b) { return b == 0; });
+}
+
+bool camera_raw_known_by_size_alone(const void* data, std::size_t size)
+{
+    if (!data || size == 0)
         return false;
     std::unique_ptr<LibRaw> raw(new (std::nothrow) LibRaw(0));
     return raw && raw->open_buffer(const_cast<void*>(data), size) == LIBRAW_SUCCESS && known_by_size_alone(data, size);
@@ -128,9 +129,12 @@ bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink
 
     int status = raw->open_buffer(const_cast<void*>(data), size);
     // Known by its size alone, yet another format or nothing: not known.
-    if (status == LIBRAW_SUCCESS && shows_another_format_or_nothing(static_cast<const unsigned char*>(data), size) &&
-        known_by_size_alone(data, size))
+    if (status == LIBRAW_SUCCESS && shows_another_format_or_nothing(data, size) && known_by_size_alone(data, size))
         status = LIBRAW_FILE_UNSUPPORTED;
+    // What LibRaw would decode past the end of the data, or over the zeros
+    // of a copy still being written, without a word.
+    if (status == LIBRAW_SUCCESS && !camera_raw_units_whole(static_cast<const unsigned char*>(data), size, error))
+        return false;
     if (status == LIBRAW_SUCCESS && !raw->data_fits(static_cast<std::int64_t>(size))) {
         error = load_reason_text(load_reason::picture_cut_short);
         return false;

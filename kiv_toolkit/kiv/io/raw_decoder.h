@@ -14,15 +14,21 @@ namespace kiv {
 using raw_pixels_sink = std::function<bool(int width, int height, int colors, const std::uint16_t* pixels)>;
 
 // Whether LibRaw takes the data for a camera RAW of a headerless kind, which
-// it knows by the file's size alone, although the data shows another
-// format's signature (TIFF, JPEG, PNG) or nothing at all (every byte zero):
-// a TIFF cut to such a size, its directory lost, or a file whose space was
-// taken and not yet written. Such data is no camera RAW.
-bool taken_for_headerless_raw_by_size(const void* data, std::size_t size);
+// it knows by the file's size alone: any data of that size, a picture of
+// another format or the zeros of a file not yet written as well.
+bool camera_raw_known_by_size_alone(const void* data, std::size_t size);
+
+// Whether the data shows a TIFF's (or BigTIFF's), JPEG's or PNG's signature,
+// or nothing at all (every byte zero): a TIFF cut to such a size, its
+// directory lost, or a file whose space was taken and not yet written. Such
+// data is no headerless camera file.
+bool shows_another_format_or_nothing(const void* data, std::size_t size);
 
 // Decodes a camera RAW file held in memory. On failure returns false with a
 // sentence for the user in error. A file that cannot hold the picture data
-// its header announces, or whose data LibRaw finds damaged, is refused, and
+// its header announces, one whose strips or tiles do not lie whole in it or
+// whose last JPEG-coded one ends in the zeros of a copy still being written
+// (camera_raw_units.h), or whose data LibRaw finds damaged, is refused, and
 // so is data taken for a camera RAW by its size alone that shows another
 // format or nothing (as LibRaw refuses data it does not know).
 bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink& sink, std::string& error);

@@ -4,8 +4,9 @@
 // TIFFs whose data is zeros at its end or fails its checksum and an LZW TIFF
 // whose codes end early are refused as damaged and never saved, and so is a
 // TIFF laid out directory last whose last bytes are zeros; JPEGs whose last
-// bytes are zeros are refused as ending early, and data of a size LibRaw
-// knows for a headerless camera (a TIFF cut there, zeros) is not shown as a
+// bytes are zeros are refused as ending early, and so is a phone's DNG whose
+// last tile is cut off or zeros; data of a size LibRaw knows for a headerless
+// camera (a TIFF cut there, zeros, text named as a JPEG) is not shown as a
 // camera RAW; the same JPEGs lacking only their end marker are saved with
 // their whole twin's pixels, as is the TIFF laid out directory last; a JPEG with
 // stray bytes between its segments before the scan is saved with its whole
@@ -17,6 +18,7 @@
 // Qt's plugin; the TIFF's samples as they were written), not against another
 // output of the program.
 #include "support/damaged_pictures.h"
+#include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/remote_program.h"
 #include "support/tiff_fixture.h"
@@ -190,6 +192,14 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     refused("cut_to_a_camera_size.tif", kiv_test::file_bytes(uncut).left(62464),
             "The file ends before its header does.");
     refused("zeros_of_a_camera_size.jpg", QByteArray(62464, '\0'), nullptr);
+    QByteArray text;
+    while (text.size() < 62464)
+        text += "Not a picture: a caption written as text.\n";
+    refused("text_of_a_camera_size.jpg", text.left(62464), nullptr);
+    // A phone's DNG whose last tile is cut off, or still zeros.
+    const QByteArray dng = kiv_test::file_bytes(kiv_test::phone_dng_path());
+    refused("phone_cut.dng", dng.left(dng.size() - 1024), cut_short);
+    refused("phone_last_97_zeros.dng", kiv_test::last_bytes_zeroed(dng, 97), cut_short);
 
     remote_program program{kiv_test::settings_saving_on_load(config, output.path())};
     EXPECT_EQ(program.call("DoAction", {{"Name", "EnableAutoMode"}}), QVariant());

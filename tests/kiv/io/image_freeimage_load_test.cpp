@@ -3,6 +3,7 @@
 #include "kiv/io/isolated_decode.h"
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
+#include "support/lossless_dng.h"
 #include "support/std_stream_capture.h"
 #include "support/file_bytes.h"
 #include "support/tiff_fixture.h"
@@ -493,10 +494,13 @@ TEST_F(FreeImageLoad, CameraRawThroughLibRaw)
 }
 
 // LibRaw takes data of some exact sizes for headerless camera formats. Data
-// of such a size that shows another format (a TIFF cut there, its directory
-// lost) or nothing at all (the zeros of a file not yet written) is not taken
-// for one, whatever its name; a camera RAW with its own header, and data of
-// such a size named as a camera RAW, still load.
+// of such a size that another reader knows by its signature (a WebP, padded
+// to that size) is that reader's picture, whatever its name; data that shows
+// another format (a TIFF cut there, its directory lost) or nothing at all (the
+// zeros of a file not yet written) is no camera file, and neither is any data
+// named as another picture (text, one byte repeated, noise). A camera RAW
+// with its own header, and headerless data of such a size named as a camera
+// RAW, still load.
 TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherFormatOrNothing)
 {
     constexpr int known = 62464; // a headerless camera format's file
@@ -514,20 +518,37 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
         state = state * 1103515245u + 12345u;
         byte = char(state >> 23);
     }
+    QByteArray text;
+    while (text.size() < known)
+        text += "A photo's caption, written as plain text, line after line.\n";
+    text.truncate(known);
+    save_bitmap(rgb_bitmap(37, 13, 200, 40, 90), FIF_WEBP, path("small.webp"), WEBP_LOSSLESS);
+    QByteArray webp = kiv_test::file_bytes(path("small.webp"));
+    ASSERT_GT(webp.size(), 0);
+    ASSERT_LT(webp.size(), known);
+    webp += QByteArray(known - webp.size(), '\0');
     ASSERT_TRUE(kiv_test::write_linear_dng(path("camera.dng"), 64, 48));
     const struct {
         const char* name;
         QByteArray bytes;
-        bool loads;
+        int width; // of the picture it loads as; 0: refused
+        bool camera_raw;
         const char* why; // of a refusal; null: none is said (as of a file that is no picture)
     } cases[] = {
-        {"cut.tif", tiff.left(known), false, "The file ends before its header does."},
-        {"cut.dng", tiff.left(known), false, "The file ends before its header does."},
-        {"zeros.jpg", QByteArray(known, '\0'), false, nullptr},
-        {"zeros.tif", QByteArray(known, '\0'), false, nullptr},
-        {"zeros.raw", QByteArray(known, '\0'), false, "Camera RAW decoding failed: "},
-        {"headerless.raw", noise, true, nullptr},
-        {"camera.dng", kiv_test::file_bytes(path("camera.dng")), true, nullptr},
+        {"cut.tif", tiff.left(known), 0, false, "The file ends before its header does."},
+        {"cut.dng", tiff.left(known), 0, false, "The file ends before its header does."},
+        {"zeros.jpg", QByteArray(known, '\0'), 0, false, nullptr},
+        {"zeros.tif", QByteArray(known, '\0'), 0, false, nullptr},
+        {"zeros.raw", QByteArray(known, '\0'), 0, false, "Camera RAW decoding failed: "},
+        {"padded.webp", webp, 37, false, nullptr},
+        {"padded_webp.jpg", webp, 37, false, nullptr},
+        {"padded_webp.raw", webp, 37, false, nullptr},
+        {"text.jpg", text, 0, false, nullptr},
+        {"text.png", text, 0, false, nullptr},
+        {"ones.tif", QByteArray(known, '\x01'), 0, false, nullptr},
+        {"noise.jpg", noise, 0, false, nullptr},
+        {"headerless.raw", noise, 321, true, nullptr},
+        {"camera.dng", kiv_test::file_bytes(path("camera.dng")), 64, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,9 +558,10 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
         std_stream_capture capture;
         img.load(file, {});
         const QString said = QString::fromUtf8(capture.take().err);
-        EXPECT_EQ(static_cast<bool>(img), c.loads) << said.toStdString();
-        if (c.loads) {
-            EXPECT_TRUE(kiv::last_isolated_decode_was_camera_raw());
+        EXPECT_EQ(static_cast<bool>(img), c.width > 0) << said.toStdString();
+        if (c.width > 0) {
+            EXPECT_EQ(kiv::last_isolated_decode_was_camera_raw(), c.camera_raw);
+            EXPECT_EQ(img.width(), c.width);
         } else if (c.why) {
             EXPECT_TRUE(said.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << said.toStdString();
         } else {
@@ -617,6 +639,55 @@ TEST_F(FreeImageLoad, CameraRawCutShortIsRefused)
             EXPECT_FALSE(static_cast<bool>(img)) << from_data;
             EXPECT_TRUE(QString::fromUtf8(output.err).contains("The file ends before its picture does."))
                 << output.err.toStdString();
+        }
+    }
+}
+
+// A camera's file copied into place before its end was written, as a card
+// reader or a tethered camera leaves it: the last tile (the picture's
+// bottom-right corner) lies past the file's end, or ends in the zeros of a
+// copy into space taken beforehand. LibRaw decodes these into a garbled
+// corner without a word: refused. A phone's DNG (JPEG tiles) and a DSLR's
+// (lossless JPEG tiles); each whole file loads, and so does one padded with
+// zeros after its last tile's end.
+TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
+{
+    const QByteArray phone = kiv_test::file_bytes(kiv_test::phone_dng_path());
+    ASSERT_GT(phone.size(), 4096);
+    const QByteArray dslr = kiv_test::lossless_tiled_dng(128, 128);
+    const auto cut = [](const QByteArray& whole, int n) { return whole.left(whole.size() - n); };
+    const auto zeroed = [&](const QByteArray& whole, int n) { return cut(whole, n) + QByteArray(n, '\0'); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int width; // of the picture it loads as; 0: refused
+    } cases[] = {
+        {"phone.dng", phone, 600},
+        {"phone_padded.dng", phone + QByteArray(256, '\0'), 600},
+        {"phone_cut_97.dng", cut(phone, 97), 0},
+        {"phone_cut_1024.dng", cut(phone, 1024), 0},
+        {"phone_zeros_97.dng", zeroed(phone, 97), 0},
+        {"phone_zeros_4096.dng", zeroed(phone, 4096), 0},
+        {"dslr.dng", dslr, 128},
+        {"dslr_padded.dng", dslr + QByteArray(256, '\0'), 128},
+        {"dslr_cut_256.dng", cut(dslr, 256), 0},
+        {"dslr_zeros_256.dng", zeroed(dslr, 256), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        kiv_test::write_file(file, c.bytes);
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const QString said = QString::fromUtf8(capture.take().err);
+        EXPECT_EQ(static_cast<bool>(img), c.width > 0) << said.toStdString();
+        if (c.width > 0) {
+            EXPECT_TRUE(kiv::last_isolated_decode_was_camera_raw());
+            EXPECT_EQ(img.width(), c.width);
+        } else {
+            const QString refusal = QStringLiteral("Can't load ") + file + ". The file ends before its picture does.";
+            EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
         }
     }
 }

@@ -1,0 +1,192 @@
+#include "kiv/io/camera_raw_units.h"
+#include "kiv/io/tiff_numbers.h"
+#include "kiv/base/load_reasons.h"
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace kiv {
+
+namespace {
+
+constexpr std::uint32_t tag_compression = 259;
+constexpr std::uint32_t tag_strip_offsets = 273;
+constexpr std::uint32_t tag_strip_byte_counts = 279;
+constexpr std::uint32_t tag_tile_offsets = 324;
+constexpr std::uint32_t tag_tile_byte_counts = 325;
+constexpr std::uint32_t tag_sub_directories = 330;
+
+// LibRaw reads no directory of more entries; a chain that loops, or more
+// directories than any camera writes, ends the walk.
+constexpr std::uint64_t most_entries = 512;
+constexpr std::size_t most_directories = 64;
+
+// The TIFF header of cameras' files: TIFF's own, Olympus' two, Panasonic's.
+bool camera_tiff_version(std::uint64_t version)
+{
+    return version == 42 || version == 0x4f52 || version == 0x5352 || version == 0x55;
+}
+
+// Old-style and new-style JPEG, Leaf's lossless JPEG and DNG's lossy JPEG:
+// each unit is a whole JPEG stream that ends with its end marker.
+bool jpeg_coded(std::uint64_t compression)
+{
+    return compression == 6 || compression == 7 || compression == 99 || compression == 34892;
+}
+
+struct unit {
+    std::uint64_t offset;
+    std::uint64_t bytes;
+    bool jpeg;
+};
+
+class directory_walk {
+public:
+    explicit directory_walk(const tiff_numbers& r) : r_(r), size_(r.size) {}
+
+    // False when a directory or a table it points at runs past the file's end.
+    bool walk(std::uint64_t first)
+    {
+        std::vector<std::uint64_t> pending{first};
+        std::set<std::uint64_t> seen;
+        while (!pending.empty() && seen.size() < most_directories) {
+            const std::uint64_t at = pending.back();
+            pending.pop_back();
+            // A link that leads outside the file, into its header or back
+            // to a directory already read is not followed.
+            if (at < 8 || at >= size_ || !seen.insert(at).second)
+                continue;
+            if (!read_directory(at, pending))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<unit>& units() const { return units_; }
+
+private:
+    struct entry {
+        std::uint64_t type = 0;
+        std::uint64_t count = 0;
+        std::uint64_t values = 0; // where its values lie
+    };
+
+    static std::uint64_t value_bytes(std::uint64_t type)
+    {
+        return type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0; // SHORT, LONG, IFD
+    }
+
+    bool fits(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
+
+    std::uint64_t value(const entry& e, std::uint64_t i) const
+    {
+        const std::uint64_t bytes = value_bytes(e.type);
+        return r_.get(std::size_t(e.values + i * bytes), int(bytes));
+    }
+
+    bool read_directory(std::uint64_t at, std::vector<std::uint64_t>& pending)
+    {
+        if (!fits(at, 2))
+            return false;
+        const std::uint64_t entries = r_.get(std::size_t(at), 2);
+        if (entries == 0 || entries > most_entries)
+            return true; // no directory LibRaw reads
+        if (!fits(at + 2, entries * 12 + 4))
+            return false;
+        entry offsets, counts, subs;
+        bool tiled = false;
+        std::uint64_t compression = 1;
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint64_t e = at + 2 + i * 12;
+            const auto tag = std::uint32_t(r_.get(std::size_t(e), 2));
+            entry read{r_.get(std::size_t(e + 2), 2), r_.get(std::size_t(e + 4), 4), e + 8};
+            const std::uint64_t bytes = value_bytes(read.type);
+            if (bytes == 0 || read.count == 0 || read.count > size_)
+                continue; // of a type no strip table or link has
+            if (read.count * bytes > 4) {
+                read.values = r_.get(std::size_t(e + 8), 4);
+                if (!fits(read.values, read.count * bytes))
+                    return false;
+            }
+            if (tag == tag_compression)
+                compression = value(read, 0);
+            else if (tag == tag_strip_offsets && !tiled)
+                offsets = read;
+            else if (tag == tag_strip_byte_counts && !tiled)
+                counts = read;
+            else if (tag == tag_tile_offsets || tag == tag_tile_byte_counts) {
+                (tag == tag_tile_offsets ? offsets : counts) = read;
+                tiled = true;
+            } else if (tag == tag_sub_directories)
+                subs = read;
+        }
+        for (std::uint64_t i = 0; i < subs.count && i < most_directories; ++i)
+            pending.push_back(value(subs, i));
+        pending.push_back(r_.get(std::size_t(at + 2 + entries * 12), 4));
+        const std::uint64_t n = std::min(offsets.count, counts.count);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            // A unit of no stated size: its reader takes what it needs.
+            const std::uint64_t bytes = value(counts, i);
+            if (bytes > 0)
+                units_.push_back({value(offsets, i), bytes, jpeg_coded(compression)});
+        }
+        return true;
+    }
+
+    tiff_numbers r_;
+    std::size_t size_;
+    std::vector<unit> units_;
+};
+
+// A copy into space taken beforehand that is still being written: zeros from
+// inside the unit on to the file's end, where its end marker should be. Two
+// zeros at least, as with a JPEG file of its own (a zero after 0xff is the
+// byte stuffed after a code's 0xff, not a code's); a unit padded with zeros
+// after its end marker is whole.
+bool ends_in_unwritten_zeros(const unsigned char* p, std::size_t size, const unit& u)
+{
+    const std::uint64_t end = u.offset + u.bytes;
+    if (std::any_of(p + end, p + size, [](unsigned char b) { return b != 0; }))
+        return false;
+    std::uint64_t start = end;
+    while (start > u.offset && p[start - 1] == 0)
+        --start;
+    if (start < end && start > u.offset && p[start - 1] == 0xff)
+        ++start;
+    const bool marker_before = start - u.offset >= 2 && p[start - 2] == 0xff && p[start - 1] == 0xd9;
+    return end - start >= 2 && !marker_before;
+}
+
+} // namespace
+
+bool camera_raw_units_whole(const unsigned char* data, std::size_t size, std::string& why)
+{
+    if (!data || size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+        return true;
+    // Read only: the numbers' writer is never called.
+    const tiff_numbers r{const_cast<unsigned char*>(data), size, data[0] == 'M'};
+    if (!camera_tiff_version(r.get(2, 2)))
+        return true;
+    directory_walk walk(r);
+    if (!walk.walk(r.get(4, 4))) {
+        why = load_reason_text(load_reason::picture_cut_short);
+        return false;
+    }
+    const unit* last_jpeg = nullptr;
+    for (const unit& u : walk.units()) {
+        if (u.offset > size || u.bytes > size - u.offset) {
+            why = load_reason_text(load_reason::picture_cut_short);
+            return false;
+        }
+        if (u.jpeg && (!last_jpeg || u.offset + u.bytes > last_jpeg->offset + last_jpeg->bytes))
+            last_jpeg = &u;
+    }
+    if (last_jpeg && ends_in_unwritten_zeros(data, size, *last_jpeg)) {
+        why = load_reason_text(load_reason::picture_cut_short);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kiv
