@@ -145,6 +145,9 @@ inline const std::vector<format_row>& open_list_rows()
     {"ico_8_bit_256_colours", "full.ico", [] { return ico_8_bit(256); }, loads(32, colour)},
     {"psd_24_bit", "rgb.psd", [] { return fi_colour(FIF_PSD, 24, colour); }, loads(32, colour)},
     {"psd_32_bit_alpha", "rgba.psd", [] { return fi_colour(FIF_PSD, 32, colour_alpha); }, loads(32, colour_alpha)},
+    {"psd_32_bit_alpha_run_length", "rgba_runs.psd",
+     [] { return psd_packbits(W, H, 4, [](int x, int y, int c) { return colour_alpha(x, y)[c]; }); },
+     loads(32, colour_alpha)},
     {"psd_48_bit", "rgb16.psd", [] { return fi_rgb16(FIF_PSD, false); }, loads(64, deep)},
     {"psd_64_bit_alpha", "rgba16.psd", [] { return fi_rgb16(FIF_PSD, true); }, loads(64, deep_alpha)},
     // Its colour table without the resource that counts its colours.

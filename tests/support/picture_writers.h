@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -713,6 +714,42 @@ inline QByteArray psd_indexed(bool with_table = true)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             o.u8(colour_index(x, y));
+    return o.b;
+}
+
+// Photoshop, 8-bit RGB or RGBA of any size, its rows PackBits-coded as
+// ImageMagick codes them: a run where a row's samples are all alike, else
+// packets of them as they are, and a packet of nothing (128) at the end of
+// every row. sample(x, y, c) gives red, green, blue and alpha.
+inline QByteArray psd_packbits(int width, int height, int channels, const std::function<int(int, int, int)>& sample)
+{
+    std::vector<QByteArray> rows;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            bool alike = true;
+            for (int x = 1; x < width; ++x)
+                alike = alike && sample(x, y, c) == sample(0, y, c);
+            for (int x = 0; x < width;) {
+                const int n = std::min(128, width - x);
+                if (alike) {
+                    row.append(char(257 - n)).append(char(sample(x, y, c)));
+                } else {
+                    row.append(char(n - 1));
+                    for (int i = 0; i < n; ++i)
+                        row.append(char(sample(x + i, y, c)));
+                }
+                x += n;
+            }
+            rows.push_back(row.append(char(128)));
+        }
+    bytes_out o;
+    o.text("8BPS").be16(1).zeros(6).be16(channels).be32(std::uint32_t(height)).be32(std::uint32_t(width));
+    o.be16(8).be16(3).be32(0).be32(0).be32(0).be16(1);
+    for (const QByteArray& row : rows)
+        o.be16(row.size());
+    for (const QByteArray& row : rows)
+        o.add(row);
     return o.b;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kiv {
 
@@ -124,7 +126,8 @@ struct open_options_free {
 // photo is refused for its size first: the data of such a picture never
 // covers it, and that is not why it is refused. A directory whose tags
 // libtiff ignored, or that places a unit in the file's header (its offsets
-// zeros), is damaged.
+// zeros), inside another unit's data or inside the directory (an offset
+// whose last bytes are zeros), is damaged.
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
     tiff_memory m{p, toff_t(size)};
@@ -160,6 +163,8 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     const uint64_t header = TIFFIsBigTIFF(t) ? 16 : 8;
     bool covered = true, empty = false, in_header = false;
     const uint32_t count = TIFFNumberOfStrips(t) > 0 && !tiled ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
+    std::vector<tiff_unit> units;
+    units.reserve(count);
     for (uint32_t i = 0; covered && i < count; ++i) {
         int error = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(t, i, &error);
@@ -167,8 +172,12 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
         empty = !error && bytes == 0 && offset <= size;
         in_header = !error && bytes > 0 && offset < header;
         covered = !error && bytes > 0 && !in_header && offset <= size && bytes <= size - offset;
+        units.push_back({offset, bytes});
     }
+    const uint64_t directory = TIFFCurrentDirOffset(t);
     TIFFClose(t);
+    if (covered && !tiff_units_apart(p, size, directory, std::move(units)))
+        return refuse(why, load_reason::header_damaged);
     if (!covered)
         why = empty       ? unit_without_data(tiled)
               : in_header ? load_reason_sentence(load_reason::header_damaged)
@@ -188,6 +197,8 @@ bool format_data_covers_picture(FREE_IMAGE_FORMAT fif, const unsigned char* data
     case FIF_TIFF: return tiff_covers(data, size, why);
     case FIF_PCX: return pcx_covers(data, size, why);
     case FIF_WEBP: return webp_covers(data, size, why);
+    case FIF_J2K: case FIF_JP2: return jpeg2000_covers(data, size, why);
+    case FIF_PSD: return psd_covers(data, size, why);
     case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
         return netpbm_covers(data, size, why);
     default: return true;

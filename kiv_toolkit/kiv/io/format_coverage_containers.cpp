@@ -1,4 +1,5 @@
 #include "kiv/io/format_coverage_detail.h"
+#include "kiv/io/jpeg2000_layout.h"
 
 namespace kiv::coverage {
 
@@ -10,6 +11,23 @@ bool webp_covers(const unsigned char* p, std::size_t size, std::string& why)
     if (8 + std::uint64_t(le32(p + 4)) > size)
         return refuse(why, load_reason::picture_cut_short);
     return true;
+}
+
+// JPEG 2000: the codestream ends with its end marker (FF D9). Zeros in its
+// place are a copy into space taken beforehand, still being written, whose
+// end its decoder would take for codes; zeros after the marker are a
+// writer's padding. A codestream cut without zeros is its decoder's to judge.
+bool jpeg2000_covers(const unsigned char* p, std::size_t size, std::string& why)
+{
+    std::size_t at = 0, end = 0;
+    if (!find_jpeg2000_codestream(p, size, at, end) || end == at || p[end - 1] != 0)
+        return true;
+    std::size_t last = end;
+    while (last > at && p[last - 1] == 0)
+        --last;
+    if (last - at >= 2 && p[last - 2] == 0xff && p[last - 1] == 0xd9)
+        return true;
+    return refuse(why, load_reason::picture_cut_short);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kiv::coverage {
 
@@ -21,8 +22,24 @@ bool pcx_covers(const unsigned char* p, std::size_t size, std::string& why);
 bool tga_runs_cover(const unsigned char* p, std::size_t size, std::uint64_t start, std::uint64_t pixels,
                     std::uint64_t pixel_bytes, std::string& why);
 
-// Containers and text (format_coverage_containers.cpp).
+// Containers, codestreams and text (format_coverage_containers.cpp).
 bool webp_covers(const unsigned char* p, std::size_t size, std::string& why);
+bool jpeg2000_covers(const unsigned char* p, std::size_t size, std::string& why);
 bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why);
+
+// Photoshop's PSD and PSB (format_coverage_psd.cpp): every section and
+// every row of the picture is in the file, and each run-length row decodes
+// to the row within its own bytes.
+bool psd_covers(const unsigned char* p, std::size_t size, std::string& why);
+
+// A TIFF's strips or tiles where its directory places them
+// (format_coverage_tiff_places.cpp): false when one starts inside another's
+// data (other than at its start: writers name the same data again for
+// repeated pixels) or inside the directory at `directory` and its entries'
+// data. Zeros at the end of a directory written last move a unit there.
+struct tiff_unit {
+    std::uint64_t offset, bytes;
+};
+bool tiff_units_apart(const unsigned char* p, std::size_t size, std::uint64_t directory, std::vector<tiff_unit> units);
 
 } // namespace kiv::coverage

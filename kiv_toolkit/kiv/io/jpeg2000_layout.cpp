@@ -8,11 +8,26 @@ namespace kiv {
 
 namespace {
 
-// Where the codestream starts: at 0, or in the JP2 container's "jp2c" box.
-bool find_codestream(const unsigned char* p, std::size_t size, std::size_t& at)
+template <class Sample>
+void stretch(FIBITMAP* bitmap, unsigned samples, std::uint32_t largest, std::uint32_t full)
+{
+    const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+    for (unsigned y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap, int(y)));
+        for (unsigned i = 0; i < width * samples; ++i) {
+            const std::uint32_t v = std::min<std::uint32_t>(row[i], largest);
+            row[i] = Sample((v * std::uint64_t(full) + largest / 2) / largest);
+        }
+    }
+}
+
+} // namespace
+
+bool find_jpeg2000_codestream(const unsigned char* p, std::size_t size, std::size_t& at, std::size_t& end)
 {
     if (size >= 4 && p[0] == 0xff && p[1] == 0x4f && p[2] == 0xff && p[3] == 0x51) {
         at = 0;
+        end = size;
         return true;
     }
     std::size_t box = 0;
@@ -31,6 +46,7 @@ bool find_codestream(const unsigned char* p, std::size_t size, std::size_t& at)
             return false;
         if (std::memcmp(p + box + 4, "jp2c", 4) == 0) {
             at = box + header;
+            end = box + std::size_t(std::min<std::uint64_t>(length, size - box));
             return true;
         }
         if (length > size - box)
@@ -40,25 +56,10 @@ bool find_codestream(const unsigned char* p, std::size_t size, std::size_t& at)
     return false;
 }
 
-template <class Sample>
-void stretch(FIBITMAP* bitmap, unsigned samples, std::uint32_t largest, std::uint32_t full)
-{
-    const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
-    for (unsigned y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<Sample*>(FreeImage_GetScanLine(bitmap, int(y)));
-        for (unsigned i = 0; i < width * samples; ++i) {
-            const std::uint32_t v = std::min<std::uint32_t>(row[i], largest);
-            row[i] = Sample((v * std::uint64_t(full) + largest / 2) / largest);
-        }
-    }
-}
-
-} // namespace
-
 bool read_jpeg2000_components(const unsigned char* p, std::size_t size, jpeg2000_components& found)
 {
-    std::size_t at = 0;
-    if (!find_codestream(p, size, at) || at > size || size - at < 4 + 38)
+    std::size_t at = 0, end = 0;
+    if (!find_jpeg2000_codestream(p, size, at, end) || at > size || size - at < 4 + 38)
         return false;
     const unsigned char* siz = p + at + 2;
     if (siz[0] != 0xff || siz[1] != 0x51)

@@ -3,10 +3,12 @@
 // quarter is zeros (as a copy into space taken beforehand leaves it), deflate
 // TIFFs whose data is zeros at its end or fails its checksum and an LZW TIFF
 // whose codes end early are refused as damaged and never saved, and so is a
-// TIFF laid out directory last whose last bytes are zeros; JPEGs whose last
-// bytes are zeros are refused as ending early, and so is a phone's DNG whose
-// last tile is cut off or zeros; data of a size LibRaw knows for a headerless
-// camera (a TIFF cut there, zeros, text named as a JPEG) is not shown as a
+// TIFF laid out directory last whose last bytes are zeros, and an
+// uncompressed one whose strips' places at its end are; JPEGs, a JPEG 2000
+// codestream and a run-length PSD whose last bytes are zeros are refused as
+// ending early, and so is a phone's DNG whose last tile is cut off or zeros;
+// data of a size LibRaw knows for a headerless camera (a TIFF cut there,
+// zeros, text named as a JPEG) is not shown as a
 // camera RAW; the same JPEGs lacking only their end marker are saved with
 // their whole twin's pixels, as is the TIFF laid out directory last; a JPEG with
 // stray bytes between its segments before the scan is saved with its whole
@@ -20,6 +22,8 @@
 #include "support/damaged_pictures.h"
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
+#include "support/jpeg2000_writer.h"
+#include "support/picture_writers.h"
 #include "support/remote_program.h"
 #include "support/tiff_fixture.h"
 #include <QDir>
@@ -181,6 +185,28 @@ TEST(damaged_pictures_remote, damaged_photos_are_refused_and_never_saved)
     ASSERT_TRUE(kiv_test::write_tiff(lzw, tiff));
     ASSERT_TRUE(kiv_test::lzw_codes_ending_early(lzw, 1));
     photos.push_back({lzw, {}});
+    // Copies into space taken beforehand, still being written: a JPEG 2000
+    // codestream, a run-length PSD with alpha, and an uncompressed TIFF
+    // whose strips' places end the file (the zeros move the last strip to
+    // the first's place), refused; the whole TIFF saved.
+    kiv_test::jpeg2000_picture codestream;
+    codestream.width = 160;
+    codestream.height = 96;
+    codestream.precision = 8;
+    const auto sample = [](int x, int y, int c) { return (x * 5 + y * 3 + c * 70 + (x * y) % 29) % 256; };
+    codestream.sample = sample;
+    refused("codestream_last_16_zeros.j2k", kiv_test::last_bytes_zeroed(kiv_test::write_jpeg2000(codestream), 16),
+            cut_short);
+    refused("alpha_runs_last_byte_zero.psd",
+            kiv_test::last_bytes_zeroed(kiv_test::pictures::psd_packbits(160, 96, 4, sample), 1), cut_short);
+    kiv_test::tiff_layout uncompressed = tiff;
+    uncompressed.compression = COMPRESSION_NONE;
+    uncompressed.predictor = 1;
+    const QString strips = folder.filePath("uncompressed.tif");
+    ASSERT_TRUE(kiv_test::write_tiff(strips, uncompressed));
+    photos.push_back({strips, strips});
+    refused("uncompressed_places_zeros.tif", kiv_test::last_bytes_zeroed(kiv_test::file_bytes(strips), 3),
+            "Its header is damaged.");
     // 62,464 bytes: a headerless camera format's file size.
     kiv_test::tiff_layout plain;
     plain.width = 160;

@@ -40,12 +40,14 @@ tiff_entries packbits_palette(bool byte_counts)
     QByteArray strips;
     for (int y = 0; y < 16; ++y)
         strips.append(char(15)).append(QByteArray(16, char(y * 9)));
-    t.blocks["pixels"] = strips;
+    // The blocks lie in the order of their names: the strips first.
+    t.blocks.erase("pixels");
+    t.blocks["a_strips"] = strips;
     QByteArray offsets, counts;
     const int each = strips.size() / 4;
     for (int s = 0; s < 4; ++s)
         for (int i = 0; i < 4; ++i) {
-            offsets.append(char(((8 + s * each) >> (8 * i)) & 0xff)); // the pixels are the first block
+            offsets.append(char(((8 + s * each) >> (8 * i)) & 0xff));
             counts.append(char((each >> (8 * i)) & 0xff));
         }
     t.blocks["offsets"] = offsets;
@@ -174,6 +176,13 @@ const refusal_case refusal_cases[] = {
          return t.bytes();
      },
      undecodable},
+    {"its strip placed in the directory's colour map",
+     [] {
+         tiff_entries t = palette();
+         kiv_test::set_entry(t, 273, 4, 1, 8); // the colour map is the first block
+         return t.bytes();
+     },
+     header_damaged},
 };
 
 void put_le(QByteArray& out, std::uint32_t v, int bytes)

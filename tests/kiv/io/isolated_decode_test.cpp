@@ -8,7 +8,10 @@
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/hostile_fixtures.h"
+#include "support/jpeg2000_writer.h"
+#include "support/picture_writers.h"
 #include "support/std_stream_capture.h"
+#include "support/tiff_entries.h"
 #include "support/tiff_fixture.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -833,6 +836,230 @@ TEST(IsolatedDecode, TiffWhoseDirectoryAtItsEndIsStillZerosIsRefused)
             EXPECT_TRUE(z.err.contains(QStringLiteral("Can't load ") + file + ". Its header is damaged."))
                 << z.err.toStdString();
         }
+    }
+}
+
+// libtiff lays a file out with its directory after the pixels and the
+// places of the strips or tiles last of all. Zeros at its end (a copy into
+// space taken beforehand, still being written) take the high bytes of the
+// last unit's offset, which then points inside an earlier unit's data, or
+// at its very place, the unit's own data left unnamed before the directory:
+// the readers showed the other unit's pixels there. Such a file is refused
+// as damaged; the whole file loads as written.
+TEST(IsolatedDecode, TiffWhoseUnitPlacesAtItsEndAreStillZerosIsRefused)
+{
+    QTemporaryDir dir;
+    const auto layout = [](int photometric, int compression, int tile) {
+        kiv_test::tiff_layout l;
+        l.width = 160;
+        l.height = 160;
+        l.bits = 8;
+        l.samples = photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
+        l.photometric = photometric;
+        l.compression = compression;
+        l.rows_per_strip = 16;
+        l.tile = tile;
+        return l;
+    };
+    const kiv_test::tiff_layout strips = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 0),
+                                tiles = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 32);
+    const struct {
+        const char* name;
+        kiv_test::tiff_layout layout;
+        int zeros;
+        std::uint32_t into; // the unit in whose data (or at whose place) the last one then starts
+        bool at_its_place;
+    } cases[] = {
+        {"uncompressed strips, into the first strip's data", strips, 2, 0, false},
+        {"uncompressed strips, at the first strip's place", strips, 3, 0, true},
+        {"PackBits strips, into the first strip's data", layout(PHOTOMETRIC_RGB, COMPRESSION_PACKBITS, 0), 3, 0,
+         false},
+        {"uncompressed tiles, into a tile's data", tiles, 2, 2, false},
+        {"uncompressed tiles, at the first tile's place", tiles, 3, 0, true},
+        {"uncompressed CMYK strips (FreeImage's), into a strip's data",
+         layout(PHOTOMETRIC_SEPARATED, COMPRESSION_NONE, 0), 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString whole = dir.filePath("whole.tif"), file = dir.filePath("places_zeroed.tif");
+        ASSERT_TRUE(kiv_test::write_tiff(whole, c.layout));
+        freeimage sound;
+        const load_outcome w = load_file(sound, whole);
+        ASSERT_TRUE(w.loaded) << w.err.toStdString();
+        kiv_test::write_file(file, kiv_test::last_bytes_zeroed(kiv_test::file_bytes(whole), c.zeros));
+        // The zeros moved the last unit where the row says.
+        TIFF* t = TIFFOpen(file.toUtf8().constData(), "r");
+        ASSERT_NE(t, nullptr);
+        const std::uint32_t last = (TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t)) - 1;
+        const std::uint64_t moved = TIFFGetStrileOffset(t, last), from = TIFFGetStrileOffset(t, c.into),
+                            to = from + TIFFGetStrileByteCount(t, c.into);
+        TIFFClose(t);
+        ASSERT_NE(moved, kiv_test::tiff_unit_place(whole, last).first);
+        if (c.at_its_place)
+            ASSERT_EQ(moved, from);
+        else
+            ASSERT_TRUE(moved > from && moved < to) << moved << " against " << from << " to " << to;
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + ". Its header is damaged."))
+            << o.err.toStdString();
+    }
+}
+
+// A picture whose strips name one place twice (a writer's repeated rows) or
+// lie in the file in any order loads as written.
+TEST(IsolatedDecode, TiffStripsNamedTwiceOrOutOfOrderLoad)
+{
+    QTemporaryDir dir;
+    // 16 x 16 grey, four strips of four rows: the first and last alike.
+    const auto strip_rows = [](int strip) { return QByteArray(64, char(strip == 3 ? 0 : 40 * strip)); };
+    const struct {
+        const char* name;
+        int places[4]; // the block each strip names
+    } cases[] = {
+        {"the last strip naming the first's data", {0, 1, 2, 0}},
+        {"the strips' data in reverse order", {3, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_test::tiff_entries t = kiv_test::plain_tiff(16, 16, 1, 8, 1);
+        QByteArray pixels, offsets, counts;
+        // Each block holds the rows of the strip that names it first.
+        for (int block = 0; block <= *std::max_element(std::begin(c.places), std::end(c.places)); ++block)
+            pixels += strip_rows(int(std::find(std::begin(c.places), std::end(c.places), block) - std::begin(c.places)));
+        for (int s = 0; s < 4; ++s)
+            for (int i = 0; i < 4; ++i) {
+                offsets.append(char(((8 + 64 * c.places[s]) >> (8 * i)) & 0xff));
+                counts.append(char((64 >> (8 * i)) & 0xff));
+            }
+        // The blocks lie in the order of their names: the pixels first.
+        t.blocks["pixels"] = pixels;
+        t.blocks["strip_offsets"] = offsets;
+        t.blocks["strip_counts"] = counts;
+        kiv_test::remove_entry(t, 273);
+        kiv_test::remove_entry(t, 279);
+        t.add(273, 4, 4, "strip_offsets");
+        t.add(279, 4, 4, "strip_counts");
+        kiv_test::set_entry(t, 278, 4, 1, 4);
+        const QString file = dir.filePath("strips.tif");
+        kiv_test::write_file(file, t.bytes());
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        ASSERT_TRUE(o.loaded) << o.err.toStdString();
+        for (int y = 0; y < 16; ++y)
+            EXPECT_EQ(img.data_row(y)[4 * 5], std::uint8_t(strip_rows(y / 4)[0])) << "row " << y;
+    }
+}
+
+// Zeros where a file's data should end (a copy into space taken beforehand,
+// still being written) where the format tells them: a JPEG 2000 codestream
+// ends with its end marker, and a PSD's run-length rows end where their
+// byte counts say. The decoder took the zeros for codes (and a JPEG 2000
+// came back with blocks of wrong pixels) or, where each row ends with a
+// packet of nothing, read a packet past the row and ended on a memory
+// fault. Each is refused as ending early; the whole file, and a codestream
+// padded with zeros after its end marker, load as written.
+TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
+{
+    QTemporaryDir dir;
+    const auto noisy = [](int x, int y, int c) { return (x * 37 + y * 101 + c * 59 + (x * y) % 23) % 256; };
+    const auto jpeg2000 = [&](bool jp2) {
+        kiv_test::jpeg2000_picture p;
+        p.width = 96;
+        p.height = 64;
+        p.precision = 8;
+        p.jp2 = jp2;
+        p.sample = noisy;
+        return kiv_test::write_jpeg2000(p);
+    };
+    const QByteArray codestream = jpeg2000(false), jp2 = jpeg2000(true);
+    ASSERT_FALSE(codestream.isEmpty());
+    ASSERT_FALSE(jp2.isEmpty());
+    const QByteArray psd_rgb = kiv_test::pictures::psd_packbits(96, 64, 3, noisy),
+                     psd_rgba = kiv_test::pictures::psd_packbits(96, 64, 4, noisy);
+    const char* const cut_short = "The file ends before its picture does.";
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray whole;
+        std::vector<int> zeros;
+        QByteArray padded; // loads as the whole file; empty: none
+    } cases[] = {
+        {"JPEG 2000 codestream", "picture.j2k", codestream, {1, 2, 16, 100}, codestream + QByteArray(16, '\0')},
+        {"JPEG 2000 in its JP2 container", "picture.jp2", jp2, {1, 2, 16, 100}, QByteArray()},
+        {"PSD, RGB, run-length", "picture.psd", psd_rgb, {1, 2, 16}, QByteArray()},
+        {"PSD, RGBA, run-length", "alpha.psd", psd_rgba, {1, 2, 16}, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        kiv_test::write_file(file, c.whole);
+        freeimage sound;
+        const load_outcome w = load_file(sound, file);
+        ASSERT_TRUE(w.loaded) << w.err.toStdString();
+        const std::size_t row_bytes = std::size_t(sound.width() * sound.bits_per_pixel() / 8);
+        if (!c.padded.isEmpty()) {
+            kiv_test::write_file(file, c.padded);
+            freeimage img;
+            const load_outcome o = load_file(img, file);
+            ASSERT_TRUE(o.loaded) << o.err.toStdString();
+            for (int y = 0; y < sound.height(); ++y)
+                ASSERT_EQ(std::memcmp(img.data_row(y), sound.data_row(y), row_bytes), 0) << "row " << y;
+        }
+        for (const int zeros : c.zeros) {
+            SCOPED_TRACE(zeros);
+            kiv_test::write_file(file, kiv_test::last_bytes_zeroed(c.whole, zeros));
+            freeimage img;
+            const load_outcome o = load_file(img, file);
+            EXPECT_FALSE(o.loaded);
+            EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + ". " + cut_short)) << o.err.toStdString();
+        }
+    }
+}
+
+// A PSD whose sections or run-length rows are not all in the file is
+// refused before its reader reads past them, saying why: cut short, or, a
+// row whose packets run past its own bytes in a file that ends otherwise,
+// damaged.
+TEST(IsolatedDecode, PsdWhoseDataIsNotWholeIsRefusedSayingWhy)
+{
+    QTemporaryDir dir;
+    const auto sample = [](int x, int y, int c) { return (x * 7 + y * 3 + c * 50) % 256; };
+    const QByteArray whole = kiv_test::pictures::psd_packbits(16, 8, 3, sample);
+    const int counts = 26 + 12 + 2, rows = counts + 3 * 8 * 2; // the rows' byte counts, the rows
+    const auto count_of = [&](int row) { return (std::uint8_t(whole[counts + 2 * row]) << 8) | std::uint8_t(whole[counts + 2 * row + 1]); };
+    const struct {
+        const char* name;
+        std::function<QByteArray()> bytes;
+        const char* why;
+    } cases[] = {
+        {"image resources running past the file's end",
+         [&] {
+             QByteArray b = whole;
+             b[26 + 4 + 1] = '\x10'; // 4096 bytes of resources
+             return b;
+         },
+         "The file ends before its picture does."},
+        {"cut inside the rows' byte counts", [&] { return whole.left(counts + 10); },
+         "The file ends before its picture does."},
+        {"cut inside its last row", [&] { return whole.left(whole.size() - 3); }, "The file ends before its picture does."},
+        {"a row's packets running past its bytes",
+         [&] {
+             QByteArray b = whole;
+             b[rows + count_of(0) - 1] = '\x00'; // its packet of nothing made one of a byte
+             return b;
+         },
+         "Its picture data is damaged."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("picture.psd");
+        kiv_test::write_file(file, c.bytes());
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << o.err.toStdString();
     }
 }
 
