@@ -43,6 +43,7 @@ int main(int argc, char** argv)
         translator->load(source);
         QCoreApplication::installTranslator(translator);
     }
+    kiv::set_number_language(language);
 
     kiv::application_log::init(&app);
 

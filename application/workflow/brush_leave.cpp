@@ -168,7 +168,7 @@ void photo_workflow::tell_brush_failure(const QString& file, const QString& titl
     // corrections after a failure told already, and a batch's own write of the
     // same file again, are only logged.
     if (!asked && told_brush_failures.count(key) > 0) {
-        qWarning("Told already: %s", qUtf8Printable(text.section('\n', 0, 0)));
+        qWarning("%s", qUtf8Printable(tr("Told already: %1").arg(text.section('\n', 0, 0))));
         return;
     }
     told_brush_failures.insert(key);

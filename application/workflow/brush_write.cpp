@@ -3,6 +3,7 @@
 #include "kiv/base/regular_file.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
+#include "kiv/io/write_error.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
 #include "workflow/brush_record.h"
@@ -222,8 +223,12 @@ brush_write_result write_brush_file(const QString& path,
         tagged.save(temporary, layer_format, layer_quality, kiv::save_libraries::freeimage, true, true, false);
     tagged.tags = kept;
     if (!saved) {
+        // The system's reason where the writer heard one (a full disk says so).
+        const int code = kiv::last_write_error();
         QFile::remove(temporary);
-        return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the folder cannot be written or the disk is full"))};
+        return {false, code != 0 ? system_write_reason(code)
+                                 : reason(QT_TRANSLATE_NOOP("brush_write",
+                                                            "the folder cannot be written or the disk is full"))};
     }
     return replace_with(temporary, path, judged);
 }

@@ -889,6 +889,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <source>The brush file %1 could not be written: %2</source>
         <translation>Die Pinseldatei %1 konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>Told already: %1</source>
+        <translation>Bereits gemeldet: %1</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>

@@ -889,6 +889,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <source>The brush file %1 could not be written: %2</source>
         <translation>Impossible d&apos;écrire le fichier de pinceau %1&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>Told already: %1</source>
+        <translation>Déjà signalé&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>

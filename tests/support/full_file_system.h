@@ -3,7 +3,8 @@
 // filled up but for the room asked for (in whole pages of 4 KiB): a file
 // written there meets a full disk as it would on a person's. Mounting it
 // takes the right to (root has it, as CI runs); where that is refused, ok is
-// false and why says so. The filler is named filler_name.
+// false and why says so. The filler is named filler_name; fill_up() takes
+// the room left as well, once the files the test needs are in it.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -46,6 +47,22 @@ public:
             return;
         }
         ok = true;
+    }
+    // Takes the room left too (after files were put in it), as a whole
+    // page each; true when the disk is full again.
+    bool fill_up()
+    {
+        const QByteArray filler = folder_ + '/' + filler_name;
+        const int fd = ::open(filler.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        static const char page[4096] = {};
+        ssize_t r;
+        while ((r = ::write(fd, page, sizeof page)) > 0) {
+        }
+        const bool full = r < 0 && errno == ENOSPC;
+        ::close(fd);
+        return full;
     }
     ~full_file_system()
     {

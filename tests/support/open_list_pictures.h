@@ -25,8 +25,10 @@ inline outcome loads(int bits, rgba (*pixel)(int, int), int tolerance = 0, int w
 }
 inline outcome refused(const char* reason) { return {reason, 0, nullptr, 0, 0, 0}; }
 
-// The reason of a 1- or 4-bit picture: such a picture counts as empty.
-const char* const no_bits = "Unsupported bits per pixel 0";
+// The reason of a picture of 1 to 7 bits a pixel, saying how many.
+const char* const one_bit = "Unsupported bits per pixel 1";
+const char* const two_bits = "Unsupported bits per pixel 2";
+const char* const four_bits = "Unsupported bits per pixel 4";
 // A reader that gives up on a picture stored in a way it does not know.
 const char* const undecodable = "Its picture data is stored in a way this program cannot decode.";
 const char* const pam_not_read = "This program cannot read PAM files.";
@@ -83,8 +85,8 @@ inline void PrintTo(const format_row& row, std::ostream* os) { *os << row.name; 
 inline const std::vector<format_row>& open_list_rows()
 {
     static const std::vector<format_row> rows = {
-    {"bmp_1_bit", "one.bmp", [] { return fi_palette(FIF_BMP, 1); }, refused(no_bits)},
-    {"bmp_4_bit", "four.bmp", [] { return fi_palette(FIF_BMP, 4); }, refused(no_bits)},
+    {"bmp_1_bit", "one.bmp", [] { return fi_palette(FIF_BMP, 1); }, refused(one_bit)},
+    {"bmp_4_bit", "four.bmp", [] { return fi_palette(FIF_BMP, 4); }, refused(four_bits)},
     {"bmp_8_bit", "eight.bmp", [] { return fi_palette(FIF_BMP, 8); }, loads(32, colour)},
     // FreeImage cannot read back its own RLE8 (nor can it tell a whole one from one cut short).
     {"bmp_8_bit_rle", "rle8.bmp", [] { return fi_palette(FIF_BMP, 8, BMP_SAVE_RLE); }, refused(undecodable)},
@@ -100,8 +102,8 @@ inline const std::vector<format_row>& open_list_rows()
     {"bmp_32_bit_alpha_v4_top_down", "v4_down.bmp", [] { return bmp_32(108, true); }, loads(32, colour_alpha)},
     {"bmp_32_bit_alpha_v5_top_down", "v5_down.bmp", [] { return bmp_32(124, true); }, loads(32, colour_alpha)},
 
-    {"pbm_plain", "plain.pbm", [] { return fi_palette(FIF_PBM, 1, PNM_SAVE_ASCII); }, refused(no_bits)},
-    {"pbm_raw", "raw.pbm", [] { return fi_palette(FIF_PBMRAW, 1); }, refused(no_bits)},
+    {"pbm_plain", "plain.pbm", [] { return fi_palette(FIF_PBM, 1, PNM_SAVE_ASCII); }, refused(one_bit)},
+    {"pbm_raw", "raw.pbm", [] { return fi_palette(FIF_PBMRAW, 1); }, refused(one_bit)},
     {"pgm_plain", "plain.pgm", [] { return fi_grey8(FIF_PGM, PNM_SAVE_ASCII); }, loads(32, grey)},
     {"pgm_raw", "raw.pgm", [] { return fi_grey8(FIF_PGMRAW); }, loads(32, grey)},
     {"pgm_16_bit_plain", "plain16.pgm", [] { return fi_grey16(FIF_PGM, PNM_SAVE_ASCII); }, loads(32, deep_grey)},
@@ -114,16 +116,16 @@ inline const std::vector<format_row>& open_list_rows()
     {"pam_rgba", "alpha.pam", pam_rgba, refused(pam_not_read)},
     {"pam_rgba_named_ppm", "alpha.ppm", pam_rgba, refused(pam_not_read)},
     {"pam_rgba_named_pgm", "alpha.pgm", pam_rgba, refused(pam_not_read)},
-    {"xbm", "bits.xbm", xbm, refused(no_bits)},
-    {"wbmp", "bits.wbmp", [] { return fi_palette(FIF_WBMP, 1); }, refused(no_bits)},
+    {"xbm", "bits.xbm", xbm, refused(one_bit)},
+    {"wbmp", "bits.wbmp", [] { return fi_palette(FIF_WBMP, 1); }, refused(one_bit)},
 
     {"gif_transparent_colour", "clear.gif", [] { return fi_palette(FIF_GIF, 8, 0, 3); }, loads(32, gif_colour)},
     {"pcx_8_bit_palette", "eight.pcx", [] { return pcx(1); }, loads(32, colour)},
     {"pcx_24_bit", "rgb.pcx", [] { return pcx(3); }, loads(32, colour)},
     // As netpbm writes few colours: packed 2 and 4 bits, and 1 bit in 2 planes.
-    {"pcx_2_bit_packed", "two.pcx", [] { return pcx_small(2, 1); }, refused(no_bits)},
-    {"pcx_4_bit_packed", "packed.pcx", [] { return pcx_small(4, 1); }, refused(no_bits)},
-    {"pcx_2_planes", "planes.pcx", [] { return pcx_small(1, 2); }, refused(no_bits)},
+    {"pcx_2_bit_packed", "two.pcx", [] { return pcx_small(2, 1); }, refused(two_bits)},
+    {"pcx_4_bit_packed", "packed.pcx", [] { return pcx_small(4, 1); }, refused(four_bits)},
+    {"pcx_2_planes", "planes.pcx", [] { return pcx_small(1, 2); }, refused(two_bits)},
     {"tga_8_bit_palette", "eight.tga", [] { return fi_palette(FIF_TARGA, 8); }, loads(32, colour)},
     {"tga_16_bit_555", "sixteen.tga", [] { return fi_555(FIF_TARGA); }, loads(32, pure)},
     {"tga_24_bit", "rgb.tga", [] { return fi_colour(FIF_TARGA, 24, colour); }, loads(32, colour)},
@@ -169,7 +171,7 @@ inline const std::vector<format_row>& open_list_rows()
     {"iff_8_planes", "eight.iff", [] { return ilbm(8); }, loads(32, colour)},
     {"lbm_24_planes", "rgb.lbm", [] { return ilbm(24); }, loads(32, colour)},
     {"cut_grey", "grey.cut", halo_cut, loads(32, grey)},
-    {"koala", "picture.koa", koala, refused(no_bits)},
+    {"koala", "picture.koa", koala, refused(four_bits)},
     {"pict_8_bit_palette", "eight.pct", pict, loads(32, colour)},
     {"photo_cd", "base.pcd", photo_cd, loads(32, photo_cd_colour, 0, 768, 512)},
     // FreeImage here has no G3 reader.

@@ -20,6 +20,7 @@ bool image_freeimage::ignore_non_d50_profile = false;
 
 namespace detail {
 thread_local bool freeimage_input_cut_short = false;
+thread_local std::string* freeimage_messages_held = nullptr;
 }
 
 namespace {
@@ -29,10 +30,15 @@ void FreeImageErrorHandler(FREE_IMAGE_FORMAT fif, const char* message)
     // libjpeg only warns about a file that stops early and fills the rest grey.
     if (message && std::strstr(message, "Premature end of JPEG file"))
         detail::freeimage_input_cut_short = true;
-    std::cerr << std::endl;
     const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
-    std::cerr << "FreeImage Error (fif=" << static_cast<int>(fif) << ", format=" << (format ? format : "Unknown")
-              << " Format): '" << (message ? message : "") << "'" << std::endl;
+    const std::string line = "FreeImage Error (fif=" + std::to_string(static_cast<int>(fif)) +
+                             ", format=" + (format ? format : "Unknown") + " Format): '" + (message ? message : "") +
+                             "'";
+    if (detail::freeimage_messages_held) {
+        *detail::freeimage_messages_held += line + '\n';
+        return;
+    }
+    std::cerr << std::endl << line << std::endl;
 }
 
 void LCMS2ErrorHandler(cmsContext, cmsUInt32Number code, const char* text)

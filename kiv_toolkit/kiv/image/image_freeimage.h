@@ -29,6 +29,11 @@ namespace detail {
 // ended before its picture did; the loader clears and reads it around a load
 // on the same thread.
 extern thread_local bool freeimage_input_cut_short;
+// While set, the FreeImage messages of this thread are added to it, one line
+// each, as they would be written, instead of being written: a save holds what
+// its libraries say about a failed write, which its caller tells in words of
+// its own.
+extern thread_local std::string* freeimage_messages_held;
 } // namespace detail
 
 class image_freeimage {

@@ -1,45 +1,10 @@
 #include "kiv/io/decoder_watch.h"
 #include "kiv/base/load_reasons.h"
+#include "kiv/base/process_activity.h"
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kiv {
 namespace detail {
-
-qint64 busiest_thread_ms(qint64 pid)
-{
-    static const long ticks_per_second = std::max(1L, ::sysconf(_SC_CLK_TCK));
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = ::opendir(tasks.c_str());
-    if (!folder)
-        return 0;
-    long long most = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        const int fd = ::open((tasks + '/' + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char text[1024];
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
-        ::close(fd);
-        if (n <= 0)
-            continue;
-        text[n] = 0;
-        // After the name in parentheses (which may hold anything): the state,
-        // then ten fields, then the time in user and in system mode.
-        const char* at = std::strrchr(text, ')');
-        long long user = 0, system = 0;
-        if (at && std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &user, &system) == 2)
-            most = std::max(most, user + system);
-    }
-    ::closedir(folder);
-    return qint64(most) * 1000 / ticks_per_second;
-}
 
 decode_watch::decode_watch(int processor_ms, qint64 wall_ms)
     : processor_ms_(processor_ms), wall_(wall_ms), next_look_(processor_ms)

@@ -42,9 +42,5 @@ private:
     bool over_wall_ = false;
 };
 
-// The most processor time any one thread of a process has had, in
-// milliseconds; 0 when its threads cannot be read (it has ended).
-qint64 busiest_thread_ms(qint64 pid);
-
 } // namespace detail
 } // namespace kiv

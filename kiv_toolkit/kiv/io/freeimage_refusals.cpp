@@ -17,9 +17,9 @@ bool refuse(std::string& why, std::string reason)
     return false;
 }
 
-std::string fewer_than_8_bits()
+std::string fewer_than_8_bits(unsigned bits)
 {
-    return load_reason_text(load_reason::unsupported_depth, {"0"});
+    return load_reason_text(load_reason::unsupported_depth, {std::to_string(bits)});
 }
 
 // PCX: bits a sample (byte 3) in planes (byte 65). Its reader takes 1 bit in
@@ -32,7 +32,7 @@ bool pcx_read(const unsigned char* p, std::size_t size, std::string& why)
     const unsigned bits = p[3], planes = p[65];
     if ((bits == 1 && (planes == 1 || planes == 4)) || (bits == 8 && (planes == 1 || planes == 3)))
         return true;
-    return refuse(why, bits * planes < 8 ? fewer_than_8_bits() : load_reason_text(load_reason::undecodable));
+    return refuse(why, bits * planes < 8 ? fewer_than_8_bits(bits * planes) : load_reason_text(load_reason::undecodable));
 }
 
 // TGA: 8 bits a pixel for palette and grey pictures (types 1, 3, 9, 11),

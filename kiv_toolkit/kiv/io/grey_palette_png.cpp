@@ -1,13 +1,16 @@
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/image/shared_qimage.h"
+#include "kiv/io/write_error.h"
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QVector>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -15,6 +18,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kiv {
 
@@ -87,16 +92,32 @@ QByteArray encoded_uniform(int width, int height, unsigned char value, const std
     return encoded(*picture, format.c_str(), quality);
 }
 
-// Opened as QImage::save opens it: created or truncated.
+// Opened as QImage::save opens it: created or truncated. A failed call notes
+// why (a full disk, a folder it may not write into) for the caller to tell.
 bool write_bytes(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        note_write_error(errno);
         return false;
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            note_write_error(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            return false;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        note_write_error(errno);
         return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    }
+    return true;
 }
 
 std::shared_future<QByteArray> already_made(const QByteArray& file)
@@ -175,7 +196,11 @@ bool write_grey_palette(const unsigned char* bytes, int width, int height, const
         const auto indexed = palette_picture(width, height, [&](unsigned char* row, int y) {
             std::memcpy(row, bytes + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width));
         });
-        return !indexed->isNull() && indexed->save(path, format, quality);
+        // Encoded in memory and then written: the encoder's writes cannot
+        // fail, and the file's are ours to check.
+        const QByteArray named = QFileInfo(path).suffix().toLatin1();
+        const QByteArray file = encoded(*indexed, format && *format ? format : named.constData(), quality);
+        return !file.isEmpty() && write_bytes(path, file);
     }
 
     std::shared_future<QByteArray> ready;

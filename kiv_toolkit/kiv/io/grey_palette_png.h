@@ -11,7 +11,8 @@
 
 namespace kiv {
 
-// False when the picture cannot be made or the file cannot be written.
+// False when the picture cannot be made or the file cannot be written (then
+// last_write_error(), write_error.h, says why as the system said it).
 bool write_grey_palette(const unsigned char* bytes, int width, int height, const QString& path, const char* format,
                         int quality);
 

@@ -284,10 +284,11 @@ void image_freeimage::take_decoded(FIBITMAP* decoded, bool top_row_first, const 
         FreeImage_FlipVertical(decoded);
     bitmap_ = decoded;
 
-    const int depth = static_cast<int>(FreeImage_GetBPP(bitmap_)) / 8 * 8;
+    const unsigned bits = FreeImage_GetBPP(bitmap_);
+    const int depth = static_cast<int>(bits) / 8 * 8;
     if (!accepted_depth(depth)) {
         // A picture of 1 to 7 bits is empty: nothing downstream reads it.
-        tell_load_refusal(path, load_reason_text(load_reason::unsupported_depth, {std::to_string(depth)}));
+        tell_load_refusal(path, load_reason_text(load_reason::unsupported_depth, {std::to_string(bits)}));
         release();
         return;
     }

@@ -5,12 +5,15 @@
 #include "kiv/io/write_error.h"
 #include "kiv/image/image_freeimage.h"
 #include <FreeImage.h>
+#include <tiffio.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 namespace kiv {
 
@@ -87,20 +90,48 @@ long DLL_CALLCONV tell_at(fi_handle handle)
     return std::ftell(checked(handle).file);
 }
 
-// FreeImage_Save, with every write, the flush and the close checked.
+// libtiff writes its errors to the error stream itself (FreeImage sets no
+// handler of its own): while a save holds its libraries' messages, they go
+// with FreeImage's; otherwise as before.
+TIFFErrorHandler tiff_errors_before = nullptr;
+
+void tiff_error(const char* module, const char* format, va_list arguments)
+{
+    if (!detail::freeimage_messages_held) {
+        if (tiff_errors_before)
+            tiff_errors_before(module, format, arguments);
+        return;
+    }
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    *detail::freeimage_messages_held += (module && *module ? std::string(module) + ": " : std::string()) + text + ".\n";
+}
+
+void route_tiff_errors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { tiff_errors_before = TIFFSetErrorHandler(tiff_error); });
+}
+
+// FreeImage_Save, with every write, the flush and the close checked. What
+// the system refused is noted, not said: the caller tells the person, naming
+// the file they know (this one may be a hidden one that takes its name later).
+// What the libraries said meanwhile is the same failure in their words.
 bool save_checked(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const std::string& name, int flags)
 {
     checked_file to;
     errno = 0;
     to.file = std::fopen(name.c_str(), "w+b");
     if (!to.file) {
-        const int code = errno;
-        note_write_error(code);
-        std::cerr << "Can't save " << name << ". " << std::strerror(code) << "." << std::endl;
+        note_write_error(errno != 0 ? errno : EIO);
         return false;
     }
+    route_tiff_errors();
+    std::string said;
+    detail::freeimage_messages_held = &said;
     FreeImageIO io{read_part, write_part, seek_to, tell_at};
     bool ok = FreeImage_SaveToHandle(fif, bitmap, &io, &to, flags) != FALSE;
+    detail::freeimage_messages_held = nullptr;
     errno = 0;
     if (std::fflush(to.file) != 0)
         to.failed();
@@ -112,8 +143,9 @@ bool save_checked(FREE_IMAGE_FORMAT fif, FIBITMAP* bitmap, const std::string& na
         to.failed();
     if (to.error != 0) {
         note_write_error(to.error);
-        std::cerr << "Can't save " << name << ". " << std::strerror(to.error) << "." << std::endl;
         ok = false;
+    } else if (!said.empty()) {
+        std::cerr << said << std::flush;
     }
     return ok;
 }
@@ -189,7 +221,8 @@ bool image_freeimage::save(const QString& path, int quality, save_libraries libr
             ok = fpng::write_png_file(name.c_str(), png, size);
             std::free(png);
         }
-        if (!ok)
+        // A write the system refused is noted for the caller to tell.
+        if (!ok && last_write_error() == 0)
             std::cerr << "Can't save " << name << ". Writing the PNG failed." << std::endl;
         return ok;
     }

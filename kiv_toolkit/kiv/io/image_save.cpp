@@ -165,7 +165,9 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
             if (write_framed_png(path, png.get(), size, frame))
                 return true;
     if (!ok || !fpng::write_png_file(QFile::encodeName(path).constData(), png.get(), size)) {
-        std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
+        // A write the system refused is noted for the caller to tell.
+        if (last_write_error() == 0)
+            std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
         return false;
     }
     return write_saved_tags(path, tags);

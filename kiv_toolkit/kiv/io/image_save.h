@@ -18,8 +18,11 @@
 //    the pixels are in the file.
 //  - A backup "<path>_original" is removed only when the tool made it during
 //    this save.
-//  - When the pixels of an image_freeimage could not be written,
-//    last_write_error() (write_error.h) says why, as the system said it.
+//  - When the pixels of an image_freeimage or of an 8-bit image could not be
+//    written, last_write_error() (write_error.h) says why, as the system said
+//    it; such a failure is not written to the error stream: the caller tells
+//    the person, naming the file they know (the path may be a hidden file
+//    that takes its name once written).
 #include "kiv/image/image_unified.h"
 #include <string>
 

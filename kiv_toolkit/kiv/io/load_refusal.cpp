@@ -2,6 +2,7 @@
 #include "kiv/base/load_reasons.h"
 #include <QCoreApplication>
 #include <QList>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <iostream>
@@ -42,6 +43,17 @@ const std::vector<known_reason>& known_reasons()
     return known;
 }
 
+// A number the sentences carry with a decimal point ("5.0" seconds), written
+// as the program's language writes it; any other word as it is.
+QString in_language(const QString& word)
+{
+    static const QRegularExpression decimal(QStringLiteral("^(\\d+)\\.(\\d+)$"));
+    const QRegularExpressionMatch m = decimal.match(word);
+    if (!m.hasMatch())
+        return word;
+    return m.captured(1) + QLocale().decimalPoint() + m.captured(2);
+}
+
 } // namespace
 
 QString translated_load_reason(const QString& why)
@@ -52,7 +64,7 @@ QString translated_load_reason(const QString& why)
             continue;
         QString said = QCoreApplication::translate(context, reason.text);
         for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-            said = said.arg(m.captured(i));
+            said = said.arg(in_language(m.captured(i)));
         return said;
     }
     return why;

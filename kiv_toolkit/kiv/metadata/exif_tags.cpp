@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace kiv {
@@ -74,7 +75,10 @@ QString write_request(const QString& absolute, const exif_tag_map& tags)
 bool run_request(const QString& request, QByteArray* answer)
 {
     std::unique_ptr<exif_response> response(exiftool::start_task(request.toUtf8()));
-    if (response->await(exiftool::timeout())) {
+    // The tool's worker ends a stuck tool and fails the request; this is the
+    // last resort should the worker itself not come back.
+    const qint64 ceiling = std::min<qint64>(exiftool::clock_limit_ms() + 10000, std::numeric_limits<int>::max());
+    if (response->await(int(ceiling))) {
         *answer = response->get_data();
         return true;
     }

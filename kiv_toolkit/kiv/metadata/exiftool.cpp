@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 
@@ -166,8 +167,11 @@ void exif_response::settle()
 exiftool_worker::exiftool_worker(QObject* parent)
     : QObject(parent)
     , process(new tied_process(this))
+    , watch_timer(new QTimer(this))
     , restart_mode(0x33)
 {
+    watch_timer->setInterval(50);
+    connect(watch_timer, &QTimer::timeout, this, &exiftool_worker::look_at_tool);
     process->setReadChannel(QProcess::StandardOutput);
     connect(process, &QProcess::readyReadStandardOutput, this, &exiftool_worker::read_output);
     connect(process, &QProcess::readyReadStandardError, this, &exiftool_worker::read_errors);
@@ -216,11 +220,77 @@ bool exiftool_worker::start()
 {
     output.clear();
     process->start(QIODevice::ReadWrite);
-    const bool started = process->waitForStarted(2000);
-    if (!started)
-        qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO, qUtf8Printable(process->errorString()),
+    // A start that is only slow because other programs take the processor
+    // is waited for; a child that gets nowhere is not.
+    stuck_watch starting(exiftool::timeout(), exiftool::timeout(), exiftool::clock_limit_ms());
+    starting.follow(process->processId());
+    while (process->state() == QProcess::Starting && !process->waitForStarted(50) &&
+           starting.look() == stuck_watch::verdict::working) {
+    }
+    const bool started = process->state() == QProcess::Running;
+    if (!started) {
+        qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO,
+                 process->state() == QProcess::Starting ? "it got nowhere"
+                                                        : qUtf8Printable(process->errorString()),
                  int(process->error()));
+        end_tool();
+    }
     return started;
+}
+
+void exiftool_worker::end_tool()
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    const bool was_shutting_down = shutting_down;
+    shutting_down = true;
+    process->kill();
+    process->waitForFinished(5000);
+    shutting_down = was_shutting_down;
+}
+
+void exiftool_worker::watch_tool()
+{
+    const int limit = exiftool::timeout();
+    watch = std::make_unique<stuck_watch>(limit, limit, exiftool::clock_limit_ms());
+    watch->follow(process->processId());
+    watch_timer->start();
+}
+
+void exiftool_worker::stop_watching()
+{
+    watch_timer->stop();
+    watch.reset();
+}
+
+void exiftool_worker::look_at_tool()
+{
+    if (!busy || !watch || tasks.empty()) {
+        stop_watching();
+        return;
+    }
+    // Bytes of the request not yet handed to the tool are this side's delay,
+    // not the tool's idleness.
+    const stuck_watch::verdict verdict = watch->look(process->bytesToWrite() > 0);
+    if (verdict == stuck_watch::verdict::working)
+        return;
+    const char* what = verdict == stuck_watch::verdict::computed_too_long ? "computed for %lld ms without an answer"
+                       : verdict == stuck_watch::verdict::idle_too_long   ? "did nothing for %lld ms"
+                                                                          : "gave no answer in %lld ms";
+    const long long ms = verdict == stuck_watch::verdict::computed_too_long ? watch->processor_used_ms()
+                         : verdict == stuck_watch::verdict::idle_too_long   ? watch->idle_ms()
+                                                                            : watch->elapsed_ms();
+    const exif_response* head = tasks.front().response;
+    qWarning("%s: exiftool %s on request %d; ending it.", Q_FUNC_INFO,
+             qUtf8Printable(QString::asprintf(what, ms)), head ? head->id : -1);
+    stop_watching();
+    busy = false;
+    marker.clear();
+    end_tool();
+    output.clear();
+    fail_head(exif_error::timed_out);
+    // The next request starts the tool again.
+    execute_task();
 }
 
 bool exiftool_worker::write(const QString& text)
@@ -277,6 +347,8 @@ void exiftool_worker::execute_task()
             // Nothing will ever answer a request the tool did not get.
             busy = false;
             fail_head(exif_error::tool_failed);
+        } else {
+            watch_tool();
         }
     }
 }
@@ -319,6 +391,7 @@ void exiftool_worker::read_output()
             tasks.pop_front();
             busy = false;
             marker.clear();
+            stop_watching();
             if (response)
                 response->deliver(answer);
             execute_task();
@@ -338,6 +411,7 @@ void exiftool_worker::process_finished()
 {
     if (shutting_down)
         return;
+    stop_watching();
     if (busy) {
         qWarning("%s: exiftool ended while a request was in flight.", Q_FUNC_INFO);
         busy = false;
@@ -384,10 +458,8 @@ void exiftool_worker::release_task(exif_response* response, bool kill_tool)
         tasks.pop_front();
         busy = false;
         marker.clear();
-        shutting_down = true;
-        process->kill();
-        process->waitForFinished(5000);
-        shutting_down = false;
+        stop_watching();
+        end_tool();
         output.clear();
         execute_task();
         return;
@@ -396,6 +468,7 @@ void exiftool_worker::release_task(exif_response* response, bool kill_tool)
 
 bool exiftool_worker::shutdown()
 {
+    stop_watching();
     shutting_down = true;
     const int wait_ms = busy ? 1000 : 200;
     const int passes = busy ? 5 : 25;
@@ -544,6 +617,12 @@ int exiftool::timeout()
 void exiftool::set_timeout(int ms)
 {
     answer_timeout_ms.store(ms);
+}
+
+qint64 exiftool::clock_limit_ms()
+{
+    // So that a tool given a twelfth of a processor throughout still answers.
+    return qint64(timeout()) * 12;
 }
 
 } // namespace kiv

@@ -1,5 +1,6 @@
 #pragma once
 #include "kiv/base/exif_tag_map.h"
+#include "kiv/base/process_activity.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -8,12 +9,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class QEvent;
 class QProcess;
 class QThread;
+class QTimer;
 
 namespace kiv {
 
@@ -104,6 +107,7 @@ protected:
 private slots:
     void read_errors();
     void process_finished();
+    void look_at_tool();
 
 private:
     struct task {
@@ -112,8 +116,13 @@ private:
     };
     void fail_head(exif_error e);
     void fail_all(exif_error e);
+    void end_tool();
+    void watch_tool();
+    void stop_watching();
 
     QProcess* process;
+    QTimer* watch_timer;
+    std::unique_ptr<stuck_watch> watch; // while a request is in flight
     int restart_mode;
     std::deque<task> tasks;
     bool busy = false;
@@ -136,9 +145,14 @@ public:
     static void verbose(bool value);
     static void do_ping(bool value);
 
-    // How long the request builders wait for an answer, in milliseconds.
+    // How long the tool may do nothing, and how much processor time it may
+    // take, on one request (or its start) before it counts as stuck and is
+    // ended, in milliseconds. A tool that is only slow because other programs
+    // take the processor is waited for, up to twelve times as long on the
+    // clock; the request builders wait that long and a little more.
     static int timeout();
     static void set_timeout(int ms);
+    static qint64 clock_limit_ms();
 
     // Requests. ok (when given) tells a failed request (refused input, tool
     // failed or timed out) from a file that simply has no tags.

@@ -89,7 +89,15 @@ bool install_translators(const QString& code)
     bool all = install("qt_" + code, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     all = install(":/translations/" + code, QString()) && all;
     all = install(":/translations/toolkit_" + code, QString()) && all;
+    set_number_language(code);
     return all;
+}
+
+void set_number_language(const QString& code)
+{
+    const QLocale language(code);
+    const QLocale system = system_locale();
+    QLocale::setDefault(system.language() == language.language() ? system : language);
 }
 
 bool ask_for_application_restart_if_language_changed(QWidget* parent, const QString& previous,

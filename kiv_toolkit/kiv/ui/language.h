@@ -21,9 +21,16 @@ QString get_lang_value_for_locale(const QLocale& locale);
 // system's language when supported, else "en".
 QString get_language_suffix(const QString& key);
 
-// Installs Qt's, the application's and the toolkit's translators for the code;
-// true when all three were found.
+// Installs Qt's, the application's and the toolkit's translators for the code
+// and makes it the language of numbers (set_number_language); true when all
+// three were found.
 bool install_translators(const QString& code);
+
+// The default locale becomes the language's, so that numbers written for the
+// person (QLocale().toString) follow the language of the texts around them:
+// the system's own locale where it speaks that language (its country's
+// ways), else the language's usual one.
+void set_number_language(const QString& code);
 
 // Asks for a restart when the language setting no longer equals previous;
 // true when the user chose to quit. Quitting is the application's own way

@@ -8,6 +8,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/metadata/exiftool.h"
+#include "support/busy_processor.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -339,6 +341,42 @@ const std::vector<road>& roads()
 }
 
 } // namespace
+
+// On a processor other programs keep busy the metadata tool gets a small
+// share of it: it starts and answers many times slower on the clock than it
+// computes. The brush file still gets its settings.
+TEST(brush_write, the_settings_reach_the_brush_file_on_a_busy_processor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.brush");
+    brush_settings s;
+    s.crop_right = W - 1;
+    s.crop_bottom = H - 1;
+    s.thumbnail_png.clear();
+    const std::string record = hex_encode(make_brush_record(s).serialize(false));
+    // Far more than the tool computes for the write, far less than its start
+    // and the write take on the clock here.
+    constexpr int limit_ms = 3000;
+    kiv::exiftool::set_timeout(limit_ms);
+    brush_write_result result;
+    qint64 spent = 0;
+    {
+        const kiv_test::busy_processor busy(24);
+        ASSERT_TRUE(busy.ok);
+        // Started anew here, so that the tool and the thread that talks to it
+        // share the busy processor.
+        kiv::exiftool::shutdown();
+        QElapsedTimer clock;
+        clock.start();
+        result = write_brush_file(path, layer_of(stroke_value), record);
+        spent = clock.elapsed();
+    }
+    kiv::exiftool::set_timeout(60000);
+    EXPECT_GT(spent, limit_ms) << "the write took no longer on the clock than the limit";
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(description_of(path), record);
+    EXPECT_TRUE(is_written_brush_file(path));
+}
 
 TEST(brush_write, every_road_leaves_what_is_not_its_own_brush_file_as_it_was)
 {

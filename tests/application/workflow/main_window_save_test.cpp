@@ -5,6 +5,7 @@
 #include "kiv/base/profiling_timer.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
+#include "support/std_stream_capture.h"
 #include "support/message_box_recorder.h"
 #include "window/problem_notice.h"
 #include <QAbstractButton>
@@ -285,7 +286,8 @@ TEST(saving, the_reason_of_a_failed_write_is_said_in_the_person_s_language)
 }
 
 // A full disk is told as such in the person's language, for every format, in
-// the box and in the log's line, whose frame is translated too.
+// the box and in the log's line, whose frame is translated too; no English
+// line beside it names the hidden file the picture was being written to.
 TEST(saving, a_full_disk_is_told_in_the_person_s_language)
 {
     const struct {
@@ -309,7 +311,9 @@ TEST(saving, a_full_disk_is_told_in_the_person_s_language)
             GTEST_SKIP() << full.why;
         message_box_recorder boxes(QMessageBox::Ok);
         log_capture log;
+        std_stream_capture streams;
         f.window->workflow().save_single(false);
+        const QString all = log.messages().join('\n') + '\n' + QString::fromUtf8(streams.take().err);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         const QString reason = QString::fromUtf8(row.reason);
         const QString stem = f.stem();
@@ -317,9 +321,10 @@ TEST(saving, a_full_disk_is_told_in_the_person_s_language)
                                     stem + ".jpg", stem + ".bmp"}) {
             SCOPED_TRACE(file.toStdString());
             EXPECT_TRUE(boxes.boxes[0].text.contains(file + ": " + reason)) << boxes.boxes[0].text.toStdString();
-            EXPECT_EQ(log.matching(QString::fromUtf8(row.logged).arg(file, reason)).size(), 1)
-                << log.messages().join('\n').toStdString();
+            EXPECT_EQ(log.matching(QString::fromUtf8(row.logged).arg(file, reason)).size(), 1) << all.toStdString();
         }
+        for (const char* english : {"Can't save", "No space left", "IO error", "FreeImage Error", "libpng", ".part."})
+            EXPECT_FALSE(all.contains(QString::fromUtf8(english))) << english << "\n" << all.toStdString();
         EXPECT_EQ(names_in(f.out()).toStdString(), kiv_test::full_file_system::filler_name);
     }
 }

@@ -14,9 +14,11 @@
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
 #include "support/folder_lock.h"
+#include "support/full_file_system.h"
 #include "support/installed_translators.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
+#include "support/std_stream_capture.h"
 #include "support/message_box_recorder.h"
 #include "support/modal_answer.h"
 #include "support/odd_pictures.h"
@@ -67,8 +69,8 @@ QString write_photo(const QString& path, QRgb colour)
 }
 
 // What stands in the place of x.brush; nothing, for a folder that is then
-// locked against new files.
-enum class place { text_file, link_to_text, dangling_link, png_of_the_user, nothing };
+// locked against new files, or on a disk that is full.
+enum class place { text_file, link_to_text, dangling_link, png_of_the_user, nothing, full_disk };
 
 const char* name_of(place p)
 {
@@ -78,6 +80,7 @@ const char* name_of(place p)
     case place::dangling_link: return "a link to nothing";
     case place::png_of_the_user: return "a PNG of the user's";
     case place::nothing: return "nothing, in a folder that takes no new file";
+    case place::full_disk: return "nothing, on a full disk";
     }
     return "";
 }
@@ -132,17 +135,29 @@ protected:
         QSettings().clear();
         return true;
     }();
+    // The disk of the folder, when it is to be full; it outlives the window.
+    std::unique_ptr<kiv_test::full_file_system> disk;
     std::unique_ptr<MainWindow> window;
 
-    // A fresh folder and window each time.
+    // A fresh folder and window each time; no window when a full disk
+    // cannot be had here (disk->why says why).
     void open(place kind)
     {
         peer.reset();
         window.reset();
+        disk.reset();
         QDir(root.path()).removeRecursively();
         QDir().mkpath(root.path());
+        if (kind == place::full_disk) {
+            // Room for the photos, then none.
+            disk = std::make_unique<kiv_test::full_file_system>(root.path(), 64 << 10);
+            if (!disk->ok)
+                return;
+        }
         x = write_photo(root.filePath("x.jpg"), qRgb(200, 60, 50));
         y = write_photo(root.filePath("y.jpg"), qRgb(50, 70, 210));
+        if (disk)
+            ASSERT_TRUE(disk->fill_up());
         x_brush = root.filePath("x.brush");
         switch (kind) {
         case place::text_file: kiv_test::write_file(x_brush, "my notes about x\n"); break;
@@ -157,7 +172,8 @@ protected:
             ASSERT_TRUE(grey.save(x_brush, "PNG"));
             break;
         }
-        case place::nothing: break;
+        case place::nothing:
+        case place::full_disk: break;
         }
         window = std::make_unique<MainWindow>();
         window->resize(1200, 800);
@@ -518,6 +534,9 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
     // The log's line: %1 the brush file, %2 the reason.
     const QString logged_de = QString::fromUtf8("Die Pinseldatei %1 konnte nicht geschrieben werden: %2"),
                   logged_fr = QString::fromUtf8("Impossible d'écrire le fichier de pinceau %1\u00a0: %2");
+    // The log's line of a failure told already: %1 the first line of the notice.
+    const QString told_de = QString::fromUtf8("Bereits gemeldet: %1"),
+                  told_fr = QString::fromUtf8("Déjà signalé\u00a0: %1");
     const struct {
         const char* code;
         place kind;
@@ -533,13 +552,20 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
         {"fr", place::link_to_text,
          "c'est un lien symbolique, pas un fichier de pinceau écrit par ce programme\u00a0; il est laissé tel quel"},
         {"fr", place::nothing, "aucun fichier ne peut être créé à côté\u00a0: permission refusée"},
+        {"de", place::full_disk, "der Datenträger ist voll"},
+        {"fr", place::full_disk, "le disque est plein"},
     };
     bool not_lockable = false;
+    std::string no_full_disk;
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.code) + ", " + name_of(row.kind));
         const kiv_test::installed_translators language(row.code);
         ASSERT_TRUE(language.installed);
         open(row.kind);
+        if (row.kind == place::full_disk && !disk->ok) {
+            no_full_disk = disk->why;
+            continue;
+        }
         std::unique_ptr<kiv_test::folder_lock> lock;
         if (row.kind == place::nothing) {
             lock = std::make_unique<kiv_test::folder_lock>(root.path());
@@ -549,9 +575,11 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
             }
         }
         const QString reason = "(" + QString::fromUtf8(row.reason) + ")";
-        const QString logged = (std::string(row.code) == "de" ? logged_de : logged_fr)
-                                   .arg(x_brush, QString::fromUtf8(row.reason));
+        const bool german = std::string(row.code) == "de";
+        const QString logged = (german ? logged_de : logged_fr).arg(x_brush, QString::fromUtf8(row.reason));
+        const QString told_already = german ? told_de : told_fr;
         log_capture log;
+        std_stream_capture streams;
         paint_two_strokes();
 
         boxes.answer = QMessageBox::Yes; // stay
@@ -559,16 +587,29 @@ TEST_F(unwritable_brush, the_reasons_are_told_in_the_person_s_language)
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_TRUE(boxes.boxes[0].text.contains(reason)) << boxes.boxes[0].text.toStdString();
 
+        // The companion asks for the brush to be saved: told in the notice
+        // strip; leaving x then meets the same failure, told already, and
+        // only logs it.
         ASSERT_TRUE(connect_companion());
-        companion_loads(y);
+        kiv_test::call_and_wait(*peer, next_id++, "SaveBrush", {});
         ASSERT_EQ(window->notice->count(), 1);
         EXPECT_TRUE(window->notice->text().contains(reason)) << window->notice->text().toStdString();
+        companion_loads(y);
+        EXPECT_EQ(window->notice->count(), 1);
         EXPECT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_FALSE(log.matching(logged).isEmpty()) << log.messages().join('\n').toStdString();
-        EXPECT_TRUE(log.matching("could not be written").isEmpty()) << log.messages().join('\n').toStdString();
+        const QString printed = QString::fromUtf8(streams.take().err);
+        const QString all = log.messages().join('\n') + '\n' + printed;
+        EXPECT_FALSE(log.matching(logged).isEmpty()) << all.toStdString();
+        EXPECT_EQ(log.matching(told_already.arg(QString())).size(), 1) << all.toStdString();
+        // No English line around it: neither the program's nor a library's,
+        // and no line names the hidden file the brush was being written to.
+        for (const char* english : {"could not be written", "Told already", "libpng", "Can't save", "/.x.brush."})
+            EXPECT_FALSE(all.contains(QString::fromUtf8(english))) << english << "\n" << all.toStdString();
     }
     if (not_lockable)
         GTEST_SKIP() << "the folder cannot be locked here: its rows were left out";
+    if (!no_full_disk.empty())
+        GTEST_SKIP() << no_full_disk << ": the full disk's rows were left out";
 }
 
 // A folder batch runs unattended: the corrections of a photo whose brush file

@@ -2,11 +2,14 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/io/load_refusal.h"
 #include "kiv/io/isolated_decode.h"
+#include "support/fake_decoder.h"
 #include "support/file_bytes.h"
 #include "support/std_stream_capture.h"
 #include "support/tiff_entries.h"
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -337,6 +340,48 @@ TEST(DecoderRefusals, RefusalsAreInTheProgramsLanguage)
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(err.contains(c.line)) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("Can't load"))) << err.toStdString();
+    }
+}
+
+// The seconds a decode was given are written as the language of the line
+// writes numbers: "0,3 Sekunden", not "0.3 Sekunden".
+TEST(DecoderRefusals, NumbersAreWrittenAsTheProgramsLanguageWritesThem)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("waits.tif");
+    kiv_test::write_file(file, packbits_palette(true).bytes());
+    const struct {
+        const char* language;
+        QString line; // its number a pattern
+    } cases[] = {
+        {"de", QRegularExpression::escape(file + QStringLiteral(" kann nicht geladen werden. Der Decoder wurde nicht "
+                                                                "innerhalb von ")) +
+                   QStringLiteral("\\d+,\\d Sekunden fertig\\.")},
+        {"fr", QRegularExpression::escape(QStringLiteral("Impossible de charger ") + file +
+                                          QStringLiteral(". Son décodeur n'a pas fini en ")) +
+                   QStringLiteral("\\d+,\\d secondes\\.")},
+        {"en", QRegularExpression::escape(QStringLiteral("Can't load ") + file +
+                                          QStringLiteral(". Its decoder did not finish within ")) +
+                   QStringLiteral("\\d+\\.\\d seconds\\.")},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // As the program's start sets them for its language.
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translations/toolkit_%1.qm").arg(QLatin1String(c.language))));
+        QCoreApplication::installTranslator(&translator);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.language)));
+        bool loaded = true;
+        QString err;
+        {
+            const kiv_test::stuck_decoder stuck(300);
+            err = refusals_of(file, loaded);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QLocale::setDefault(before);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(QRegularExpression(c.line).match(err).hasMatch()) << err.toStdString();
     }
 }
 

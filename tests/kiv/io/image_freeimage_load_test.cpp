@@ -404,7 +404,7 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
     }
     {
         // (1-bit PNG files load: libspng expands them.)
-        SCOPED_TRACE("1-bit picture: refused with its depth rounded down");
+        SCOPED_TRACE("1-bit picture: refused, saying its bits");
         const QString mono = path("mono.bmp");
         FIBITMAP* b = FreeImage_Allocate(9, 3, 1);
         save_bitmap(b, FIF_BMP, mono);
@@ -412,7 +412,7 @@ TEST_F(FreeImageLoad, FailuresLeaveAnEmptyImage)
         freeimage img(mono, false, {});
         const auto out = capture.take();
         EXPECT_FALSE(static_cast<bool>(img));
-        EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load " + mono + ". Unsupported bits per pixel 0\n"))
+        EXPECT_TRUE(QString::fromUtf8(out.err).contains("Can't load " + mono + ". Unsupported bits per pixel 1\n"))
             << out.err.toStdString();
     }
     {

@@ -525,7 +525,8 @@ std::vector<other_layout> other_layouts()
         l.refusal = kept_reasons.back().c_str();
         return l;
     };
-    const std::string depth_0 = reason(load_reason::unsupported_depth, {"0"});
+    const std::string one_bit = reason(load_reason::unsupported_depth, {"1"});
+    const std::string four_bits = reason(load_reason::unsupported_depth, {"4"});
     const std::string not_decoded = reason(load_reason::undecodable);
     const std::string signed_samples = reason(load_reason::signed_samples);
     std::vector<other_layout> table = {
@@ -730,9 +731,9 @@ std::vector<other_layout> other_layouts()
                     t.sample = [](int x, int y, int c) { return std::floor(value(x, y, c, 4294967295.0)); };
                 },
                 not_decoded),
-        refused("1-bit palette", palette(1), depth_0),
+        refused("1-bit palette", palette(1), one_bit),
         refused("2-bit palette", palette(2), not_decoded),
-        refused("4-bit palette", palette(4), depth_0),
+        refused("4-bit palette", palette(4), four_bits),
         refused("bilevel, CCITT group 4",
                 [integer](sample_tiff& t) {
                     t.photometric = PHOTOMETRIC_MINISWHITE;
@@ -740,9 +741,9 @@ std::vector<other_layout> other_layouts()
                     t.compression = COMPRESSION_CCITTFAX4;
                     t.sample = integer(1);
                 },
-                depth_0),
+                one_bit),
         refused("2-bit grey", [integer](sample_tiff& t) { t.bits = 2, t.sample = integer(3); }, not_decoded),
-        refused("4-bit grey", [integer](sample_tiff& t) { t.bits = 4, t.sample = integer(15); }, depth_0),
+        refused("4-bit grey", [integer](sample_tiff& t) { t.bits = 4, t.sample = integer(15); }, four_bits),
         refused("signed 8-bit grey",
                 [](sample_tiff& t) {
                     t.format = SAMPLEFORMAT_INT;

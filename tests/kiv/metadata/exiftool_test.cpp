@@ -1,5 +1,6 @@
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
+#include "support/busy_processor.h"
 #include "support/log_capture.h"
 
 #include <QCoreApplication>
@@ -332,13 +333,16 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         const char* name;
         const char* first_run; // what the tool does the first time it is started
         int timeout_ms;
-        bool write; // the failing request is a write, else a read
+        bool write;          // the failing request is a write, else a read
+        const char* told;    // why the tool was ended, when it was
     };
     const std::vector<row> rows = {
-        {"dies on its first request: read", "my $l = <STDIN>; exit 3;", 60000, false},
-        {"dies on its first request: write", "my $l = <STDIN>; exit 3;", 60000, true},
-        {"never answers: read", "while (<STDIN>) {} sleep 1000;", 1500, false},
-        {"never answers: write", "while (<STDIN>) {} sleep 1000;", 1500, true},
+        {"dies on its first request: read", "my $l = <STDIN>; exit 3;", 60000, false, "ended while a request"},
+        {"dies on its first request: write", "my $l = <STDIN>; exit 3;", 60000, true, "ended while a request"},
+        {"never answers: read", "while (<STDIN>) {} sleep 1000;", 1500, false, "did nothing for"},
+        {"never answers: write", "while (<STDIN>) {} sleep 1000;", 1500, true, "did nothing for"},
+        {"computes for ever: read", "my $l = <STDIN>; 1 while 1;", 1500, false, "computed for"},
+        {"computes for ever: write", "my $l = <STDIN>; 1 while 1;", 1500, true, "computed for"},
     };
     const QString image = make_image("r.png", "PNG");
     ASSERT_TRUE(exiftool::write_tags(image, {{"Description", "alive"}}));
@@ -352,11 +356,17 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         QElapsedTimer clock;
         clock.start();
         bool ok = true;
-        if (r.write) {
-            EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "lost"}})) << r.name;
-        } else {
-            EXPECT_TRUE(exiftool::read_tags(image, false, false, &ok).empty()) << r.name;
-            EXPECT_FALSE(ok) << r.name;
+        {
+            log_capture log;
+            if (r.write) {
+                EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "lost"}})) << r.name;
+            } else {
+                EXPECT_TRUE(exiftool::read_tags(image, false, false, &ok).empty()) << r.name;
+                EXPECT_FALSE(ok) << r.name;
+            }
+            // Ended for what it did, not at the far limit on the clock.
+            EXPECT_EQ(log.matching(QString::fromLatin1(r.told)).size(), 1)
+                << r.name << "\n" << log.messages().join('\n').toStdString();
         }
         EXPECT_LT(clock.elapsed(), 30000) << r.name;
 
@@ -369,6 +379,38 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         exiftool::read_tags(dir.filePath("missing.png"), false, false, &ok);
         EXPECT_TRUE(ok) << r.name;
     }
+}
+
+// On a processor other programs keep busy, the tool gets a small share of it:
+// its start and its answers take many times longer on the clock than it
+// computes. Such a tool is waited for, from its start on; only one that does
+// nothing or computes for ever is ended (above).
+TEST_F(Exiftool, AnswersOnAProcessorSharedWithBusyPrograms)
+{
+    const QString image = make_image("busy.png", "PNG");
+    // Far more than the tool computes for a request, far less than the
+    // start and the first write take on the clock here.
+    constexpr int limit_ms = 3000;
+    exiftool::set_timeout(limit_ms);
+    exif_tag_map tags;
+    bool ok = false, written = false;
+    qint64 spent = 0;
+    {
+        const kiv_test::busy_processor busy(24);
+        ASSERT_TRUE(busy.ok);
+        // Started anew here, so that the tool and the thread that talks to it
+        // share the busy processor.
+        use_tool({});
+        QElapsedTimer clock;
+        clock.start();
+        written = exiftool::write_tags(image, {{"Description", "written while busy"}});
+        tags = exiftool::read_tags(image, false, false, &ok);
+        spent = clock.elapsed();
+    }
+    EXPECT_GT(spent, limit_ms) << "the tool took no longer on the clock than its limit";
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(tags.count("Description") ? tags.at("Description") : "(missing)", "written while busy");
 }
 
 TEST_F(Exiftool, ShutdownEndsStubbornTool)

@@ -201,4 +201,34 @@ TEST_F(Language, PagesAndTranslationsAreBuiltIn)
     }
 }
 
+// Numbers written for the person follow the language of the texts around
+// them: with a German or French text, 5,0 seconds; in the system's own ways
+// where it speaks that language.
+TEST_F(Language, NumbersFollowTheLanguageOfTheTexts)
+{
+    const struct {
+        const char* code;
+        QLocale system;
+        const char* written; // 5.0 with one decimal
+    } rows[] = {
+        {"de", QLocale(QLocale::English, QLocale::UnitedStates), "5,0"},
+        {"fr", QLocale(QLocale::English, QLocale::UnitedStates), "5,0"},
+        {"en", QLocale(QLocale::German, QLocale::Germany), "5.0"},
+        {"de", QLocale(QLocale::German, QLocale::Switzerland), "5.0"},
+    };
+    const QLocale before;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + " on " + row.system.name().toStdString());
+        const QLocale system = row.system;
+        kiv::system_locale = [system] { return system; };
+        kiv::install_translators(QString::fromLatin1(row.code));
+        EXPECT_EQ(QLocale().toString(5.0, 'f', 1).toStdString(), row.written);
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    QLocale::setDefault(before);
+}
+
 } // namespace
