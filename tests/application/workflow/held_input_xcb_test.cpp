@@ -158,19 +158,7 @@ TEST(held_input, a_stroke_drawn_while_the_word_goes_stays_where_the_pointer_went
 // the photo, and a drag on the photo the load brought paints it.
 TEST(held_input, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_brought)
 {
-    struct row {
-        const char* what;
-        QString (*start)(person_at_window&);
-    };
-    const row rows[] = {
-        {"the companion's LoadFiles",
-         [](person_at_window& s) {
-             s.send("LoadFiles", {{"Photo", s.sent}});
-             return s.sent;
-         }},
-        {"a newcomer", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); }},
-    };
-    for (const row& r : rows) {
+    for (const unasked_load& r : unasked_loads) {
         SCOPED_TRACE(r.what);
         person_at_window s;
         kiv_test::input_mark mark(s.x);

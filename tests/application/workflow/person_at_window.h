@@ -52,6 +52,21 @@ struct person_at_window : tethered_session {
     }
 };
 
+// A photo nobody at the window asked for, as each of its two sources brings
+// it; start() returns the photo it brings.
+struct unasked_load {
+    const char* what;
+    QString (*start)(person_at_window&);
+};
+inline const unasked_load unasked_loads[] = {
+    {"the companion's LoadFiles",
+     [](person_at_window& s) {
+         s.send("LoadFiles", {{"Photo", s.sent}});
+         return s.sent;
+     }},
+    {"a newcomer", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); }},
+};
+
 // The header's Delete, Ctrl+Right and Ctrl+S, as the person makes them.
 inline void press_delete(person_at_window& s)
 {

@@ -45,19 +45,7 @@ using kiv_test::press_save;
 // word is gone.
 TEST(unasked_load_input, presses_during_a_load_nobody_here_started_get_a_word_and_are_never_carried_out)
 {
-    struct row {
-        const char* what;
-        QString (*start)(person_at_window&);
-    };
-    const row rows[] = {
-        {"the companion's LoadFiles",
-         [](person_at_window& s) {
-             s.send("LoadFiles", {{"Photo", s.sent}});
-             return s.sent;
-         }},
-        {"a newcomer", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); }},
-    };
-    for (const row& r : rows) {
+    for (const unasked_load& r : unasked_loads) {
         SCOPED_TRACE(r.what);
         person_at_window s;
         kiv_test::input_mark mark(s.x);
