@@ -20,6 +20,8 @@
 #include <functional>
 
 using kiv_test::person_at_window;
+using kiv_test::unasked_load;
+using kiv_test::unasked_loads;
 using kiv_test::wait_for;
 namespace keysym = kiv_test::keysym;
 

@@ -34,6 +34,8 @@ using kiv_test::wait_for;
 namespace keysym = kiv_test::keysym;
 
 using kiv_test::person_at_window;
+using kiv_test::unasked_load;
+using kiv_test::unasked_loads;
 using kiv_test::press_delete;
 using kiv_test::press_next;
 using kiv_test::press_save;
@@ -83,7 +85,7 @@ TEST(unasked_load_input, presses_during_a_load_nobody_here_started_get_a_word_an
         EXPECT_EQ(word.toStdString(), "Photo being loaded") << "no word while the load ran";
         if (!seen.isNull()) {
             QDir().mkpath("screenshots");
-            seen.save(QString("screenshots/unasked_load_input.word_%1.png").arg(&r - rows));
+            seen.save(QString("screenshots/unasked_load_input.word_%1.png").arg(&r - unasked_loads));
             EXPECT_EQ(seen.pixelColor(in_strip), QColor(122, 74, 28));
         }
         EXPECT_EQ(s.flow().photo_path.toStdString(), brought.toStdString()) << "a press stepped away from it";
