@@ -157,6 +157,26 @@ TEST(unasked_load_input, a_close_during_a_load_nobody_here_started_ends_the_prog
     }
 }
 
+namespace {
+
+// The script's first step: once the settings dialog is up and has the
+// keyboard, the companion sends its photo.
+void send_once_the_settings_dialog_is_up(kiv_test::script& steps, person_at_window& s,
+                                         QPointer<sv_dialog_settings>& dialog)
+{
+    // The steps run after this returns: they hold the objects, not this frame.
+    QPointer<sv_dialog_settings>* up = &dialog;
+    person_at_window* session = &s;
+    steps.then(
+        [up] {
+            *up = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
+            return *up && (*up)->isActiveWindow();
+        },
+        [session] { session->send("LoadFiles", {{"Photo", session->sent}}); });
+}
+
+} // namespace
+
 // The settings dialog, open when the companion's photo comes: a grid colour
 // pressed there while the load runs gets the load's word and opens no colour
 // box, which would hold the load, and the companion with it, until closed;
@@ -181,12 +201,7 @@ TEST(unasked_load_input, a_press_in_a_dialog_during_the_load_gets_the_word_and_o
     QImage dialog_seen;
     QPoint in_dialog_word;
     kiv_test::script steps;
-    steps.then(
-        [&] {
-            dialog = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
-            return dialog && dialog->isActiveWindow();
-        },
-        [&] { s.send("LoadFiles", {{"Photo", s.sent}}); });
+    send_once_the_settings_dialog_is_up(steps, s, dialog);
     steps.then([&] { return s.gate.started(); },
                [&] {
                    s.x.click(*dialog->grid_swatch_1);
@@ -233,12 +248,7 @@ TEST(unasked_load_input, the_word_over_a_dialog_takes_no_press_meant_for_what_is
     QPointer<QAbstractButton> under_word;
     bool checked_before = false, checked_after = false, word_up_at_click = false, found = false;
     kiv_test::script steps;
-    steps.then(
-        [&] {
-            dialog = qobject_cast<sv_dialog_settings*>(QApplication::activeModalWidget());
-            return dialog && dialog->isActiveWindow();
-        },
-        [&] { s.send("LoadFiles", {{"Photo", s.sent}}); });
+    send_once_the_settings_dialog_is_up(steps, s, dialog);
     steps.then([&] { return s.gate.started(); },
                [&] {
                    s.x.click_at(dialog->mapToGlobal(QPoint(dialog->width() / 2, dialog->height() - 5)));

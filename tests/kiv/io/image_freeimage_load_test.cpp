@@ -157,6 +157,33 @@ class FreeImageLoad : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // A file written with these bytes, loaded through the decoder child.
+    struct load_case {
+        const char* name;
+        QByteArray bytes;
+        int width; // of the picture it loads as; 0: refused
+        bool camera_raw;
+        const char* why; // of a refusal; null: none is said (as of a file that is no picture)
+    };
+    void expect_loads(const load_case& c)
+    {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        kiv_test::write_file(file, c.bytes);
+        freeimage img;
+        std_stream_capture capture;
+        img.load(file, {});
+        const QString said = QString::fromUtf8(capture.take().err);
+        EXPECT_EQ(static_cast<bool>(img), c.width > 0) << said.toStdString();
+        if (c.width > 0) {
+            EXPECT_EQ(kiv::last_isolated_decode_was_camera_raw(), c.camera_raw);
+            EXPECT_EQ(img.width(), c.width);
+        } else if (c.why) {
+            EXPECT_TRUE(said.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << said.toStdString();
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("Can't load ") + file)) << said.toStdString();
+        }
+    }
     void TearDown() override
     {
         kiv::image_freeimage::non_d50_profile_fallback = 0;
@@ -528,13 +555,7 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
     ASSERT_LT(webp.size(), known);
     webp += QByteArray(known - webp.size(), '\0');
     ASSERT_TRUE(kiv_test::write_linear_dng(path("camera.dng"), 64, 48));
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        int width; // of the picture it loads as; 0: refused
-        bool camera_raw;
-        const char* why; // of a refusal; null: none is said (as of a file that is no picture)
-    } cases[] = {
+    const load_case cases[] = {
         {"cut.tif", tiff.left(known), 0, false, "The file ends before its header does."},
         {"cut.dng", tiff.left(known), 0, false, "The file ends before its header does."},
         {"zeros.jpg", QByteArray(known, '\0'), 0, false, nullptr},
@@ -550,24 +571,8 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
         {"headerless.raw", noise, 321, true, nullptr},
         {"camera.dng", kiv_test::file_bytes(path("camera.dng")), 64, true, nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path(c.name);
-        kiv_test::write_file(file, c.bytes);
-        freeimage img;
-        std_stream_capture capture;
-        img.load(file, {});
-        const QString said = QString::fromUtf8(capture.take().err);
-        EXPECT_EQ(static_cast<bool>(img), c.width > 0) << said.toStdString();
-        if (c.width > 0) {
-            EXPECT_EQ(kiv::last_isolated_decode_was_camera_raw(), c.camera_raw);
-            EXPECT_EQ(img.width(), c.width);
-        } else if (c.why) {
-            EXPECT_TRUE(said.contains(QStringLiteral("Can't load ") + file + ". " + c.why)) << said.toStdString();
-        } else {
-            EXPECT_FALSE(said.contains(QStringLiteral("Can't load ") + file)) << said.toStdString();
-        }
-    }
+    for (const load_case& c : cases)
+        expect_loads(c);
 }
 
 // A camera file copied off a card too early, or damaged: the tags are there,
@@ -657,39 +662,21 @@ TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
     const QByteArray dslr = kiv_test::lossless_tiled_dng(128, 128);
     const auto cut = [](const QByteArray& whole, int n) { return whole.left(whole.size() - n); };
     const auto zeroed = [&](const QByteArray& whole, int n) { return cut(whole, n) + QByteArray(n, '\0'); };
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        int width; // of the picture it loads as; 0: refused
-    } cases[] = {
-        {"phone.dng", phone, 600},
-        {"phone_padded.dng", phone + QByteArray(256, '\0'), 600},
-        {"phone_cut_97.dng", cut(phone, 97), 0},
-        {"phone_cut_1024.dng", cut(phone, 1024), 0},
-        {"phone_zeros_97.dng", zeroed(phone, 97), 0},
-        {"phone_zeros_4096.dng", zeroed(phone, 4096), 0},
-        {"dslr.dng", dslr, 128},
-        {"dslr_padded.dng", dslr + QByteArray(256, '\0'), 128},
-        {"dslr_cut_256.dng", cut(dslr, 256), 0},
-        {"dslr_zeros_256.dng", zeroed(dslr, 256), 0},
+    const char* const ends_early = "The file ends before its picture does.";
+    const load_case cases[] = {
+        {"phone.dng", phone, 600, true, nullptr},
+        {"phone_padded.dng", phone + QByteArray(256, '\0'), 600, true, nullptr},
+        {"phone_cut_97.dng", cut(phone, 97), 0, true, ends_early},
+        {"phone_cut_1024.dng", cut(phone, 1024), 0, true, ends_early},
+        {"phone_zeros_97.dng", zeroed(phone, 97), 0, true, ends_early},
+        {"phone_zeros_4096.dng", zeroed(phone, 4096), 0, true, ends_early},
+        {"dslr.dng", dslr, 128, true, nullptr},
+        {"dslr_padded.dng", dslr + QByteArray(256, '\0'), 128, true, nullptr},
+        {"dslr_cut_256.dng", cut(dslr, 256), 0, true, ends_early},
+        {"dslr_zeros_256.dng", zeroed(dslr, 256), 0, true, ends_early},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path(c.name);
-        kiv_test::write_file(file, c.bytes);
-        freeimage img;
-        std_stream_capture capture;
-        img.load(file, {});
-        const QString said = QString::fromUtf8(capture.take().err);
-        EXPECT_EQ(static_cast<bool>(img), c.width > 0) << said.toStdString();
-        if (c.width > 0) {
-            EXPECT_TRUE(kiv::last_isolated_decode_was_camera_raw());
-            EXPECT_EQ(img.width(), c.width);
-        } else {
-            const QString refusal = QStringLiteral("Can't load ") + file + ". The file ends before its picture does.";
-            EXPECT_TRUE(said.contains(refusal)) << said.toStdString();
-        }
-    }
+    for (const load_case& c : cases)
+        expect_loads(c);
 }
 
 TEST_F(FreeImageLoad, LargeImagesDoNotOverflow)
