@@ -218,6 +218,17 @@ bool mend_decoded(FREE_IMAGE_FORMAT fif, const input_bytes& bytes, const palette
     return fif != FIF_EXR || exr_channels_read(first_error_message(), why);
 }
 
+// A WebP's RIFF header gives its length: what a device or a copy left after
+// it is no chunk of it, and its reader gives up on the whole file there.
+std::size_t own_bytes(FREE_IMAGE_FORMAT fif, const unsigned char* p, std::size_t size)
+{
+    if (fif != FIF_WEBP || size < 12)
+        return size;
+    const std::uint64_t riff = 8 + (std::uint64_t(p[4]) | std::uint64_t(p[5]) << 8 | std::uint64_t(p[6]) << 16 |
+                                    std::uint64_t(p[7]) << 24);
+    return std::size_t(std::min<std::uint64_t>(size, riff));
+}
+
 FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FREE_IMAGE_FORMAT from_data,
                            FREE_IMAGE_FORMAT& fif, std::string& error)
 {
@@ -237,7 +248,7 @@ FIBITMAP* decode_freeimage(const input_bytes& bytes, const std::string& path, FR
     // A copy of the file its reader reads right, where its own is read wrong.
     const palette_mend mend = mend_palette(fif, bytes.data, bytes.size);
     const unsigned char* const data = mend.bytes.empty() ? bytes.data : mend.bytes.data();
-    const std::size_t size = mend.bytes.empty() ? bytes.size : mend.bytes.size();
+    const std::size_t size = own_bytes(fif, data, mend.bytes.empty() ? bytes.size : mend.bytes.size());
     const int options = fif == FIF_JPEG ? JPEG_ACCURATE : 0;
     // A BMP FreeImage gives up on is read by Qt: what FreeImage says of it
     // is kept back until both gave up.
