@@ -1,6 +1,7 @@
 // The window's keyboard: every button shortcut clicks its button, so a key
 // does exactly what the mouse does; the other keys, the zoom steps, the shift
 // steps of the modifier keys and the key handlers.
+#include "window/field_keys.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_external.h"
 #include "window/main_window.h"
@@ -48,6 +49,7 @@ std::vector<std::pair<QKeySequence, QAbstractButton*>> button_shortcut_table(con
 
 void MainWindow::add_button_shortcuts()
 {
+    installEventFilter(new field_keys(this));
     for (const auto& entry : button_shortcut_table(*this)) {
         auto* shortcut = new QShortcut(entry.first, this);
         shortcut->setContext(Qt::WindowShortcut);

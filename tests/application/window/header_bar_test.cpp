@@ -1,8 +1,9 @@
 // The header bar's view modes, the reset with its brush-file question, the
-// keyboard shortcuts (each clicks its button), the zoom steps and the shift
-// steps of the modifier keys.
+// keyboard shortcuts (each clicks its button; a focused field keeps the keys
+// it takes), the zoom steps and the shift steps of the modifier keys.
 #include "kiv/ui/language.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/dial.h"
 #include "kiv/widgets/fader.h"
 #include "support/event_wait.h"
 #include "support/message_box_recorder.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -193,6 +195,100 @@ TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
         EXPECT_FALSE(tool->isChecked());
     EXPECT_EQ(window.current_polygon, -1);
     EXPECT_EQ(window.selected_node, -1);
+}
+
+// Return typed into a panel's field is the field's: the polygon being drawn
+// stays open and the next click adds its third point. With the focus
+// elsewhere Return still ends the polygon.
+TEST_F(window_fixture, ReturnInAPanelFieldLeavesThePolygonOpen)
+{
+    window.engine().set_working_photo(MainWindow::image_photo(120, 100, true));
+    window.engine().preview = MainWindow::image_qt(120, 100, true);
+    window.resize(1200, 800);
+    show_active();
+    window.fit(false);
+    const auto click_view = [this](QPointF scene) {
+        const QPoint at = window.main_view->mapFromScene(scene);
+        QWidget* viewport = window.main_view->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto points = [this] {
+        return window.current_polygon < 0 ? size_t(0)
+                                           : window.engine().polygons[size_t(window.current_polygon)].points.size();
+    };
+    const auto shows = [](QLineEdit* field, QString text) { return [=] { return field->text() == text; }; };
+    struct row {
+        const char* what;
+        QLineEdit* field;
+        const char* typed;
+        std::function<bool()> took; // the field's number is in use
+    };
+    const row rows[] = {
+        {"brush smoothness", window.brush_smoothness_edit, "7", shows(window.brush_smoothness_edit, "7")},
+        {"mask blur", window.mask_blur_edit, "3", shows(window.mask_blur_edit, "3")},
+        {"dust removal", window.remove_dust_edit, "2", shows(window.remove_dust_edit, "2")},
+        {"shadow offset", window.shadow_offset_edit, "40", shows(window.shadow_offset_edit, "40")},
+        {"output width", window.size_x_edit, "640", shows(window.size_x_edit, "640")},
+        // Its Return hands the number to the dial.
+        {"rotation field", window.rotation_edit, "12", [this] { return window.rotation_dial->value() == 12000; }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.field, nullptr);
+        ASSERT_TRUE(r.field->isVisible() && r.field->isEnabled());
+        window.engine().polygons.clear();
+        window.current_polygon = -1;
+        window.selected_node = -1;
+        if (!window.tool_group->button(3)->isChecked())
+            window.tool_group->button(3)->click();
+        click_view({20, 20});
+        click_view({100, 20});
+        ASSERT_EQ(points(), 2u);
+
+        r.field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return r.field->hasFocus(); }));
+        r.field->selectAll();
+        QSignalSpy returned(r.field, &QLineEdit::returnPressed);
+        QTest::keyClicks(r.field, r.typed);
+        QTest::keyClick(r.field, Qt::Key_Return);
+        EXPECT_EQ(returned.count(), 1); // the field saw its Return
+        EXPECT_TRUE(r.took());
+        EXPECT_EQ(window.current_polygon, 0);
+        ASSERT_EQ(points(), 2u);
+
+        click_view({100, 80});
+        EXPECT_EQ(window.engine().polygons.size(), 1u);
+        EXPECT_EQ(points(), 3u);
+    }
+
+    // Fields of the other kinds in a panel take their Return the same way.
+    QWidget* panel = window.brush_smoothness_edit->parentWidget();
+    auto* spin = new QSpinBox(panel);
+    auto* combo = new QComboBox(panel);
+    combo->setEditable(true);
+    QSignalSpy spin_done(spin, &QAbstractSpinBox::editingFinished);
+    const auto type_return = [&](QWidget* field) {
+        field->show();
+        field->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(kiv_test::wait_for([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "5");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(window.current_polygon, 0) << field->metaObject()->className();
+    };
+    type_return(spin);
+    EXPECT_EQ(spin->value(), 5);
+    EXPECT_EQ(spin_done.count(), 1); // on Return, not on leaving the field
+    type_return(combo);
+    EXPECT_EQ(combo->count(), 1); // the typed entry went into the list
+    delete spin;
+    delete combo;
+
+    // The view has the focus: Return ends the polygon.
+    window.main_view->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->hasFocus(); }));
+    QTest::keyClick(window.main_view, Qt::Key_Return);
+    EXPECT_EQ(window.current_polygon, -1);
 }
 
 TEST_F(window_fixture, DeletingNodesOfThePolygon)
