@@ -106,7 +106,7 @@ void recent_image_buffer::add_image(image_photo&& photo, const QString& path, co
     entry.path = path;
     entry.stamp = stamp;
     entry.kind = kind;
-    store_buffered(entries, budget, std::move(entry));
+    store_buffered(entries, budget, std::move(entry), memory);
 }
 
 recent_image_buffer::image_photo recent_image_buffer::image(const QString& path, file_stamp& stamp, int kind) const
@@ -127,7 +127,7 @@ void recent_image_buffer::add_brush(const image_w8& layer, const QString& path, 
     entry.stamp = file_stamp::of(path);
     entry.stamp.modified = modified;
     entry.kind = buffered_image::brush_kind;
-    store_buffered(entries, budget, std::move(entry));
+    store_buffered(entries, budget, std::move(entry), memory);
 }
 
 recent_image_buffer::image_w8 recent_image_buffer::brush(const QString& path, QDateTime& modified) const

@@ -83,6 +83,9 @@ public:
 
     std::vector<buffered_image> entries;
     int64_t budget = 0; // bytes; 0 or less: off
+    // The memory the machine has, read as entries are stored (a test states
+    // its own rather than depend on the machine's).
+    memory_probe memory = system_memory_reading;
 
     // Photos (kind 0) and brush layers (kind 2) by path.
     void add_image(const image_photo& photo, const QString& path, const file_stamp& stamp, int kind);

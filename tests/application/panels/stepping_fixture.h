@@ -6,6 +6,7 @@
 // set off for later acts on the photo that came instead.
 #include "support/event_wait.h"
 #include "window/main_window.h"
+#include "workflow/recent_images.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
@@ -72,6 +73,9 @@ struct stepping_window {
         first = photo("a.png", QColor(200, 60, 50));
         second = photo("b.png", QColor(60, 60, 200));
         window = std::make_unique<MainWindow>();
+        // Plenty of memory free, whatever the machine has: the recent images
+        // keep both photos.
+        window->workflow().recent.memory = [] { return memory_reading{8ll << 30, 4ll << 30}; };
         QObject::connect(&window->engine(), &keying_engine::refresh_begins, [this] { ++refreshes; });
         window->resize(1200, 800);
         window->show();
@@ -105,6 +109,8 @@ struct stepping_window {
     int refreshes_of_the_second_after(const std::function<void()>& act)
     {
         const int before = refreshes;
+        // The load below lets no event run only with the photo at hand.
+        EXPECT_TRUE(window->workflow().recent.holds_photo(second));
         act();
         int at_replacement = -1;
         {

@@ -145,6 +145,19 @@ TEST_F(recent_images, short_memory_evicts_until_the_machine_has_enough_again)
     store_buffered(unknown, budget, photo_entry(path("d.jpg"), 8, 8), [] { return memory_reading{}; });
     EXPECT_EQ(unknown.size(), 4u);
     EXPECT_FALSE(memory_is_short(system_memory_reading()) && system_memory_reading().installed == 0);
+
+    // The window's buffer reads the memory it is given: photos and brush
+    // layers stored together stay while it is plenty, and go when short.
+    for (const bool is_short : {false, true}) {
+        recent_image_buffer buffer;
+        buffer.budget = budget;
+        buffer.memory = is_short ? short_of_memory : plenty;
+        buffer.add_image(photo_entry(path("a.jpg"), 8, 8).image, path("a.jpg"), file_stamp::of(path("a.jpg")),
+                         buffered_image::photo_kind);
+        buffer.add_brush(image_w8(8, 8, false), path("b.jpg"), file_stamp::of(path("b.jpg")).modified);
+        EXPECT_EQ(buffer.holds_photo(path("a.jpg")), !is_short);
+        EXPECT_EQ(buffer.entries.size(), is_short ? 1u : 2u);
+    }
 }
 
 TEST_F(recent_images, a_changed_or_removed_file_is_not_served_from_the_buffer)
