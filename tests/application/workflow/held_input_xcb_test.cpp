@@ -126,11 +126,18 @@ TEST(held_input, a_stroke_drawn_while_the_word_goes_stays_where_the_pointer_went
                    kiv_test::press_delete(s);
                    mark.send();
                });
-    steps.then([&] { return mark.through(); }, [&] { s.gate.open(); });
+    // Looked at while the load is held at its gate, refusing input still: the
+    // word cannot have gone yet, however slow the machine.
+    bool word_for_the_press = false;
+    steps.then([&] { return mark.through(); },
+               [&] {
+                   word_for_the_press = s.window->notice->isVisible();
+                   s.gate.open();
+               });
     s.send("LoadFiles", {{"Photo", big}});
     ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == big && s.settled(); }));
     ASSERT_TRUE(wait_for([&] { return s.shown_anew(); })) << "the photo brought was never shown";
-    ASSERT_TRUE(s.window->notice->isVisible()) << "no word for the refused press";
+    ASSERT_TRUE(word_for_the_press) << "no word for the refused press";
 
     QWidget& viewport = *s.window->main_view->viewport();
     const QPoint from = centre_of(viewport) - QPoint(100, 0);
