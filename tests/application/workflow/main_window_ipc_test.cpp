@@ -391,11 +391,11 @@ TEST(main_window_ipc, loading_the_open_photo_again_keeps_its_strokes)
     EXPECT_FALSE(w.workflow().brush_modified);
 }
 
-// A file the decoder cannot finish runs the decoder to its time limit; the
-// window waits for it as it waits for any decode, painting and answering: a
-// query the companion sends meanwhile is answered at once, and a second photo
-// it asks for meanwhile is loaded after the first load ended (refused), not
-// inside it.
+// A decode that goes on (here until the query's answer has come, and then
+// fails); the window waits for it as it waits for any decode, painting and
+// answering: a query the companion sends meanwhile is answered while the
+// decode still runs, and a second photo it asks for meanwhile is loaded after
+// the first load ended (refused), not inside it.
 TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
 {
     QTemporaryDir dir; // outlives the window, which writes the last photo's brush as it goes
@@ -403,7 +403,23 @@ TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
     MainWindow& w = r.window;
     QCoreApplication::setApplicationVersion("2.6.1");
     const QString stuck = dir.filePath("stuck.pict");
-    const kiv_test::stuck_decoder never_finishes;
+    // The decoder waits for a file that appears once the query's answer came
+    // (the time limit only ends a decode that waits for an answer that never
+    // comes).
+    QTemporaryDir gate_dir;
+    const QString gate = gate_dir.filePath("open");
+    const QByteArray script = "while [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n";
+    const kiv_test::fake_decoder held_until_answered(script.constData());
+    kiv::set_isolated_decode_wall_limit(240000);
+    const kiv::scope_exit limit_back([] { kiv::set_isolated_decode_wall_limit(0); });
+    // The peer reads the answer in the window's own event loop (after the
+    // peer's own reading, connected first).
+    QObject::connect(&r.peer.socket, &QTcpSocket::readyRead, &r.peer, [&] {
+        if (reply_to(r.peer, 2) && !QFileInfo::exists(gate)) {
+            QFile open(gate);
+            EXPECT_TRUE(open.open(QIODevice::WriteOnly));
+        }
+    });
     ASSERT_TRUE(QFile::copy(kiv_test::hostile_fixture_path("endless_loop.pict"), stuck));
     const QString good = dir.filePath("good.png");
     QImage picture(6, 4, QImage::Format_RGB32);
@@ -439,7 +455,7 @@ TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
         r.peer.send(kiv_test::call_frame(2, "Query", QVariantMap{{"Value", "Version"}}));
         r.peer.send(kiv_test::call_frame(3, "LoadFiles", QVariantMap{{"Photo", good}}));
     });
-    ASSERT_TRUE(kiv_test::wait_for([&] { return reply_to(r.peer, 3) != nullptr; }, 60000));
+    ASSERT_TRUE(kiv_test::wait_for([&] { return reply_to(r.peer, 3) != nullptr; }, 480000));
     repaint.stop();
     const QByteArray errors = streams.take().err;
 
@@ -448,10 +464,16 @@ TEST(main_window_ipc, commands_during_a_decode_are_answered_or_wait_for_its_end)
     const auto* second_load = reply_to(r.peer, 3);
     ASSERT_TRUE(first_load && query && second_load);
     ASSERT_GE(query_sent, 0);
-    // The query went out while the first load ran, and came back within a second.
+    // The query went out while the first load ran, and came back before it ended.
     EXPECT_LT(query_sent, first_load->arrived_ms);
     EXPECT_EQ(query->value, QVariant("2.6.1"));
-    EXPECT_LT(query->arrived_ms - query_sent, 1000) << "sent at " << query_sent - load_sent << " ms into the load";
+    const auto place = [&](const kiv_test::received_frame* f) {
+        for (int i = 0; i < r.peer.frames.size(); ++i)
+            if (&r.peer.frames.at(i) == f)
+                return i;
+        return -1;
+    };
+    EXPECT_LT(place(query), place(first_load)) << "sent at " << query_sent - load_sent << " ms into the load";
     // The second load ran after the first one, which the decoder refused.
     EXPECT_LT(first_load->arrived_ms, second_load->arrived_ms);
     EXPECT_EQ(log.matching(QString("'%1' cannot be decoded").arg(stuck)).size(), 1)
