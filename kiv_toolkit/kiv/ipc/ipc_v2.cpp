@@ -29,9 +29,10 @@ bool ipc_v2_response::await(int timeout_ms)
     QTimer tick;
     tick.setInterval(10);
     tick.start();
-    const event_turn_scope waiting;
     while (deadline.remainingTime() > 0) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        // The person's input waits for the answer, unless something in front
+        // of it refuses it at once (an input_screened_scope).
+        let_events_run(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
         if (arrived) {
             if (aborted) {
                 mark_error(Aborted);

@@ -1,3 +1,4 @@
+#include "kiv/base/event_turns.h"
 #include "kiv/ipc/ipc_v2.h"
 #include "kiv/ipc/ipc_v2_client.h"
 #include "kiv/ipc/ipc_v2_server.h"
@@ -16,6 +17,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -303,6 +306,39 @@ TEST(IpcV2, ClientAndServerCallEachOther)
     // No handler: answered all the same, with nothing.
     const QVariant unknown = client.call_sync(QStringLiteral("Unknown"), QVariantMap(), 10000);
     EXPECT_FALSE(unknown.isValid());
+}
+
+// A wait for an answer holds the person's input for after it, as every wait
+// does; where something in front of the input refuses it at once (a screened
+// scope), the wait lets it through to be refused rather than carried out on
+// what the answer brought.
+TEST(IpcV2, AWaitForAnAnswerHoldsInputUnlessItIsScreened)
+{
+    kiv::ipc_v2_server server;
+    const QString name = start_server(server, kiv_test::endpoint::ipc_v2);
+    raw_peer peer; // answers every call as it reads it, letting no event run
+    peer.auto_reply = QStringLiteral("pong");
+    ASSERT_TRUE(connect_raw(peer, server, name));
+
+    struct key_window : QWindow {
+        int keys = 0;
+        void keyPressEvent(QKeyEvent*) override { ++keys; }
+    } window;
+    window.show();
+    for (const bool screened : {false, true}) {
+        SCOPED_TRACE(screened ? "screened" : "not screened");
+        window.keys = 0;
+        // As the window system brings a key: queued for the event loop.
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            &window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        std::unique_ptr<kiv::input_screened_scope> screen;
+        if (screened)
+            screen = std::make_unique<kiv::input_screened_scope>();
+        EXPECT_EQ(server.call_sync(QStringLiteral("Ping"), QVariantMap(), 60000), QVariant(QStringLiteral("pong")));
+        EXPECT_EQ(window.keys, screened ? 1 : 0);
+        screen.reset();
+        EXPECT_TRUE(wait_for([&] { return window.keys == 1; }));
+    }
 }
 
 TEST(IpcV2, CallSyncTimesOutAndLateRepliesAreIgnored)
