@@ -1,8 +1,10 @@
 #include "kiv/io/camera_raw_units.h"
+#include "support/camera_tiff.h"
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/lossless_dng.h"
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -10,6 +12,49 @@ namespace {
 QByteArray zeroed(const QByteArray& whole, int n)
 {
     return whole.left(whole.size() - n) + QByteArray(n, '\0');
+}
+
+QByteArray camera_tiff(bool tiled, bool short_counts, bool directory_last)
+{
+    kiv_test::camera_tiff_layout l;
+    l.tiled = tiled;
+    l.short_counts = short_counts;
+    l.directory_last = directory_last;
+    return kiv_test::write_camera_tiff(l);
+}
+
+void le(QByteArray& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(v >> (8 * i)));
+}
+
+// A TIFF-shaped file of 64 directories, each naming a table of `strips`
+// strips (SHORT places and counts, each strip a byte of the file): the same
+// table in every directory, or, shifted, tables laid over each other.
+QByteArray directories_naming_one_table(std::uint32_t strips, bool shifted)
+{
+    constexpr std::uint32_t directories = 64, entries = 2;
+    const std::uint32_t tables_at = 8 + directories * (2 + 12 * entries + 4);
+    const std::uint32_t table_bytes = 2 * (strips + directories); // room for every shift
+    QByteArray file("II*\0", 4);
+    le(file, 8, 4);
+    for (std::uint32_t d = 0; d < directories; ++d) {
+        const std::uint32_t shift = shifted ? 2 * d : 0;
+        le(file, entries, 2);
+        for (const std::uint32_t tag : {273u, 279u}) {
+            le(file, tag, 2);
+            le(file, 3, 2);
+            le(file, strips, 4);
+            le(file, tables_at + (tag == 279 ? table_bytes : 0) + shift, 4);
+        }
+        le(file, d + 1 < directories ? std::uint32_t(file.size()) + 4 : 0, 4);
+    }
+    for (std::uint32_t i = 0; i < strips + directories; ++i)
+        le(file, i % 60000, 2); // places, inside the file
+    for (std::uint32_t i = 0; i < strips + directories; ++i)
+        le(file, 1, 2); // counts
+    return file;
 }
 
 } // namespace
@@ -40,6 +85,12 @@ TEST(CameraRawUnits, TheLastUnitMustLieWholeInTheFileAndEndWithItsMarker)
         {"dslr, one byte short", dslr.left(dslr.size() - 1), false},
         {"dslr under Olympus' header, its last 256 bytes zeros", olympus, false},
         {"no TIFF", QByteArray("RIFF") + QByteArray(400, '\0'), true},
+        {"tiles, the directory after them", camera_tiff(true, false, true), true},
+        {"tiles, the directory after them, cut in its values",
+         camera_tiff(true, false, true).left(camera_tiff(true, false, true).size() - 1), false},
+        {"strips counted in SHORTs", camera_tiff(false, true, false), true},
+        {"strips counted in SHORTs, the directory after them", camera_tiff(false, true, true), true},
+        {"strips counted in SHORTs, the last one short", camera_tiff(false, true, false).chopped(1), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,5 +99,32 @@ TEST(CameraRawUnits, TheLastUnitMustLieWholeInTheFileAndEndWithItsMarker)
                                               std::size_t(c.bytes.size()), why),
                   c.whole);
         EXPECT_EQ(why, c.whole ? "" : "The file ends before its picture does.");
+    }
+}
+
+// A small hostile file whose directories name a table of many strips over
+// and over: the walk reads each table once and never more strips than the
+// file could hold (two bytes of a table each), and refuses tables laid over
+// each other to name more.
+TEST(CameraRawUnits, TheStripsReadStayWithinWhatTheFileCanHold)
+{
+    constexpr std::uint32_t strips = 200000;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"one table named by 64 directories", directories_naming_one_table(strips, false), true},
+        {"64 tables laid over each other", directories_naming_one_table(strips, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = kiv::read_camera_raw_units(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
+                                                      std::size_t(c.bytes.size()));
+        EXPECT_TRUE(found.tiff);
+        EXPECT_EQ(found.whole, c.whole) << found.why;
+        EXPECT_EQ(found.why, c.whole ? "" : "Its header is damaged.");
+        EXPECT_GE(found.units_read, c.whole ? strips : 0u);
+        EXPECT_LE(found.units_read, std::uint64_t(c.bytes.size()) / 2);
     }
 }
