@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <FreeImage.h>
@@ -681,8 +682,9 @@ TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
 }
 
 // A camera file built on TIFF is judged by the strips and tiles its own
-// directories name. Its directory after its tiles (as a tag editor leaves a
-// DNG, with a large XMP packet), or byte counts stored as SHORT (a DNG, or a
+// directories name. Its tiles' table past the middle of the file (a DNG
+// tagged by exiftool with a large XMP packet), its directory after its tiles
+// (as a tag editor leaves a DNG, with a large XMP packet), or byte counts stored as SHORT (a DNG, or a
 // maker's raw), hold the whole picture and load. A DNG still being written,
 // cut inside its directory at its end or inside the tables there, is
 // refused as ending before its picture does.
@@ -705,6 +707,17 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
         l.model = model;
         return kiv_test::write_camera_tiff(l);
     };
+    // The phone's DNG tagged by exiftool with a description of n bytes: its
+    // XMP packet goes before the tiles' table, which moves past the middle.
+    const auto tagged = [this](int n) {
+        const QString file = path("tagged.dng"), text = path("description.txt");
+        kiv_test::write_file(file, kiv_test::file_bytes(kiv_test::phone_dng_path()));
+        kiv_test::write_file(text, QByteArray(n, 'x'));
+        EXPECT_EQ(QProcess::execute("perl", {"/usr/bin/exiftool", "-q", "-overwrite_original",
+                                             "-XMP-dc:Description<=" + text, file}),
+                  0);
+        return kiv_test::file_bytes(file);
+    };
     const QByteArray last = dng(true, false, true, 0);
     const int directory = int(qFromLittleEndian<quint32>(last.constData() + 4));
     const int entries = qFromLittleEndian<quint16>(last.constData() + directory);
@@ -713,6 +726,9 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
     const load_case cases[] = {
         {"tiles.dng", dng(true, false, false, 0), 128, true, nullptr},
         {"tiles_xmp.dng", dng(true, false, false, 300000), 128, true, nullptr},
+        {"phone_xmp_100k.dng", tagged(100000), 600, true, nullptr},
+        {"phone_xmp_200k.dng", tagged(200000), 600, true, nullptr},
+        {"phone_xmp_400k.dng", tagged(400000), 600, true, nullptr},
         {"tiles_directory_last.dng", last, 128, true, nullptr},
         {"tiles_directory_last_xmp_200k.dng", dng(true, false, true, 200000), 128, true, nullptr},
         {"tiles_directory_last_xmp_400k.dng", dng(true, false, true, 400000), 128, true, nullptr},
