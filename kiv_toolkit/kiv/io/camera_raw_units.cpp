@@ -42,7 +42,7 @@ struct unit {
     std::uint64_t bytes = 0;
 };
 
-enum class verdict { whole, cut_short, too_many_units };
+enum class verdict { whole, cut_short, header_damaged };
 
 // Judges each strip or tile as its table is read, keeping none of them but
 // the JPEG-coded one that ends last, so that what the walk holds does not
@@ -93,6 +93,27 @@ private:
         return type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0; // SHORT, LONG, IFD
     }
 
+    // The colour matrices and white balance LibRaw builds the picture's
+    // colours from: a fraction over zero there is the zeros of a directory
+    // still being written, which LibRaw would take for other colours.
+    static bool colour_tag(std::uint32_t tag)
+    {
+        return (tag >= 50721 && tag <= 50724) || tag == 50727 || tag == 50728 || tag == 50964 || tag == 50965;
+    }
+
+    bool denominators_whole(const entry& e, std::uint64_t all) const
+    {
+        if (e.type != 5 && e.type != 10)
+            return true;
+        const std::uint64_t place = all > 4 ? r_.get(std::size_t(e.values), 4) : e.values;
+        if (!fits(place, all))
+            return true; // left to LibRaw, as values placed far past the end
+        for (std::uint64_t i = 0; i < e.count; ++i)
+            if (r_.get(std::size_t(place + 8 * i + 4), 4) == 0)
+                return false;
+        return true;
+    }
+
     bool fits(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
 
     std::uint64_t value(const entry& e, std::uint64_t i) const
@@ -120,12 +141,18 @@ private:
             // Values that begin in the file and run past its end: a
             // directory written last, cut inside its values. (Values placed
             // far past the end are a writer's slip, left to LibRaw.)
+            // No writer stores a field of type 0: the zeros of a directory
+            // written last, still being written, took the entry.
+            if (read.type == 0)
+                return verdict::header_damaged;
             const std::uint64_t all = type_bytes(read.type) * read.count;
             if (all > 4) {
                 const std::uint64_t place = r_.get(std::size_t(e + 8), 4);
                 if (place <= size_ && all > size_ - place)
                     return verdict::cut_short;
             }
+            if (colour_tag(tag) && !denominators_whole(read, all))
+                return verdict::header_damaged;
             const std::uint64_t bytes = value_bytes(read.type);
             if (bytes == 0 || read.count == 0 || read.count > size_)
                 continue; // of a type no strip table or link has
@@ -164,7 +191,7 @@ private:
         // Each unit takes two bytes of a table at least: a file that names
         // more names them in tables laid over each other.
         if (n > size_ / 2 - units_read_)
-            return verdict::too_many_units;
+            return verdict::header_damaged;
         units_read_ += n;
         bool all_sized = true;
         for (std::uint64_t i = 0; i < n; ++i) {
@@ -175,6 +202,9 @@ private:
             }
             if (!fits(u.offset, u.bytes))
                 return verdict::cut_short;
+            // Places that zeros took: the unit read from the file's header.
+            if (u.offset < 8)
+                return verdict::header_damaged;
             if (place_ >= u.offset && place_ - u.offset < u.bytes)
                 names_place_ = true;
             if (jpeg && (!has_last_jpeg_ || u.offset + u.bytes > last_jpeg_.offset + last_jpeg_.bytes)) {
@@ -233,7 +263,7 @@ camera_raw_units read_camera_raw_units(const unsigned char* data, std::size_t si
     const verdict v = walk.walk(r.get(4, 4));
     found.names_place = walk.names_place();
     found.units_read = walk.units_read();
-    if (v == verdict::too_many_units) {
+    if (v == verdict::header_damaged) {
         found.whole = false;
         found.why = load_reason_text(load_reason::header_damaged);
     } else if (v == verdict::cut_short || (walk.has_last_jpeg() && ends_in_unwritten_zeros(data, size, walk.last_jpeg()))) {

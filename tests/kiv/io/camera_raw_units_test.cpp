@@ -51,7 +51,7 @@ QByteArray directories_naming_one_table(std::uint32_t strips, bool shifted)
         le(file, d + 1 < directories ? std::uint32_t(file.size()) + 4 : 0, 4);
     }
     for (std::uint32_t i = 0; i < strips + directories; ++i)
-        le(file, i % 60000, 2); // places, inside the file
+        le(file, 8 + i % 60000, 2); // places, inside the file
     for (std::uint32_t i = 0; i < strips + directories; ++i)
         le(file, 1, 2); // counts
     return file;

@@ -2,6 +2,7 @@
 #include "kiv/image/image_unified.h"
 #include "kiv/io/isolated_decode.h"
 #include "support/camera_tiff.h"
+#include "support/damaged_pictures.h"
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/lossless_dng.h"
@@ -687,7 +688,8 @@ TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
 // (as a tag editor leaves a DNG, with a large XMP packet), or byte counts stored as SHORT (a DNG, or a
 // maker's raw), hold the whole picture and load. A DNG still being written,
 // cut inside its directory at its end or inside the tables there, is
-// refused as ending before its picture does.
+// refused as ending before its picture does; one whose zeros took the
+// values there (a copy into space taken beforehand) as damaged.
 TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
 {
     const auto dng = [](bool tiled, bool short_counts, bool directory_last, int xmp_bytes) {
@@ -723,6 +725,7 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
     const int entries = qFromLittleEndian<quint16>(last.constData() + directory);
     const int values = directory + 2 + 12 * entries + 4;
     const char* const ends_early = "The file ends before its picture does.";
+    const char* const damaged = "Its header is damaged.";
     const load_case cases[] = {
         {"tiles.dng", dng(true, false, false, 0), 128, true, nullptr},
         {"tiles_xmp.dng", dng(true, false, false, 300000), 128, true, nullptr},
@@ -746,6 +749,13 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
         {"tiles_directory_last_cut_before_its_link.dng", last.left(values - 2), 0, true, ends_early},
         {"tiles_directory_last_cut_in_its_values.dng", last.left(values + 40), 0, true, ends_early},
         {"tiles_directory_last_one_byte_short.dng", last.left(last.size() - 1), 0, true, ends_early},
+        // Its end zeros, as a copy into space taken beforehand leaves it: the
+        // white balance, the colour matrix, the tiles' tables taken.
+        {"tiles_directory_last_zeros_8.dng", kiv_test::last_bytes_zeroed(last, 8), 0, true, damaged},
+        {"tiles_directory_last_zeros_60.dng", kiv_test::last_bytes_zeroed(last, 60), 0, true, damaged},
+        {"tiles_directory_last_zeros_140.dng", kiv_test::last_bytes_zeroed(last, 140), 0, true, damaged},
+        {"strips_directory_last_zeros_8.dng", kiv_test::last_bytes_zeroed(dng(false, true, true, 0), 8), 0, true,
+         damaged},
     };
     for (const load_case& c : cases)
         expect_loads(c);
