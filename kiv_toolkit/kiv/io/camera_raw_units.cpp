@@ -148,6 +148,8 @@ private:
             const std::uint64_t all = type_bytes(read.type) * read.count;
             if (all > 4) {
                 const std::uint64_t place = r_.get(std::size_t(e + 8), 4);
+                if (place < 8) // the place zeros took: the file's header
+                    return verdict::header_damaged;
                 if (place <= size_ && all > size_ - place)
                     return verdict::cut_short;
             }

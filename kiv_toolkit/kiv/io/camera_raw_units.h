@@ -16,12 +16,16 @@ namespace kiv {
 struct camera_raw_units {
     // The data is built on TIFF and its directories were followed.
     bool tiff = false;
-    // False, with why, when a directory or a strip or tile of any of them
-    // (their chain and the directories under them) does not lie whole within
-    // the file, when the JPEG-coded strip or tile that ends last in the file
-    // ends in zeros that run on to the file's end where its end marker should
-    // be, or when the directories name more strips and tiles than the file
-    // can hold (each takes two bytes of a table at least).
+    // False, with why: as ending before its picture does when a directory,
+    // its values, or a strip or tile of any of them (their chain and the
+    // directories under them) does not lie whole within the file, or when
+    // the JPEG-coded strip or tile that ends last in the file ends in zeros
+    // that run on to the file's end where its end marker should be; as its
+    // header damaged when a directory's end shows the zeros of a copy still
+    // being written (an entry of no type, a colour matrix's or white
+    // balance's fraction over zero, values or a strip or tile placed in the
+    // file's header), or when the directories name more strips and tiles than the
+    // file can hold (each takes two bytes of a table at least).
     bool whole = true;
     std::string why;
     // The place asked about is the start of, or lies inside, a strip or tile

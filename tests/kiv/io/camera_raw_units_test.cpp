@@ -3,6 +3,7 @@
 #include "support/dng_fixture.h"
 #include "support/file_bytes.h"
 #include "support/lossless_dng.h"
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
@@ -126,5 +127,67 @@ TEST(CameraRawUnits, TheStripsReadStayWithinWhatTheFileCanHold)
         EXPECT_EQ(found.why, c.whole ? "" : "Its header is damaged.");
         EXPECT_GE(found.units_read, c.whole ? strips : 0u);
         EXPECT_LE(found.units_read, std::uint64_t(c.bytes.size()) / 2);
+    }
+}
+
+namespace {
+
+// The file with the directory entry of that tag changed: its bytes from
+// `at` within the entry (2: type, 4: count, 8: value) set to value.
+QByteArray with_entry(QByteArray file, int tag, int at, std::uint32_t value, int bytes)
+{
+    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < entries; ++i) {
+        const int e = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(file.constData() + e) == tag)
+            for (int b = 0; b < bytes; ++b)
+                file[e + at + b] = char(value >> (8 * b));
+    }
+    return file;
+}
+
+// The first denominator of the values of that tag set to zero.
+QByteArray over_zero(QByteArray file, int tag)
+{
+    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < entries; ++i) {
+        const int e = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(file.constData() + e) == tag)
+            file.replace(int(qFromLittleEndian<quint32>(file.constData() + e + 8)) + 4, 4, QByteArray(4, '\0'));
+    }
+    return file;
+}
+
+} // namespace
+
+// What the zeros of a directory still being written leave, in a DNG: an
+// entry of no type, values or a tile placed in the file's header, a colour
+// matrix's or white balance's fraction over zero. Refused as its header
+// damaged; the file as written is whole.
+TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
+{
+    const QByteArray dng = camera_tiff(true, false, false);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"as written", dng, true},
+        {"an entry of no type", with_entry(dng, 50728, 2, 0, 2), false},
+        {"the colour matrix's values placed in the header", with_entry(dng, 50721, 8, 0, 4), false},
+        {"the maker's name placed in the header", with_entry(dng, 271, 8, 0, 4), false},
+        {"the tiles' table placed in the header", with_entry(dng, 324, 8, 0, 4), false},
+        {"the colour matrix over zero", over_zero(dng, 50721), false},
+        {"the white balance over zero", over_zero(dng, 50728), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(kiv::camera_raw_units_whole(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
+                                              std::size_t(c.bytes.size()), why),
+                  c.whole);
+        EXPECT_EQ(why, c.whole ? "" : "Its header is damaged.");
     }
 }
