@@ -18,6 +18,7 @@ constexpr std::uint32_t tag_strip_byte_counts = 279;
 constexpr std::uint32_t tag_tile_offsets = 324;
 constexpr std::uint32_t tag_tile_byte_counts = 325;
 constexpr std::uint32_t tag_sub_directories = 330;
+constexpr std::uint32_t tag_active_area = 50829;
 
 // LibRaw reads no directory of more entries; a chain that loops, or more
 // directories than any camera writes, ends the walk.
@@ -163,6 +164,10 @@ private:
                 if (!fits(read.values, read.count * bytes))
                     return verdict::cut_short;
             }
+            // An active area of no rows or columns: zeros where its edges were.
+            if (tag == tag_active_area && read.count == 4 && type_bytes(read.type) == bytes &&
+                (value(read, 2) <= value(read, 0) || value(read, 3) <= value(read, 1)))
+                return verdict::header_damaged;
             if (tag == tag_compression)
                 compression = value(read, 0);
             else if (tag == tag_strip_offsets && !tiled)

@@ -23,8 +23,8 @@ struct camera_raw_units {
     // that run on to the file's end where its end marker should be; as its
     // header damaged when a directory's end shows the zeros of a copy still
     // being written (an entry of no type, a colour matrix's or white
-    // balance's fraction over zero, values or a strip or tile placed in the
-    // file's header), or when the directories name more strips and tiles than the
+    // balance's fraction over zero, an active area of no rows or columns,
+    // values or a strip or tile placed in the file's header), or when the directories name more strips and tiles than the
     // file can hold (each takes two bytes of a table at least).
     bool whole = true;
     std::string why;

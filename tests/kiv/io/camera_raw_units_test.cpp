@@ -160,6 +160,27 @@ QByteArray over_zero(QByteArray file, int tag)
     return file;
 }
 
+// The DNG with an active area of 8 rows and columns in from each edge, in
+// the place of its last entry (its illuminant), and its bottom edge
+// (zero_edge 0) or its right one (1) zeros; none: -1.
+QByteArray active_area(const QByteArray& file, int zero_edge)
+{
+    QByteArray area;
+    const int edges[4] = {8, 8, zero_edge == 0 ? 0 : 120, zero_edge == 1 ? 0 : 120};
+    for (const int edge : edges)
+        le(area, std::uint32_t(edge), 2);
+    QByteArray entry;
+    le(entry, 50829, 2);
+    le(entry, 3, 2);
+    le(entry, 4, 4);
+    le(entry, std::uint32_t(file.size()), 4);
+    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    QByteArray out = file;
+    out.replace(directory + 2 + 12 * (entries - 1), 12, entry);
+    return out + area;
+}
+
 } // namespace
 
 // What the zeros of a directory still being written leave, in a DNG: an
@@ -181,6 +202,9 @@ TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
         {"the tiles' table placed in the header", with_entry(dng, 324, 8, 0, 4), false},
         {"the colour matrix over zero", over_zero(dng, 50721), false},
         {"the white balance over zero", over_zero(dng, 50728), false},
+        {"an active area", active_area(dng, -1), true},
+        {"an active area of no rows", active_area(dng, 0), false},
+        {"an active area of no columns", active_area(dng, 1), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
