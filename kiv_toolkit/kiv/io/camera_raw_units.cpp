@@ -139,13 +139,13 @@ private:
             const std::uint64_t e = at + 2 + i * 12;
             const auto tag = std::uint32_t(r_.get(std::size_t(e), 2));
             entry read{r_.get(std::size_t(e + 2), 2), r_.get(std::size_t(e + 4), 4), e + 8};
-            // Values that begin in the file and run past its end: a
-            // directory written last, cut inside its values. (Values placed
-            // far past the end are a writer's slip, left to LibRaw.)
             // No writer stores a field of type 0: the zeros of a directory
             // written last, still being written, took the entry.
             if (read.type == 0)
                 return verdict::header_damaged;
+            // Values that begin in the file and run past its end: a
+            // directory written last, cut inside its values. (Values placed
+            // far past the end are a writer's slip, left to LibRaw.)
             const std::uint64_t all = type_bytes(read.type) * read.count;
             if (all > 4) {
                 const std::uint64_t place = r_.get(std::size_t(e + 8), 4);
