@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -16,6 +18,7 @@ constexpr std::uint32_t tag_strip_byte_counts = 279;
 constexpr std::uint32_t tag_tile_offsets = 324;
 constexpr std::uint32_t tag_tile_byte_counts = 325;
 constexpr std::uint32_t tag_sub_directories = 330;
+constexpr std::uint32_t tag_active_area = 50829;
 
 // LibRaw reads no directory of more entries; a chain that loops, or more
 // directories than any camera writes, ends the walk.
@@ -36,17 +39,20 @@ bool jpeg_coded(std::uint64_t compression)
 }
 
 struct unit {
-    std::uint64_t offset;
-    std::uint64_t bytes;
-    bool jpeg;
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
 };
 
+enum class verdict { whole, cut_short, header_damaged };
+
+// Judges each strip or tile as its table is read, keeping none of them but
+// the JPEG-coded one that ends last, so that what the walk holds does not
+// grow with what a file names.
 class directory_walk {
 public:
-    explicit directory_walk(const tiff_numbers& r) : r_(r), size_(r.size) {}
+    directory_walk(const tiff_numbers& r, std::uint64_t place) : r_(r), size_(r.size), place_(place) {}
 
-    // False when a directory or a table it points at runs past the file's end.
-    bool walk(std::uint64_t first)
+    verdict walk(std::uint64_t first)
     {
         std::vector<std::uint64_t> pending{first};
         std::set<std::uint64_t> seen;
@@ -57,13 +63,17 @@ public:
             // to a directory already read is not followed.
             if (at < 8 || at >= size_ || !seen.insert(at).second)
                 continue;
-            if (!read_directory(at, pending))
-                return false;
+            const verdict v = read_directory(at, pending);
+            if (v != verdict::whole)
+                return v;
         }
-        return true;
+        return verdict::whole;
     }
 
-    const std::vector<unit>& units() const { return units_; }
+    bool has_last_jpeg() const { return has_last_jpeg_; }
+    const unit& last_jpeg() const { return last_jpeg_; }
+    bool names_place() const { return names_place_; }
+    std::uint64_t units_read() const { return units_read_; }
 
 private:
     struct entry {
@@ -72,9 +82,37 @@ private:
         std::uint64_t values = 0; // where its values lie
     };
 
+    // The bytes of one value of each type TIFF names.
+    static std::uint64_t type_bytes(std::uint64_t type)
+    {
+        static const std::uint8_t bytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        return type < sizeof bytes ? bytes[type] : 0;
+    }
+
     static std::uint64_t value_bytes(std::uint64_t type)
     {
         return type == 3 ? 2 : type == 4 || type == 13 ? 4 : 0; // SHORT, LONG, IFD
+    }
+
+    // The colour matrices and white balance LibRaw builds the picture's
+    // colours from: a fraction over zero there is the zeros of a directory
+    // still being written, which LibRaw would take for other colours.
+    static bool colour_tag(std::uint32_t tag)
+    {
+        return (tag >= 50721 && tag <= 50724) || tag == 50727 || tag == 50728 || tag == 50964 || tag == 50965;
+    }
+
+    bool denominators_whole(const entry& e, std::uint64_t all) const
+    {
+        if (e.type != 5 && e.type != 10)
+            return true;
+        const std::uint64_t place = all > 4 ? r_.get(std::size_t(e.values), 4) : e.values;
+        if (!fits(place, all))
+            return true; // left to LibRaw, as values placed far past the end
+        for (std::uint64_t i = 0; i < e.count; ++i)
+            if (r_.get(std::size_t(place + 8 * i + 4), 4) == 0)
+                return false;
+        return true;
     }
 
     bool fits(std::uint64_t offset, std::uint64_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
@@ -85,15 +123,15 @@ private:
         return r_.get(std::size_t(e.values + i * bytes), int(bytes));
     }
 
-    bool read_directory(std::uint64_t at, std::vector<std::uint64_t>& pending)
+    verdict read_directory(std::uint64_t at, std::vector<std::uint64_t>& pending)
     {
         if (!fits(at, 2))
-            return false;
+            return verdict::cut_short;
         const std::uint64_t entries = r_.get(std::size_t(at), 2);
         if (entries == 0 || entries > most_entries)
-            return true; // no directory LibRaw reads
+            return verdict::whole; // no directory LibRaw reads
         if (!fits(at + 2, entries * 12 + 4))
-            return false;
+            return verdict::cut_short;
         entry offsets, counts, subs;
         bool tiled = false;
         std::uint64_t compression = 1;
@@ -101,14 +139,35 @@ private:
             const std::uint64_t e = at + 2 + i * 12;
             const auto tag = std::uint32_t(r_.get(std::size_t(e), 2));
             entry read{r_.get(std::size_t(e + 2), 2), r_.get(std::size_t(e + 4), 4), e + 8};
+            // No writer stores a field of type 0: the zeros of a directory
+            // written last, still being written, took the entry.
+            if (read.type == 0)
+                return verdict::header_damaged;
+            // Values that begin in the file and run past its end: a
+            // directory written last, cut inside its values. (Values placed
+            // far past the end are a writer's slip, left to LibRaw.)
+            const std::uint64_t all = type_bytes(read.type) * read.count;
+            if (all > 4) {
+                const std::uint64_t place = r_.get(std::size_t(e + 8), 4);
+                if (place < 8) // the place zeros took: the file's header
+                    return verdict::header_damaged;
+                if (place <= size_ && all > size_ - place)
+                    return verdict::cut_short;
+            }
+            if (colour_tag(tag) && !denominators_whole(read, all))
+                return verdict::header_damaged;
             const std::uint64_t bytes = value_bytes(read.type);
             if (bytes == 0 || read.count == 0 || read.count > size_)
                 continue; // of a type no strip table or link has
             if (read.count * bytes > 4) {
                 read.values = r_.get(std::size_t(e + 8), 4);
                 if (!fits(read.values, read.count * bytes))
-                    return false;
+                    return verdict::cut_short;
             }
+            // An active area of no rows or columns: zeros where its edges were.
+            if (tag == tag_active_area && read.count == 4 && type_bytes(read.type) == bytes &&
+                (value(read, 2) <= value(read, 0) || value(read, 3) <= value(read, 1)))
+                return verdict::header_damaged;
             if (tag == tag_compression)
                 compression = value(read, 0);
             else if (tag == tag_strip_offsets && !tiled)
@@ -124,19 +183,56 @@ private:
         for (std::uint64_t i = 0; i < subs.count && i < most_directories; ++i)
             pending.push_back(value(subs, i));
         pending.push_back(r_.get(std::size_t(at + 2 + entries * 12), 4));
+        return read_units(offsets, counts, jpeg_coded(compression));
+    }
+
+    verdict read_units(const entry& offsets, const entry& counts, bool jpeg)
+    {
         const std::uint64_t n = std::min(offsets.count, counts.count);
+        if (n == 0)
+            return verdict::whole;
+        // Directories that share their tables (a writer's copies of one
+        // directory) name the same units: read once.
+        if (!tables_read_.insert(std::make_tuple(offsets.values, offsets.type, counts.values, counts.type, n)).second)
+            return verdict::whole;
+        // Each unit takes two bytes of a table at least: a file that names
+        // more names them in tables laid over each other.
+        if (n > size_ / 2 - units_read_)
+            return verdict::header_damaged;
+        units_read_ += n;
+        bool all_sized = true;
         for (std::uint64_t i = 0; i < n; ++i) {
-            // A unit of no stated size: its reader takes what it needs.
-            const std::uint64_t bytes = value(counts, i);
-            if (bytes > 0)
-                units_.push_back({value(offsets, i), bytes, jpeg_coded(compression)});
+            const unit u{value(offsets, i), value(counts, i)};
+            if (u.bytes == 0) { // of no stated size: its reader takes what it needs
+                all_sized = false;
+                continue;
+            }
+            if (!fits(u.offset, u.bytes))
+                return verdict::cut_short;
+            // Places that zeros took: the unit read from the file's header.
+            if (u.offset < 8)
+                return verdict::header_damaged;
+            if (place_ >= u.offset && place_ - u.offset < u.bytes)
+                names_place_ = true;
+            if (jpeg && (!has_last_jpeg_ || u.offset + u.bytes > last_jpeg_.offset + last_jpeg_.bytes)) {
+                last_jpeg_ = u;
+                has_last_jpeg_ = true;
+            }
         }
-        return true;
+        // LibRaw takes a tiled picture's place to be its table's.
+        if (all_sized && place_ == offsets.values)
+            names_place_ = true;
+        return verdict::whole;
     }
 
     tiff_numbers r_;
     std::size_t size_;
-    std::vector<unit> units_;
+    std::uint64_t place_;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>> tables_read_;
+    std::uint64_t units_read_ = 0;
+    bool names_place_ = false;
+    bool has_last_jpeg_ = false;
+    unit last_jpeg_;
 };
 
 // A copy into space taken beforehand that is still being written: zeros from
@@ -160,33 +256,37 @@ bool ends_in_unwritten_zeros(const unsigned char* p, std::size_t size, const uni
 
 } // namespace
 
-bool camera_raw_units_whole(const unsigned char* data, std::size_t size, std::string& why)
+camera_raw_units read_camera_raw_units(const unsigned char* data, std::size_t size, std::uint64_t place)
 {
+    camera_raw_units found;
     if (!data || size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
-        return true;
+        return found;
     // Read only: the numbers' writer is never called.
     const tiff_numbers r{const_cast<unsigned char*>(data), size, data[0] == 'M'};
     if (!camera_tiff_version(r.get(2, 2)))
-        return true;
-    directory_walk walk(r);
-    if (!walk.walk(r.get(4, 4))) {
-        why = load_reason_text(load_reason::picture_cut_short);
-        return false;
+        return found;
+    found.tiff = true;
+    directory_walk walk(r, place);
+    const verdict v = walk.walk(r.get(4, 4));
+    found.names_place = walk.names_place();
+    found.units_read = walk.units_read();
+    if (v == verdict::header_damaged) {
+        found.whole = false;
+        found.why = load_reason_text(load_reason::header_damaged);
+    } else if (v == verdict::cut_short || (walk.has_last_jpeg() && ends_in_unwritten_zeros(data, size, walk.last_jpeg()))) {
+        found.whole = false;
+        found.why = load_reason_text(load_reason::picture_cut_short);
     }
-    const unit* last_jpeg = nullptr;
-    for (const unit& u : walk.units()) {
-        if (u.offset > size || u.bytes > size - u.offset) {
-            why = load_reason_text(load_reason::picture_cut_short);
-            return false;
-        }
-        if (u.jpeg && (!last_jpeg || u.offset + u.bytes > last_jpeg->offset + last_jpeg->bytes))
-            last_jpeg = &u;
-    }
-    if (last_jpeg && ends_in_unwritten_zeros(data, size, *last_jpeg)) {
-        why = load_reason_text(load_reason::picture_cut_short);
-        return false;
-    }
-    return true;
+    if (!found.whole)
+        found.names_place = false;
+    return found;
+}
+
+bool camera_raw_units_whole(const unsigned char* data, std::size_t size, std::string& why)
+{
+    camera_raw_units found = read_camera_raw_units(data, size);
+    why = std::move(found.why);
+    return found.whole;
 }
 
 } // namespace kiv

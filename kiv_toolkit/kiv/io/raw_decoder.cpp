@@ -19,8 +19,15 @@ class checked_raw : public LibRaw {
 public:
     checked_raw() : LibRaw(0) {}
 
-    bool data_fits(std::int64_t file_size) const
+    std::int64_t data_start() const { return libraw_internal_data.unpacker_data.data_offset; }
+
+    // A file built on TIFF is judged by the strips and tiles its own
+    // directories name (units, the walk of them): LibRaw's data_size is the
+    // end of a tiled picture's table, or two SHORT byte counts read as one.
+    bool data_fits(std::int64_t file_size, const camera_raw_units& units) const
     {
+        if (units.names_place)
+            return true;
         const auto& unpacker = libraw_internal_data.unpacker_data;
         const std::int64_t start = unpacker.data_offset;
         if (start < 0 || start >= file_size)
@@ -28,10 +35,10 @@ public:
         auto fits = [file_size](std::int64_t offset, std::int64_t bytes) {
             return offset >= 0 && bytes >= 0 && offset <= file_size && bytes <= file_size - offset;
         };
-        if (unpacker.data_size > 0 && !fits(start, unpacker.data_size))
+        if (!units.tiff && unpacker.data_size > 0 && !fits(start, unpacker.data_size))
             return false;
         // The byte counts the file's own directory gives for the picture.
-        const unsigned ifds = libraw_internal_data.identify_data.tiff_nifds;
+        const unsigned ifds = units.tiff ? 0 : libraw_internal_data.identify_data.tiff_nifds;
         for (unsigned i = 0; i < ifds && i < LIBRAW_IFD_MAXCOUNT; ++i) {
             const tiff_ifd_t& ifd = tiff_ifd[i];
             if (ifd.offset != start)
@@ -133,11 +140,18 @@ bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink
         status = LIBRAW_FILE_UNSUPPORTED;
     // What LibRaw would decode past the end of the data, or over the zeros
     // of a copy still being written, without a word.
-    if (status == LIBRAW_SUCCESS && !camera_raw_units_whole(static_cast<const unsigned char*>(data), size, error))
-        return false;
-    if (status == LIBRAW_SUCCESS && !raw->data_fits(static_cast<std::int64_t>(size))) {
-        error = load_reason_text(load_reason::picture_cut_short);
-        return false;
+    if (status == LIBRAW_SUCCESS) {
+        const std::int64_t start = raw->data_start();
+        const camera_raw_units units = read_camera_raw_units(static_cast<const unsigned char*>(data), size,
+                                                             std::uint64_t(start < 0 ? 0 : start));
+        if (!units.whole) {
+            error = units.why;
+            return false;
+        }
+        if (!raw->data_fits(static_cast<std::int64_t>(size), units)) {
+            error = load_reason_text(load_reason::picture_cut_short);
+            return false;
+        }
     }
     if (status == LIBRAW_SUCCESS)
         status = raw->unpack();

@@ -26,9 +26,10 @@ bool shows_another_format_or_nothing(const void* data, std::size_t size);
 
 // Decodes a camera RAW file held in memory. On failure returns false with a
 // sentence for the user in error. A file that cannot hold the picture data
-// its header announces, one whose strips or tiles do not lie whole in it or
-// whose last JPEG-coded one ends in the zeros of a copy still being written
-// (camera_raw_units.h), or whose data LibRaw finds damaged, is refused, and
+// its header announces (one built on TIFF: the strips and tiles its own
+// directories name, camera_raw_units.h, whatever size LibRaw gives them),
+// one whose last JPEG-coded strip or tile ends in the zeros of a copy still
+// being written, or whose data LibRaw finds damaged, is refused, and
 // so is data taken for a camera RAW by its size alone that shows another
 // format or nothing (as LibRaw refuses data it does not know).
 bool decode_camera_raw(const void* data, std::size_t size, const raw_pixels_sink& sink, std::string& error);

@@ -1,6 +1,8 @@
 #include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
 #include "kiv/io/isolated_decode.h"
+#include "support/camera_tiff.h"
+#include "support/damaged_pictures.h"
 #include "support/dng_fixture.h"
 #include "support/freeimage_fixture.h"
 #include "support/lossless_dng.h"
@@ -11,6 +13,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <FreeImage.h>
@@ -566,6 +569,10 @@ TEST_F(FreeImageLoad, DataOfASizeLibRawKnowsIsNoCameraRawWhenItShowsAnotherForma
         {"padded_webp.raw", webp, 37, false, nullptr},
         {"text.jpg", text, 0, false, nullptr},
         {"text.png", text, 0, false, nullptr},
+        {"text.jfif", text, 0, false, nullptr},
+        {"text.jfi", text, 0, false, nullptr},
+        {"noise.jfi", noise, 0, false, nullptr},
+        {"zeros.jfif", QByteArray(known, '\0'), 0, false, nullptr},
         {"ones.tif", QByteArray(known, '\x01'), 0, false, nullptr},
         {"noise.jpg", noise, 0, false, nullptr},
         {"headerless.raw", noise, 321, true, nullptr},
@@ -674,6 +681,85 @@ TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
         {"dslr_padded.dng", dslr + QByteArray(256, '\0'), 128, true, nullptr},
         {"dslr_cut_256.dng", cut(dslr, 256), 0, true, ends_early},
         {"dslr_zeros_256.dng", zeroed(dslr, 256), 0, true, ends_early},
+    };
+    for (const load_case& c : cases)
+        expect_loads(c);
+}
+
+// A camera file built on TIFF is judged by the strips and tiles its own
+// directories name. Its tiles' table past the middle of the file (a DNG
+// tagged by exiftool with a large XMP packet), its directory after its tiles
+// (as a tag editor leaves a DNG, with a large XMP packet), or byte counts stored as SHORT (a DNG, or a
+// maker's raw), hold the whole picture and load. A DNG still being written,
+// cut inside its directory at its end or inside the tables there, is
+// refused as ending before its picture does; one whose zeros took the
+// values there (a copy into space taken beforehand) as damaged.
+TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
+{
+    const auto dng = [](bool tiled, bool short_counts, bool directory_last, int xmp_bytes) {
+        kiv_test::camera_tiff_layout l;
+        l.tiled = tiled;
+        l.short_counts = short_counts;
+        l.directory_last = directory_last;
+        l.xmp_bytes = xmp_bytes;
+        return kiv_test::write_camera_tiff(l);
+    };
+    const auto maker = [](const char* make, const char* model) {
+        kiv_test::camera_tiff_layout l;
+        l.tiled = false;
+        l.short_counts = true;
+        l.dng = false;
+        l.make = make;
+        l.model = model;
+        return kiv_test::write_camera_tiff(l);
+    };
+    // The phone's DNG tagged by exiftool with a description of n bytes: its
+    // XMP packet goes before the tiles' table, which moves past the middle.
+    const auto tagged = [this](int n) {
+        const QString file = path("tagged.dng"), text = path("description.txt");
+        kiv_test::write_file(file, kiv_test::file_bytes(kiv_test::phone_dng_path()));
+        kiv_test::write_file(text, QByteArray(n, 'x'));
+        EXPECT_EQ(QProcess::execute("perl", {"/usr/bin/exiftool", "-q", "-overwrite_original",
+                                             "-XMP-dc:Description<=" + text, file}),
+                  0);
+        return kiv_test::file_bytes(file);
+    };
+    const QByteArray last = dng(true, false, true, 0);
+    const int directory = int(qFromLittleEndian<quint32>(last.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(last.constData() + directory);
+    const int values = directory + 2 + 12 * entries + 4;
+    const char* const ends_early = "The file ends before its picture does.";
+    const char* const damaged = "Its header is damaged.";
+    const load_case cases[] = {
+        {"tiles.dng", dng(true, false, false, 0), 128, true, nullptr},
+        {"tiles_xmp.dng", dng(true, false, false, 300000), 128, true, nullptr},
+        {"phone_xmp_100k.dng", tagged(100000), 600, true, nullptr},
+        {"phone_xmp_200k.dng", tagged(200000), 600, true, nullptr},
+        {"phone_xmp_400k.dng", tagged(400000), 600, true, nullptr},
+        {"tiles_directory_last.dng", last, 128, true, nullptr},
+        {"tiles_directory_last_xmp_200k.dng", dng(true, false, true, 200000), 128, true, nullptr},
+        {"tiles_directory_last_xmp_400k.dng", dng(true, false, true, 400000), 128, true, nullptr},
+        {"strips.dng", dng(false, false, false, 0), 128, true, nullptr},
+        {"strips_short_counts.dng", dng(false, true, false, 0), 128, true, nullptr},
+        {"strips_short_counts_directory_last.dng", dng(false, true, true, 0), 128, true, nullptr},
+        {"tiles_short_counts_directory_last.dng", dng(true, true, true, 0), 128, true, nullptr},
+        // (LibRaw leaves out a Nikon's last four columns.)
+        {"nikon_short_counts.nef", maker("NIKON CORPORATION", "NIKON D3"), 124, true, nullptr},
+        {"pentax_short_counts.pef", maker("PENTAX Corporation", "PENTAX K-5"), 128, true, nullptr},
+        {"sony_short_counts.arw", maker("SONY", "DSLR-A900"), 128, true, nullptr},
+        {"canon_short_counts.cr2", maker("Canon", "Canon EOS 40D"), 128, true, nullptr},
+        {"tiles_directory_last_cut_in_its_entries.dng", last.left(directory + 2 + 12 * 5), 0, true,
+         "The file ends before its header does."},
+        {"tiles_directory_last_cut_before_its_link.dng", last.left(values - 2), 0, true, ends_early},
+        {"tiles_directory_last_cut_in_its_values.dng", last.left(values + 40), 0, true, ends_early},
+        {"tiles_directory_last_one_byte_short.dng", last.left(last.size() - 1), 0, true, ends_early},
+        // Its end zeros, as a copy into space taken beforehand leaves it: the
+        // white balance, the colour matrix, the tiles' tables taken.
+        {"tiles_directory_last_zeros_8.dng", kiv_test::last_bytes_zeroed(last, 8), 0, true, damaged},
+        {"tiles_directory_last_zeros_60.dng", kiv_test::last_bytes_zeroed(last, 60), 0, true, damaged},
+        {"tiles_directory_last_zeros_140.dng", kiv_test::last_bytes_zeroed(last, 140), 0, true, damaged},
+        {"strips_directory_last_zeros_8.dng", kiv_test::last_bytes_zeroed(dng(false, true, true, 0), 8), 0, true,
+         damaged},
     };
     for (const load_case& c : cases)
         expect_loads(c);
