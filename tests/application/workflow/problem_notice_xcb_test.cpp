@@ -1,16 +1,24 @@
 // The notice strip as a person meets it, on a real X server with the event
 // dispatcher a desktop session runs, the input made by the server: it covers
 // none of the photo and moves nothing when it comes, it stays one line
-// however long the problem, and its Close closes it (also during a folder
-// batch, and after a word).
+// however long the problem, its Close closes it (also during a folder
+// batch, and after a word), and a photo the person opens or the companion
+// sends that cannot be read is told in it, as the watched folder's is.
 #include "person_at_window.h"
+#include "support/installed_translators.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
+#include "support/odd_pictures.h"
 #include "support/screenshot.h"
+#include "support/widget_lookup.h"
 #include "support/x_server_input.h"
 #include "window/problem_notice.h"
 #include "window/scene_image.h"
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -211,4 +219,86 @@ TEST(problem_notice, the_notice_is_closed_with_the_mouse_during_a_folder_batch)
     EXPECT_TRUE(wait_for([&] { return notice.isHidden(); })) << "Close did not close the strip";
     EXPECT_EQ(notice.count(), 0);
     EXPECT_EQ(s.images_saved(), 4) << "the batch did not save the folder's four photos";
+}
+
+// A file the program refuses, opened by the person with the photo panel's
+// button or sent by the companion: "Photo not loaded" with its file in the
+// strip, no box, as a newcomer's is told, in the person's language; the
+// view shows no photo.
+TEST(problem_notice, a_refused_photo_opened_or_sent_is_told_in_the_notice)
+{
+    const char* const kinds[] = {"four_bit.bmp", "bilevel.pbm", "signed_16_bit_grey.tif", "bilevel.xbm"};
+    struct way {
+        const char* what;
+        void (*load)(person_at_window&, const QString&);
+    };
+    const way ways[] = {
+        {"the photo panel's button",
+         [](person_at_window& s, const QString& path) {
+             QAbstractButton* open = kiv_test::button_whose_tooltip_starts(
+                 *s.window, QCoreApplication::translate("photo_panel", "Load a photo. This is the photo taken with a "
+                                                                       "regular lighting setup."));
+             ASSERT_NE(open, nullptr);
+             kiv_test::script steps;
+             steps.then([] { return true; }, [&] { s.x.click(*open); });
+             steps.then([] { return kiv_test::modal_of_type<QFileDialog>() != nullptr; },
+                        [&] {
+                            auto* dialog = kiv_test::modal_of_type<QFileDialog>();
+                            dialog->selectFile(path);
+                            static_cast<QDialog*>(dialog)->accept();
+                        });
+             ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == path && s.settled(); }));
+         }},
+        {"the companion's LoadFiles",
+         [](person_at_window& s, const QString& path) {
+             s.call("LoadFiles", {{"Photo", path}});
+             ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == path && s.settled(); }));
+         }},
+    };
+    const struct {
+        const char* code;
+        const char* title;
+    } languages[] = {{"en", "Photo not loaded"}, {"de", "Foto nicht geladen"}, {"fr", "Photo non chargée"}};
+    for (const auto& language : languages) {
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed) << language.code;
+        }
+        for (const way& w : ways) {
+            person_at_window s;
+            s.gate.open();
+            // All there before the first is opened: the folder of a photo
+            // opened is watched, and a file arriving there is a newcomer.
+            const QString folder = s.root.path() + "/refused";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (const char* kind : kinds) {
+                bool written = false;
+                for (const kiv_test::odd_picture& p : kiv_test::odd_pictures())
+                    if (QString::fromLatin1(p.file_name) == QLatin1String(kind))
+                        written = p.write(folder + "/" + kind);
+                ASSERT_TRUE(written) << kind;
+            }
+            for (const char* kind : kinds) {
+                SCOPED_TRACE(std::string(language.code) + ", " + w.what + ", " + kind);
+                const QString refused = folder + "/" + kind;
+                const int before = s.window->notice->count();
+                w.load(s, refused);
+                expect_through(s);
+                problem_notice& notice = *s.window->notice;
+                EXPECT_TRUE(notice.isVisible()) << "no word of the refused photo";
+                EXPECT_EQ(notice.title().toStdString(), language.title);
+                EXPECT_TRUE(notice.text().contains(refused)) << notice.text().toStdString();
+                EXPECT_EQ(notice.count(), before + 1);
+                EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().text.toStdString();
+                EXPECT_FALSE(s.window->engine().working_photo()) << "a photo is shown for the refused file";
+            }
+            if (QString(language.code) == "en") {
+                const QImage seen = kiv_test::saved_screenshot(s.window->grab().toImage());
+                const problem_notice& notice = *s.window->notice;
+                EXPECT_TRUE(kiv_test::pixel_near(seen, notice.mapTo(s.window, QPoint(4, notice.height() / 2)),
+                                                 QColor(122, 74, 28)));
+            }
+        }
+    }
 }
