@@ -300,6 +300,7 @@ void photo_panel::open_photo_file()
     // The brush of the photo being left is stored within the load, where
     // what arrives meanwhile waits for it.
     workflow_.load_photo(file, true, true, true, [this] { return workflow_.leave_brush(); });
+    workflow_.tell_if_not_loaded(file);
     if (QSize(engine_.working_photo().width(), engine_.working_photo().height()) != photo_size ||
         QSize(engine_.mask_file.width, engine_.mask_file.height) != mask_size)
         host_.refit_views_soon();

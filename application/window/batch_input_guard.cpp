@@ -1,10 +1,12 @@
 #include "window/batch_input_guard.h"
 #include "window/kiv_graphics_view_external.h"
+#include "window/problem_notice.h"
 #include "window/problem_reporter.h"
 #include "kiv/base/event_turns.h"
 #include "workflow/photo_workflow.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QShortcutEvent>
 #include <QWidget>
@@ -33,6 +35,22 @@ QWidget* pressed_window(QObject* object)
         if (auto* shortcut = qobject_cast<QShortcut*>(object))
             widget = shortcut->parentWidget();
     return widget ? widget->window() : nullptr;
+}
+
+// Whether a mouse event goes to the notice strip: closing it changes no
+// photo, so it is never refused (the strip of a word has nothing to press).
+bool on_notice(QObject* object, const QEvent& event)
+{
+    QWidget* widget = qobject_cast<QWidget*>(object);
+    if (auto* native = qobject_cast<QWindow*>(object)) {
+        QWidget* top = QWidget::find(native->winId());
+        const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
+        widget = top && mouse ? top->childAt(mouse->pos()) : nullptr;
+    }
+    for (; widget; widget = widget->parentWidget())
+        if (qobject_cast<problem_notice*>(widget))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -101,6 +119,8 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && held_.key_autorepeat())
         press = false;
     if (!flow_.refusing_presses())
+        return false;
+    if (on_notice(watched, *event))
         return false;
     if (event->type() == QEvent::KeyPress && is_quit(*static_cast<QKeyEvent*>(event)))
         return false;

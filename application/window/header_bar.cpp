@@ -1,12 +1,13 @@
-// The header bar: the top strip (reset, settings, about, help) and the header
-// row with the five view-mode buttons, delete, save, process folder and the
-// logo; and the switch between the view modes.
+// The header bar: the top strip (reset, settings, the notice strip's place,
+// about, help) and the header row with the five view-mode buttons, delete,
+// save, process folder and the logo; and the switch between the view modes.
 #include "kiv/widgets/button_dark.h"
 #include "kiv/widgets/label.h"
 #include "kiv/widgets/layout.h"
 #include "window/kiv_graphics_view.h"
 #include "window/about_changelog.h"
 #include "window/main_window.h"
+#include "window/problem_notice.h"
 #include "window/scene_image.h"
 #include <QButtonGroup>
 #include <QLabel>
@@ -55,7 +56,7 @@ void MainWindow::add_header_bar()
     if (!central_layout)
         return;
     // The top strip.
-    auto* top = central_layout->add(new kiv::qt::layout(4, false), p::margin_top(5), p::height(27), p::row_height(32));
+    auto* top = central_layout->add(new kiv::qt::layout(5, false), p::margin_top(5), p::height(27), p::row_height(32));
     reset_button = icon_button(QStringLiteral(":/images/icon_undo.png"), false, false,
                                tr("Reset all values to their defaults"));
     top->add(reset_button, [this] { reset_all_values(); }, p::size(23, 22), p::margin_left(30), p::column_width(52));
@@ -63,9 +64,13 @@ void MainWindow::add_header_bar()
                                   tr("Open the settings dialog"));
     top->add(settings_button, [this] { open_settings_dialog(); }, p::size(23, 22), p::margin_left(10),
              p::column_width(32));
+    // The notice strip's place: kept whether it shows or not, off the views,
+    // so that nothing moves when it comes or goes and it hides no work.
+    notice = problems.build_notice();
+    top->add(notice, p::height(problem_notice::line_height()), p::margin_left(10), p::margin_right(10));
     about_button = icon_button(QStringLiteral(":/images/icon_about.png"), false, false,
                                tr("Show information about the application"));
-    top->add(about_button, [this] { show_about(this); }, p::size(23, 22), p::margin_right(10));
+    top->add(about_button, [this] { show_about(this); }, p::size(23, 22), p::margin_right(10), p::column_width(43));
     help_button = icon_button(QStringLiteral(":/images/icon_help.png"), false, false,
                               tr("Show documentation, shortcuts and usage information"));
     top->add(help_button, [this] { show_help(); }, p::size(23, 22), p::margin_right(30), p::column_width(52));

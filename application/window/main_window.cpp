@@ -14,7 +14,6 @@
 #include "window/batch_input_guard.h"
 #include "window/kiv_graphics_view.h"
 #include "window/startup_arguments.h"
-#include "window/problem_notice.h"
 #include "window/wrap_in_panel.h"
 
 #include <QApplication>
@@ -128,10 +127,6 @@ MainWindow::MainWindow(QWidget* parent)
     view_column->setContentsMargins(0, 0, 0, 0);
     view_column->setSpacing(0);
     build_views(view_column);
-    // Hidden until unattended work meets a problem; over the top of the
-    // main view, which stays where it is when the strip comes or goes.
-    notice = problems.build_notice();
-    notice->lay_over(main_view ? static_cast<QWidget*>(main_view) : central);
     if (main_view)
         kiv::style_scrollbars(main_view);
     build_thumbnail_strip(view_column);

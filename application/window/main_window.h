@@ -123,7 +123,7 @@ public:
     using unattended_scope = problem_reporter::unattended_scope;
     bool works_unattended() const { return problems.works_unattended(); }
     void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text);
-    class problem_notice* notice = nullptr; // the reporter's strip, placed above the views
+    class problem_notice* notice = nullptr; // the reporter's strip, in the header's top strip
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----
     void toggle_multithreading(); // the log command: all cores <-> one core for the pixel work

@@ -16,6 +16,11 @@ void window_workflow_host::report_problem(QMessageBox::Icon icon, const QString&
     window_.report_problem(icon, title, text);
 }
 
+void window_workflow_host::tell_problem(const QString& title, const QString& text)
+{
+    window_.problems.tell(title, text);
+}
+
 void window_workflow_host::begin_unattended()
 {
     window_.problems.begin_unattended();

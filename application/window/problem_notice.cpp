@@ -1,10 +1,27 @@
 #include "window/problem_notice.h"
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+
+// One line of the text: its line breaks read as spaces.
+QString as_one_line(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.simplified();
+}
+
+} // namespace
+
+int problem_notice::line_height()
+{
+    return 26;
+}
 
 problem_notice::problem_notice(QWidget* parent)
     : QFrame(parent)
@@ -23,8 +40,9 @@ problem_notice::problem_notice(QWidget* parent)
     title_label->setTextFormat(Qt::PlainText);
     text_label = new QLabel;
     text_label->setTextFormat(Qt::PlainText);
-    text_label->setWordWrap(true);
-    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // It takes the room the line has left, and shows what fits of the text.
+    text_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_label->installEventFilter(this);
     more_label = new QLabel;
     more_label->setTextFormat(Qt::PlainText);
     more_label->hide();
@@ -32,19 +50,16 @@ problem_notice::problem_notice(QWidget* parent)
     close_button = new QPushButton(tr("Close"));
     close_button->setFocusPolicy(Qt::NoFocus);
     close_button->setStyleSheet(QStringLiteral("QPushButton{color:rgb(250,240,225);background-color:rgb(90,52,18);"
-                                               "border:1px solid rgb(214,150,60);padding:2px 10px;}"));
+                                               "border:1px solid rgb(214,150,60);padding:1px 10px;}"));
     connect(close_button, &QPushButton::clicked, this, &problem_notice::dismiss);
 
-    auto* words = new QVBoxLayout;
-    words->setContentsMargins(0, 0, 0, 0);
-    words->setSpacing(2);
-    words->addWidget(title_label);
-    words->addWidget(text_label);
-    words->addWidget(more_label);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->addLayout(words, 1);
-    row->addWidget(close_button, 0, Qt::AlignTop);
+    row->setContentsMargins(8, 1, 2, 1);
+    row->setSpacing(10);
+    row->addWidget(title_label);
+    row->addWidget(text_label, 1);
+    row->addWidget(more_label);
+    row->addWidget(close_button);
     hide();
 }
 
@@ -53,13 +68,22 @@ void problem_notice::lay_over(QWidget* host)
     if (parentWidget() != host)
         setParent(host);
     laid_over = true;
+    // Over a dialog there is no line kept for it: the word is wrapped whole.
+    text_label->setWordWrap(true);
+    text_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (auto* row = qobject_cast<QHBoxLayout*>(layout())) {
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setAlignment(title_label, Qt::AlignTop);
+    }
     host->installEventFilter(this);
     fit_to_host();
 }
 
 bool problem_notice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if (watched == text_label && event->type() == QEvent::Resize)
+        fit_text();
+    if (laid_over && watched == parentWidget() && event->type() == QEvent::Resize)
         fit_to_host();
     return false;
 }
@@ -75,6 +99,36 @@ void problem_notice::fit_to_host()
     raise();
 }
 
+void problem_notice::fit_text()
+{
+    if (laid_over) {
+        text_label->setText(shown_text);
+        return;
+    }
+    const QString line = as_one_line(shown_text);
+    const QString fits =
+        text_label->fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, text_label->width()));
+    text_label->setText(fits);
+    const bool cut = fits != line || line != shown_text.simplified();
+    // The whole text stays at hand, under the pointer and in the log.
+    text_label->setToolTip(cut ? shown_text : QString());
+    if (word_shown) {
+        more_label->hide();
+        return;
+    }
+    const int earlier = problems - 1;
+    QString more;
+    if (earlier == 1)
+        more = tr("1 earlier problem; all in the log window (Ctrl+Shift+L)");
+    else if (earlier > 1)
+        more = tr("%1 earlier problems; all in the log window (Ctrl+Shift+L)").arg(earlier);
+    else if (cut)
+        more = tr("The whole text is in the log window (Ctrl+Shift+L)");
+    if (more != more_label->text())
+        more_label->setText(more);
+    more_label->setVisible(!more.isEmpty());
+}
+
 void problem_notice::show_problem(const QString& title, const QString& text)
 {
     ++problems;
@@ -87,26 +141,16 @@ void problem_notice::show_problem(const QString& title, const QString& text)
 void problem_notice::show_last_problem()
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false); // its Close is pressed
+    close_button->show();
     show_text(problem_title, problem_text);
-    if (problems > 1) {
-        const int earlier = problems - 1;
-        more_label->setText(earlier == 1 ? tr("1 earlier problem since this notice was closed; the log window "
-                                              "(Ctrl+Shift+L) lists it.")
-                                         : tr("%1 earlier problems since this notice was closed; the log window "
-                                              "(Ctrl+Shift+L) lists them all.")
-                                               .arg(earlier));
-        more_label->show();
-    } else {
-        more_label->hide();
-    }
-    fit_to_host();
 }
 
 void problem_notice::show_word(const QString& title, const QString& text)
 {
     word_shown = true;
-    more_label->hide();
-    // A word goes by itself: a press meant for what lies under it reaches that.
+    // A word goes by itself: nothing on it to press, and over a dialog a
+    // press meant for what lies under it reaches that.
+    close_button->hide();
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     show_text(title, text);
 }
@@ -127,7 +171,8 @@ void problem_notice::withdraw_word()
 void problem_notice::show_text(const QString& title, const QString& text)
 {
     title_label->setText(title);
-    text_label->setText(text);
+    shown_text = text;
+    fit_text();
     fit_to_host();
     show();
 }
@@ -142,9 +187,4 @@ void problem_notice::dismiss()
 QString problem_notice::title() const
 {
     return title_label->text();
-}
-
-QString problem_notice::text() const
-{
-    return text_label->text();
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The strip at the top of the window that shows problems met while nobody
-// need be at the screen (remote mode, the watched folder, a folder batch):
-// a modal box would hold the event loop, and with it the command channel and
-// the watched folder, until someone answered it. The strip stops nothing; it
-// shows the latest problem and how many came before it since it was closed.
-// It lies over the top of what it is laid over (the main view, a dialog), so
-// that nothing under it moves when it comes or goes; showing a word only, it
-// lets every press through to what is under it.
+// The strip that shows problems met while nobody need be at the screen
+// (remote mode, the watched folder, a folder batch) and the photos that could
+// not be loaded: a modal box would hold the event loop, and with it the
+// command channel and the watched folder, until someone answered it. The
+// strip stops nothing; it is one line: the latest problem (cut to the line,
+// whole in the log), how many came before it since it was closed, and Close.
+// The window keeps a place for it that is there whether it shows or not, so
+// nothing moves when it comes or goes and it covers no work. Laid over the
+// top of a dialog instead, it shows a word only, and lets every press
+// through to what is under it.
 #include <QFrame>
 #include <QString>
 
@@ -18,6 +20,9 @@ class problem_notice : public QFrame {
 public:
     explicit problem_notice(QWidget* parent = nullptr);
 
+    // The height of its one line, which the window keeps for it.
+    static int line_height();
+
     // Lies across the top of the widget from now on, over what is there,
     // following its size.
     void lay_over(QWidget* host);
@@ -25,8 +30,8 @@ public:
     // Shows the problem in place of what is shown and counts it.
     void show_problem(const QString& title, const QString& text);
     // Shows why a press was refused while work nobody at the window started
-    // runs: a word, not a problem, so it is not counted, and it is withdrawn
-    // when that work ends.
+    // runs: a word, not a problem, so it is not counted, it has no Close, and
+    // it is withdrawn when that work ends.
     void show_word(const QString& title, const QString& text);
     // The word goes: the problem shown before it comes back, or the strip hides.
     void withdraw_word();
@@ -34,12 +39,13 @@ public:
     void dismiss();
 
     QString title() const;
-    QString text() const;
+    // The whole text shown last (the line shows what fits of it).
+    QString text() const { return shown_text; }
     // Problems shown since the strip was last closed.
     int count() const { return problems; }
 
     QLabel* title_label = nullptr;
-    QLabel* text_label = nullptr;
+    QLabel* text_label = nullptr; // what fits of the text on the line
     QLabel* more_label = nullptr; // how many came before, and where they are
     QPushButton* close_button = nullptr;
 
@@ -48,10 +54,12 @@ protected:
 
 private:
     void show_text(const QString& title, const QString& text);
+    void fit_text(); // what fits of the text, and where the rest is
     void fit_to_host(); // across the top of what it lies over
     void show_last_problem(); // with the count of those before it
     int problems = 0;
     bool word_shown = false;
     bool laid_over = false;
+    QString shown_text;
     QString problem_title, problem_text; // the last problem, shown again when a word goes
 };

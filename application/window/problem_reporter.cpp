@@ -76,6 +76,13 @@ void problem_reporter::report(QMessageBox::Icon icon, const QString& title, cons
         kiv::message_box::warning(window_, title, text);
 }
 
+void problem_reporter::tell(const QString& title, const QString& text)
+{
+    qWarning("%s", qUtf8Printable(title + ": " + text));
+    if (notice_)
+        notice_->show_problem(title, text);
+}
+
 problem_reporter::problem_reporter(QWidget* window) : window_(window)
 {
     word_hold_.setSingleShot(true);

@@ -12,6 +12,7 @@ public:
     explicit window_workflow_host(MainWindow& window) : window_(window) {}
 
     void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text) override;
+    void tell_problem(const QString& title, const QString& text) override;
     void begin_unattended() override;
     void end_unattended() override;
     bool works_unattended() const override;

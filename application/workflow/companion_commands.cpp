@@ -251,6 +251,7 @@ void photo_workflow::ipc_load_files(const QVariantMap& arguments)
     // reads a brush, also when the peer names the photo that is open: its
     // load reads that file back.
     load_photo(photo, true, true, true, [this] { return leave_brush(); });
+    tell_if_not_loaded(photo);
     emit thumbnails_changed();
 }
 

@@ -264,6 +264,14 @@ void photo_workflow::load_photo(QString path, bool refresh, bool read_brush, boo
         kiv::exiftool::prepare_writer(engine().photo.tags);
 }
 
+void photo_workflow::tell_if_not_loaded(const QString& path)
+{
+    // A person who chose to stay on the photo being left loaded nothing.
+    if (engine().photo || path != loaded_photo_path || !QFileInfo(path).isFile())
+        return;
+    host_.tell_problem(tr("Photo not loaded"), tr("\"%1\" could not be read.").arg(path));
+}
+
 void photo_workflow::thumbnail_clicked(const QString& path)
 {
     if (refuse_during_batch())

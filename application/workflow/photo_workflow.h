@@ -59,6 +59,10 @@ public:
     // false (the person stays on that photo), nothing is loaded.
     void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
                     const std::function<bool()>& leave_previous = {});
+    // After a load asked for that file (the person's open, the companion's
+    // LoadFiles): a file there that gave no photo is told in the notice strip
+    // (no box), as the watched folder tells it; the view stays empty.
+    void tell_if_not_loaded(const QString& path);
     // What leaving the current photo for another asks: its brush file
     // (leave_brush) and, unless results are saved on load, its save; false
     // when the person stays on the photo.

@@ -870,6 +870,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <translation>Foto nicht geladen</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be read.</source>
+        <translation>„%1“ konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; could not be read. It is tried again when the file changes.</source>
         <translation>„%1“ konnte nicht gelesen werden. Sobald sich die Datei ändert, wird es erneut versucht.</translation>
     </message>
@@ -901,12 +905,16 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <translation>Schließen</translation>
     </message>
     <message>
-        <source>1 earlier problem since this notice was closed; the log window (Ctrl+Shift+L) lists it.</source>
-        <translation>1 früheres Problem, seit dieser Hinweis geschlossen wurde; das Protokollfenster (Strg+Umschalt+L) zeigt es.</translation>
+        <source>1 earlier problem; all in the log window (Ctrl+Shift+L)</source>
+        <translation>1 früheres Problem; alles im Protokollfenster (Strg+Umschalt+L)</translation>
     </message>
     <message>
-        <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
-        <translation>%1 frühere Probleme, seit dieser Hinweis geschlossen wurde; das Protokollfenster (Strg+Umschalt+L) zeigt sie alle.</translation>
+        <source>%1 earlier problems; all in the log window (Ctrl+Shift+L)</source>
+        <translation>%1 frühere Probleme; alles im Protokollfenster (Strg+Umschalt+L)</translation>
+    </message>
+    <message>
+        <source>The whole text is in the log window (Ctrl+Shift+L)</source>
+        <translation>Der ganze Text steht im Protokollfenster (Strg+Umschalt+L)</translation>
     </message>
 </context>
 <context>

@@ -870,6 +870,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <translation>Photo non chargée</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be read.</source>
+        <translation>Impossible de lire « %1 ».</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; could not be read. It is tried again when the file changes.</source>
         <translation>Impossible de lire « %1 ». Nouvel essai dès que le fichier change.</translation>
     </message>
@@ -901,12 +905,16 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <translation>Fermer</translation>
     </message>
     <message>
-        <source>1 earlier problem since this notice was closed; the log window (Ctrl+Shift+L) lists it.</source>
-        <translation>1 problème antérieur depuis la fermeture de cet avis ; la fenêtre du journal (Ctrl+Maj+L) l&apos;affiche.</translation>
+        <source>1 earlier problem; all in the log window (Ctrl+Shift+L)</source>
+        <translation>1 problème antérieur ; tout est dans la fenêtre du journal (Ctrl+Maj+L)</translation>
     </message>
     <message>
-        <source>%1 earlier problems since this notice was closed; the log window (Ctrl+Shift+L) lists them all.</source>
-        <translation>%1 problèmes antérieurs depuis la fermeture de cet avis ; la fenêtre du journal (Ctrl+Maj+L) les affiche tous.</translation>
+        <source>%1 earlier problems; all in the log window (Ctrl+Shift+L)</source>
+        <translation>%1 problèmes antérieurs ; tout est dans la fenêtre du journal (Ctrl+Maj+L)</translation>
+    </message>
+    <message>
+        <source>The whole text is in the log window (Ctrl+Shift+L)</source>
+        <translation>Le texte entier est dans la fenêtre du journal (Ctrl+Maj+L)</translation>
     </message>
 </context>
 <context>

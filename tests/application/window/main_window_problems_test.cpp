@@ -4,6 +4,7 @@
 #include "support/event_wait.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "window/kiv_graphics_view.h"
 #include "window/main_window.h"
 #include "window/problem_notice.h"
 #include <QApplication>
@@ -202,7 +203,10 @@ TEST(problems, screenshot_of_the_notice_in_the_window)
     // The strip's amber ground at its left edge, inside its border.
     const QPoint corner = f.window.notice->mapTo(&f.window, QPoint(4, f.window.notice->height() / 2));
     EXPECT_EQ(shot.pixelColor(corner), QColor(122, 74, 28));
-    // Its text stands within the window, above the views.
+    // Its text stands within the window, above the views and off them.
     EXPECT_LT(f.window.notice->geometry().height(), 200);
     EXPECT_TRUE(f.window.rect().contains(f.window.notice->mapTo(&f.window, f.window.notice->rect().bottomRight())));
+    const QRect strip(f.window.notice->mapTo(&f.window, QPoint(0, 0)), f.window.notice->size());
+    const QRect view(f.window.main_view->mapTo(&f.window, QPoint(0, 0)), f.window.main_view->size());
+    EXPECT_FALSE(strip.intersects(view));
 }

@@ -5,8 +5,9 @@
 // customer, in the output view or after F4 and F5 again; and Save, which
 // says there is nothing to save, says so over an empty view. On the window
 // the constructor builds, the file opened with the photo panel's button or
-// loaded by a companion over TCP; the refusal stays a line in the log. The
-// same holds after "Reset all values", which names no photo.
+// loaded by a companion over TCP; the refusal is told in the log and the
+// notice strip, in no box. The same holds after "Reset all values", which
+// names no photo.
 #include "kiv/ipc/ipc_v2_server.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
@@ -20,6 +21,7 @@
 #include "window/kiv_graphics_view_external.h"
 #include "window/kiv_graphics_view_navigation.h"
 #include "window/main_window.h"
+#include "window/problem_notice.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -212,6 +214,8 @@ protected:
 
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
         EXPECT_FALSE(log.matching("'" + refused + "' cannot be decoded").isEmpty());
+        EXPECT_EQ(window->notice->title().toStdString(), "Photo not loaded");
+        EXPECT_TRUE(window->notice->text().contains(refused)) << window->notice->text().toStdString();
         QTest::mouseClick(window->save_button, Qt::LeftButton);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_TRUE(boxes.boxes[0].text.startsWith("There's no output image which could be saved"))

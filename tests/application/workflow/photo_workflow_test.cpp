@@ -34,6 +34,10 @@ struct plain_host final : workflow_host, saving_display {
     {
         problems.push_back({icon, title, text, unattended_depth});
     }
+    void tell_problem(const QString& title, const QString& text) override
+    {
+        report_problem(QMessageBox::Warning, title, text);
+    }
     void begin_unattended() override { ++unattended_depth; }
     void end_unattended() override { --unattended_depth; }
     bool works_unattended() const override { return unattended_depth > 0; }

@@ -1,0 +1,304 @@
+// The notice strip as a person meets it, on a real X server with the event
+// dispatcher a desktop session runs, the input made by the server: it covers
+// none of the photo and moves nothing when it comes, it stays one line
+// however long the problem, its Close closes it (also during a folder
+// batch, and after a word), and a photo the person opens or the companion
+// sends that cannot be read is told in it, as the watched folder's is.
+#include "person_at_window.h"
+#include "support/installed_translators.h"
+#include "support/log_capture.h"
+#include "support/message_box_recorder.h"
+#include "support/modal_answer.h"
+#include "support/odd_pictures.h"
+#include "support/screenshot.h"
+#include "support/widget_lookup.h"
+#include "support/x_server_input.h"
+#include "window/problem_notice.h"
+#include "window/scene_image.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
+using kiv_test::person_at_window;
+using kiv_test::wait_for;
+
+namespace {
+
+constexpr QRgb tall_colour = qRgb(200, 60, 50);
+
+// A photo taller than the view is wide for it: at fit it fills the view from
+// its top row to its bottom one.
+QString tall_photo(const person_at_window& s)
+{
+    QImage image(60, 200, QImage::Format_RGB32);
+    image.fill(tall_colour);
+    const QString path = s.staging() + "/tall.png";
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// What a folder batch says when none of its outputs could be written.
+QString failed_batch_text(int photos)
+{
+    QString lines;
+    for (int i = 1; i <= photos; ++i)
+        lines += QString("- /shoot/out/IMG_%1_mv_transparent_background.png: the file could not be written: "
+                         "the disk is full\n")
+                     .arg(i, 4, 10, QChar('0'));
+    return "Some files could not be saved:\n" + lines;
+}
+
+void report_unattended(MainWindow& w, const QString& title, const QString& text)
+{
+    MainWindow::unattended_scope unattended(w);
+    w.report_problem(QMessageBox::Critical, title, text);
+}
+
+QRect on_screen(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+// The brush layer's pixels changed in the photo's top rows.
+int painted_at_the_top(const MainWindow& w, int rows)
+{
+    const auto& layer = w.engine().brush_layer;
+    int n = 0;
+    for (int y = 0; layer.data && y < std::min(rows, layer.height); ++y)
+        for (int x = 0; x < layer.width; ++x)
+            n += layer.data[static_cast<size_t>(y) * static_cast<size_t>(layer.width) + static_cast<size_t>(x)] != 127;
+    return n;
+}
+
+void expect_through(person_at_window& s)
+{
+    kiv_test::input_mark mark(s.x);
+    mark.send();
+    EXPECT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
+}
+
+} // namespace
+
+// A folder batch's long failure is up while a tall photo fills the view at
+// fit: the view stays where it was, nothing of the strip lies over it, the
+// strip is one line, and a brush click on the photo's top row paints there.
+TEST(problem_notice, a_long_batch_failure_stays_one_line_and_leaves_every_pixel_of_the_photo_reachable)
+{
+    person_at_window s;
+    const QString tall = tall_photo(s);
+    s.call("LoadFiles", {{"Photo", tall}});
+    ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == tall && s.settled() && s.shown_anew(); }));
+    s.x.click(*s.window->tool_group->button(0)); // the black brush
+    expect_through(s);
+    ASSERT_TRUE(s.window->tool_group->button(0)->isChecked());
+
+    // The Navigator's Fit, as the person presses it.
+    QPushButton* fit = nullptr;
+    for (QPushButton* button : s.window->findChildren<QPushButton*>())
+        if (button->text() == "Fit" && button->isVisible())
+            fit = button;
+    ASSERT_NE(fit, nullptr);
+    s.x.click(*fit);
+    expect_through(s);
+
+    QWidget& viewport = *s.window->main_view->viewport();
+    const QRect view_before = on_screen(viewport);
+    const QRectF photo = s.window->main_item->boundingRect();
+    const auto photo_top = [&] {
+        return s.window->main_view->mapFromScene(QPointF(photo.center().x(), photo.top() + 0.5));
+    };
+    ASSERT_TRUE(wait_for([&] { return photo_top().y() >= 0 && photo_top().y() < 8; }))
+        << "the photo does not fill the view from its top: " << photo_top().y();
+    const QPoint top_row = photo_top();
+
+    report_unattended(*s.window, "Error", failed_batch_text(80));
+    problem_notice& notice = *s.window->notice;
+    ASSERT_TRUE(wait_for([&] { return notice.isVisible(); }));
+    kiv_test::spin(50); // the strip laid out and painted
+
+    EXPECT_EQ(on_screen(viewport), view_before) << "the view moved when the strip came";
+    EXPECT_EQ(photo_top(), top_row) << "the photo moved when the strip came";
+    EXPECT_FALSE(on_screen(notice).intersects(on_screen(*s.window->main_view))) << "the strip lies over the view";
+    EXPECT_LE(notice.height(), 30) << "the strip is not one line";
+    EXPECT_EQ(notice.count(), 1);
+    EXPECT_TRUE(notice.text().endsWith("the disk is full\n")) << "the notice's text is not the whole problem";
+    EXPECT_FALSE(notice.more_label->isHidden()) << "nothing says where the rest of the text is";
+    EXPECT_TRUE(notice.more_label->text().contains("Ctrl+Shift+L")) << notice.more_label->text().toStdString();
+
+    // As a person sees it: the strip, and the photo's top row just under it.
+    const QImage seen = kiv_test::saved_screenshot(s.window->grab().toImage());
+    EXPECT_TRUE(kiv_test::pixel_near(seen, notice.mapTo(s.window, QPoint(4, notice.height() / 2)), QColor(122, 74, 28)));
+    EXPECT_TRUE(kiv_test::pixel_near(seen, viewport.mapTo(s.window, QPoint(top_row.x(), std::max(top_row.y(), 1))),
+                                     QColor(tall_colour), 24));
+
+    // Everywhere on the view a press reaches the view.
+    for (const QPoint at : {QPoint(1, 1), QPoint(viewport.width() / 2, 1), QPoint(viewport.width() - 2, 1),
+                            QPoint(viewport.width() / 2, viewport.height() / 2)})
+        EXPECT_EQ(QApplication::widgetAt(viewport.mapToGlobal(at)), &viewport) << at.x() << "," << at.y();
+
+    s.x.click_at(viewport.mapToGlobal(top_row));
+    expect_through(s);
+    EXPECT_GT(painted_at_the_top(*s.window, 3), 0) << "the click on the photo's top row painted nothing";
+    EXPECT_TRUE(notice.isVisible()) << "the click closed the strip";
+}
+
+// The strip keeps its place across the top strip of the window when the
+// window is made wider or narrower, and the view keeps its height.
+TEST(problem_notice, the_notice_keeps_its_width_when_the_window_is_resized)
+{
+    person_at_window s;
+    report_unattended(*s.window, "Photo not loaded", "\"/shoot/IMG_2.jpg\" could not be read.");
+    problem_notice& notice = *s.window->notice;
+    ASSERT_TRUE(wait_for([&] { return notice.isVisible(); }));
+    const int view_height = s.window->main_view->height();
+    const QSize size = s.window->size();
+    for (const int wider : {240, -100, 0}) {
+        SCOPED_TRACE(wider);
+        s.window->resize(size + QSize(wider, 0));
+        ASSERT_TRUE(wait_for([&] { return s.window->width() == size.width() + wider; }));
+        kiv_test::spin(50);
+        const int right_gap = s.window->width() - notice.mapTo(s.window, QPoint(notice.width(), 0)).x();
+        const int left = notice.mapTo(s.window, QPoint(0, 0)).x();
+        // Between the settings and the about buttons, whatever the width.
+        EXPECT_LT(left, 120);
+        EXPECT_LT(right_gap, 120);
+        EXPECT_GT(notice.width(), s.window->width() - 240);
+        EXPECT_EQ(s.window->main_view->height(), view_height);
+        EXPECT_FALSE(on_screen(notice).intersects(on_screen(*s.window->main_view)));
+    }
+}
+
+// A word is said in the strip (a refused press), then a problem comes: the
+// problem's Close closes the strip when the person clicks it; a word has no
+// Close to press.
+TEST(problem_notice, a_problem_notice_after_a_word_is_closed_with_the_mouse)
+{
+    person_at_window s;
+    problem_notice& notice = *s.window->notice;
+    s.window->problems.show_word("Photo being loaded", "wait");
+    ASSERT_TRUE(wait_for([&] { return notice.isVisible(); }));
+    EXPECT_FALSE(notice.close_button->isVisible()) << "a word shows a Close";
+    report_unattended(*s.window, "Photo not loaded", "\"/shoot/IMG_2.jpg\" could not be read.");
+    ASSERT_TRUE(notice.close_button->isVisible());
+    kiv_test::spin(50);
+    s.x.click(*notice.close_button);
+    expect_through(s);
+    EXPECT_TRUE(notice.isHidden()) << "Close did not close the strip";
+    EXPECT_EQ(notice.count(), 0);
+    s.window->problems.withdraw_word();
+    EXPECT_TRUE(notice.isHidden());
+}
+
+// A problem comes while the folder batch saves (the batch is unattended):
+// a click on its Close closes it, it is no refused press, and the batch
+// saves on.
+TEST(problem_notice, the_notice_is_closed_with_the_mouse_during_a_folder_batch)
+{
+    person_at_window s(false);
+    s.gate.open();
+    log_capture log;
+    problem_notice& notice = *s.window->notice;
+    report_unattended(*s.window, "Brush not saved", "The brush file could not be written.");
+    ASSERT_TRUE(wait_for([&] { return notice.isVisible(); }));
+    kiv_test::spin(50);
+    bool clicked = false;
+    QObject::connect(&s.flow(), &photo_workflow::action_done, &notice, [&](const QString& name) {
+        if (name != "ImageSaved" || s.flow().batch_start_photo.isEmpty() || clicked)
+            return;
+        clicked = true;
+        s.x.click(*notice.close_button);
+    });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return clicked && !s.flow().batch_running() && s.settled(); }, 120000));
+    expect_through(s);
+    EXPECT_TRUE(log.matching("Folder being saved: ").isEmpty()) << "the click on Close was refused";
+    EXPECT_TRUE(wait_for([&] { return notice.isHidden(); })) << "Close did not close the strip";
+    EXPECT_EQ(notice.count(), 0);
+    EXPECT_EQ(s.images_saved(), 4) << "the batch did not save the folder's four photos";
+}
+
+// A file the program refuses, opened by the person with the photo panel's
+// button or sent by the companion: "Photo not loaded" with its file in the
+// strip, no box, as a newcomer's is told, in the person's language; the
+// view shows no photo.
+TEST(problem_notice, a_refused_photo_opened_or_sent_is_told_in_the_notice)
+{
+    const char* const kinds[] = {"four_bit.bmp", "bilevel.pbm", "signed_16_bit_grey.tif", "bilevel.xbm"};
+    struct way {
+        const char* what;
+        void (*load)(person_at_window&, const QString&);
+    };
+    const way ways[] = {
+        {"the photo panel's button",
+         [](person_at_window& s, const QString& path) {
+             QAbstractButton* open = kiv_test::button_whose_tooltip_starts(
+                 *s.window, QCoreApplication::translate("photo_panel", "Load a photo. This is the photo taken with a "
+                                                                       "regular lighting setup."));
+             ASSERT_NE(open, nullptr);
+             kiv_test::script steps;
+             steps.then([] { return true; }, [&] { s.x.click(*open); });
+             steps.then([] { return kiv_test::modal_of_type<QFileDialog>() != nullptr; },
+                        [&] {
+                            auto* dialog = kiv_test::modal_of_type<QFileDialog>();
+                            dialog->selectFile(path);
+                            static_cast<QDialog*>(dialog)->accept();
+                        });
+             ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == path && s.settled(); }));
+         }},
+        {"the companion's LoadFiles",
+         [](person_at_window& s, const QString& path) {
+             s.call("LoadFiles", {{"Photo", path}});
+             ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == path && s.settled(); }));
+         }},
+    };
+    const struct {
+        const char* code;
+        const char* title;
+    } languages[] = {{"en", "Photo not loaded"}, {"de", "Foto nicht geladen"}, {"fr", "Photo non chargée"}};
+    for (const auto& language : languages) {
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed) << language.code;
+        }
+        for (const way& w : ways) {
+            person_at_window s;
+            s.gate.open();
+            // All there before the first is opened: the folder of a photo
+            // opened is watched, and a file arriving there is a newcomer.
+            const QString folder = s.root.path() + "/refused";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (const char* kind : kinds) {
+                bool written = false;
+                for (const kiv_test::odd_picture& p : kiv_test::odd_pictures())
+                    if (QString::fromLatin1(p.file_name) == QLatin1String(kind))
+                        written = p.write(folder + "/" + kind);
+                ASSERT_TRUE(written) << kind;
+            }
+            for (const char* kind : kinds) {
+                SCOPED_TRACE(std::string(language.code) + ", " + w.what + ", " + kind);
+                const QString refused = folder + "/" + kind;
+                const int before = s.window->notice->count();
+                w.load(s, refused);
+                expect_through(s);
+                problem_notice& notice = *s.window->notice;
+                EXPECT_TRUE(notice.isVisible()) << "no word of the refused photo";
+                EXPECT_EQ(notice.title().toStdString(), language.title);
+                EXPECT_TRUE(notice.text().contains(refused)) << notice.text().toStdString();
+                EXPECT_EQ(notice.count(), before + 1);
+                EXPECT_TRUE(s.boxes.boxes.empty()) << s.boxes.boxes.front().text.toStdString();
+                EXPECT_FALSE(s.window->engine().working_photo()) << "a photo is shown for the refused file";
+            }
+            if (QString(language.code) == "en") {
+                const QImage seen = kiv_test::saved_screenshot(s.window->grab().toImage());
+                const problem_notice& notice = *s.window->notice;
+                EXPECT_TRUE(kiv_test::pixel_near(seen, notice.mapTo(s.window, QPoint(4, notice.height() / 2)),
+                                                 QColor(122, 74, 28)));
+            }
+        }
+    }
+}
