@@ -108,6 +108,7 @@ void MainWindow::desktop_file_opened(const QString& path)
         // The brush of the photo being left is stored within the load, where
         // what arrives meanwhile waits for it.
         workflow().load_photo(path, true, true, true, [this] { return workflow().leave_brush(); });
+        workflow().tell_if_not_loaded(path);
     } else {
         // A file that follows within a second would be the photo's mask;
         // key-colour work loads none.

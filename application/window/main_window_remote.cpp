@@ -97,6 +97,7 @@ void MainWindow::open_startup_files(const QStringList& arguments)
     if (files.isEmpty())
         return;
     workflow().load_photo(files.at(0), true, true, true);
+    workflow().tell_if_not_loaded(files.at(0));
     if (files.size() > 1)
         workflow().load_mask(files.at(1), true, true, true, true);
 }

@@ -278,6 +278,7 @@ void photo_workflow::thumbnail_clicked(const QString& path)
         return;
     kiv::profiling_timer timer("clicked thumbnail", true);
     load_photo(path, true, true, false, [this] { return leave_photo(); });
+    tell_if_not_loaded(path);
 }
 
 bool photo_workflow::leave_photo()

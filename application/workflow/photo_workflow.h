@@ -59,8 +59,8 @@ public:
     // false (the person stays on that photo), nothing is loaded.
     void load_photo(QString path, bool refresh, bool read_brush, bool allow_auto_save,
                     const std::function<bool()>& leave_previous = {});
-    // After a load asked for that file (the person's open, the companion's
-    // LoadFiles): a file there that gave no photo is told in the notice strip
+    // After a load asked for that file (the person's open, a thumbnail's
+    // click, the desktop's or the command line's file, the companion's LoadFiles): a file there that gave no photo is told in the notice strip
     // (no box), as the watched folder tells it; the view stays empty.
     void tell_if_not_loaded(const QString& path);
     // What leaving the current photo for another asks: its brush file

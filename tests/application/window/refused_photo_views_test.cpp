@@ -27,6 +27,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileOpenEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -249,6 +250,23 @@ TEST_F(refused_photo_views, loaded_by_the_companion)
         show_x_in_the_output_view();
         log_capture log;
         companion_loads(refused);
+        ASSERT_TRUE(wait_for([&] { return named() == refused; }, 60000));
+        expect_no_view_shows_the_previous_photo(refused, log);
+    }
+}
+
+// The desktop's open-file event is the person's own open too.
+TEST_F(refused_photo_views, opened_from_the_desktop)
+{
+    for (const char* kind : refused_kinds) {
+        SCOPED_TRACE(kind);
+        const QString refused = write_refused(root.path(), kind);
+        show_x_in_the_output_view();
+        log_capture log;
+        // Long after any other open: a photo, not its mask.
+        window->file_open_timer.start -= std::chrono::seconds(100);
+        QFileOpenEvent open(refused);
+        QCoreApplication::sendEvent(window.get(), &open);
         ASSERT_TRUE(wait_for([&] { return named() == refused; }, 60000));
         expect_no_view_shows_the_previous_photo(refused, log);
     }
