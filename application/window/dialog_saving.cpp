@@ -39,6 +39,13 @@ sv_dialog_saving::sv_dialog_saving(MainWindow* parent) : QDialog(parent), timer(
     title->setFixedHeight(20);
     outer->addWidget(title);
 
+    told_label = new QLabel(QString(), this);
+    told_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    told_label->setWordWrap(true);
+    told_label->setStyleSheet("font:normal 11px;");
+    told_label->hide();
+    outer->addWidget(told_label);
+
     progress_bar = new QProgressBar(this);
     progress_bar->setStyleSheet(progress_style);
     outer->addWidget(progress_bar);
@@ -76,7 +83,21 @@ void sv_dialog_saving::fit_words()
     const int row = time_label->fontMetrics().horizontalAdvance(long_estimate) + std::max(spacing, 0) + cancel_width;
     const QMargins margins = layout()->contentsMargins();
     const int words = std::max(title_label->sizeHint().width(), row) + margins.left() + margins.right();
-    setFixedSize(std::max(285, words), 130);
+    const int width = std::max(285, words);
+    // A told line takes the room its words need at that width.
+    const int told = told_label->isVisibleTo(this)
+                         ? told_label->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing()
+                         : 0;
+    setFixedSize(width, 130 + told);
+}
+
+void sv_dialog_saving::tell(const QString& text)
+{
+    if (text == told_label->text() && told_label->isVisibleTo(this) == !text.isEmpty())
+        return;
+    told_label->setText(text);
+    told_label->setVisible(!text.isEmpty());
+    fit_words();
 }
 
 void sv_dialog_saving::show(bool counted)
@@ -88,6 +109,8 @@ void sv_dialog_saving::show(bool counted)
         progress_bar->reset();
     }
     time_label->setText(QString());
+    told_label->clear();
+    told_label->hide();
     cancelled = false;
     // One image: the window waits, as the save holds its input anyway. A
     // folder, or a save within a load nobody at the window started (whose

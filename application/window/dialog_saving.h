@@ -24,6 +24,10 @@ public:
     using QDialog::show;
     // The time label from the bar's progress: "<elapsed>s / ~<estimated total>s".
     void calc_eta();
+    // A line under the title saying why the save goes as it does; empty
+    // hides it. Every show clears it.
+    void tell(const QString& text);
+    QLabel* told_label = nullptr;
 
     QProgressBar* progress_bar = nullptr;
     kiv::button_dark* cancel_button = nullptr;

@@ -251,3 +251,8 @@ void window_workflow_host::clear_cancelled()
 {
     window_.dialog_saving->cancelled = false;
 }
+
+void window_workflow_host::tell(const QString& text)
+{
+    window_.dialog_saving->tell(text);
+}

@@ -49,6 +49,7 @@ public:
     bool cancel_offered() const override;
     bool cancelled() const override;
     void clear_cancelled() override;
+    void tell(const QString& text) override;
 
 private:
     MainWindow& window_;

@@ -1,4 +1,5 @@
 #include "workflow/brush_write.h"
+#include "workflow/tag_reasons.h"
 #include "workflow/write_reasons.h"
 #include "kiv/base/regular_file.h"
 #include "kiv/io/grey_palette_png.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +102,41 @@ QString opened_file_name(int fd)
 
 // What stands at a brush file's place, the place itself (a link is not
 // followed): so that what was judged fit to be replaced is what is replaced.
+// Brush files this program wrote without their settings (the metadata tool
+// failed): their tags cannot tell that they are ours, so the file itself is
+// known, as long as it is untouched since.
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    bool same(const struct stat& st) const
+    {
+        return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+               st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+    }
+};
+std::mutex unsettled_mutex;
+std::vector<file_identity> unsettled_files;
+
+void remember_unsettled(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const std::lock_guard<std::mutex> lock(unsettled_mutex);
+    unsettled_files.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim});
+}
+
+bool is_unsettled(const struct stat& st)
+{
+    const std::lock_guard<std::mutex> lock(unsettled_mutex);
+    for (const file_identity& file : unsettled_files)
+        if (file.same(st))
+            return true;
+    return false;
+}
+
 struct place_state {
     bool present = false;
     mode_t mode = 0;
@@ -148,9 +186,14 @@ bool may_write_at(const QString& path, place_state& state, QString& why)
             "brush_write", "it is a symbolic link, which is not a brush file written by this program; it is left as it is"));
         return false;
     }
-    if (!is_written_brush_file(path)) {
-        why = reason(QT_TRANSLATE_NOOP(
-            "brush_write", "it exists and is not a brush file written by this program; it is left as it is"));
+    bool tags_read = true;
+    if (!written_brush_file(path, &tags_read)) {
+        // Without its tags nothing tells that it is ours: it stays, for the
+        // reason there is.
+        why = tags_read ? reason(QT_TRANSLATE_NOOP("brush_write", "it exists and is not a brush file written by "
+                                                                  "this program; it is left as it is"))
+                        : reason(QT_TRANSLATE_NOOP("brush_write", "the metadata tool could not read it to tell "
+                                                                  "whether this program wrote it; it is left as it is"));
         return false;
     }
     return true;
@@ -227,10 +270,18 @@ brush_write_result write_brush_file(const QString& path,
         const int code = kiv::last_write_error();
         QFile::remove(temporary);
         return {false, code != 0 ? system_write_reason(code)
-                                 : reason(QT_TRANSLATE_NOOP("brush_write",
-                                                            "the folder cannot be written or the disk is full"))};
+                                 : reason(QT_TRANSLATE_NOOP("brush_write", "the brush picture could not be written"))};
     }
-    return replace_with(temporary, path, judged);
+    // The strokes are in the file whatever became of its tags: they are
+    // kept, and the settings that are missing are said.
+    const QString tags_missing = tag_failure_reason(kiv::last_tag_failure());
+    brush_write_result result = replace_with(temporary, path, judged);
+    if (result.ok && !tags_missing.isEmpty()) {
+        result.settings_missing =
+            reason(QT_TRANSLATE_NOOP("brush_write", "its strokes were saved, but not its settings: %1")).arg(tags_missing);
+        remember_unsettled(path);
+    }
+    return result;
 }
 
 void prepare_untouched_brush_file(int width, int height)
@@ -280,14 +331,26 @@ bool has_png_signature(const QString& path)
 
 bool is_written_brush_file(const QString& path)
 {
+    return written_brush_file(path, nullptr);
+}
+
+bool written_brush_file(const QString& path, bool* tags_read)
+{
+    if (tags_read)
+        *tags_read = true;
     struct stat st {};
     const descriptor file{open_regular(path, st)};
     if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !starts_as_png(file.fd))
         return false;
+    if (is_unsettled(st))
+        return true;
     // The tags of the file judged here, through its open descriptor (the
     // name itself only where this system offers no such name).
     const QString opened = opened_file_name(file.fd);
-    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(opened.isEmpty() ? path : opened, false, false);
+    bool ok = false;
+    const kiv::exif_tag_map tags = kiv::exiftool::read_tags(opened.isEmpty() ? path : opened, false, false, &ok);
+    if (tags_read)
+        *tags_read = ok;
     const auto description = tags.find(QStringLiteral("Description"));
     return description != tags.end() && extract_brush_record(description->second.toStdString()).has_value();
 }

@@ -15,6 +15,9 @@
 struct brush_write_result {
     bool ok = false;
     QString error; // what went wrong, for the user
+    // Written, but the settings (kept in its tags) are not in it: why, for
+    // the user; empty when they are.
+    QString settings_missing;
 };
 
 // The layer as an 8-bit grey PNG with the record text in "Description".
@@ -40,3 +43,6 @@ bool has_png_signature(const QString& path);
 // file (not a link to one) holding a PNG no larger than a brush file, whose
 // "Description" carries a sound brush record.
 bool is_written_brush_file(const QString& path);
+// The same; tags_read (when given) is false when the metadata tool could not
+// read the file's tags, so that nothing could tell.
+bool written_brush_file(const QString& path, bool* tags_read);

@@ -70,6 +70,7 @@ void photo_workflow::hold_for_batch()
     // batch follow another photo and come round before the folder is saved),
     // and so do newcomers, files opened from the desktop and a close.
     batch_accepted = true;
+    batch_tag_stretch = std::make_unique<kiv::exiftool::stretch>();
     batch_cancel_asked = false;
     batch_end_due = false;
     batch_held_channel = channel;
@@ -110,6 +111,10 @@ void photo_workflow::finish_save_folder()
     const QStringList failures = std::move(batch_failures);
     batch_failures.clear();
     report_failed_writes(failures);
+    const QStringList untagged = std::move(batch_untagged);
+    batch_untagged.clear();
+    report_untagged(untagged);
+    batch_tag_stretch.reset();
     batch_accepted = false;
     batch_cancel_asked = false;
     batch_end_due = false;
@@ -207,6 +212,7 @@ bool photo_workflow::save_folder_step()
         batch_start_photo = photo_path;
         batch_photo_files.clear();
         batch_failures.clear();
+        batch_untagged.clear();
         // A newcomer still to be loaded is not one of the folder's photos yet:
         // it is loaded and saved as every newcomer is, after the batch.
         const bool newcomers_watched = host_.options().detect_newcomer;
@@ -257,6 +263,8 @@ bool photo_workflow::save_folder_step()
     const bool brush_saved = save_brush(false, QString());
     for (const QString& line : report.failed)
         batch_failures << line;
+    for (const QString& line : report.untagged)
+        batch_untagged << line;
     if (!report.error.isEmpty())
         batch_failures << QFileInfo(photo_path).fileName() + ": " + report.error;
     // What this batch wrote is never one of its photos.

@@ -201,6 +201,12 @@ photo_workflow::brush_attempt photo_workflow::write_brush(const QString& path)
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
     told_brush_failures.erase(written_file);
+    if (!written.settings_missing.isEmpty()) {
+        qWarning("%s", qUtf8Printable(tr("The brush file %1 was saved without its settings: %2")
+                                          .arg(file, written.settings_missing)));
+        note_untagged(file + ": " + written.settings_missing);
+        tell_if_tags_given_up();
+    }
     if (write_layer) {
         const QFileInfo now(file);
         last_written_brush = {written_file, signature, text, now.lastModified(), now.size()};
@@ -261,6 +267,8 @@ bool photo_workflow::flush_unsaved_brush()
             keep_corrections(brush_photo_path, text, file, written.error);
         return false;
     }
+    if (!written.settings_missing.isEmpty())
+        note_untagged(file + ": " + written.settings_missing);
     saved_brush_signature = signature;
     if (QFileInfo(file).absoluteFilePath() == QFileInfo(brush_path).absoluteFilePath())
         brush_file_modified = QFileInfo(file).lastModified();

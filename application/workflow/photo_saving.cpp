@@ -69,6 +69,34 @@ void photo_workflow::refuse_save(const QString& reason)
     notify_action_done(QStringLiteral("ImageSaved"), planned_output_files(output_stem_text()));
 }
 
+void photo_workflow::tell_if_tags_given_up()
+{
+    // Once the tool is found stuck the rest of this work goes without it
+    // at once: the saving window says why no tags come.
+    if (kiv::exiftool::given_up() && host_.saving().shown())
+        host_.saving().tell(tr("The metadata tool stopped answering: saving without tags."));
+}
+
+void photo_workflow::report_untagged(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    QString lines;
+    for (const QString& line : files)
+        lines += "- " + line + "\n";
+    host_.report_problem(QMessageBox::Warning, tr("Saved without tags"),
+                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(lines));
+}
+
+void photo_workflow::note_untagged(const QString& line)
+{
+    // A batch tells them all once, at its end.
+    if (batch_accepted)
+        batch_untagged << line;
+    else
+        report_untagged({line});
+}
+
 void photo_workflow::report_failed_writes(const QStringList& failures)
 {
     if (failures.isEmpty())
@@ -95,6 +123,8 @@ save_report photo_workflow::save(QString path)
 {
     kiv::profiling_timer timer("save", true);
     save_report report;
+    // A metadata tool found stuck is given up on for the rest of the save.
+    const kiv::exiftool::stretch tag_stretch;
 
     if (path.isEmpty()) {
         // Into the output folder; never beside the photos themselves, where
@@ -171,12 +201,17 @@ save_report photo_workflow::save(QString path)
             }
         }
         const QString file = output_file_name(path, format.extension.mid(1));
-        const QString error =
-            i == early_index ? finish_output_file(early_file.get(), file) : write_output_file(output, file, format);
+        const hidden_output hidden = i == early_index ? early_file.get() : write_hidden_output(output, file, format);
+        const QString error = finish_output_file(hidden, file);
         if (error.isEmpty()) {
             report.written << file;
             if (into_photo_folder)
                 known_photo_files.insert(file);
+            if (!hidden.tags_missing.isEmpty()) {
+                qWarning("%s", qUtf8Printable(tr("'%1' was saved without its tags: %2.").arg(file, hidden.tags_missing)));
+                report.untagged << file + ": " + hidden.tags_missing;
+            }
+            tell_if_tags_given_up();
         } else {
             qWarning("%s", qUtf8Printable(tr("Failed to save '%1': %2.").arg(file, error)));
             report.failed << file + ": " + error;
@@ -211,6 +246,7 @@ void photo_workflow::save_single(bool ask)
     // The save, with its dialog, is a stretch: a newcomer or a call loaded
     // meanwhile would be saved under this photo's name.
     const stretch_scope stretch(*this);
+    const kiv::exiftool::stretch tag_stretch;
     if (!engine().photo || photo_path.isEmpty()) {
         refuse_save(tr(no_photo_text));
         return;
@@ -219,7 +255,7 @@ void photo_workflow::save_single(bool ask)
         return;
 
     QString name = base_name_of(photo_path);
-    QString brush_copy_problem;
+    QString brush_copy_problem, brush_copy_untagged;
     if (ask) {
         QString folder = settings.value("dir_save_image", pictures_folder() + "/").toString();
         if (!QFileInfo(folder).isDir())
@@ -269,6 +305,8 @@ void photo_workflow::save_single(bool ask)
                         write_brush_file(brush_copy, layer, hex_encode(make_brush_settings(false).serialize(false)));
                     if (!written.ok)
                         brush_copy_problem = brush_copy + ": " + written.error;
+                    else if (!written.settings_missing.isEmpty())
+                        brush_copy_untagged = brush_copy + ": " + written.settings_missing;
                 }
             }
         }
@@ -303,6 +341,10 @@ void photo_workflow::save_single(bool ask)
     if (!report.error.isEmpty())
         problems << report.error;
     report_failed_writes(problems);
+    QStringList untagged = report.untagged;
+    if (!brush_copy_untagged.isEmpty())
+        untagged << brush_copy_untagged;
+    report_untagged(untagged);
 }
 
 void photo_workflow::save_pressed(bool ask)
@@ -324,6 +366,7 @@ void photo_workflow::auto_save()
     kiv::profiling_timer timer("void MainWindow::auto_save()", true);
     // What arrives during the save waits for it: it saves the photo it began with.
     const stretch_scope stretch(*this);
+    const kiv::exiftool::stretch tag_stretch;
     dialog.open(false);
     let_events_run();
     save_report report;
@@ -341,4 +384,5 @@ void photo_workflow::auto_save()
     if (!report.error.isEmpty())
         problems << report.error;
     report_failed_writes(problems);
+    report_untagged(report.untagged);
 }

@@ -9,6 +9,7 @@
 #include "engine/keying_engine.h"
 #include "kiv/base/event_turns.h"
 #include "kiv/base/packet.h"
+#include "kiv/metadata/exiftool.h"
 #include "workflow/brush_record.h"
 #include "workflow/photo_decode.h"
 #include "workflow/newcomer_tracker.h"
@@ -285,6 +286,13 @@ public:
     QStringList planned_output_files(const QString& stem) const;
     // Reports the files that could not be written ("<file>: <reason>" lines).
     void report_failed_writes(const QStringList& failures);
+    // Tells of files written whole without their tags ("<file>: <why>"),
+    // as a warning, in one message.
+    void report_untagged(const QStringList& files);
+    // One such file: within a folder batch told with the rest at its end.
+    void note_untagged(const QString& line);
+    // The saving window's word once the metadata tool was given up on.
+    void tell_if_tags_given_up();
     // Tells a connected companion that an action ended ("ImageSaved",
     // "ImageRemoved"); "Failed" lists the files a save could not write.
     void notify_action_done(const QString& name, const QStringList& failed = QStringList());
@@ -304,6 +312,10 @@ public:
     // Photos the running batch saved, and the files it could not write.
     std::set<QString> batch_done_photos;
     QStringList batch_failures;
+    QStringList batch_untagged; // files the batch wrote without their tags, told at its end
+    // The batch is one stretch for the metadata tool: found stuck, it is
+    // not waited for again until the batch ends.
+    std::unique_ptr<kiv::exiftool::stretch> batch_tag_stretch;
     int batch_posted_steps = 0; // steps the batch has posted and not yet run
     // The channel whose calls wait while the batch runs (null when none do).
     QPointer<kiv::ipc_v2> batch_held_channel;

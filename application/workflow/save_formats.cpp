@@ -1,6 +1,7 @@
 #include "workflow/save_formats.h"
 #include "kiv/io/image_save.h"
 #include "kiv/io/write_error.h"
+#include "workflow/tag_reasons.h"
 #include "workflow/write_reasons.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -112,6 +113,9 @@ hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>
         return result;
     }
     result.temporary = temporary;
+    // The picture is whole whatever became of its tags: it is kept, and
+    // what is missing is said.
+    result.tags_missing = tag_failure_reason(kiv::last_tag_failure());
     return result;
 }
 

@@ -29,7 +29,9 @@ std::vector<output_format> enabled_output_formats(const QSettings& settings);
 
 // Writes the image to path (pixels, then the orientation and size tags).
 // Returns an empty text on success, else why it failed; nothing is left
-// behind on failure and a file already at path stays as it was.
+// behind on failure and a file already at path stays as it was. A picture
+// written whole is kept when its tags could not be written (tags_missing
+// of the two steps below says why).
 QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
                           const output_format& format);
 
@@ -40,6 +42,7 @@ QString write_output_file(const kiv::image_unified<kiv::image_freeimage>& image,
 struct hidden_output {
     QString error;     // why the file could not be written; empty when it was
     QString temporary; // the written file, under its hidden name
+    QString tags_missing; // why the written file has no tags; empty when it has them
 };
 hidden_output write_hidden_output(const kiv::image_unified<kiv::image_freeimage>& image, const QString& path,
                                   const output_format& format);

@@ -27,6 +27,9 @@ public:
     virtual bool cancel_offered() const = 0;
     virtual bool cancelled() const = 0;
     virtual void clear_cancelled() = 0;
+    // A line under the title saying why the save goes as it does (empty:
+    // none); every open clears it.
+    virtual void tell(const QString& text) = 0;
 
 protected:
     ~saving_display() = default;

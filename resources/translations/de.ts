@@ -279,16 +279,24 @@ geladen.</translation>
         <translation>die Pinselebene ist leer</translation>
     </message>
     <message>
-        <source>the folder cannot be written or the disk is full</source>
-        <translation>der Ordner ist nicht beschreibbar oder der Datenträger ist voll</translation>
-    </message>
-    <message>
         <source>the brush file cannot be copied for writing</source>
         <translation>die Pinseldatei kann zum Schreiben nicht kopiert werden</translation>
     </message>
     <message>
         <source>the metadata tool could not write the settings</source>
         <translation>das Metadaten-Werkzeug konnte die Einstellungen nicht schreiben</translation>
+    </message>
+    <message>
+        <source>the brush picture could not be written</source>
+        <translation>das Pinselbild konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>its strokes were saved, but not its settings: %1</source>
+        <translation>seine Striche wurden gespeichert, seine Einstellungen nicht: %1</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not read it to tell whether this program wrote it; it is left as it is</source>
+        <translation>das Metadaten-Werkzeug konnte sie nicht lesen, um zu erkennen, ob dieses Programm sie geschrieben hat; sie bleibt, wie sie ist</translation>
     </message>
 </context>
 <context>
@@ -897,6 +905,28 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <source>Told already: %1</source>
         <translation>Bereits gemeldet: %1</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; was saved without its tags: %2.</source>
+        <translation>&apos;%1&apos; wurde ohne seine Metadaten gespeichert: %2.</translation>
+    </message>
+    <message>
+        <source>The metadata tool stopped answering: saving without tags.</source>
+        <translation>Das Metadaten-Werkzeug antwortet nicht mehr: es wird ohne Metadaten gespeichert.</translation>
+    </message>
+    <message>
+        <source>Saved without tags</source>
+        <translation>Ohne Metadaten gespeichert</translation>
+    </message>
+    <message>
+        <source>The pictures were saved, but these files are without their tags:
+%1</source>
+        <translation>Die Bilder wurden gespeichert, aber diese Dateien sind ohne ihre Metadaten:
+%1</translation>
+    </message>
+    <message>
+        <source>The brush file %1 was saved without its settings: %2</source>
+        <translation>Die Pinseldatei %1 wurde ohne ihre Einstellungen gespeichert: %2</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -1325,6 +1355,21 @@ Geben Sie eine Zahl zwischen 1 und 100 ein.</translation>
     <message>
         <source>the disk is full</source>
         <translation>der Datenträger ist voll</translation>
+    </message>
+</context>
+<context>
+    <name>tag_reasons</name>
+    <message>
+        <source>the metadata tool failed</source>
+        <translation>das Metadaten-Werkzeug ist ausgefallen</translation>
+    </message>
+    <message>
+        <source>the metadata tool stopped answering</source>
+        <translation>das Metadaten-Werkzeug antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not write them</source>
+        <translation>das Metadaten-Werkzeug konnte sie nicht schreiben</translation>
     </message>
 </context>
 </TS>

@@ -279,16 +279,24 @@ d&apos;arrière-plan chargée.</translation>
         <translation>le calque de pinceau est vide</translation>
     </message>
     <message>
-        <source>the folder cannot be written or the disk is full</source>
-        <translation>le dossier n&apos;est pas accessible en écriture ou le disque est plein</translation>
-    </message>
-    <message>
         <source>the brush file cannot be copied for writing</source>
         <translation>le fichier de pinceau ne peut pas être copié pour l&apos;écriture</translation>
     </message>
     <message>
         <source>the metadata tool could not write the settings</source>
         <translation>l&apos;outil de métadonnées n&apos;a pas pu écrire les réglages</translation>
+    </message>
+    <message>
+        <source>the brush picture could not be written</source>
+        <translation>l&apos;image du pinceau n&apos;a pas pu être écrite</translation>
+    </message>
+    <message>
+        <source>its strokes were saved, but not its settings: %1</source>
+        <translation>ses traits ont été enregistrés, mais pas ses réglages : %1</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not read it to tell whether this program wrote it; it is left as it is</source>
+        <translation>l&apos;outil de métadonnées n&apos;a pas pu le lire pour savoir si ce programme l&apos;a écrit ; il est laissé tel quel</translation>
     </message>
 </context>
 <context>
@@ -897,6 +905,28 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <source>Told already: %1</source>
         <translation>Déjà signalé&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; was saved without its tags: %2.</source>
+        <translation>&apos;%1&apos; a été enregistré sans ses métadonnées : %2.</translation>
+    </message>
+    <message>
+        <source>The metadata tool stopped answering: saving without tags.</source>
+        <translation>L&apos;outil de métadonnées ne répond plus : enregistrement sans métadonnées.</translation>
+    </message>
+    <message>
+        <source>Saved without tags</source>
+        <translation>Enregistré sans métadonnées</translation>
+    </message>
+    <message>
+        <source>The pictures were saved, but these files are without their tags:
+%1</source>
+        <translation>Les images ont été enregistrées, mais ces fichiers sont sans leurs métadonnées :
+%1</translation>
+    </message>
+    <message>
+        <source>The brush file %1 was saved without its settings: %2</source>
+        <translation>Le fichier de pinceau %1 a été enregistré sans ses réglages : %2</translation>
+    </message>
 </context>
 <context>
     <name>problem_notice</name>
@@ -1325,6 +1355,21 @@ Saisissez un nombre entre 1 et 100.</translation>
     <message>
         <source>the disk is full</source>
         <translation>le disque est plein</translation>
+    </message>
+</context>
+<context>
+    <name>tag_reasons</name>
+    <message>
+        <source>the metadata tool failed</source>
+        <translation>l&apos;outil de métadonnées a échoué</translation>
+    </message>
+    <message>
+        <source>the metadata tool stopped answering</source>
+        <translation>l&apos;outil de métadonnées ne répond plus</translation>
+    </message>
+    <message>
+        <source>the metadata tool could not write them</source>
+        <translation>l&apos;outil de métadonnées n&apos;a pas pu les écrire</translation>
     </message>
 </context>
 </TS>

@@ -116,6 +116,10 @@ stuck_watch::verdict stuck_watch::look(bool waiting_on_us)
             idle_ms_ += interval - std::clamp<qint64>(active, 0, interval);
             last_processor_ms_ = now.processor_ms;
             last_run_or_wait_ns_ = now.run_or_wait_ns;
+        } else {
+            // Ended (or only its zombie is left) with the work unfinished:
+            // it will never finish it, which is no reason to wait for the clock.
+            idle_ms_ += interval;
         }
     }
     if (used_ms_ >= processor_limit_)

@@ -30,7 +30,8 @@ qint64 busiest_thread_ms(qint64 pid);
 // up). It is stuck when it has had the processor time it may take without
 // finishing (it computes for ever), or has done nothing for the idle time
 // while it could have run (it waits for something that never comes); time it
-// spent waiting for a processor counts as neither. The clock stops it only
+// spent waiting for a processor counts as neither; a child that has ended (or
+// only its zombie is left) with the work unfinished is idle. The clock stops it only
 // at a time far longer than either, as a last resort.
 class stuck_watch {
 public:

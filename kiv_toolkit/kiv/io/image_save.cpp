@@ -5,6 +5,7 @@
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/metadata/png_tag_splice.h"
+#include "kiv/metadata/tag_failure.h"
 #include "kiv/image/shared_qimage.h"
 #include <QColorSpace>
 #include <QFile>
@@ -58,11 +59,13 @@ exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height
 
 // The tag step of a save: the tags (of saved_tag_map) written into the
 // picture file at path, whose size and path the save has checked already.
-bool write_saved_tags(const QString& path, const exif_tag_map& tags)
+// The picture stays whatever becomes of its tags: a failed tag write is noted
+// (tag_failure.h) for the caller to tell.
+void write_saved_tags(const QString& path, const exif_tag_map& tags)
 {
     // Formats the tool cannot write into (BMP) simply carry no tags.
     if (!tool_writes_into(path))
-        return true;
+        return;
     const QString backup = path + QStringLiteral("_original");
     const bool backup_was_there = QFileInfo::exists(backup);
     const bool written = write_file_tags(path, tags);
@@ -72,17 +75,19 @@ bool write_saved_tags(const QString& path, const exif_tag_map& tags)
         QFile::remove(backup);
     if (!written) {
         std::cerr << "The tags could not be written into " << path.toStdString() << "." << std::endl;
-        return false;
+        // A failure of the stub's own file, say: the tool was not the cause.
+        note_tag_failure(tag_failure::refused);
     }
-    return true;
 }
 
-// Writes the pixels through write(), then the tags.
+// Writes the pixels through write(), then the tags: true once the pixels are
+// written, whatever becomes of the tags.
 template <class Impl, class Write>
 bool save_with_tags(const image_unified<Impl>& img, int width, int height, const QString& path, bool copy_tags,
                     bool reset_orientation, bool no_tags, Write write)
 {
     clear_write_error();
+    clear_tag_failure();
     if (width <= 0 || height <= 0)
         return false;
     // Refused here, before a picture file is written for a save that fails.
@@ -90,9 +95,9 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
         return false;
     if (!write())
         return false;
-    if (no_tags)
-        return true;
-    return write_saved_tags(path, saved_tag_map(img.tags, width, height, copy_tags, reset_orientation));
+    if (!no_tags)
+        write_saved_tags(path, saved_tag_map(img.tags, width, height, copy_tags, reset_orientation));
+    return true;
 }
 
 const char* format_name(const std::string& format) { return format.empty() ? nullptr : format.c_str(); }
@@ -142,6 +147,7 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
                            bool copy_tags, bool reset_orientation)
 {
     clear_write_error();
+    clear_tag_failure();
     // Refused here, before a picture file is written for a save that fails.
     if (refused_for_tags(path))
         return false;
@@ -151,9 +157,15 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
         heads.emplace_back(reinterpret_cast<const char*>(h.data()), static_cast<int>(h.size()));
     std::vector<png_tag_splice::tagged_frame> frames;
     exiftool_worker_init(); // the bridge's thread object belongs to a thread that lives on
+    // Why the tool failed on the stubs, when it did: the file is then
+    // written without asking it again.
+    tag_failure ahead_failure = tag_failure::none;
     std::future<bool> tagging = std::async(std::launch::async, [&] {
-        return exiftool::tags_may_be_written(path, tags) &&
-               png_tag_splice::tag_frames_ahead(heads, tags, &exiftool::write_tags, path, &frames);
+        clear_tag_failure();
+        const bool framed = exiftool::tags_may_be_written(path, tags) &&
+                            png_tag_splice::tag_frames_ahead(heads, tags, &exiftool::write_tags, path, &frames);
+        ahead_failure = last_tag_failure();
+        return framed;
     });
     unsigned char* encoded = nullptr;
     size_t size = 0;
@@ -170,7 +182,13 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
             std::cerr << "Can't save " << path.toStdString() << ". Writing the PNG failed." << std::endl;
         return false;
     }
-    return write_saved_tags(path, tags);
+    if (ahead_failure == tag_failure::tool_failed || ahead_failure == tag_failure::tool_stuck) {
+        std::cerr << "The tags could not be written into " << path.toStdString() << "." << std::endl;
+        note_tag_failure(ahead_failure);
+        return true;
+    }
+    write_saved_tags(path, tags);
+    return true;
 }
 
 } // namespace

@@ -14,8 +14,9 @@
 //    to upright (reset_orientation: "Orientation#" = "1"), "ExifImageWidth"
 //    and "ExifImageHeight" set to the written size, filtered to what the
 //    metadata tool may write, then written into the file, where the format
-//    can hold them. A failed tag write makes the save fail (false), although
-//    the pixels are in the file.
+//    can hold them. The result is true once the pixels are written: a failed
+//    tag write leaves the picture in the file, and last_tag_failure()
+//    (tag_failure.h) says why its tags are missing (none when they are in it).
 //  - A backup "<path>_original" is removed only when the tool made it during
 //    this save.
 //  - When the pixels of an image_freeimage or of an 8-bit image could not be

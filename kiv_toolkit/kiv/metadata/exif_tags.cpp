@@ -1,4 +1,5 @@
 #include "kiv/metadata/exif_tags.h"
+#include "kiv/metadata/tag_failure.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -71,8 +72,8 @@ QString write_request(const QString& absolute, const exif_tag_map& tags)
 }
 
 // Sends one request and waits for its answer; false when the tool failed or
-// did not answer in time. The response is released either way.
-bool run_request(const QString& request, QByteArray* answer)
+// did not answer in time (why, when asked). The response is released either way.
+bool run_request(const QString& request, QByteArray* answer, exif_error* why = nullptr)
 {
     std::unique_ptr<exif_response> response(exiftool::start_task(request.toUtf8()));
     // The tool's worker ends a stuck tool and fails the request; this is the
@@ -83,7 +84,11 @@ bool run_request(const QString& request, QByteArray* answer)
         return true;
     }
     exiftool::release_task(response.get());
-    qWarning("%s: exiftool gave no answer to request %d.", Q_FUNC_INFO, response->id);
+    if (why)
+        *why = response->failure();
+    // Within a stretch in which the tool was found stuck it was not asked.
+    if (response->failure() != exif_error::given_up)
+        qWarning("%s: exiftool gave no answer to request %d.", Q_FUNC_INFO, response->id);
     return false;
 }
 
@@ -184,14 +189,19 @@ bool exiftool::tags_may_be_written(const QString& path, const exif_tag_map& tags
 
 bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
 {
-    if (!tags_may_be_written(path, tags))
+    if (!tags_may_be_written(path, tags)) {
+        note_tag_failure(tag_failure::refused);
         return false;
+    }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     exiftool_worker_init();
 
     QByteArray answer;
-    if (!run_request(write_request(absolute, tags), &answer))
+    exif_error why = exif_error::tool_failed;
+    if (!run_request(write_request(absolute, tags), &answer, &why)) {
+        note_tag_failure(why == exif_error::tool_failed ? tag_failure::tool_failed : tag_failure::tool_stuck);
         return false;
+    }
     const int nul = answer.indexOf('\0');
     if (nul >= 0)
         answer.truncate(nul);
@@ -199,6 +209,7 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
     if (text.contains(QLatin1String("files weren't updated due to errors"))) {
         qWarning("%s: Failed to execute command on '%s': '%s'.", Q_FUNC_INFO, qUtf8Printable(absolute),
                  qUtf8Printable(text));
+        note_tag_failure(tag_failure::refused);
         return false;
     }
     return true;

@@ -21,6 +21,9 @@ namespace {
 
 std::atomic<int> request_counter{0};
 std::atomic<int> answer_timeout_ms{60000};
+// The stretches of work running now, and whether the tool was found stuck in them.
+std::atomic<int> stretch_depth{0};
+std::atomic<bool> stuck_in_stretch{false};
 
 // The bridge: created by the first request, gone again after shutdown.
 std::mutex bridge_mutex;
@@ -86,6 +89,7 @@ bool exif_response::await(int ms)
             break;
     }
     answered.store(false);
+    failed_as.store(int(exif_error::timed_out));
     failed.store(true);
     emit error(exif_error::timed_out);
     emit finished();
@@ -114,6 +118,11 @@ bool exif_response::has_failed() const
     return failed.load();
 }
 
+exif_error exif_response::failure() const
+{
+    return exif_error(failed_as.load());
+}
+
 QByteArray exif_response::get_data() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -135,6 +144,7 @@ void exif_response::mark_error(exif_error e)
     if (aborted.load())
         return;
     answered.store(false);
+    failed_as.store(int(e));
     failed.store(true);
     emit error(e);
     emit finished();
@@ -229,11 +239,12 @@ bool exiftool_worker::start()
     }
     const bool started = process->state() == QProcess::Running;
     if (!started) {
+        const bool got_nowhere = process->state() == QProcess::Starting;
         qWarning("%s: Could not start exiftool: %s (%d).", Q_FUNC_INFO,
-                 process->state() == QProcess::Starting ? "it got nowhere"
-                                                        : qUtf8Printable(process->errorString()),
-                 int(process->error()));
+                 got_nowhere ? "it got nowhere" : qUtf8Printable(process->errorString()), int(process->error()));
         end_tool();
+        if (got_nowhere)
+            found_stuck();
     }
     return started;
 }
@@ -289,8 +300,17 @@ void exiftool_worker::look_at_tool()
     end_tool();
     output.clear();
     fail_head(exif_error::timed_out);
-    // The next request starts the tool again.
+    found_stuck();
+    // The next request starts the tool again, or fails at once within the
+    // stretch the tool got stuck in.
     execute_task();
+}
+
+void exiftool_worker::found_stuck()
+{
+    if (stretch_depth.load() <= 0 || stuck_in_stretch.exchange(true))
+        return;
+    qWarning("%s: exiftool is stuck: what this work still asks of it goes without it.", Q_FUNC_INFO);
 }
 
 bool exiftool_worker::write(const QString& text)
@@ -330,6 +350,10 @@ void exiftool_worker::add_task(exif_response* response, const QByteArray& data)
 void exiftool_worker::execute_task()
 {
     while (!busy && !tasks.empty() && !shutting_down) {
+        if (exiftool::given_up()) {
+            fail_head(exif_error::given_up);
+            continue;
+        }
         // A tool that died or never started is started again for the next request.
         if (process->state() != QProcess::Running && !start()) {
             fail_head(exif_error::tool_failed);
@@ -461,6 +485,7 @@ void exiftool_worker::release_task(exif_response* response, bool kill_tool)
         stop_watching();
         end_tool();
         output.clear();
+        found_stuck();
         execute_task();
         return;
     }
@@ -617,6 +642,23 @@ int exiftool::timeout()
 void exiftool::set_timeout(int ms)
 {
     answer_timeout_ms.store(ms);
+}
+
+exiftool::stretch::stretch()
+{
+    if (stretch_depth.fetch_add(1) == 0)
+        stuck_in_stretch.store(false);
+}
+
+exiftool::stretch::~stretch()
+{
+    if (stretch_depth.fetch_sub(1) == 1)
+        stuck_in_stretch.store(false);
+}
+
+bool exiftool::given_up()
+{
+    return stretch_depth.load() > 0 && stuck_in_stretch.load();
 }
 
 qint64 exiftool::clock_limit_ms()

@@ -23,6 +23,7 @@ namespace kiv {
 enum class exif_error : int {
     timed_out = 0,   // no answer within the caller's time limit
     tool_failed = 1, // the tool could not be started, died, or refused the request
+    given_up = 2,    // the tool was found stuck earlier in this stretch of work: not asked
 };
 
 // The awaitable answer to one request sent to the metadata tool. Made by
@@ -42,6 +43,8 @@ public:
     bool is_aborted() const;
     // True once the request failed (timed out or the tool failed).
     bool has_failed() const;
+    // Why it failed, once it has.
+    kiv::exif_error failure() const;
     QByteArray get_data() const;
 
     void mark_ready();
@@ -66,6 +69,7 @@ private:
     std::atomic<bool> answered{false};
     std::atomic<bool> aborted{false};
     std::atomic<bool> failed{false};
+    std::atomic<int> failed_as{int(exif_error::tool_failed)};
     bool settled = false; // guarded by mutex: the worker no longer touches this response
     QByteArray data;      // guarded by mutex
 };
@@ -119,6 +123,9 @@ private:
     void end_tool();
     void watch_tool();
     void stop_watching();
+    // The tool was found stuck (and ended): within a stretch of work the rest
+    // of the queue fails at once, and so does what comes until it ends.
+    void found_stuck();
 
     QProcess* process;
     QTimer* watch_timer;
@@ -153,6 +160,22 @@ public:
     static int timeout();
     static void set_timeout(int ms);
     static qint64 clock_limit_ms();
+
+    // A stretch of work (a save, a folder batch): once the tool is found
+    // stuck in it, the requests that wait behind the stuck one and all that
+    // come until the stretch ends fail at once, rather than each waiting for
+    // a tool started anew that may hang again. Stretches nest; the outermost
+    // one's start and end give the tool its chance again. Outside any
+    // stretch the next request starts the tool again.
+    class stretch {
+    public:
+        stretch();
+        ~stretch();
+        stretch(const stretch&) = delete;
+        stretch& operator=(const stretch&) = delete;
+    };
+    // Whether the tool was found stuck in the stretch that runs now.
+    static bool given_up();
 
     // Requests. ok (when given) tells a failed request (refused input, tool
     // failed or timed out) from a file that simply has no tags.

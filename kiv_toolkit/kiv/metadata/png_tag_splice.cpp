@@ -1,4 +1,5 @@
 #include "kiv/metadata/png_tag_splice.h"
+#include "kiv/metadata/tag_failure.h"
 #include "kiv/metadata/exiftool.h"
 
 #include <QBuffer>
@@ -300,8 +301,10 @@ bool image_data_of(const tagged_frame& frame, const char* png, std::size_t size,
 
 bool write_file_tags(const QString& path, const exif_tag_map& tags)
 {
-    if (!exiftool::tags_may_be_written(path, tags))
+    if (!exiftool::tags_may_be_written(path, tags)) {
+        note_tag_failure(tag_failure::refused);
         return false;
+    }
     switch (png_tag_splice::write_through_stub(QFileInfo(path).absoluteFilePath(), tags, &exiftool::write_tags)) {
     case png_tag_splice::outcome::written: return true;
     case png_tag_splice::outcome::failed: return false;

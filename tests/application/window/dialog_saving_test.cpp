@@ -211,3 +211,43 @@ TEST(dialog_saving, the_words_are_whole_in_every_language)
         QSettings().clear();
     }
 }
+
+// Why the save goes without tags is said under the title, in the person's
+// language, wrapped within the dialog, which grows to hold it; the next
+// save's dialog is without it.
+TEST(dialog_saving, the_told_line_fits_and_goes_with_the_next_save)
+{
+    const struct {
+        const char* code;
+        const char* told;
+    } languages[] = {
+        {"en", "The metadata tool stopped answering: saving without tags."},
+        {"de", "Das Metadaten-Werkzeug antwortet nicht mehr: es wird ohne Metadaten gespeichert."},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.code);
+        const kiv_test::installed_translators translators(QString::fromLatin1(l.code));
+        ASSERT_TRUE(translators.installed);
+        save_fixture f(false);
+        f.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get(), 120000));
+        sv_dialog_saving& dialog = *f.window->dialog_saving;
+        dialog.show(true);
+        const QString told = QCoreApplication::translate("photo_workflow", "The metadata tool stopped answering: saving without tags.");
+        EXPECT_EQ(told.toStdString(), l.told);
+        dialog.tell(told);
+        QApplication::processEvents();
+        ASSERT_TRUE(dialog.told_label->isVisible());
+        const QRect room = dialog.told_label->geometry();
+        EXPECT_TRUE(dialog.rect().contains(room)) << dialog.width() << "x" << dialog.height();
+        EXPECT_GE(room.height(), dialog.told_label->heightForWidth(room.width()));
+        EXPECT_GT(dialog.height(), 130);
+        QDir().mkpath(QStringLiteral("screenshots"));
+        dialog.grab().save(QStringLiteral("screenshots/dialog_saving.told_%1.png").arg(l.code));
+        dialog.hide();
+        dialog.show(false);
+        EXPECT_FALSE(dialog.told_label->isVisible());
+        EXPECT_EQ(dialog.height(), 130);
+        dialog.hide();
+    }
+}

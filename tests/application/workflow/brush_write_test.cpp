@@ -9,6 +9,7 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "kiv/metadata/exiftool.h"
 #include "support/busy_processor.h"
+#include "support/fake_metadata_tool.h"
 #include "support/event_wait.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
@@ -511,5 +512,38 @@ TEST(brush_write, a_place_turning_into_a_pipe_never_holds_the_writer)
         if (QFileInfo(dir.filePath(name)).isFile()) {
             EXPECT_EQ(bytes_of(dir.filePath(name)), "my notes on this shoot, not a brush\n");
         }
+    }
+}
+
+// The metadata tool fails on the brush file's tags (it ends, or hangs): the
+// strokes are in the file all the same, and the result says that its
+// settings are not.
+TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_so)
+{
+    using tool = kiv_test::fake_metadata_tool;
+    const struct {
+        tool::on_write behaviour;
+        const char* told;
+    } rows[] = {
+        {tool::on_write::crash, "its strokes were saved, but not its settings: the metadata tool failed"},
+        {tool::on_write::hang, "its strokes were saved, but not its settings: the metadata tool stopped answering"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("x.brush");
+        tool fake(dir.path(), row.behaviour);
+        ASSERT_TRUE(fake.ok);
+        kiv::exiftool::set_timeout(1000);
+        const brush_write_result result = write_brush_file(path, layer_of(stroke_value), "record");
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.settings_missing.toStdString(), row.told);
+        EXPECT_EQ(fake.writes(), 1);
+        const QImage back(path, "PNG");
+        ASSERT_EQ(back.size(), QSize(W, H)) << path.toStdString();
+        EXPECT_EQ(qGray(back.pixel(0, 0)), stroke_value);
+        EXPECT_EQ(qGray(back.pixel(W - 1, H - 1)), stroke_value);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.brush*", ".x.brush*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  "x.brush");
     }
 }

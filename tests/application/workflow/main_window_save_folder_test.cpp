@@ -1,10 +1,12 @@
 #include "kiv/ipc/ipc_v2_server.h"
 #include "save_fixture.h"
+#include "support/fake_metadata_tool.h"
 #include "support/ipc_peer.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
 #include "window/kiv_graphics_view.h"
 #include "window/kiv_graphics_view_navigation.h"
+#include "window/problem_notice.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateTime>
@@ -336,4 +338,44 @@ TEST(saving_a_folder, a_companions_calls_behind_it_wait_for_its_end)
     EXPECT_EQ(w.workflow().photo_path.toStdString(), a.toStdString());
     EXPECT_TRUE(log.matching("Brush not saved").isEmpty()) << log.matching("Brush not saved").join('\n').toStdString();
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A metadata tool that hangs on its first write is waited for once: the
+// rest of the batch goes on at once without tags, every photo's output and
+// brush file is kept, the saving window says why, and the end of the batch
+// tells it once, in the notice strip (no box).
+TEST(saving_a_folder, a_stuck_metadata_tool_costs_one_wait_not_one_per_file)
+{
+    using tool = kiv_test::fake_metadata_tool;
+    for (const tool::on_write behaviour : {tool::on_write::hang, tool::on_write::stop}) {
+        SCOPED_TRACE(behaviour == tool::on_write::hang ? "hang" : "stop");
+        save_fixture f(false);
+        for (const char* name : {"a", "b", "c"})
+            kiv_test::write_photo(f.shoot() + "/" + name + ".png");
+        f.open(f.shoot() + "/a.png");
+        // The photo is loaded with the installed tool; its stand-in takes the batch.
+        tool fake(f.root.path(), behaviour);
+        ASSERT_TRUE(fake.ok);
+        kiv::exiftool::set_timeout(1000);
+        message_box_recorder boxes(QMessageBox::Yes);
+        f.window->process_folder_button->click(); // the header's "Process all photos"
+        ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 300000));
+
+        EXPECT_EQ(fake.writes(), 1) << "a write per file reached a tool that hangs";
+        EXPECT_EQ(fake.starts(), 1);
+        EXPECT_EQ(names_in(f.out()).toStdString(),
+                  "a_mv_transparent_background.png b_mv_transparent_background.png c_mv_transparent_background.png");
+        EXPECT_EQ(names_in(f.shoot()).toStdString(), "a.brush a.png b.brush b.png c.brush c.png");
+        EXPECT_TRUE(boxes.boxes.empty());
+        const QString told = f.window->notice->text();
+        EXPECT_TRUE(told.contains("the metadata tool stopped answering")) << told.toStdString();
+        for (const char* file : {"/a_mv_transparent_background.png", "/c_mv_transparent_background.png"})
+            EXPECT_TRUE(told.contains(f.out() + file)) << file << "\n" << told.toStdString();
+        EXPECT_TRUE(told.contains(f.shoot() + "/b.brush: its strokes were saved, but not its settings"))
+            << told.toStdString();
+        EXPECT_EQ(f.window->notice->count(), 1);
+        // The saving window said why no tags came.
+        EXPECT_EQ(f.window->dialog_saving->told_label->text().toStdString(),
+                  "The metadata tool stopped answering: saving without tags.");
+    }
 }

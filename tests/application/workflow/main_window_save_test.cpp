@@ -1,3 +1,4 @@
+#include "support/fake_metadata_tool.h"
 #include "support/folder_lock.h"
 #include "support/full_file_system.h"
 #include "support/installed_translators.h"
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -446,4 +448,61 @@ TEST(saving_dialog, modes_cancel_and_estimate)
     EXPECT_FALSE(d.cancelled);
     EXPECT_EQ(d.time_label->text().toStdString(), "");
     d.hide();
+}
+
+// The pictures are whole when the metadata tool fails on their tags (it
+// ends, hangs or stops itself): every output is kept under its name and the
+// person is told that its tags are missing and why, in their language; no
+// failed write, disk or folder is blamed. A stuck tool is waited for once
+// in the save, not once per file.
+TEST(saving, a_tool_that_fails_on_the_tags_keeps_the_pictures_and_says_so)
+{
+    using tool = kiv_test::fake_metadata_tool;
+    const struct {
+        const char* code;
+        tool::on_write behaviour;
+        const char* told; // the reason in the person's language
+    } rows[] = {
+        {"en", tool::on_write::crash, "the metadata tool failed"},
+        {"de", tool::on_write::crash, "das Metadaten-Werkzeug ist ausgefallen"},
+        {"en", tool::on_write::hang, "the metadata tool stopped answering"},
+        {"fr", tool::on_write::stop, "l'outil de métadonnées ne répond plus"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.code) + (row.behaviour == tool::on_write::crash  ? " crash"
+                                              : row.behaviour == tool::on_write::hang ? " hang"
+                                                                                      : " stop"));
+        const kiv_test::installed_translators language(row.code);
+        save_fixture f;
+        enable_formats(*f.window, true, false, true, false);
+        // The photo is loaded with the installed tool; its stand-in takes the save.
+        tool fake(f.root.path(), row.behaviour);
+        ASSERT_TRUE(fake.ok);
+        // A stuck tool is found within a second or two here.
+        kiv::exiftool::set_timeout(1000);
+        message_box_recorder boxes(QMessageBox::Ok);
+        QTest::mouseClick(f.window->save_button, Qt::LeftButton);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return !boxes.boxes.empty() && !f.window->workflow().is_busy_saving; },
+                                       120000));
+
+        const QString png = f.stem() + "_transparent_background.png", jpeg = f.stem() + ".jpg";
+        EXPECT_EQ(names_in(f.out()).toStdString(), "IMG_1_mv.jpg IMG_1_mv_transparent_background.png");
+        for (const QString& file : {png, jpeg}) {
+            keying_members::image_photo back;
+            EXPECT_TRUE(back.load(file, false, false, false)) << file.toStdString();
+            EXPECT_EQ(back.width(), 40) << file.toStdString();
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QString& text = boxes.boxes[0].text;
+        const QString told = QString::fromUtf8(row.told);
+        EXPECT_TRUE(text.contains(png + ": " + told)) << text.toStdString();
+        EXPECT_TRUE(text.contains(jpeg + ": " + told)) << text.toStdString();
+        for (const char* blamed : {"could not be written", "konnte nicht geschrieben", "n'a pas pu être écrit",
+                                   "disk", "Datenträger", "disque", "folder", "Ordner", "dossier"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(blamed))) << blamed << "\n" << text.toStdString();
+        // Ended at its first write, the stuck tool is not started again for the second.
+        if (row.behaviour != tool::on_write::crash) {
+            EXPECT_EQ(fake.writes(), 1);
+        }
+    }
 }

@@ -56,6 +56,7 @@ struct plain_host final : workflow_host, saving_display {
     }
     QString ask_save_file(const QString&, const QString&, const QString&) override { return QString(); }
     saving_display& saving() override { return *this; }
+    void tell(const QString&) override {}
     workflow_options options() const override { return values; }
     void set_auto_save(bool on) override { values.auto_save = on; }
     void set_ignore_orientation(bool on) override { values.ignore_orientation = on; }

@@ -301,8 +301,7 @@ TEST(output_formats, a_full_disk_is_told_as_such)
 }
 
 // The hidden file holds the pixels and the tags before its rename: a file
-// whose tags cannot be written fails in the first step and leaves nothing
-// behind.
+// whose tags cannot be written keeps its picture, and says why it has no tags.
 TEST(output_formats, the_hidden_file_has_its_tags_before_it_is_renamed)
 {
     QTemporaryDir dir;
@@ -313,13 +312,18 @@ TEST(output_formats, the_hidden_file_has_its_tags_before_it_is_renamed)
         image_photo picture = test_picture(37, 13);
         picture.tags[QStringLiteral("Artist")] = writable ? QStringLiteral("A. Person") : QStringLiteral("A.\nPerson");
         const hidden_output written = write_hidden_output(picture, path, jpeg);
-        EXPECT_EQ(written.error.isEmpty(), writable);
+        EXPECT_TRUE(written.error.isEmpty()) << written.error.toStdString();
         if (!writable) {
-            EXPECT_TRUE(written.temporary.isEmpty());
-            EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(' ').toStdString();
-            EXPECT_FALSE(finish_output_file(written, path).isEmpty());
+            EXPECT_EQ(written.tags_missing.toStdString(), "the metadata tool could not write them");
+            ASSERT_TRUE(finish_output_file(written, path).isEmpty());
+            image_photo back;
+            EXPECT_TRUE(back.load(path, false, false, false));
+            EXPECT_EQ(back.width(), 37);
+            EXPECT_EQ(leftovers(dir.path()).join(' ').toStdString(), "result.jpg");
+            ASSERT_TRUE(QFile::remove(path));
             continue;
         }
+        EXPECT_TRUE(written.tags_missing.isEmpty()) << written.tags_missing.toStdString();
         auto hidden = kiv::exiftool::read_specific_tags(written.temporary, {"Artist", "ExifImageWidth"});
         EXPECT_EQ(hidden["Artist"].toStdString(), "A. Person");
         EXPECT_EQ(hidden["ExifImageWidth"].toStdString(), "37");

@@ -1,4 +1,5 @@
 #include "kiv/metadata/exiftool.h"
+#include "kiv/metadata/tag_failure.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
@@ -116,6 +117,7 @@ TEST_F(image_save, failures_are_reported_and_only_the_tools_own_backup_is_remove
         bool result;
         bool file_written;
         bool request_made;
+        kiv::tag_failure noted = kiv::tag_failure::none; // why the tags are missing
     };
     const row table[] = {
         {"image without columns", [](const QString& p) { return simple4(0, 5, false).save(p, "PNG", 90, kiv::save_libraries::freeimage, true, true, false); },
@@ -124,14 +126,15 @@ TEST_F(image_save, failures_are_reported_and_only_the_tools_own_backup_is_remove
          "null.png", false, false, false},
         {"empty FreeImage image", [](const QString& p) { return freeimage().save(p, "", 90, kiv::save_libraries::freeimage, true, true, false); },
          "empty.jpg", false, false, false},
-        // A value the tool cannot take on one line: the tag write fails.
+        // A value the tool cannot take on one line: the tag write fails, the
+        // picture stays.
         {"tag write refused",
          [&picture](const QString& p) {
              auto copy = picture;
              copy.tags[QStringLiteral("ImageDescription")] = QStringLiteral("two\nlines");
              return copy.save(p, "PNG", 90, kiv::save_libraries::freeimage, true, true, false);
          },
-         "refused.png", false, true, false},
+         "refused.png", true, true, false, kiv::tag_failure::refused},
         {"no tags", [&picture](const QString& p) { return picture.save(p, "PNG", 90, kiv::save_libraries::freeimage, true, true, true); },
          "plain.png", true, true, false},
         // The tool writes no BMP files: nothing to write is not a failure.
@@ -152,6 +155,7 @@ TEST_F(image_save, failures_are_reported_and_only_the_tools_own_backup_is_remove
         }
         const int before = next_request_id();
         EXPECT_EQ(r.save(out), r.result);
+        EXPECT_EQ(int(kiv::last_tag_failure()), int(r.noted));
         EXPECT_EQ(next_request_id() > before + 1, r.request_made);
         EXPECT_EQ(QFileInfo::exists(out), r.file_written);
         EXPECT_TRUE(QFileInfo::exists(backup));

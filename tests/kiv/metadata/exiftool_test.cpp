@@ -1,6 +1,8 @@
 #include "kiv/metadata/exif_tags.h"
 #include "kiv/metadata/exiftool.h"
 #include "support/busy_processor.h"
+#include "support/fake_metadata_tool.h"
+#include "kiv/metadata/tag_failure.h"
 #include "support/log_capture.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <QProcess>
 #include <QThread>
@@ -577,3 +580,62 @@ TEST(ExiftoolInfo, ApplicationInfoTags)
 }
 
 } // namespace
+
+// A request queued behind one the tool got stuck on does not wait for the
+// last resort: when the stuck tool is ended it is started on a new tool,
+// or, within a stretch of work in which the tool was found stuck, failed at
+// once; so is what the stretch asks later, and a stuck tool is started and
+// waited for once in it. After the stretch the tool gets its chance again.
+TEST_F(Exiftool, RequestsBehindAStuckToolAreStartedOrFailedWhenItIsEnded)
+{
+    using tool = kiv_test::fake_metadata_tool;
+    struct row {
+        const char* name;
+        tool::on_write behaviour;
+        bool in_stretch;
+    };
+    const std::vector<row> rows = {
+        {"hangs, no stretch", tool::on_write::hang, false},
+        {"stops itself, no stretch", tool::on_write::stop, false},
+        {"hangs, in a stretch", tool::on_write::hang, true},
+        {"stops itself, in a stretch", tool::on_write::stop, true},
+    };
+    const QString image = make_image("queued.png", "PNG");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir folder;
+        tool fake(folder.path(), r.behaviour);
+        ASSERT_TRUE(fake.ok);
+        exiftool::set_timeout(1000);
+        std::unique_ptr<exiftool::stretch> stretch(r.in_stretch ? new exiftool::stretch : nullptr);
+        kiv::exiftool_worker_init();
+        // Queued together: the write the tool gets stuck on, then a read.
+        std::unique_ptr<kiv::exif_response> stuck(exiftool::start_task(
+            ("\n" + image + "\n-overwrite_original_in_place\n-m\n-Description=lost\n").toUtf8()));
+        std::unique_ptr<kiv::exif_response> queued(exiftool::start_task((image + "\n").toUtf8()));
+        const int ceiling = int(exiftool::clock_limit_ms() + 10000);
+        EXPECT_FALSE(stuck->await(ceiling));
+        EXPECT_EQ(int(stuck->failure()), int(kiv::exif_error::timed_out));
+        exiftool::release_task(stuck.get());
+        if (r.in_stretch) {
+            EXPECT_FALSE(queued->await(ceiling));
+            EXPECT_EQ(int(queued->failure()), int(kiv::exif_error::given_up));
+            exiftool::release_task(queued.get());
+            // Later requests of the stretch are not sent to a tool at all.
+            kiv::clear_tag_failure();
+            EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "later"}}));
+            EXPECT_EQ(int(kiv::last_tag_failure()), int(kiv::tag_failure::tool_stuck));
+            EXPECT_EQ(fake.starts(), 1);
+            EXPECT_EQ(fake.writes(), 1);
+            stretch.reset();
+        } else {
+            EXPECT_TRUE(queued->await(ceiling)) << "the read behind the stuck write was not answered";
+            EXPECT_EQ(fake.starts(), 2);
+        }
+        // Outside the stretch a request starts the tool again.
+        bool ok = false;
+        exiftool::read_tags(image, false, false, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(fake.writes(), 1);
+    }
+}
