@@ -13,6 +13,7 @@
 #include "support/std_stream_capture.h"
 #include "support/tiff_entries.h"
 #include "support/tiff_fixture.h"
+#include "support/tiff_strip_places.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -949,6 +950,84 @@ TEST(IsolatedDecode, TiffStripsNamedTwiceOrOutOfOrderLoad)
         ASSERT_TRUE(o.loaded) << o.err.toStdString();
         for (int y = 0; y < 16; ++y)
             EXPECT_EQ(img.data_row(y)[4 * 5], std::uint8_t(strip_rows(y / 4)[0])) << "row " << y;
+    }
+}
+
+// Strips that share data, with bytes between the strips' data and the
+// directory (an older directory left by an edit in place, another page's
+// data), and byte counts rounded up past a strip's own data into the next
+// strip's: each strip's own data is whole where it is named, and the
+// picture loads as written.
+TEST(IsolatedDecode, TiffStripsSharingDataOrRoundedPastItLoad)
+{
+    QTemporaryDir dir;
+    QByteArray older_directory(182, '\0');
+    for (int i = 0; i < older_directory.size(); ++i)
+        older_directory[i] = char((i * 29 + 3) & 0xff);
+    QByteArray second_page(64, '\0');
+    for (int i = 0; i < second_page.size(); ++i)
+        second_page[i] = char(i * 3);
+    const auto layout = [&](std::initializer_list<int> places, bool deflate, bool big_tiff, const QByteArray& between) {
+        kiv_test::strip_places_layout l;
+        std::copy(places.begin(), places.end(), l.places);
+        l.deflate = deflate;
+        l.big_tiff = big_tiff;
+        l.between = between;
+        return l;
+    };
+    const auto rounded = [](bool deflate, bool big_tiff) {
+        kiv_test::strip_places_layout l;
+        l.width = 15; // 60 bytes a strip
+        l.deflate = deflate;
+        l.big_tiff = big_tiff;
+        l.round_counts_to = 16;
+        return l;
+    };
+    kiv_test::strip_places_layout paged = layout({0, 1, 2, 0}, false, false, second_page);
+    paged.second_page = true;
+    const struct {
+        const char* name;
+        kiv_test::strip_places_layout layout;
+        bool edited_in_place; // libtiff rewrites its directory at the end, as tiffset does
+    } cases[] = {
+        {"classic, uncompressed, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, false, false, older_directory), false},
+        {"BigTIFF, uncompressed, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, false, true, older_directory), false},
+        {"classic, deflate, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, true, false, older_directory), false},
+        {"BigTIFF, deflate, one block for every strip, bytes before the directory",
+         layout({0, 0, 0, 0}, true, true, older_directory), false},
+        {"a second page's data before the first directory", paged, false},
+        {"deflate, one block for every strip, its directory rewritten in place",
+         layout({0, 0, 1, 1}, true, false, QByteArray()), true},
+        {"uncompressed, counts rounded into the next strip", rounded(false, false), false},
+        {"BigTIFF, uncompressed, counts rounded into the next strip", rounded(false, true), false},
+        {"deflate, counts rounded into the next strip", rounded(true, false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("strips.tif");
+        kiv_test::write_file(file, kiv_test::strip_places_tiff(c.layout));
+        if (c.edited_in_place) {
+            TIFF* t = TIFFOpen(file.toUtf8().constData(), "r+");
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(TIFFSetField(t, TIFFTAG_ARTIST, "A. Photographer"));
+            ASSERT_TRUE(TIFFRewriteDirectory(t));
+            TIFFClose(t);
+        }
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        if (!o.loaded) {
+            ADD_FAILURE() << o.err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(img.width(), c.layout.width);
+        ASSERT_EQ(img.height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < c.layout.width; ++x)
+                ASSERT_EQ(img.data_row(y)[4 * x], std::uint8_t(kiv_test::strip_places_shown(c.layout, x, y)))
+                    << "pixel " << x << ", " << y;
     }
 }
 
