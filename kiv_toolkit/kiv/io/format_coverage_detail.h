@@ -28,8 +28,9 @@ bool jpeg2000_covers(const unsigned char* p, std::size_t size, std::string& why)
 bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why);
 
 // Photoshop's PSD and PSB (format_coverage_psd.cpp): every section and
-// every row of the picture is in the file, and each run-length row decodes
-// to the row within its own bytes.
+// every row of the picture is in the file, each run-length row decodes to
+// the row within its own bytes, and a layered file's merged picture is not
+// zeros from its compression field on.
 bool psd_covers(const unsigned char* p, std::size_t size, std::string& why);
 
 // A TIFF's strips or tiles where its directory places them

@@ -1037,8 +1037,11 @@ TEST(IsolatedDecode, TiffStripsSharingDataOrRoundedPastItLoad)
 // byte counts say. The decoder took the zeros for codes (and a JPEG 2000
 // came back with blocks of wrong pixels) or, where each row ends with a
 // packet of nothing, read a packet past the row and ended on a memory
-// fault. Each is refused as ending early; the whole file, and a codestream
-// padded with zeros after its end marker, load as written.
+// fault. Zeros that take a layered PSD's merged picture from its
+// compression field on make it raw, and it was shown all black. Each is
+// refused as ending early; the whole file (in the large form too, its row
+// counts 4 bytes each), and a codestream padded with zeros after its end
+// marker, load as written.
 TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
 {
     QTemporaryDir dir;
@@ -1056,7 +1059,28 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
     ASSERT_FALSE(codestream.isEmpty());
     ASSERT_FALSE(jp2.isEmpty());
     const QByteArray psd_rgb = kiv_test::pictures::psd_packbits(96, 64, 3, noisy),
-                     psd_rgba = kiv_test::pictures::psd_packbits(96, 64, 4, noisy);
+                     psd_rgba = kiv_test::pictures::psd_packbits(96, 64, 4, noisy),
+                     psb_rgb = kiv_test::pictures::psd_packbits(96, 64, 3, noisy, 0, true),
+                     psd_layered = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2),
+                     psb_layered = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2, true);
+    // The merged picture's bytes from its compression field on: zeros that
+    // take one more turn run-length (1) into raw (0), and its noise takes
+    // more bytes coded than raw.
+    const auto merged_bytes = [](const QByteArray& psd) {
+        const auto be = [&](int at, int bytes) {
+            std::uint64_t v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v = v << 8 | std::uint8_t(psd[at + i]);
+            return int(v);
+        };
+        int at = 26;
+        for (int section = 0; section < 3; ++section) {
+            const int length_bytes = section == 2 && psd[5] == 2 ? 8 : 4;
+            at += length_bytes + be(at, length_bytes);
+        }
+        return psd.size() - at;
+    };
+    const int merged = merged_bytes(psd_layered), merged_large = merged_bytes(psb_layered);
     const char* const cut_short = "The file ends before its picture does.";
     const struct {
         const char* name;
@@ -1069,6 +1093,11 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
         {"JPEG 2000 in its JP2 container", "picture.jp2", jp2, {1, 2, 16, 100}, QByteArray()},
         {"PSD, RGB, run-length", "picture.psd", psd_rgb, {1, 2, 16}, QByteArray()},
         {"PSD, RGBA, run-length", "alpha.psd", psd_rgba, {1, 2, 16}, QByteArray()},
+        {"PSB, RGB, run-length", "picture.psb", psb_rgb, {1, 2, 16}, QByteArray()},
+        {"PSD, two layers, its merged picture run-length", "layers.psd", psd_layered,
+         {1, 16, merged - 1, merged, merged + 40}, QByteArray()},
+        {"PSB, two layers, its merged picture run-length", "layers.psb", psb_layered,
+         {1, 16, merged_large - 1, merged_large + 40}, QByteArray()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
