@@ -148,14 +148,18 @@ bool place_taken_by_zeros(const unsigned char* p, std::size_t size, const direct
     const tiff_unit moved = in_order[std::size_t(k)];
     const auto starts_before = [](const tiff_unit& u, std::uint64_t at) { return u.offset < at; };
     // Only a unit at another's place or inside its data was moved there.
-    std::uint64_t reach = 0; // the furthest end of the units that start before one
+    std::uint64_t reach = 0; // the furthest end of the other units that start before one
     std::size_t holding = 0; // the units whose data holds its place, itself among them
+    bool skipped = false; // the moved unit, which may still cover part of its own data's place
     std::vector<std::uint64_t> reach_before(sorted.size() + 1);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         reach_before[i] = reach;
         if (sorted[i].offset <= moved.offset && moved.offset < sorted[i].offset + sorted[i].bytes)
             ++holding;
-        reach = std::max(reach, sorted[i].offset + sorted[i].bytes);
+        if (!skipped && sorted[i].offset == moved.offset && sorted[i].bytes == moved.bytes)
+            skipped = true;
+        else
+            reach = std::max(reach, sorted[i].offset + sorted[i].bytes);
     }
     reach_before.back() = reach;
     if (holding < 2)

@@ -864,6 +864,10 @@ TEST(IsolatedDecode, TiffWhoseUnitPlacesAtItsEndAreStillZerosIsRefused)
     };
     const kiv_test::tiff_layout strips = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 0),
                                 tiles = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 32);
+    // Big-endian: the zeros take the place's low bytes, and it moves back
+    // into the strip before, which still covers part of its own data.
+    kiv_test::tiff_layout lzw_big_endian = layout(PHOTOMETRIC_RGB, COMPRESSION_LZW, 0);
+    lzw_big_endian.big_endian = true;
     const struct {
         const char* name;
         kiv_test::tiff_layout layout;
@@ -879,6 +883,7 @@ TEST(IsolatedDecode, TiffWhoseUnitPlacesAtItsEndAreStillZerosIsRefused)
         {"uncompressed tiles, at the first tile's place", tiles, 3, 0, true},
         {"uncompressed CMYK strips (FreeImage's), into a strip's data",
          layout(PHOTOMETRIC_SEPARATED, COMPRESSION_NONE, 0), 2, 2, false},
+        {"LZW strips, big-endian, into the strip before", lzw_big_endian, 1, 8, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
