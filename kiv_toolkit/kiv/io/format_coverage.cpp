@@ -147,7 +147,7 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     std::uint16_t samples = 1, bits = 1;
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    const int pixel_bytes = std::max(1, (samples * bits + 7) / 8);
+    const int pixel_bytes = int(std::max<std::int64_t>(1, (std::int64_t(samples) * bits + 7) / 8));
     // A tile far larger than its picture is refused before a reader allocates one.
     if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) &&
         (!picture_fits(width, height, pixel_bytes, why) ||
