@@ -77,7 +77,8 @@ directory_view read_directory(const unsigned char* p, std::size_t size, std::uin
 }
 
 // Whether a unit's own data ends within `room` bytes of its place, for data
-// stored as it is, PackBits and deflate; data of other kinds is taken to.
+// stored as it is, PackBits and deflate; data of other kinds is taken to
+// end there.
 class unit_ends {
 public:
     unit_ends(const unsigned char* p, unsigned compression) : p_(p), compression_(compression) {}
@@ -88,6 +89,8 @@ public:
         case 1: return u.decoded <= room;
         case 32773: return packbits_within(p_ + u.offset, room, u.decoded);
         case 8: case 32946: {
+            if (u.decoded == 0)
+                return true;
             if (!inflater_)
                 inflater_ = std::make_unique<unit_inflater>();
             out_.resize(std::size_t(u.decoded));
@@ -123,11 +126,12 @@ private:
 };
 
 // Zeros at the end of a file whose units' places were written last take
-// the last place read whole's high bytes (in a big-endian file its low
-// ones): the unit then names another's place or data, and its own data
-// lies unnamed where the place's other bytes still point, right after the
-// units before it and filling the room up to what follows. A writer that
-// names data twice, or lets a count run past its unit, leaves no such room.
+// the high bytes of the last place they reach into (in a big-endian file
+// its low ones): the unit then names another's place or data, and its own
+// data lies unnamed where the place's other bytes still point, right after
+// another unit's data and filling the room up to what follows. A writer
+// that names data twice, or lets a count run past its unit, leaves no such
+// room.
 bool place_taken_by_zeros(const unsigned char* p, std::size_t size, const directory_view& view,
                           const std::vector<tiff_unit>& in_order, const std::vector<tiff_unit>& sorted)
 {
