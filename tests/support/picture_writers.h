@@ -720,8 +720,12 @@ inline QByteArray psd_indexed(bool with_table = true)
 // Photoshop, 8-bit RGB or RGBA of any size, its rows PackBits-coded as
 // ImageMagick codes them: a run where a row's samples are all alike, else
 // packets of them as they are, and a packet of nothing (128) at the end of
-// every row. sample(x, y, c) gives red, green, blue and alpha.
-inline QByteArray psd_packbits(int width, int height, int channels, const std::function<int(int, int, int)>& sample)
+// every row. sample(x, y, c) gives red, green, blue and alpha. With layers,
+// the layers section holds that many small layers of raw pixels before the
+// merged picture, as ImageMagick writes a layered file; the large form
+// (PSB) has 8-byte section and channel lengths and 4-byte row counts.
+inline QByteArray psd_packbits(int width, int height, int channels, const std::function<int(int, int, int)>& sample,
+                               int layers = 0, bool large = false)
 {
     std::vector<QByteArray> rows;
     for (int c = 0; c < channels; ++c)
@@ -743,11 +747,48 @@ inline QByteArray psd_packbits(int width, int height, int channels, const std::f
             }
             rows.push_back(row.append(char(128)));
         }
+    const auto length = [large](bytes_out& o, std::uint32_t v) {
+        if (large)
+            o.be32(0);
+        o.be32(v);
+    };
+    // Layers of 4 x 4 pixels, each channel raw.
+    bytes_out info;
+    if (layers > 0) {
+        info.be16(layers);
+        for (int l = 0; l < layers; ++l) {
+            info.be32(0).be32(0).be32(4).be32(4).be16(channels);
+            for (int c = 0; c < channels; ++c) {
+                info.be16(c == 3 ? 0xffff : c);
+                length(info, 2 + 16);
+            }
+            info.text("8BIMnorm").u8(255).u8(0).u8(0).u8(0);
+            info.be32(12).be32(0).be32(0).u8(2).text("L").u8('0' + l % 10).u8(0);
+        }
+        for (int l = 0; l < layers; ++l)
+            for (int c = 0; c < channels; ++c) {
+                info.be16(0);
+                for (int i = 0; i < 16; ++i)
+                    info.u8(sample(i % 4, i / 4, c) ^ (l * 85));
+            }
+        if (info.b.size() % 2)
+            info.u8(0);
+    }
+    bytes_out section;
+    if (layers > 0) {
+        length(section, std::uint32_t(info.b.size()));
+        section.add(info.b).be32(0); // no global layer mask
+    }
     bytes_out o;
-    o.text("8BPS").be16(1).zeros(6).be16(channels).be32(std::uint32_t(height)).be32(std::uint32_t(width));
-    o.be16(8).be16(3).be32(0).be32(0).be32(0).be16(1);
-    for (const QByteArray& row : rows)
+    o.text("8BPS").be16(large ? 2 : 1).zeros(6).be16(channels).be32(std::uint32_t(height)).be32(std::uint32_t(width));
+    o.be16(8).be16(3).be32(0).be32(0);
+    length(o, std::uint32_t(section.b.size()));
+    o.add(section.b).be16(1);
+    for (const QByteArray& row : rows) {
+        if (large)
+            o.be16(0);
         o.be16(row.size());
+    }
     for (const QByteArray& row : rows)
         o.add(row);
     return o.b;

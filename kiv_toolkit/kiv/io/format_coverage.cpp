@@ -126,7 +126,7 @@ struct open_options_free {
 // photo is refused for its size first: the data of such a picture never
 // covers it, and that is not why it is refused. A directory whose tags
 // libtiff ignored, or that places a unit in the file's header (its offsets
-// zeros), inside another unit's data or inside the directory (an offset
+// zeros), inside data another unit needs or inside the directory (an offset
 // whose last bytes are zeros), is damaged.
 bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
 {
@@ -147,7 +147,7 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     std::uint16_t samples = 1, bits = 1;
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    const int pixel_bytes = std::max(1, (samples * bits + 7) / 8);
+    const int pixel_bytes = int(std::max<std::int64_t>(1, (std::int64_t(samples) * bits + 7) / 8));
     // A tile far larger than its picture is refused before a reader allocates one.
     if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) &&
         (!picture_fits(width, height, pixel_bytes, why) ||
@@ -163,6 +163,14 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
     const uint64_t header = TIFFIsBigTIFF(t) ? 16 : 8;
     bool covered = true, empty = false, in_header = false;
     const uint32_t count = TIFFNumberOfStrips(t) > 0 && !tiled ? TIFFNumberOfStrips(t) : TIFFNumberOfTiles(t);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    // The rows of a strip, the last of each plane fewer.
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    rows_per_strip = std::max<std::uint32_t>(1, std::min(rows_per_strip, height));
+    const std::uint64_t strips_per_plane = std::max<std::uint64_t>(1, (std::uint64_t(height) + rows_per_strip - 1) / rows_per_strip);
+    const std::uint64_t tile_bytes = tiled ? TIFFTileSize64(t) : 0;
     std::vector<tiff_unit> units;
     units.reserve(count);
     for (uint32_t i = 0; covered && i < count; ++i) {
@@ -172,11 +180,14 @@ bool tiff_covers(const unsigned char* p, std::size_t size, std::string& why)
         empty = !error && bytes == 0 && offset <= size;
         in_header = !error && bytes > 0 && offset < header;
         covered = !error && bytes > 0 && !in_header && offset <= size && bytes <= size - offset;
-        units.push_back({offset, bytes});
+        const std::uint64_t first_row = i % strips_per_plane * rows_per_strip;
+        const std::uint64_t rows = std::min<std::uint64_t>(rows_per_strip, height - std::min<std::uint64_t>(height, first_row));
+        const std::uint64_t decoded = tiled ? tile_bytes : TIFFVStripSize64(t, std::uint32_t(rows));
+        units.push_back({offset, bytes, decoded});
     }
     const uint64_t directory = TIFFCurrentDirOffset(t);
     TIFFClose(t);
-    if (covered && !tiff_units_apart(p, size, directory, std::move(units)))
+    if (covered && !tiff_units_apart(p, size, directory, std::move(units), compression))
         return refuse(why, load_reason::header_damaged);
     if (!covered)
         why = empty       ? unit_without_data(tiled)

@@ -28,18 +28,24 @@ bool jpeg2000_covers(const unsigned char* p, std::size_t size, std::string& why)
 bool netpbm_covers(const unsigned char* p, std::size_t size, std::string& why);
 
 // Photoshop's PSD and PSB (format_coverage_psd.cpp): every section and
-// every row of the picture is in the file, and each run-length row decodes
-// to the row within its own bytes.
+// every row of the picture is in the file, each run-length row decodes to
+// the row within its own bytes, and a layered file's merged picture is not
+// zeros from its compression field on.
 bool psd_covers(const unsigned char* p, std::size_t size, std::string& why);
 
 // A TIFF's strips or tiles where its directory places them
-// (format_coverage_tiff_places.cpp): false when one starts inside another's
-// data (other than at its start: writers name the same data again for
-// repeated pixels) or inside the directory at `directory` and its entries'
-// data. Zeros at the end of a directory written last move a unit there.
+// (format_coverage_tiff_places.cpp): false when one starts inside the
+// directory at `directory` or its entries' data, or inside data another
+// unit needs (writers name the same data again for repeated pixels, and
+// some round a count up past its unit's data into the next: the unit's own
+// data, stored as it is, PackBits or deflate, then ends before the next
+// one), or when zeros at the end of a directory written last moved a unit
+// to another's place or data, its own data left unnamed.
 struct tiff_unit {
     std::uint64_t offset, bytes;
+    std::uint64_t decoded; // its bytes once decoded
 };
-bool tiff_units_apart(const unsigned char* p, std::size_t size, std::uint64_t directory, std::vector<tiff_unit> units);
+bool tiff_units_apart(const unsigned char* p, std::size_t size, std::uint64_t directory, std::vector<tiff_unit> units,
+                      unsigned compression);
 
 } // namespace kiv::coverage

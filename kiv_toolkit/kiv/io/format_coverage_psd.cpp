@@ -1,4 +1,5 @@
 #include "kiv/io/format_coverage_detail.h"
+#include <algorithm>
 #include <cstring>
 
 namespace kiv::coverage {
@@ -57,6 +58,7 @@ bool psd_covers(const unsigned char* p, std::size_t size, std::string& why)
         return true; // its reader says what is wrong with it
     const bool large = version == 2;
     std::uint64_t at = 26;
+    bool layered = false;
     for (int section = 0; section < 3; ++section) {
         const int length_bytes = section == 2 && large ? 8 : 4;
         if (size - at < std::uint64_t(length_bytes))
@@ -65,13 +67,25 @@ bool psd_covers(const unsigned char* p, std::size_t size, std::string& why)
         at += std::uint64_t(length_bytes);
         if (length > size - at)
             return refuse(why, load_reason::picture_cut_short);
+        // The layers section opens with the length of its layers' part and
+        // their count (negative when the first holds the merged alpha).
+        if (section == 2 && length >= std::uint64_t(length_bytes) + 2)
+            layered = be_number(p + at, length_bytes) >= 2 && be16(p + at + length_bytes) != 0;
         at += length;
     }
     if (size - at < 2)
         return refuse(why, load_reason::picture_cut_short);
     const std::uint32_t compression = be16(p + at);
+    const std::uint64_t field = at;
     at += 2;
     const std::uint64_t rows = channels * height, row_bytes = (width * depth + 7) / 8;
+    // A layered file whose merged picture is zeros from its compression
+    // field to the file's end is a copy into space taken beforehand, still
+    // being written: the zeros took the field's run-length (1) too, and
+    // the merged picture of layers is never nothing at all, not even its
+    // alpha.
+    if (compression == 0 && layered && std::all_of(p + field, p + size, [](unsigned char b) { return b == 0; }))
+        return refuse(why, load_reason::picture_cut_short);
     if (compression == 0)
         return rows * row_bytes <= size - at ? true : refuse(why, load_reason::picture_cut_short);
     if (compression != 1)

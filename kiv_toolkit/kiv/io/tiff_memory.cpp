@@ -11,6 +11,8 @@ tsize_t memory_read(thandle_t h, tdata_t to, tsize_t n)
     auto* m = static_cast<tiff_memory*>(h);
     const toff_t left = m->at < m->size ? m->size - m->at : 0;
     const toff_t count = std::min<toff_t>(toff_t(n), left);
+    if (count == 0)
+        return 0; // no place past the data is formed, nor one of no data
     std::memcpy(to, m->data + m->at, size_t(count));
     m->at += count;
     return tsize_t(count);

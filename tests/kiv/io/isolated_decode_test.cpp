@@ -13,6 +13,7 @@
 #include "support/std_stream_capture.h"
 #include "support/tiff_entries.h"
 #include "support/tiff_fixture.h"
+#include "support/tiff_strip_places.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -863,6 +864,10 @@ TEST(IsolatedDecode, TiffWhoseUnitPlacesAtItsEndAreStillZerosIsRefused)
     };
     const kiv_test::tiff_layout strips = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 0),
                                 tiles = layout(PHOTOMETRIC_RGB, COMPRESSION_NONE, 32);
+    // Big-endian: the zeros take the place's low bytes, and it moves back
+    // into the strip before, which still covers part of its own data.
+    kiv_test::tiff_layout lzw_big_endian = layout(PHOTOMETRIC_RGB, COMPRESSION_LZW, 0);
+    lzw_big_endian.big_endian = true;
     const struct {
         const char* name;
         kiv_test::tiff_layout layout;
@@ -878,6 +883,7 @@ TEST(IsolatedDecode, TiffWhoseUnitPlacesAtItsEndAreStillZerosIsRefused)
         {"uncompressed tiles, at the first tile's place", tiles, 3, 0, true},
         {"uncompressed CMYK strips (FreeImage's), into a strip's data",
          layout(PHOTOMETRIC_SEPARATED, COMPRESSION_NONE, 0), 2, 2, false},
+        {"LZW strips, big-endian, into the strip before", lzw_big_endian, 1, 8, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -952,14 +958,95 @@ TEST(IsolatedDecode, TiffStripsNamedTwiceOrOutOfOrderLoad)
     }
 }
 
+// Strips that share data, with bytes between the strips' data and the
+// directory (an older directory left by an edit in place, another page's
+// data), and byte counts rounded up past a strip's own data into the next
+// strip's: each strip's own data is whole where it is named, and the
+// picture loads as written.
+TEST(IsolatedDecode, TiffStripsSharingDataOrRoundedPastItLoad)
+{
+    QTemporaryDir dir;
+    QByteArray older_directory(182, '\0');
+    for (int i = 0; i < older_directory.size(); ++i)
+        older_directory[i] = char((i * 29 + 3) & 0xff);
+    QByteArray second_page(64, '\0');
+    for (int i = 0; i < second_page.size(); ++i)
+        second_page[i] = char(i * 3);
+    const auto layout = [&](std::initializer_list<int> places, bool deflate, bool big_tiff, const QByteArray& between) {
+        kiv_test::strip_places_layout l;
+        std::copy(places.begin(), places.end(), l.places);
+        l.deflate = deflate;
+        l.big_tiff = big_tiff;
+        l.between = between;
+        return l;
+    };
+    const auto rounded = [](bool deflate, bool big_tiff) {
+        kiv_test::strip_places_layout l;
+        l.width = 15; // 60 bytes a strip
+        l.deflate = deflate;
+        l.big_tiff = big_tiff;
+        l.round_counts_to = 16;
+        return l;
+    };
+    kiv_test::strip_places_layout paged = layout({0, 1, 2, 0}, false, false, second_page);
+    paged.second_page = true;
+    const struct {
+        const char* name;
+        kiv_test::strip_places_layout layout;
+        bool edited_in_place; // libtiff rewrites its directory at the end, as tiffset does
+    } cases[] = {
+        {"classic, uncompressed, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, false, false, older_directory), false},
+        {"BigTIFF, uncompressed, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, false, true, older_directory), false},
+        {"classic, deflate, a block named twice, bytes before the directory",
+         layout({0, 1, 2, 0}, true, false, older_directory), false},
+        {"BigTIFF, deflate, one block for every strip, bytes before the directory",
+         layout({0, 0, 0, 0}, true, true, older_directory), false},
+        {"a second page's data before the first directory", paged, false},
+        {"deflate, one block for every strip, its directory rewritten in place",
+         layout({0, 0, 1, 1}, true, false, QByteArray()), true},
+        {"uncompressed, counts rounded into the next strip", rounded(false, false), false},
+        {"BigTIFF, uncompressed, counts rounded into the next strip", rounded(false, true), false},
+        {"deflate, counts rounded into the next strip", rounded(true, false), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath("strips.tif");
+        kiv_test::write_file(file, kiv_test::strip_places_tiff(c.layout));
+        if (c.edited_in_place) {
+            TIFF* t = TIFFOpen(file.toUtf8().constData(), "r+");
+            ASSERT_NE(t, nullptr);
+            ASSERT_TRUE(TIFFSetField(t, TIFFTAG_ARTIST, "A. Photographer"));
+            ASSERT_TRUE(TIFFRewriteDirectory(t));
+            TIFFClose(t);
+        }
+        freeimage img;
+        const load_outcome o = load_file(img, file);
+        if (!o.loaded) {
+            ADD_FAILURE() << o.err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(img.width(), c.layout.width);
+        ASSERT_EQ(img.height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < c.layout.width; ++x)
+                ASSERT_EQ(img.data_row(y)[4 * x], std::uint8_t(kiv_test::strip_places_shown(c.layout, x, y)))
+                    << "pixel " << x << ", " << y;
+    }
+}
+
 // Zeros where a file's data should end (a copy into space taken beforehand,
 // still being written) where the format tells them: a JPEG 2000 codestream
 // ends with its end marker, and a PSD's run-length rows end where their
 // byte counts say. The decoder took the zeros for codes (and a JPEG 2000
 // came back with blocks of wrong pixels) or, where each row ends with a
 // packet of nothing, read a packet past the row and ended on a memory
-// fault. Each is refused as ending early; the whole file, and a codestream
-// padded with zeros after its end marker, load as written.
+// fault. Zeros that take a layered PSD's merged picture from its
+// compression field on make it raw, and it was shown all black. Each is
+// refused as ending early; the whole file (in the large form too, its row
+// counts 4 bytes each), and a codestream padded with zeros after its end
+// marker, load as written.
 TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
 {
     QTemporaryDir dir;
@@ -977,7 +1064,28 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
     ASSERT_FALSE(codestream.isEmpty());
     ASSERT_FALSE(jp2.isEmpty());
     const QByteArray psd_rgb = kiv_test::pictures::psd_packbits(96, 64, 3, noisy),
-                     psd_rgba = kiv_test::pictures::psd_packbits(96, 64, 4, noisy);
+                     psd_rgba = kiv_test::pictures::psd_packbits(96, 64, 4, noisy),
+                     psb_rgb = kiv_test::pictures::psd_packbits(96, 64, 3, noisy, 0, true),
+                     psd_layered = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2),
+                     psb_layered = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2, true);
+    // The merged picture's bytes from its compression field on: zeros that
+    // take one more turn run-length (1) into raw (0), and its noise takes
+    // more bytes coded than raw.
+    const auto merged_bytes = [](const QByteArray& psd) {
+        const auto be = [&](int at, int bytes) {
+            std::uint64_t v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v = v << 8 | std::uint8_t(psd[at + i]);
+            return int(v);
+        };
+        int at = 26;
+        for (int section = 0; section < 3; ++section) {
+            const int length_bytes = section == 2 && psd[5] == 2 ? 8 : 4;
+            at += length_bytes + be(at, length_bytes);
+        }
+        return psd.size() - at;
+    };
+    const int merged = merged_bytes(psd_layered), merged_large = merged_bytes(psb_layered);
     const char* const cut_short = "The file ends before its picture does.";
     const struct {
         const char* name;
@@ -990,6 +1098,11 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
         {"JPEG 2000 in its JP2 container", "picture.jp2", jp2, {1, 2, 16, 100}, QByteArray()},
         {"PSD, RGB, run-length", "picture.psd", psd_rgb, {1, 2, 16}, QByteArray()},
         {"PSD, RGBA, run-length", "alpha.psd", psd_rgba, {1, 2, 16}, QByteArray()},
+        {"PSB, RGB, run-length", "picture.psb", psb_rgb, {1, 2, 16}, QByteArray()},
+        {"PSD, two layers, its merged picture run-length", "layers.psd", psd_layered,
+         {1, 16, merged - 1, merged, merged + 40}, QByteArray()},
+        {"PSB, two layers, its merged picture run-length", "layers.psb", psb_layered,
+         {1, 16, merged_large - 1, merged_large + 40}, QByteArray()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
