@@ -58,17 +58,6 @@ inline QByteArray write_camera_tiff(const camera_tiff_layout& l)
             units.push_back(strip);
         }
     }
-    const auto le32 = [](std::uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        return QByteArray(b, 4);
-    };
-    const auto le16 = [](int v) { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); };
-    const auto rationals = [&](std::initializer_list<int> tenths) {
-        QByteArray r;
-        for (int t : tenths)
-            r += le32(std::uint32_t(t)) + le32(10);
-        return r;
-    };
     const auto text = [](const QByteArray& s) { return s + QByteArray(1, '\0'); };
     QByteArray pixels;
     std::vector<std::uint32_t> places;

@@ -5,6 +5,7 @@
 // file's end. The picture is smooth, with a chequer of 32-pixel squares.
 #include <QByteArray>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace kiv_test {
@@ -84,6 +85,22 @@ inline QByteArray lossless_jpeg(const std::vector<std::uint16_t>& tile, int side
     return out + w.out + QByteArray("\xff\xd9", 2);
 }
 
+// Little-endian TIFF values.
+inline QByteArray le32(std::uint32_t v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(b, 4);
+}
+inline QByteArray le16(int v) { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); }
+// Rationals of tenths.
+inline QByteArray rationals(std::initializer_list<int> tenths)
+{
+    QByteArray r;
+    for (int t : tenths)
+        r += le32(std::uint32_t(t)) + le32(10);
+    return r;
+}
+
 } // namespace lossless_dng_detail
 
 // A width x height picture (multiples of 64); last_tile_tail is stored in
@@ -112,17 +129,6 @@ inline QByteArray lossless_tiled_dng(int width, int height, const QByteArray& la
         QByteArray values;
     };
     QByteArray offsets, counts;
-    const auto le32 = [](std::uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        return QByteArray(b, 4);
-    };
-    const auto le16 = [](int v) { return QByteArray(1, char(v)) + QByteArray(1, char(v >> 8)); };
-    const auto rationals = [&](std::initializer_list<int> tenths) {
-        QByteArray r;
-        for (int t : tenths)
-            r += le32(std::uint32_t(t)) + le32(10);
-        return r;
-    };
     for (const QByteArray& t : tiles)
         counts += le32(std::uint32_t(t.size()));
     std::vector<entry> entries = {
