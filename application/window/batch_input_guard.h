@@ -28,8 +28,10 @@ public:
     // of a refused press goes through the window's problem reporter.
     batch_input_guard(QWidget& window, photo_workflow& flow, problem_reporter& problems);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The photo was replaced: what the person holds ends here.
-    void cut_held_input() { held_.cut_all(); }
+    // What the person holds ends here: in every window of the program, or
+    // only in the window and its external view (whose input a folder batch
+    // refuses; the batch's own saving window keeps its press).
+    void cut_held_input(bool every_window);
     // The batch's turn for the person: the input its step kept is given now.
     void give_kept_input() { kept_.give_back(); }
 
