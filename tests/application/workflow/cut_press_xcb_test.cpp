@@ -115,11 +115,15 @@ TEST(cut_press, a_knot_s_fresh_drag_after_a_cut_one_goes_where_the_pointer_goes)
 
 // A fader pressed on its groove pages on while held; across the companion's
 // load (held through it, or let go during it, where the release is refused)
-// the paging ends when the load begins and never comes back.
-TEST(cut_press, a_fader_pressed_on_its_groove_across_a_load_stops_paging)
+// the paging ends when the load begins and never comes back; so it does when
+// the companion starts a folder batch, which refuses the window's input.
+TEST(cut_press, a_fader_pressed_on_its_groove_across_a_load_or_a_batch_stops_paging)
 {
-    for (const bool let_go_during_the_load : {false, true}) {
-        SCOPED_TRACE(let_go_during_the_load ? "let go during the load" : "held through the load");
+    enum class across { load_held, load_let_go, batch };
+    for (const across a : {across::load_held, across::load_let_go, across::batch}) {
+        SCOPED_TRACE(a == across::load_held     ? "held through the load"
+                     : a == across::load_let_go ? "let go during the load"
+                                                : "held when the batch begins");
         person_at_window s;
         kiv_test::input_mark mark(s.x);
         kiv::fader& fader = *s.window->zoom_fader;
@@ -136,14 +140,25 @@ TEST(cut_press, a_fader_pressed_on_its_groove_across_a_load_stops_paging)
         s.x.press_at(groove);
         // Held until it repeats.
         ASSERT_TRUE(wait_for([&] { return pages >= 3; })) << "the groove did not page";
-        int at_change = -1;
-        QObject::connect(&s.flow(), &photo_workflow::working_photo_changed, &s.paints,
-                         [&] { at_change = pages; });
-        companion_load(s, [&] {
-            if (let_go_during_the_load)
-                s.x.release();
-        });
-        if (!let_go_during_the_load)
+        // The pages counted once the window's input is refused: when the
+        // load begins, or by the batch's first save.
+        int at_refusal = -1;
+        if (a == across::batch) {
+            QObject::connect(&s.flow(), &photo_workflow::action_done, &s.paints, [&] {
+                if (at_refusal < 0 && s.flow().batch_running())
+                    at_refusal = pages;
+            });
+            s.gate.open(); // the companion's photo in the folder is saved too
+            s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+            ASSERT_TRUE(wait_for([&] { return at_refusal >= 0 && !s.flow().batch_running() && s.settled(); }));
+        } else {
+            QObject::connect(&s.flow(), &photo_workflow::presses_refused, &s.paints, [&] { at_refusal = pages; });
+            companion_load(s, [&] {
+                if (a == across::load_let_go)
+                    s.x.release();
+            });
+        }
+        if (a != across::load_let_go)
             s.x.release();
         expect_through(s, mark);
         // As long as the fader's own repeat takes for twenty pages, counted
@@ -154,7 +169,7 @@ TEST(cut_press, a_fader_pressed_on_its_groove_across_a_load_stops_paging)
         tick.start(50);
         ASSERT_TRUE(wait_for([&] { return ticks >= 20; }));
         EXPECT_FALSE(fader.isSliderDown());
-        EXPECT_EQ(pages, at_change) << "the fader paged on the photo the load brought";
+        EXPECT_EQ(pages, at_refusal) << "the fader paged on after the window's input was refused";
     }
 }
 
