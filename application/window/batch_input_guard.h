@@ -12,8 +12,10 @@
 // dialog or the external view it was made in. Within a batch's step the
 // input to the program's other windows waits for the batch's turn for the
 // person, between two photos (see batch_turn_input). What the person holds
-// when the photo is replaced, or pressed to be refused, does nothing more
-// until let go (see held_input).
+// where their presses begin to be refused, or when a photo nobody at the
+// window asked for replaces the one shown, or pressed to be refused, does
+// nothing more until let go (see held_input); the batch's own steps cut
+// nothing, so a Cancel held in the saving window still ends it.
 #include "window/batch_turn_input.h"
 #include "window/held_input.h"
 #include <QObject>

@@ -1,8 +1,9 @@
 #pragma once
 // What the person holds down (keys, mouse buttons) and which of it was cut
-// off. A key or button held when the photo is replaced, or whose press was
-// refused, acts on nothing until it is let go: its autorepeats, its moves
-// and its release reach no widget. The next press starts afresh.
+// off. A key or button held where presses begin to be refused, or when a
+// photo nobody at the window asked for replaces the one shown, or whose
+// press was refused, acts on nothing until it is let go: its autorepeats,
+// its moves and its release reach no widget. The next press starts afresh.
 #include <QPointer>
 #include <functional>
 #include <map>
