@@ -69,6 +69,14 @@ bool batch_input_guard::guarded(QObject* object) const
     return top == &window_ || qobject_cast<const kiv_graphics_view_external*>(top) != nullptr;
 }
 
+void batch_input_guard::cut_held_input(bool every_window)
+{
+    if (every_window)
+        held_.cut_all();
+    else
+        held_.cut_all([this](const QWidget* widget) { return !widget || guarded(const_cast<QWidget*>(widget)); });
+}
+
 bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
 {
     bool press = false;
@@ -80,15 +88,12 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
         press = true;
         break;
     case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool modifier = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
-                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
-        press = !modifier;
+        press = !held_input::modifier(static_cast<QKeyEvent*>(event)->key());
         break;
     }
     case QEvent::ShortcutOverride:
         // Only noted: the shortcut or the key press it decides on follows.
-        if (!kept_.giving(event))
+        if (!kept_.giving(event) && !held_.ending(event))
             held_.carries_cut_input(watched, *event);
         return false;
     case QEvent::Shortcut:
@@ -111,7 +116,7 @@ bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-    if (kept_.giving(event))
+    if (kept_.giving(event) || held_.ending(event))
         return false;
     if (held_.carries_cut_input(watched, *event))
         return true;

@@ -12,8 +12,10 @@
 // dialog or the external view it was made in. Within a batch's step the
 // input to the program's other windows waits for the batch's turn for the
 // person, between two photos (see batch_turn_input). What the person holds
-// when the photo is replaced, or pressed to be refused, does nothing more
-// until let go (see held_input).
+// where their presses begin to be refused, or when a photo nobody at the
+// window asked for replaces the one shown, or pressed to be refused, does
+// nothing more until let go (see held_input); the batch's own steps cut
+// nothing, so a Cancel held in the saving window still ends it.
 #include "window/batch_turn_input.h"
 #include "window/held_input.h"
 #include <QObject>
@@ -28,8 +30,10 @@ public:
     // of a refused press goes through the window's problem reporter.
     batch_input_guard(QWidget& window, photo_workflow& flow, problem_reporter& problems);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The photo was replaced: what the person holds ends here.
-    void cut_held_input() { held_.cut_all(); }
+    // What the person holds ends here: in every window of the program, or
+    // only in the window and its external view (whose input a folder batch
+    // refuses; the batch's own saving window keeps its press).
+    void cut_held_input(bool every_window);
     // The batch's turn for the person: the input its step kept is given now.
     void give_kept_input() { kept_.give_back(); }
 

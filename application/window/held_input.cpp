@@ -1,5 +1,10 @@
 #include "window/held_input.h"
+#include "kiv/widgets/cut_release.h"
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGraphicsSceneMouseEvent>
 #include <QApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -10,32 +15,84 @@
 
 namespace {
 
-// Modifiers act only with another key or the mouse, and their state is the
-// window system's: never cut.
-bool modifier(int key)
+// The button a cut press ends with: the first one held.
+Qt::MouseButton held_button()
 {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-           key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
-}
-
-// The drag the widget's press began ends where it is, with nothing done: a
-// scene's grabbed item lets go (its release would report a change), a button
-// comes up (its release would click it, its repeat would go on).
-void end_drag(QWidget* widget)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setDown(false);
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QGraphicsView*>(w)) {
-            if (QGraphicsScene* scene = view->scene())
-                if (QGraphicsItem* grabber = scene->mouseGrabberItem())
-                    grabber->ungrabMouse();
-            break;
-        }
-    }
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    for (unsigned b = Qt::LeftButton; b <= Qt::MaxMouseButton; b <<= 1)
+        if (held & Qt::MouseButton(b))
+            return Qt::MouseButton(b);
+    return Qt::LeftButton;
 }
 
 } // namespace
+
+bool held_input::modifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void held_input::end_drag(QWidget* widget)
+{
+    if (!widget)
+        return;
+    // A button comes up: its release would click it, its repeat go on.
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setDown(false);
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    // A slider, a dial or a scroll bar ends its drag or its page repeat
+    // where it stands.
+    if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+        QMouseEvent release = kiv::cut_release(slider->mapFromGlobal(pointer), pointer, held_button());
+        ending_ = &release;
+        QCoreApplication::sendEvent(slider, &release);
+        ending_ = nullptr;
+        return;
+    }
+    // A scene's grabbed item ends its move (the next one starts from where
+    // the item is) and lets go.
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        auto* view = qobject_cast<QGraphicsView*>(w);
+        if (!view)
+            continue;
+        QGraphicsScene* scene = view->scene();
+        if (scene && scene->mouseGrabberItem()) {
+            const QPoint at = view->viewport()->mapFromGlobal(pointer);
+            QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+            release.setWidget(view->viewport());
+            release.setScenePos(view->mapToScene(at));
+            release.setScreenPos(pointer);
+            release.setLastScenePos(release.scenePos());
+            release.setLastScreenPos(pointer);
+            release.setButton(held_button());
+            release.setButtons(Qt::NoButton);
+            kiv::mark_as_cut(release);
+            QCoreApplication::sendEvent(scene, &release);
+            if (QGraphicsItem* grabber = scene->mouseGrabberItem())
+                grabber->ungrabMouse();
+        }
+        break;
+    }
+}
 
 bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
 {
@@ -51,7 +108,11 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
                                                   key.key() == down_key_ && key.timestamp() >= down_since_ + repeat_delay_ms);
         if (modifier(key.key()))
             return false;
-        held_keys_.insert(key.key());
+        // The widget it is held on: the one with the keyboard (a repeat the
+        // window system handed on as a release and a press finds it gone).
+        QPointer<QWidget>& on = held_keys_[key.key()];
+        if (!on || !last_autorepeat_)
+            on = QApplication::focusWidget();
         if (!last_autorepeat_) {
             down_key_ = key.key();
             down_since_ = key.timestamp();
@@ -99,17 +160,25 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
     }
 }
 
-void held_input::cut_all()
+void held_input::cut_all(const std::function<bool(const QWidget*)>& in)
 {
-    cut_keys_.insert(held_keys_.begin(), held_keys_.end());
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    const auto within = [&in](const QWidget* widget) { return !in || in(widget); };
+    for (auto& [key, widget] : held_keys_) {
+        if (!within(widget))
+            continue;
+        cut_keys_.insert(key);
+        // Space held on a button holds it down: it comes up unclicked.
+        if (auto* button = qobject_cast<QAbstractButton*>(widget.data()))
+            button->setDown(false);
+    }
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && within(pressed_)) {
         pointer_cut_ = true;
         end_drag(pressed_);
     }
     // A menu or list left open would act on what it was opened over.
     for (int open = 0; open < 16; ++open) {
         QWidget* popup = QApplication::activePopupWidget();
-        if (!popup)
+        if (!popup || !within(popup->parentWidget() ? popup->parentWidget() : popup))
             break;
         popup->close();
     }

@@ -1,9 +1,12 @@
 #pragma once
 // What the person holds down (keys, mouse buttons) and which of it was cut
-// off. A key or button held when the photo is replaced, or whose press was
-// refused, acts on nothing until it is let go: its autorepeats, its moves
-// and its release reach no widget. The next press starts afresh.
+// off. A key or button held where presses begin to be refused, or when a
+// photo nobody at the window asked for replaces the one shown, or whose
+// press was refused, acts on nothing until it is let go: its autorepeats,
+// its moves and its release reach no widget. The next press starts afresh.
 #include <QPointer>
+#include <functional>
+#include <map>
 #include <set>
 
 class QEvent;
@@ -12,15 +15,25 @@ class QWidget;
 
 class held_input {
 public:
+    // Keys that act only with another key or the mouse, or only switch a
+    // state of the keyboard (Caps Lock): their state is the window system's,
+    // they are never cut, and their press is refused nowhere.
+    static bool modifier(int key);
     // Follows the event (seen by an application-wide filter, before any
     // widget); true when it carries on input that was cut, for the filter
     // to drop. A mouse move or release still reaches the window system's
     // window, whose bookkeeping of the pressed widget must end with it.
     bool carries_cut_input(QObject* watched, const QEvent& event);
-    // Everything held now is cut: the keys down, the buttons down (the
-    // widget they were pressed on ends its drag without acting), an open
-    // popup and a mouse grab a widget took.
-    void cut_all();
+    // Everything held now is cut: the keys down, the buttons down, an open
+    // popup. The widget holding a press lets go where it is without acting
+    // (a button comes up unclicked, a slider's or a scroll bar's drag and
+    // page repeat end, a scene item's drag ends and its grab goes). With
+    // `in`, only what was pressed in the windows it names (it is given a
+    // widget, or null for a key whose widget is gone).
+    void cut_all(const std::function<bool(const QWidget*)>& in = {});
+    // Whether this is the release that ends a cut press, on its way to the
+    // widget that held it.
+    bool ending(const QEvent* event) const { return event == ending_; }
     // The press this event makes is cut (it was refused).
     void cut(const QEvent& event);
     // Whether the last key event was one of a held key's repeats (a
@@ -31,7 +44,11 @@ public:
     bool key_autorepeat() const { return last_autorepeat_; }
 
 private:
-    std::set<int> held_keys_, cut_keys_;
+    // The widget a press ends in: a release at the pointer, marked as cut.
+    void end_drag(QWidget* widget);
+
+    std::map<int, QPointer<QWidget>> held_keys_; // and the widget each was pressed on
+    std::set<int> cut_keys_;
     int last_key_ = 0; // of the last key event: a shortcut's event does not name its key
     bool last_autorepeat_ = false;
     int released_key_ = 0; // the last key released, and when
@@ -40,4 +57,5 @@ private:
     unsigned long down_since_ = 0;
     bool pointer_cut_ = false;
     QPointer<QWidget> pressed_; // the widget the last press reached
+    const QEvent* ending_ = nullptr;
 };

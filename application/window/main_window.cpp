@@ -74,12 +74,22 @@ MainWindow::MainWindow(QWidget* parent)
     colour_picker = new kiv::colorpicker(this);
     install_deletion_guard();
     auto* guard = new batch_input_guard(*this, workflow(), problems);
-    // Another photo is shown: what the person holds in any window ends
-    // there (a key, a button on a panel's knot or fader, a colour pick).
-    connect(&flow, &photo_workflow::working_photo_changed, guard, [this, guard] {
-        guard->cut_held_input();
+    // What the person holds ends where their presses are refused, and when
+    // a photo nobody at the window asked for (the companion's, a newcomer)
+    // replaces the one it was held on: a key, a button on a panel's knot or
+    // fader, a colour pick. A photo the person asked for (opened, stepped
+    // to, a folder batch's next) leaves it held: a held Ctrl+Right steps on,
+    // a held Cancel in the saving window still ends the batch.
+    const auto cut_held = [this, guard](bool every_window) {
+        guard->cut_held_input(every_window);
         if (colour_picker && colour_picker->is_picking())
             colour_picker->abort_picking();
+    };
+    connect(&flow, &photo_workflow::presses_refused, guard,
+            [this, cut_held] { cut_held(!flow.batch_running()); });
+    connect(&flow, &photo_workflow::working_photo_changed, guard, [this, cut_held] {
+        if (flow.unasked_load_running())
+            cut_held(true);
     });
     connect(&flow, &photo_workflow::batch_input_due, guard, [guard] { guard->give_kept_input(); });
 

@@ -76,6 +76,7 @@ void photo_workflow::hold_for_batch()
     batch_held_channel = channel;
     if (batch_held_channel)
         batch_held_channel->hold_command_queue();
+    emit presses_refused();
 }
 
 void photo_workflow::cancel_save_folder()

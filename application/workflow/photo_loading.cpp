@@ -112,7 +112,8 @@ void photo_workflow::refuse_press()
 
 photo_workflow::unasked_load_scope::unasked_load_scope(photo_workflow& workflow) : workflow_(workflow)
 {
-    ++workflow_.unasked_loads;
+    if (++workflow_.unasked_loads == 1 && !workflow_.batch_running())
+        emit workflow_.presses_refused();
 }
 
 photo_workflow::unasked_load_scope::~unasked_load_scope()

@@ -398,8 +398,14 @@ signals:
     void photo_loaded(bool first);
     // Stepping reached a photo of another size: the main view is fitted anew.
     void photo_size_changed();
-    // A new working photo (the key histogram follows it).
+    // A new working photo (the key histogram follows it). Within a load
+    // nobody at the window asked for, unasked_load_running() holds.
     void working_photo_changed();
+    // The person's presses are refused from here on: a folder batch was
+    // accepted (the window's and its external view's), or a load nobody at
+    // the window asked for began (every window's). What they hold there
+    // ends now, as its release would be refused.
+    void presses_refused();
     // Stepping ended on another photo (the midrange read-out follows its points).
     void photo_stepped();
     // The navigation view fits the current photo again.

@@ -1,5 +1,6 @@
 #include "kiv/widgets/black_white_point_optimizer_knot.h"
 #include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/cut_release.h"
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -87,7 +88,11 @@ void black_white_point_optimizer_knot::mouseMoveEvent(QGraphicsSceneMouseEvent* 
 
 void black_white_point_optimizer_knot::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
+    // Ends the move (the next drag starts from where the knot is); a cut
+    // press tells nobody.
     QGraphicsItem::mouseReleaseEvent(event);
+    if (is_cut_release(*event))
+        return;
     black_white_point_optimizer* w = widget;
     QTimer::singleShot(1, w, [w] { w->replace_midrange(); });
     if (change_finished_notifier)

@@ -1,5 +1,6 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/base/exception.h"
+#include "kiv/widgets/cut_release.h"
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -112,6 +113,13 @@ void kiv_dial::paintEvent(QPaintEvent*)
 
 void kiv_dial::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A cut press ends where the dial stands: the dial's own release would
+    // turn it to the pointer.
+    if (kiv::is_cut_release(*event)) {
+        event->accept();
+        setSliderDown(false);
+        return;
+    }
     if (event->button() == Qt::RightButton)
         setValue_float(default_value);
     // The dial's own handling ends a drag (slider down off, one sliderReleased).

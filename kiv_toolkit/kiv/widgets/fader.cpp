@@ -1,5 +1,6 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/base/exception.h"
+#include "kiv/widgets/cut_release.h"
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -151,6 +152,11 @@ void fader::mousePressEvent(QMouseEvent* event)
 
 void fader::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A cut press ends where it is: no hook hears of it.
+    if (is_cut_release(*event)) {
+        QSlider::mouseReleaseEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton && left_released_hook)
         left_released_hook(value_float());
     if (event->button() == Qt::RightButton) {

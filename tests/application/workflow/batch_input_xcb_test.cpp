@@ -401,3 +401,27 @@ TEST(batch_input, the_settings_dialog_during_the_batch_is_refused_or_opens_its_b
         s.expect_whole_outputs();
     }
 }
+
+// Cancel in the saving window pressed after the third save and held while
+// the batch steps on to two more photos: let go, it ends the batch after
+// the photo being saved, however long it was held.
+TEST(batch_input, cancel_held_across_the_batch_s_steps_ends_the_batch)
+{
+    batch_session s;
+    int saves_at_release = 0;
+    after_save pressed(s.flow(), 3, [&] { s.x.press_at(s.window->dialog_saving->cancel_button->mapToGlobal(
+                                              s.window->dialog_saving->cancel_button->rect().center())); });
+    after_save released(s.flow(), 5, [&] {
+        saves_at_release = s.batch_saves();
+        s.x.release();
+    });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return released.done && s.batch_over(); }, 120000)) << "saved " << s.batch_saves();
+    expect_input_through(s);
+    // The release comes between two photos: at the latest, one more is saved
+    // while the window system hands it on.
+    EXPECT_LE(s.batch_saves(), saves_at_release + 2) << "the batch went on after Cancel";
+    EXPECT_LT(s.batch_saves(), listed);
+    EXPECT_FALSE(s.window->dialog_saving->isVisible());
+    s.expect_whole_outputs();
+}

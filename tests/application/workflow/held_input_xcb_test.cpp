@@ -305,3 +305,129 @@ TEST(held_input, a_key_held_through_the_load_is_one_press_at_most)
         EXPECT_EQ(highlight.isChecked(), highlighted) << "the held key acted during or after the load";
     }
 }
+
+// Ctrl+Right held steps on through the folder as the server repeats it, as
+// each tap would: the person's own step leaves the key they hold alone.
+TEST(held_input, ctrl_right_held_steps_on_through_the_folder)
+{
+    person_at_window s;
+    s.gate.open(); // the companion's photo in the folder is stepped to too
+    kiv_test::input_mark mark(s.x);
+    key_presses_seen presses(s.x, keysym::right);
+    int steps = 0;
+    QObject::connect(&s.flow(), &photo_workflow::photo_stepped, &s.paints, [&steps] { ++steps; });
+    s.x.key_down(keysym::control);
+    s.x.key_down(keysym::right);
+    // Held until the server has repeated it a good many times.
+    ASSERT_TRUE(wait_for([&] { return presses.count() >= 12; })) << "the held key did not repeat";
+    s.x.key_up(keysym::right);
+    s.x.key_up(keysym::control);
+    expect_through(s, mark);
+    EXPECT_GE(steps, 4) << "of " << presses.count() << " presses";
+}
+
+// Keys that only change what other keys or the mouse do, or switch a lock,
+// pressed while the companion's photo loads: no refused press, no word.
+TEST(held_input, a_modifier_or_lock_key_during_the_load_gives_no_word)
+{
+    struct row {
+        const char* what;
+        xcb_keysym_t key;
+        bool lock; // pressed twice, to leave the lock as it was
+    };
+    const row rows[] = {
+        {"Caps Lock", 0xffe5, true},
+        {"AltGr", 0xfe03, false},
+        {"Num Lock", 0xff7f, true},
+        {"Super", 0xffeb, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        person_at_window s;
+        if (s.x.keycode(r.key) == 0) {
+            ADD_FAILURE() << "the server's keyboard has no such key";
+            continue;
+        }
+        kiv_test::input_mark mark(s.x);
+        log_capture log;
+        bool word_seen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { word_seen = word_seen || s.window->notice->isVisible(); });
+        watch.start(5);
+        kiv_test::script steps;
+        steps.then([&] { return s.gate.started(); },
+                   [&] {
+                       s.x.key(r.key);
+                       if (r.lock)
+                           s.x.key(r.key);
+                       mark.send();
+                   });
+        steps.then([&] { return mark.through(); }, [&] { s.gate.open(); });
+        s.send("LoadFiles", {{"Photo", s.sent}});
+        ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+        expect_through(s, mark);
+        EXPECT_TRUE(log.matching("Photo being loaded").isEmpty());
+        EXPECT_FALSE(word_seen);
+    }
+}
+
+// A key no shortcut takes, pressed before the companion's load and held
+// through it: no press made during the load, so no word, however often the
+// server repeats it meanwhile.
+TEST(held_input, a_key_without_a_shortcut_held_into_the_load_gives_no_word)
+{
+    person_at_window s;
+    kiv_test::input_mark mark(s.x);
+    key_presses_seen presses(s.x, 'q');
+    log_capture log;
+    bool word_seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { word_seen = word_seen || s.window->notice->isVisible(); });
+    watch.start(5);
+    s.x.key_down('q');
+    ASSERT_TRUE(wait_for([&] { return presses.count() >= 3; })) << "the held key did not repeat";
+    int at_gate = 0;
+    kiv_test::script steps;
+    steps.then([&] { return s.gate.started(); }, [&] { at_gate = presses.count(); });
+    steps.then([&] { return presses.count() >= at_gate + 5; }, [&] { s.gate.open(); });
+    s.send("LoadFiles", {{"Photo", s.sent}});
+    ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+    const int after_load = presses.count();
+    ASSERT_TRUE(wait_for([&] { return presses.count() >= after_load + 5; }));
+    s.x.key_up('q');
+    expect_through(s, mark);
+    EXPECT_TRUE(log.matching("Photo being loaded").isEmpty());
+    EXPECT_FALSE(word_seen);
+}
+
+// Space held on a focused button (the navigator's 1:1) while the
+// companion's photo loads, let go after it: the button comes up without a
+// click on the photo the load brought; a new press of Space clicks it.
+TEST(held_input, space_held_on_a_focused_button_through_the_load_clicks_nothing)
+{
+    person_at_window s;
+    kiv_test::input_mark mark(s.x);
+    QAbstractButton& one_to_one = *s.window->one_to_one_button;
+    const auto zoom = [&s] { return s.window->main_view->transform().m11(); };
+    s.x.click(one_to_one); // now it has the keyboard
+    expect_through(s, mark);
+    ASSERT_TRUE(one_to_one.hasFocus());
+    ASSERT_DOUBLE_EQ(zoom(), 1.0);
+    s.x.key('0', {keysym::control}); // fitted
+    expect_through(s, mark);
+    const double fitted = zoom();
+    ASSERT_NE(fitted, 1.0);
+    s.x.key_down(keysym::space);
+    ASSERT_TRUE(wait_for([&] { return one_to_one.isDown(); }));
+    kiv_test::script steps;
+    steps.then([&] { return s.gate.started(); }, [&] { s.gate.open(); });
+    s.send("LoadFiles", {{"Photo", s.sent}});
+    ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+    EXPECT_FALSE(one_to_one.isDown()) << "the button stayed down";
+    s.x.key_up(keysym::space);
+    expect_through(s, mark);
+    EXPECT_EQ(zoom(), fitted) << "the button was clicked on the photo the load brought";
+    s.x.key(keysym::space);
+    expect_through(s, mark);
+    EXPECT_DOUBLE_EQ(zoom(), 1.0) << "a new press did not click it";
+}
