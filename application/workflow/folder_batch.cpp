@@ -262,10 +262,8 @@ bool photo_workflow::save_folder_step()
     // this photo: the batch steps without a refresh, and a thumbnail made
     // before it showed this photo through the previous photo's mask.
     const bool brush_saved = save_brush(false, QString());
-    for (const QString& line : report.failed)
-        batch_failures << line;
-    for (const QString& line : report.untagged)
-        batch_untagged << line;
+    batch_failures << report.failed;
+    batch_untagged << report.untagged;
     if (!report.error.isEmpty())
         batch_failures << QFileInfo(photo_path).fileName() + ": " + report.error;
     // What this batch wrote is never one of its photos.

@@ -18,6 +18,15 @@
 
 namespace {
 
+// One "- line" a file, as the boxes and the notice list them.
+QString listed(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += "- " + line + "\n";
+    return text;
+}
+
 const char* const border_too_big_text =
     QT_TRANSLATE_NOOP("photo_workflow", "The border is too big for the image size.\nThe image width and height values "
                                         "have to be at least twice as high as the border size value.");
@@ -81,11 +90,8 @@ void photo_workflow::report_untagged(const QStringList& files)
 {
     if (files.isEmpty())
         return;
-    QString lines;
-    for (const QString& line : files)
-        lines += "- " + line + "\n";
     host_.report_problem(QMessageBox::Warning, tr("Saved without tags"),
-                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(lines));
+                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(listed(files)));
 }
 
 void photo_workflow::note_untagged(const QString& line)
@@ -101,10 +107,7 @@ void photo_workflow::report_failed_writes(const QStringList& failures)
 {
     if (failures.isEmpty())
         return;
-    QString lines;
-    for (const QString& line : failures)
-        lines += "- " + line + "\n";
-    host_.report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(lines));
+    host_.report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(listed(failures)));
 }
 
 bool photo_workflow::check_output_size()

@@ -106,6 +106,22 @@ void expect_through(person_at_window& s, kiv_test::input_mark& mark)
     EXPECT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
 }
 
+// Whether the notice strip showed at any moment since it was made (a word
+// may come and go between two looks of a test).
+class notice_watch {
+public:
+    explicit notice_watch(person_at_window& s)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &s] { seen_ = seen_ || s.window->notice->isVisible(); });
+        timer_.start(5);
+    }
+    bool seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    bool seen_ = false;
+};
+
 } // namespace
 
 // The word of a press refused during the companion's load stays for a while
@@ -270,10 +286,7 @@ TEST(held_input, a_key_held_through_the_load_is_one_press_at_most)
         kiv_test::input_mark mark(s.x);
         key_presses_seen presses(s.x, 'b');
         log_capture log;
-        bool word_seen = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { word_seen = word_seen || s.window->notice->isVisible(); });
-        watch.start(5);
+        const notice_watch word(s);
         QAbstractButton& highlight = *s.window->highlight_markings_button;
         if (!pressed_during_the_load) {
             const bool highlighted = highlight.isChecked();
@@ -301,7 +314,7 @@ TEST(held_input, a_key_held_through_the_load_is_one_press_at_most)
         expect_through(s, mark);
 
         EXPECT_EQ(log.matching("Photo being loaded").size(), pressed_during_the_load ? 1 : 0);
-        EXPECT_EQ(word_seen, pressed_during_the_load);
+        EXPECT_EQ(word.seen(), pressed_during_the_load);
         EXPECT_EQ(highlight.isChecked(), highlighted) << "the held key acted during or after the load";
     }
 }
@@ -350,10 +363,7 @@ TEST(held_input, a_modifier_or_lock_key_during_the_load_gives_no_word)
         }
         kiv_test::input_mark mark(s.x);
         log_capture log;
-        bool word_seen = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { word_seen = word_seen || s.window->notice->isVisible(); });
-        watch.start(5);
+        const notice_watch word(s);
         kiv_test::script steps;
         steps.then([&] { return s.gate.started(); },
                    [&] {
@@ -367,7 +377,7 @@ TEST(held_input, a_modifier_or_lock_key_during_the_load_gives_no_word)
         ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
         expect_through(s, mark);
         EXPECT_TRUE(log.matching("Photo being loaded").isEmpty());
-        EXPECT_FALSE(word_seen);
+        EXPECT_FALSE(word.seen());
     }
 }
 
@@ -380,10 +390,7 @@ TEST(held_input, a_key_without_a_shortcut_held_into_the_load_gives_no_word)
     kiv_test::input_mark mark(s.x);
     key_presses_seen presses(s.x, 'q');
     log_capture log;
-    bool word_seen = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { word_seen = word_seen || s.window->notice->isVisible(); });
-    watch.start(5);
+    const notice_watch word(s);
     s.x.key_down('q');
     ASSERT_TRUE(wait_for([&] { return presses.count() >= 3; })) << "the held key did not repeat";
     int at_gate = 0;
@@ -397,7 +404,7 @@ TEST(held_input, a_key_without_a_shortcut_held_into_the_load_gives_no_word)
     s.x.key_up('q');
     expect_through(s, mark);
     EXPECT_TRUE(log.matching("Photo being loaded").isEmpty());
-    EXPECT_FALSE(word_seen);
+    EXPECT_FALSE(word.seen());
 }
 
 // Space held on a focused button (the navigator's 1:1) while the

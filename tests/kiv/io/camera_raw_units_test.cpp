@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,24 @@ QByteArray directories_naming_one_table(std::uint32_t strips, bool shifted)
     return file;
 }
 
+// Each case judged whole, or not whole with the reason given.
+struct walk_case {
+    const char* name;
+    QByteArray bytes;
+    bool whole;
+};
+void expect_judged(const std::vector<walk_case>& cases, const std::string& reason)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(kiv::camera_raw_units_whole(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
+                                              std::size_t(c.bytes.size()), why),
+                  c.whole);
+        EXPECT_EQ(why, c.whole ? "" : reason);
+    }
+}
+
 } // namespace
 
 // Where a camera file's strips and tiles lie against its end, and how its
@@ -70,11 +89,7 @@ TEST(CameraRawUnits, TheLastUnitMustLieWholeInTheFileAndEndWithItsMarker)
     const QByteArray dslr = kiv_test::lossless_tiled_dng(128, 128);
     QByteArray olympus = zeroed(dslr, 256);
     olympus.replace(0, 4, QByteArray("IIRO", 4)); // Olympus' own TIFF header
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        bool whole;
-    } cases[] = {
+    const std::vector<walk_case> cases = {
         {"phone", phone, true},
         {"phone, its directories whole, its tiles gone", phone.left(12000), false},
         {"phone, zeros appended", phone + QByteArray(64, '\0'), true},
@@ -93,14 +108,7 @@ TEST(CameraRawUnits, TheLastUnitMustLieWholeInTheFileAndEndWithItsMarker)
         {"strips counted in SHORTs, the directory after them", camera_tiff(false, true, true), true},
         {"strips counted in SHORTs, the last one short", camera_tiff(false, true, false).chopped(1), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string why;
-        EXPECT_EQ(kiv::camera_raw_units_whole(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
-                                              std::size_t(c.bytes.size()), why),
-                  c.whole);
-        EXPECT_EQ(why, c.whole ? "" : "The file ends before its picture does.");
-    }
+    expect_judged(cases, "The file ends before its picture does.");
 }
 
 // A small hostile file whose directories name a table of many strips over
@@ -190,11 +198,7 @@ QByteArray active_area(const QByteArray& file, int zero_edge)
 TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
 {
     const QByteArray dng = camera_tiff(true, false, false);
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        bool whole;
-    } cases[] = {
+    const std::vector<walk_case> cases = {
         {"as written", dng, true},
         {"an entry of no type", with_entry(dng, 50728, 2, 0, 2), false},
         {"the colour matrix's values placed in the header", with_entry(dng, 50721, 8, 0, 4), false},
@@ -206,12 +210,5 @@ TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
         {"an active area of no rows", active_area(dng, 0), false},
         {"an active area of no columns", active_area(dng, 1), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string why;
-        EXPECT_EQ(kiv::camera_raw_units_whole(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
-                                              std::size_t(c.bytes.size()), why),
-                  c.whole);
-        EXPECT_EQ(why, c.whole ? "" : "Its header is damaged.");
-    }
+    expect_judged(cases, "Its header is damaged.");
 }
