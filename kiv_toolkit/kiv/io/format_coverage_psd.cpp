@@ -79,15 +79,17 @@ bool psd_covers(const unsigned char* p, std::size_t size, std::string& why)
     const std::uint64_t field = at;
     at += 2;
     const std::uint64_t rows = channels * height, row_bytes = (width * depth + 7) / 8;
+    const std::uint64_t raw_bytes = rows * row_bytes;
     // A layered file whose merged picture is zeros from its compression
-    // field to the file's end is a copy into space taken beforehand, still
-    // being written: the zeros took the field's run-length (1) too, and
-    // the merged picture of layers is never nothing at all, not even its
-    // alpha.
-    if (compression == 0 && layered && std::all_of(p + field, p + size, [](unsigned char b) { return b == 0; }))
+    // field to the file's end, running past what raw rows fill, is a copy
+    // into space taken beforehand, still being written: the zeros took the
+    // field's run-length (1) too. A merged picture stored raw that is all
+    // black and clear fills its rows exactly.
+    if (compression == 0 && layered && size - at > raw_bytes &&
+        std::all_of(p + field, p + size, [](unsigned char b) { return b == 0; }))
         return refuse(why, load_reason::picture_cut_short);
     if (compression == 0)
-        return rows * row_bytes <= size - at ? true : refuse(why, load_reason::picture_cut_short);
+        return raw_bytes <= size - at ? true : refuse(why, load_reason::picture_cut_short);
     if (compression != 1)
         return true;
     const int count_bytes = large ? 4 : 2;

@@ -1045,8 +1045,9 @@ TEST(IsolatedDecode, TiffStripsSharingDataOrRoundedPastItLoad)
 // fault. Zeros that take a layered PSD's merged picture from its
 // compression field on make it raw, and it was shown all black. Each is
 // refused as ending early; the whole file (in the large form too, its row
-// counts 4 bytes each), and a codestream padded with zeros after its end
-// marker, load as written.
+// counts 4 bytes each), a codestream padded with zeros after its end
+// marker, and a layered PSD whose merged picture is stored raw and all
+// black and clear, load as written.
 TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
 {
     QTemporaryDir dir;
@@ -1086,6 +1087,11 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
         return psd.size() - at;
     };
     const int merged = merged_bytes(psd_layered), merged_large = merged_bytes(psb_layered);
+    // The same layers over a merged picture stored raw, all black and clear:
+    // zeros from its compression field to its end, as many as its rows fill.
+    const auto black_raw = [&](const QByteArray& layered, int merged_length) {
+        return layered.left(layered.size() - merged_length) + QByteArray(2 + 96 * 64 * 4, '\0');
+    };
     const char* const cut_short = "The file ends before its picture does.";
     const struct {
         const char* name;
@@ -1103,6 +1109,10 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
          {1, 16, merged - 1, merged, merged + 40}, QByteArray()},
         {"PSB, two layers, its merged picture run-length", "layers.psb", psb_layered,
          {1, 16, merged_large - 1, merged_large + 40}, QByteArray()},
+        {"PSD, two layers, its merged picture raw, black and clear", "black.psd", black_raw(psd_layered, merged), {},
+         QByteArray()},
+        {"PSB, two layers, its merged picture raw, black and clear", "black.psb",
+         black_raw(psb_layered, merged_large), {}, QByteArray()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
