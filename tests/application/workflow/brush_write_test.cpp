@@ -545,5 +545,11 @@ TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_s
         EXPECT_EQ(qGray(back.pixel(W - 1, H - 1)), stroke_value);
         EXPECT_EQ(QDir(dir.path()).entryList({"*.brush*", ".x.brush*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
                   "x.brush");
+        // Without its settings its tags cannot tell that it is ours, but it
+        // is still the file this program wrote: the next write replaces it.
+        const brush_write_result again = write_brush_file(path, layer_of(127), "record");
+        EXPECT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_EQ(again.settings_missing.toStdString(), row.told);
+        EXPECT_EQ(qGray(QImage(path, "PNG").pixel(0, 0)), 127);
     }
 }
