@@ -272,6 +272,20 @@ TEST_F(refused_photo_views, opened_from_the_desktop)
     }
 }
 
+// A photo named on the command line is the person's own open too.
+TEST_F(refused_photo_views, opened_from_the_command_line)
+{
+    for (const char* kind : refused_kinds) {
+        SCOPED_TRACE(kind);
+        const QString refused = write_refused(root.path(), kind);
+        show_x_in_the_output_view();
+        log_capture log;
+        window->open_startup_files({QStringLiteral("moravel"), refused});
+        ASSERT_TRUE(wait_for([&] { return named() == refused; }, 60000));
+        expect_no_view_shows_the_previous_photo(refused, log);
+    }
+}
+
 // "Reset all values" unloads the photo without a refresh; F5 afterwards must
 // not bring the photo's output back either.
 TEST_F(refused_photo_views, nor_after_reset_all_values)
