@@ -1,8 +1,10 @@
 #include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/cut_release.h"
 #include "support/event_wait.h"
 #include "support/std_stream_capture.h"
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -108,6 +110,36 @@ TEST(black_white_point_optimizer, dragging_knots_is_limited_to_the_track)
         EXPECT_NEAR(o->value_white, r.white, 1e-6) << r.what;
         EXPECT_NEAR(o->value_black, r.black, 1e-6) << r.what;
     }
+}
+
+// A knot's drag the program cut off (its photo was replaced) ends where the
+// knot is, telling nobody; the next drag starts from there.
+TEST(black_white_point_optimizer, a_cut_drag_tells_nobody_and_the_next_starts_where_the_knot_is)
+{
+    auto o = shown_optimizer();
+    int finished = 0;
+    o->set_change_finished_notifier([&finished] { ++finished; });
+    QWidget* v = o->viewport();
+    mouse(v, QEvent::MouseButtonPress, {368, 50}, Qt::LeftButton, Qt::LeftButton);
+    mouse(v, QEvent::MouseMove, {340, 50}, Qt::NoButton, Qt::LeftButton);
+    mouse(v, QEvent::MouseMove, {300, 50}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_NE(o->scene()->mouseGrabberItem(), nullptr);
+    QGraphicsSceneMouseEvent cut(QEvent::GraphicsSceneMouseRelease);
+    cut.setWidget(v);
+    cut.setScenePos(QPointF(300, 50));
+    cut.setLastScenePos(QPointF(300, 50));
+    cut.setScreenPos(v->mapToGlobal(QPoint(300, 50)));
+    cut.setButton(Qt::LeftButton);
+    cut.setButtons(Qt::NoButton);
+    kiv::mark_as_cut(cut);
+    QApplication::sendEvent(o->scene(), &cut);
+    deliver_posted_notifications();
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(o->scene()->mouseGrabberItem(), nullptr);
+    drag(*o, {300, 50}, {260, 50});
+    deliver_posted_notifications();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(o->right_knot()->pos(), QPointF(260, 0));
 }
 
 TEST(black_white_point_optimizer, black_past_white_swaps_roles)

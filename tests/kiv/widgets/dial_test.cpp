@@ -1,5 +1,6 @@
 #include "kiv/widgets/dial.h"
 #include "kiv/base/exception.h"
+#include "kiv/widgets/cut_release.h"
 #include "support/event_wait.h"
 #include "support/screenshot.h"
 #include <QApplication>
@@ -31,10 +32,10 @@ struct dial_with_text {
         text->setFocus();
         return kiv_test::wait_for([&] { return text->hasFocus(); });
     }
+    std::vector<float> hooked; // outlives the window, whose dial may still report as it goes
     QWidget window;
     kiv_dial* dial;
     kiv_dial_text* text;
-    std::vector<float> hooked;
 };
 
 TEST(Dial, TypedValueOutsideTheLimitsIsShownNotTaken)
@@ -112,6 +113,29 @@ TEST(Dial, TurningSetsTheValueAtOnce)
     d.dial->decimals = 3;
     d.dial->setValue_float(-12.25f);
     EXPECT_EQ(d.text->text(), "-12.250°");
+}
+
+// A press the program cut off ends where the dial stands: a release of its
+// own turns the dial to the pointer, a cut one leaves it.
+TEST(Dial, ACutReleaseLeavesTheDialWhereItStands)
+{
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "released");
+        dial_with_text d(0, 10, 5, 0, 10, "%1");
+        d.dial->resize(69, 69);
+        QTest::mousePress(d.dial, Qt::LeftButton, Qt::NoModifier, QPoint(34, 34));
+        ASSERT_TRUE(d.dial->isSliderDown());
+        const float before = d.dial->current_value;
+        const QPoint far(5, 60);
+        if (cut) {
+            QMouseEvent release = kiv::cut_release(far, d.dial->mapToGlobal(far), Qt::LeftButton);
+            QApplication::sendEvent(d.dial, &release);
+        } else {
+            QTest::mouseRelease(d.dial, Qt::LeftButton, Qt::NoModifier, far);
+        }
+        EXPECT_FALSE(d.dial->isSliderDown());
+        EXPECT_EQ(d.dial->current_value == before, cut) << d.dial->current_value;
+    }
 }
 
 TEST(Dial, ReleasesAndWheel)

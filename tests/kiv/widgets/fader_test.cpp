@@ -1,5 +1,6 @@
 #include "kiv/widgets/fader.h"
 #include "kiv/base/exception.h"
+#include "kiv/widgets/cut_release.h"
 #include "support/event_wait.h"
 #include "support/screenshot.h"
 #include <QApplication>
@@ -138,6 +139,25 @@ TEST(Fader, LeftDragReportsOnceReleased)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_GT(left[0], 0.f);
     EXPECT_EQ(release_signal.count(), 1);
+}
+
+// A drag the program cut off (its photo was replaced) ends where it is: the
+// fader lets go, and no hook hears of a release.
+TEST(Fader, ACutReleaseEndsTheDragAndTellsNoHook)
+{
+    kiv::fader_normal f(0, 100, 0, false, true);
+    f.show();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return f.isVisible(); }));
+    std::vector<float> left;
+    f.left_released_hook = [&](float v) { left.push_back(v); };
+    QTest::mousePress(&f, Qt::LeftButton, Qt::NoModifier, QPoint(10, 11));
+    QMouseEvent move(QEvent::MouseMove, QPointF(120, 11), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &move);
+    ASSERT_TRUE(f.isSliderDown());
+    QMouseEvent cut = kiv::cut_release(QPointF(120, 11), QPointF(f.mapToGlobal(QPoint(120, 11))), Qt::LeftButton);
+    QApplication::sendEvent(&f, &cut);
+    EXPECT_FALSE(f.isSliderDown());
+    EXPECT_TRUE(left.empty());
 }
 
 TEST(Fader, WheelAndKeysDoNothing)
