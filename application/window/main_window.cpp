@@ -30,9 +30,10 @@
 
 QPointer<MainWindow> MainWindow::instance;
 
-void MainWindow::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
+void MainWindow::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                const QString& line)
 {
-    problems.report(icon, title, text);
+    problems.report(icon, title, text, line);
 }
 
 std::function<QRect(QWidget*)> available_screen_area = [](QWidget* widget) {

@@ -122,7 +122,8 @@ public:
     problem_reporter problems{this};
     using unattended_scope = problem_reporter::unattended_scope;
     bool works_unattended() const { return problems.works_unattended(); }
-    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text);
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QString& line = QString());
     class problem_notice* notice = nullptr; // the reporter's strip, in the header's top strip
 
     // ---- Start-up, construction, shutdown, remote mode, log command, colour pick, panel frames (window/) ----

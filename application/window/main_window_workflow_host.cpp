@@ -11,14 +11,15 @@
 #include <QFileDialog>
 #include <QProgressBar>
 
-void window_workflow_host::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text)
+void window_workflow_host::report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                          const QString& line)
 {
-    window_.report_problem(icon, title, text);
+    window_.report_problem(icon, title, text, line);
 }
 
-void window_workflow_host::tell_problem(const QString& title, const QString& text)
+void window_workflow_host::tell_problem(const QString& title, const QString& text, const QString& line)
 {
-    window_.problems.tell(title, text);
+    window_.problems.tell(title, text, line);
 }
 
 void window_workflow_host::begin_unattended()

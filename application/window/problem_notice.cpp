@@ -105,12 +105,13 @@ void problem_notice::fit_text()
         text_label->setText(shown_text);
         return;
     }
-    const QString line = as_one_line(shown_text);
     const QString fits =
-        text_label->fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, text_label->width()));
+        text_label->fontMetrics().elidedText(shown_line, Qt::ElideRight, std::max(0, text_label->width()));
     text_label->setText(fits);
-    const bool cut = fits != line || line != shown_text.simplified();
-    // The whole text stays at hand, under the pointer and in the log.
+    // The line leaves out what the text says more (the folders, the rest of
+    // a list), or is cut: the whole text stays at hand, under the pointer
+    // and in the log.
+    const bool cut = fits != shown_line || shown_line != shown_text.simplified();
     text_label->setToolTip(cut ? shown_text : QString());
     if (word_shown) {
         more_label->hide();
@@ -129,11 +130,12 @@ void problem_notice::fit_text()
     more_label->setVisible(!more.isEmpty());
 }
 
-void problem_notice::show_problem(const QString& title, const QString& text)
+void problem_notice::show_problem(const QString& title, const QString& text, const QString& line)
 {
     ++problems;
     problem_title = title;
     problem_text = text;
+    problem_line = line;
     word_shown = false;
     show_last_problem();
 }
@@ -142,7 +144,7 @@ void problem_notice::show_last_problem()
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false); // its Close is pressed
     close_button->show();
-    show_text(problem_title, problem_text);
+    show_text(problem_title, problem_text, problem_line);
 }
 
 void problem_notice::show_word(const QString& title, const QString& text)
@@ -152,7 +154,7 @@ void problem_notice::show_word(const QString& title, const QString& text)
     // press meant for what lies under it reaches that.
     close_button->hide();
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    show_text(title, text);
+    show_text(title, text, QString());
 }
 
 void problem_notice::withdraw_word()
@@ -168,10 +170,11 @@ void problem_notice::withdraw_word()
     show_last_problem();
 }
 
-void problem_notice::show_text(const QString& title, const QString& text)
+void problem_notice::show_text(const QString& title, const QString& text, const QString& line)
 {
     title_label->setText(title);
     shown_text = text;
+    shown_line = as_one_line(line.isEmpty() ? text : line);
     fit_text();
     fit_to_host();
     show();

@@ -3,8 +3,9 @@
 // (remote mode, the watched folder, a folder batch) and the photos that could
 // not be loaded: a modal box would hold the event loop, and with it the
 // command channel and the watched folder, until someone answered it. The
-// strip stops nothing; it is one line: the latest problem (cut to the line,
-// whole in the log), how many came before it since it was closed, and Close.
+// strip stops nothing; it is one line: the latest problem (what happened and
+// to which file by its name, cut to the line; whole under the pointer and in
+// the log), how many came before it since it was closed, and Close.
 // The window keeps a place for it that is there whether it shows or not, so
 // nothing moves when it comes or goes and it covers no work. Laid over the
 // top of a dialog instead, it shows a word only, and lets every press
@@ -27,8 +28,10 @@ public:
     // following its size.
     void lay_over(QWidget* host);
 
-    // Shows the problem in place of what is shown and counts it.
-    void show_problem(const QString& title, const QString& text);
+    // Shows the problem in place of what is shown and counts it: the line,
+    // or without one the text's own lines run together, on the strip; the
+    // whole text under the pointer.
+    void show_problem(const QString& title, const QString& text, const QString& line = QString());
     // Shows why a press was refused while work nobody at the window started
     // runs: a word, not a problem, so it is not counted, it has no Close, and
     // it is withdrawn when that work ends.
@@ -39,7 +42,7 @@ public:
     void dismiss();
 
     QString title() const;
-    // The whole text shown last (the line shows what fits of it).
+    // The whole text shown last; the strip shows what fits of its line.
     QString text() const { return shown_text; }
     // Problems shown since the strip was last closed.
     int count() const { return problems; }
@@ -53,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show_text(const QString& title, const QString& text);
+    void show_text(const QString& title, const QString& text, const QString& line);
     void fit_text(); // what fits of the text, and where the rest is
     void fit_to_host(); // across the top of what it lies over
     void show_last_problem(); // with the count of those before it
@@ -61,5 +64,6 @@ private:
     bool word_shown = false;
     bool laid_over = false;
     QString shown_text;
-    QString problem_title, problem_text; // the last problem, shown again when a word goes
+    QString shown_line; // what the line says of it
+    QString problem_title, problem_text, problem_line; // the last problem, shown again when a word goes
 };

@@ -57,17 +57,17 @@ problem_notice* problem_reporter::build_notice()
     return notice_;
 }
 
-void problem_reporter::report(QMessageBox::Icon icon, const QString& title, const QString& text)
+void problem_reporter::report(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& line)
 {
-    const QByteArray line = (title + ": " + text).toUtf8();
+    const QByteArray logged = (title + ": " + text).toUtf8();
     if (icon == QMessageBox::Critical)
-        qCritical("%s", line.constData());
+        qCritical("%s", logged.constData());
     else
-        qWarning("%s", line.constData());
+        qWarning("%s", logged.constData());
 
     if (works_unattended()) {
         if (notice_)
-            notice_->show_problem(title, text);
+            notice_->show_problem(title, text, line);
         return;
     }
     if (icon == QMessageBox::Critical)
@@ -76,11 +76,11 @@ void problem_reporter::report(QMessageBox::Icon icon, const QString& title, cons
         kiv::message_box::warning(window_, title, text);
 }
 
-void problem_reporter::tell(const QString& title, const QString& text)
+void problem_reporter::tell(const QString& title, const QString& text, const QString& line)
 {
     qWarning("%s", qUtf8Printable(title + ": " + text));
     if (notice_)
-        notice_->show_problem(title, text);
+        notice_->show_problem(title, text, line);
 }
 
 problem_reporter::problem_reporter(QWidget* window) : window_(window)

@@ -47,11 +47,13 @@ public:
 
     // To the log; then, attended, into a modal box (a warning or a critical
     // one by the icon); unattended, into the notice strip, which stops nothing.
-    void report(QMessageBox::Icon icon, const QString& title, const QString& text);
+    // The strip's one line says `line` where one is given (what happened,
+    // to which file by its name), the text whole under the pointer.
+    void report(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& line = QString());
     // To the log, and into the notice strip whoever is at the screen: what
     // the person can act on later (a photo that could not be loaded) and
     // need not answer now.
-    void tell(const QString& title, const QString& text);
+    void tell(const QString& title, const QString& text, const QString& line = QString());
 
     // Why a press was refused while work nobody at the window started runs
     // (a folder batch, a photo the companion or the watched folder brings):

@@ -11,8 +11,9 @@ class window_workflow_host final : public workflow_host, public saving_display {
 public:
     explicit window_workflow_host(MainWindow& window) : window_(window) {}
 
-    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text) override;
-    void tell_problem(const QString& title, const QString& text) override;
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QString& line = QString()) override;
+    void tell_problem(const QString& title, const QString& text, const QString& line = QString()) override;
     void begin_unattended() override;
     void end_unattended() override;
     bool works_unattended() const override;

@@ -95,9 +95,9 @@ bool photo_workflow::refuse_during_batch()
     if (!batch_running())
         return false;
     // A word, not a box: the batch goes on meanwhile.
+    // Short enough to be read whole on the strip at the window's least width.
     host_.show_word(tr("Folder being saved"),
-                    tr("The photos of this folder are being saved. Wait until that has ended, or press Cancel "
-                       "in the saving window, then try again."));
+                    tr("Wait until the folder is saved, or press Cancel in the saving window; then try again."));
     return true;
 }
 
@@ -106,8 +106,8 @@ void photo_workflow::refuse_press()
     if (refuse_during_batch() || unasked_loads == 0)
         return;
     host_.show_word(tr("Photo being loaded"),
-                    tr("A photo that the companion application sent, or that arrived in the watched folder, is "
-                       "being loaded. Wait until it is shown, then try again."));
+                    tr("Wait until the photo from the companion application or the watched folder is shown, then "
+                       "try again."));
 }
 
 photo_workflow::unasked_load_scope::unasked_load_scope(photo_workflow& workflow) : workflow_(workflow)
@@ -270,7 +270,9 @@ void photo_workflow::tell_if_not_loaded(const QString& path)
     // A person who chose to stay on the photo being left loaded nothing.
     if (engine().photo || path != loaded_photo_path || !QFileInfo(path).isFile())
         return;
-    host_.tell_problem(tr("Photo not loaded"), tr("\"%1\" could not be read.").arg(path));
+    // The line names the file; its folder is in the whole text.
+    host_.tell_problem(tr("Photo not loaded"), tr("\"%1\" could not be read.").arg(path),
+                       tr("\"%1\" could not be read.").arg(QFileInfo(path).fileName()));
 }
 
 void photo_workflow::thumbnail_clicked(const QString& path)

@@ -8,6 +8,7 @@
 #include "workflow/brush_write.h"
 #include "workflow/identity_icc_scope.h"
 #include "workflow/output_naming.h"
+#include "workflow/problem_lines.h"
 #include "workflow/save_formats.h"
 #include <QDir>
 #include <QFileInfo>
@@ -91,7 +92,8 @@ void photo_workflow::report_untagged(const QStringList& files)
     if (files.isEmpty())
         return;
     host_.report_problem(QMessageBox::Warning, tr("Saved without tags"),
-                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(listed(files)));
+                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(listed(files)),
+                         untagged_files_line(files));
 }
 
 void photo_workflow::note_untagged(const QString& line)
@@ -107,7 +109,8 @@ void photo_workflow::report_failed_writes(const QStringList& failures)
 {
     if (failures.isEmpty())
         return;
-    host_.report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(listed(failures)));
+    host_.report_problem(QMessageBox::Critical, tr("Error"), tr("Some files could not be saved:\n%1").arg(listed(failures)),
+                         unsaved_files_line(failures));
 }
 
 bool photo_workflow::check_output_size()

@@ -276,8 +276,10 @@ void photo_workflow::handle_newcomer(const QString& path)
         // stays unreadable is reported once and then left alone.
         known_photo_files.erase(path);
         if (newcomers.refuse(path))
-            host_.report_problem(QMessageBox::Warning, tr("Photo not loaded"),
-                           tr("\"%1\" could not be read. It is tried again when the file changes.").arg(path));
+            host_.report_problem(
+                QMessageBox::Warning, tr("Photo not loaded"),
+                tr("\"%1\" could not be read. It is tried again when the file changes.").arg(path),
+                tr("\"%1\" could not be read. It is tried again when the file changes.").arg(QFileInfo(path).fileName()));
         else
             qInfo("Newcomer '%s' still cannot be read; it is tried again when it changes.",
                   path.toUtf8().constData());

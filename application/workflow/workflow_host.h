@@ -38,11 +38,13 @@ protected:
 class workflow_host {
 public:
     // Every problem goes to the log; attended into a box, unattended into
-    // the notice strip.
-    virtual void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text) = 0;
+    // the notice strip, whose one line says `line` where one is given (what
+    // happened, to which file by its name; the text whole under the pointer).
+    virtual void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                const QString& line = QString()) = 0;
     // A problem to the log and the notice strip, attended or not (no box):
     // one the person acts on when they will, such as a photo not loaded.
-    virtual void tell_problem(const QString& title, const QString& text) = 0;
+    virtual void tell_problem(const QString& title, const QString& text, const QString& line = QString()) = 0;
     // Marks a stretch of work that nobody need watch (nested stretches count).
     virtual void begin_unattended() = 0;
     virtual void end_unattended() = 0;

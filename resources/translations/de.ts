@@ -816,8 +816,8 @@ Wenn Sie jetzt schließen, werden die Korrekturen von „%3“ verworfen.</trans
         <translation>Ordner wird gespeichert</translation>
     </message>
     <message>
-        <source>The photos of this folder are being saved. Wait until that has ended, or press Cancel in the saving window, then try again.</source>
-        <translation>Die Fotos dieses Ordners werden gerade gespeichert. Warten Sie, bis das beendet ist, oder klicken Sie im Speicherfenster auf „Abbrechen“, und versuchen Sie es dann erneut.</translation>
+        <source>Wait until the folder is saved, or press Cancel in the saving window; then try again.</source>
+        <translation>Warten Sie, bis der Ordner gespeichert ist, oder klicken Sie im Speicherfenster auf „Abbrechen“; versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>Corrections kept in memory</source>
@@ -890,8 +890,8 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
         <translation>Foto wird geladen</translation>
     </message>
     <message>
-        <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
-        <translation>Ein Foto, das die Begleitanwendung gesendet hat oder das im überwachten Ordner angekommen ist, wird geladen. Warten Sie, bis es angezeigt wird, und versuchen Sie es dann erneut.</translation>
+        <source>Wait until the photo from the companion application or the watched folder is shown, then try again.</source>
+        <translation>Warten Sie, bis das Foto der Begleitanwendung oder aus dem überwachten Ordner angezeigt wird, und versuchen Sie es dann erneut.</translation>
     </message>
     <message>
         <source>Failed to save &apos;%1&apos;: %2.</source>
@@ -926,6 +926,29 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>The brush file %1 was saved without its settings: %2</source>
         <translation>Die Pinseldatei %1 wurde ohne ihre Einstellungen gespeichert: %2</translation>
+    </message>
+</context>
+<context>
+    <name>problem_lines</name>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>%1 nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>Could not save: %1</source>
+        <translation>Nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Could not save %1 files: %2</source>
+        <translation>%1 Dateien nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 files: %2</source>
+        <translation>%1 Dateien: %2</translation>
     </message>
 </context>
 <context>

@@ -816,8 +816,8 @@ Fermer maintenant abandonne les corrections de « %3 ».</translation>
         <translation>Dossier en cours d&apos;enregistrement</translation>
     </message>
     <message>
-        <source>The photos of this folder are being saved. Wait until that has ended, or press Cancel in the saving window, then try again.</source>
-        <translation>Les photos de ce dossier sont en cours d&apos;enregistrement. Attendez la fin, ou cliquez sur « Annuler » dans la fenêtre d&apos;enregistrement, puis réessayez.</translation>
+        <source>Wait until the folder is saved, or press Cancel in the saving window; then try again.</source>
+        <translation>Attendez la fin de l&apos;enregistrement ou cliquez sur « Annuler » dans la fenêtre d&apos;enregistrement, puis réessayez.</translation>
     </message>
     <message>
         <source>Corrections kept in memory</source>
@@ -890,8 +890,8 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
         <translation>Photo en cours de chargement</translation>
     </message>
     <message>
-        <source>A photo that the companion application sent, or that arrived in the watched folder, is being loaded. Wait until it is shown, then try again.</source>
-        <translation>Une photo envoyée par l&apos;application compagnon ou arrivée dans le dossier surveillé est en cours de chargement. Attendez qu&apos;elle s&apos;affiche, puis réessayez.</translation>
+        <source>Wait until the photo from the companion application or the watched folder is shown, then try again.</source>
+        <translation>Attendez que la photo de l&apos;application compagnon ou du dossier surveillé s&apos;affiche, puis réessayez.</translation>
     </message>
     <message>
         <source>Failed to save &apos;%1&apos;: %2.</source>
@@ -926,6 +926,29 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>The brush file %1 was saved without its settings: %2</source>
         <translation>Le fichier de pinceau %1 a été enregistré sans ses réglages : %2</translation>
+    </message>
+</context>
+<context>
+    <name>problem_lines</name>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>%1 non enregistré : %2</translation>
+    </message>
+    <message>
+        <source>Could not save: %1</source>
+        <translation>Non enregistré : %1</translation>
+    </message>
+    <message>
+        <source>Could not save %1 files: %2</source>
+        <translation>%1 fichiers non enregistrés : %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>%1 files: %2</source>
+        <translation>%1 fichiers : %2</translation>
     </message>
 </context>
 <context>

@@ -30,11 +30,12 @@ struct plain_host final : workflow_host, saving_display {
     bool dialog_shown = false;
     int dialog_count = 0;
 
-    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text) override
+    void report_problem(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QString& = QString()) override
     {
         problems.push_back({icon, title, text, unattended_depth});
     }
-    void tell_problem(const QString& title, const QString& text) override
+    void tell_problem(const QString& title, const QString& text, const QString& = QString()) override
     {
         report_problem(QMessageBox::Warning, title, text);
     }

@@ -3,8 +3,12 @@
 // none of the photo and moves nothing when it comes, it stays one line
 // however long the problem, its Close closes it (also during a folder
 // batch, and after a word), and a photo the person opens or the companion
-// sends that cannot be read is told in it, as the watched folder's is.
+// sends that cannot be read is told in it, as the watched folder's is. Its
+// line says what happened and to which file by its name, and a word is read
+// whole, at the widths the window takes: checked on what the strip shows.
 #include "person_at_window.h"
+#include "support/full_file_system.h"
+#include "support/fake_metadata_tool.h"
 #include "support/installed_translators.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
@@ -19,9 +23,12 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 using kiv_test::person_at_window;
 using kiv_test::wait_for;
@@ -81,6 +88,131 @@ void expect_through(person_at_window& s)
     EXPECT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
 }
 
+// What a label shows a person on its one line: its text where that stands
+// whole within the label, else what fits of its first line, marked cut. A
+// space that keeps words together reads as a space.
+std::string shown(const QLabel& label)
+{
+    if (!label.isVisible())
+        return std::string();
+    const QFontMetrics metrics(label.font());
+    const int room = label.contentsRect().width();
+    const QString first = label.text().section(QLatin1Char('\n'), 0, 0);
+    QString fits;
+    for (const QChar c : first) {
+        if (metrics.horizontalAdvance(fits + c) > room)
+            return (fits + " [cut]").toStdString();
+        fits += c;
+    }
+    fits.replace(QChar::Nbsp, QLatin1Char(' '));
+    return (first == label.text() ? fits : fits + " [more lines]").toStdString();
+}
+
+// The same for a text: what the person reads.
+QString as_read(QString text)
+{
+    return text.replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
+// The window as the person sees it, kept under screenshots/ for them to
+// look at (one picture for each case of a row).
+QImage seen_as(QWidget& window, const QString& which)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QDir().mkpath("screenshots");
+    const QString path = QString("screenshots/%1.%2_%3.png").arg(test->test_suite_name(), test->name(), which);
+    EXPECT_TRUE(window.grab().toImage().save(path));
+    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+}
+
+// The label's text, painted in the window as a person sees it, stands on one
+// line: its light pixels on the strip's amber form one band no higher than a
+// line, touching neither the label's top nor its bottom (two lines half cut
+// would), and end before its right edge (a text running past it would).
+::testing::AssertionResult one_whole_line(const QImage& seen, const QWidget& window, const QLabel& label)
+{
+    const QRect area(label.mapTo(&window, QPoint(0, 0)), label.size());
+    if (!seen.rect().contains(area))
+        return ::testing::AssertionFailure() << "the label lies outside the picture";
+    int top = -1, bottom = -1, right = -1, gap = 0, widest_gap = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < area.width(); ++x)
+            if (qGreen(seen.pixel(area.x() + x, area.y() + y)) > 150) {
+                ink = true;
+                right = std::max(right, x);
+            }
+        if (ink) {
+            if (top >= 0)
+                widest_gap = std::max(widest_gap, gap);
+            else
+                top = y;
+            bottom = y;
+            gap = 0;
+        } else if (top >= 0) {
+            ++gap;
+        }
+    }
+    const int line = QFontMetrics(label.font()).height();
+    if (top < 0)
+        return ::testing::AssertionFailure() << "nothing is painted in the label";
+    if (top == 0 || bottom == area.height() - 1 || widest_gap > 1 || bottom - top + 1 > line)
+        return ::testing::AssertionFailure() << "not one whole line: text from row " << top << " to " << bottom
+                                             << " of " << area.height() << " (a line is " << line
+                                             << "), an empty band of " << widest_gap << " rows between";
+    if (right >= area.width() - 1)
+        return ::testing::AssertionFailure() << "the text runs on past the label's right edge";
+    return ::testing::AssertionSuccess();
+}
+
+// The window made `width` wide, as a person's screen or their hand makes it,
+// and the strip laid out again for it (it keeps its gap to the right edge).
+void make_wide(person_at_window& s, int width)
+{
+    const problem_notice& notice = *s.window->notice;
+    const auto gap = [&] { return s.window->width() - notice.mapTo(s.window, QPoint(notice.width(), 0)).x(); };
+    const int right_gap = gap();
+    s.window->resize(width, s.window->height());
+    ASSERT_TRUE(wait_for([&] { return s.window->width() == width && gap() == right_gap; })) << width;
+    kiv_test::spin(20); // painted
+}
+
+// The widths the window takes: its least, and what it takes on a screen of
+// 1366 x 768 (the 1280 a screen of up to 1300 gives it, less its frame).
+std::vector<int> window_widths(const MainWindow& w)
+{
+    return {w.minimumWidth(), 1280};
+}
+
+// A folder of the long kind photographers keep their shoots in.
+QString long_folder(const person_at_window& s, const char* last)
+{
+    const QString folder = s.root.path() +
+                           "/Kunden 2024/Hochzeit Sommer-Lüdenscheidt, Standesamt und Feier im Schlossgarten"
+                           "/Studio B, grüner Hintergrund, Serie 03 mit Hintergrundwechsel/" +
+                           last;
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
+}
+
+// A folder batch started by the companion, run to its end; `during` runs at
+// the end of its first photo's save.
+void run_folder_batch(person_at_window& s, const std::function<void()>& during = {})
+{
+    bool saved = false;
+    QObject context;
+    QObject::connect(&s.flow(), &photo_workflow::action_done, &context, [&](const QString& name) {
+        if (name != "ImageSaved" || !s.flow().batch_running() || saved)
+            return;
+        saved = true;
+        if (during)
+            during();
+    });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return saved && !s.flow().batch_running() && s.settled(); }, 300000));
+    expect_through(s);
+}
+
 } // namespace
 
 // A folder batch's long failure is up while a tall photo fills the view at
@@ -129,9 +261,11 @@ TEST(problem_notice, a_long_batch_failure_stays_one_line_and_leaves_every_pixel_
     EXPECT_FALSE(notice.more_label->isHidden()) << "nothing says where the rest of the text is";
     EXPECT_TRUE(notice.more_label->text().contains("Ctrl+Shift+L")) << notice.more_label->text().toStdString();
 
-    // As a person sees it: the strip, and the photo's top row just under it.
+    // As a person sees it: the strip, its one line, and the photo's top row
+    // just under it.
     const QImage seen = kiv_test::saved_screenshot(s.window->grab().toImage());
     EXPECT_TRUE(kiv_test::pixel_near(seen, notice.mapTo(s.window, QPoint(4, notice.height() / 2)), QColor(122, 74, 28)));
+    EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
     EXPECT_TRUE(kiv_test::pixel_near(seen, viewport.mapTo(s.window, QPoint(top_row.x(), std::max(top_row.y(), 1))),
                                      QColor(tall_colour), 24));
 
@@ -300,5 +434,242 @@ TEST(problem_notice, a_refused_photo_opened_or_sent_is_told_in_the_notice)
                                                  QColor(122, 74, 28)));
             }
         }
+    }
+}
+
+// A failure list of 40 lines given to the strip shows one whole line at
+// every width the window takes, as it is painted: never the list's lines
+// cut through by the strip's edges.
+TEST(problem_notice, a_forty_line_failure_list_shows_one_whole_line)
+{
+    person_at_window s;
+    report_unattended(*s.window, "Error", failed_batch_text(40));
+    problem_notice& notice = *s.window->notice;
+    ASSERT_TRUE(wait_for([&] { return notice.isVisible(); }));
+    for (const int width : window_widths(*s.window)) {
+        SCOPED_TRACE(width);
+        make_wide(s, width);
+        const QImage seen = seen_as(*s.window, QString::number(width));
+        EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+        EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.title_label));
+        EXPECT_EQ(shown(*notice.title_label), "Error");
+        const QString line = QString::fromStdString(shown(*notice.text_label));
+        EXPECT_TRUE(line.startsWith("Some files could not be saved: - /shoot/out/IMG_0001_mv")) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QChar(0x2026))) << "the line is not marked as cut: " << line.toStdString();
+        EXPECT_TRUE(notice.more_label->isVisible());
+    }
+}
+
+// A photo the program refuses, sent from a long folder: the line names the
+// file by its name, in the person's language, whole at every width the
+// window takes; its folder is under the pointer and in the log.
+TEST(problem_notice, a_refused_photo_in_a_long_folder_is_named_on_the_line)
+{
+    const struct {
+        const char* code;
+        const char* line; // what the strip's line says
+    } languages[] = {
+        {"en", "\"IMG_0815.bmp\" could not be read."},
+        {"de", "„IMG_0815.bmp“ konnte nicht gelesen werden."},
+        {"fr", "Impossible de lire « IMG_0815.bmp »."},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed);
+        }
+        person_at_window s;
+        s.gate.open();
+        const QString refused = long_folder(s, "Aufnahmen") + "/IMG_0815.bmp";
+        bool written = false;
+        for (const kiv_test::odd_picture& p : kiv_test::odd_pictures())
+            if (QString::fromLatin1(p.file_name) == QLatin1String("four_bit.bmp"))
+                written = p.write(refused);
+        ASSERT_TRUE(written);
+        log_capture log;
+        s.call("LoadFiles", {{"Photo", refused}});
+        ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == refused && s.settled(); }));
+        expect_through(s);
+        problem_notice& notice = *s.window->notice;
+        ASSERT_TRUE(notice.isVisible()) << "no word of the refused photo";
+        EXPECT_EQ(notice.count(), 1);
+        for (const int width : window_widths(*s.window)) {
+            SCOPED_TRACE(width);
+            make_wide(s, width);
+            EXPECT_EQ(shown(*notice.text_label), language.line);
+            const QImage seen = seen_as(*s.window, QString("%1_%2").arg(language.code).arg(width));
+            EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+            EXPECT_TRUE(kiv_test::pixel_near(seen, notice.mapTo(s.window, QPoint(4, notice.height() / 2)),
+                                             QColor(122, 74, 28)));
+        }
+        // The folder is at hand: under the pointer and in the log.
+        EXPECT_TRUE(notice.text_label->toolTip().contains(refused)) << notice.text_label->toolTip().toStdString();
+        EXPECT_FALSE(log.matching(notice.title() + ": ").filter(refused).isEmpty());
+    }
+}
+
+// A folder batch into a full disk, in a long folder: the line says how many
+// files could not be saved and that the disk is full, then names the first
+// file, in the person's language, at the width the window takes on a
+// 1366 x 768 screen. The folder is under the pointer.
+TEST(problem_notice, a_batch_into_a_full_disk_says_how_many_failed_and_why)
+{
+    const struct {
+        const char* code;
+        const char* title;
+        const char* begins; // the line, up to the first file's name
+    } languages[] = {
+        {"en", "Error", "Could not save 4 files: the file could not be written: the disk is full (p1_mv"},
+        {"de", "Fehler",
+         "4 Dateien nicht gespeichert: die Datei konnte nicht geschrieben werden: der Datenträger ist voll (p1_mv"},
+        {"fr", "Erreur",
+         "4 fichiers non enregistrés\u00a0: le fichier n'a pas pu être écrit\u00a0: le disque est plein (p1_mv"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed);
+        }
+        person_at_window s(false);
+        s.gate.open();
+        const QString out = long_folder(s, "Ausgabe freigestellt");
+        const kiv_test::full_file_system full(out);
+        if (!full.ok)
+            GTEST_SKIP() << full.why;
+        s.call("SetPath", {{"Name", "ExportLocation"}, {"Value", out}});
+        run_folder_batch(s);
+        problem_notice& notice = *s.window->notice;
+        ASSERT_TRUE(notice.isVisible());
+        make_wide(s, 1280);
+        EXPECT_EQ(shown(*notice.title_label), language.title);
+        const QString line = QString::fromStdString(shown(*notice.text_label));
+        EXPECT_TRUE(line.startsWith(as_read(QString::fromUtf8(language.begins)))) << line.toStdString();
+        const QImage seen = seen_as(*s.window, language.code);
+        EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+        EXPECT_TRUE(notice.text_label->toolTip().contains(out + "/p1_mv")) << notice.text_label->toolTip().toStdString();
+        EXPECT_EQ(notice.text().count(out), 4) << notice.text().toStdString();
+    }
+}
+
+// A folder batch whose tags the metadata tool fails to write: "Saved without
+// tags" with how many files, why, and the first file's name on the line, in
+// the person's language, at the width the window takes on a 1366 x 768
+// screen. The folder is under the pointer.
+TEST(problem_notice, a_batch_saved_without_tags_names_the_file_and_why)
+{
+    const struct {
+        const char* code;
+        const char* title;
+        const char* begins; // %1 how many files the whole text lists
+        const char* why;
+    } languages[] = {
+        {"en", "Saved without tags", "%1 files: ", "the metadata tool failed ("},
+        {"de", "Ohne Metadaten gespeichert", "%1 Dateien: ", "das Metadaten-Werkzeug ist ausgefallen ("},
+        {"fr", "Enregistré sans métadonnées", "%1 fichiers\u00a0: ", "l'outil de métadonnées a échoué ("},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed);
+        }
+        person_at_window s(false);
+        s.gate.open();
+        const QString out = long_folder(s, "Ausgabe freigestellt");
+        s.call("SetPath", {{"Name", "ExportLocation"}, {"Value", out}});
+        // The photo was loaded with the installed tool; one that fails on
+        // every write takes the batch.
+        kiv_test::fake_metadata_tool fake(s.root.path(), kiv_test::fake_metadata_tool::on_write::crash);
+        ASSERT_TRUE(fake.ok);
+        run_folder_batch(s);
+        problem_notice& notice = *s.window->notice;
+        ASSERT_TRUE(notice.isVisible());
+        make_wide(s, 1280);
+        EXPECT_EQ(shown(*notice.title_label), language.title);
+        const int listed = notice.text().count(QStringLiteral("\n- ")) + (notice.text().startsWith("- ") ? 1 : 0);
+        EXPECT_GE(listed, 4) << notice.text().toStdString();
+        // How many, why, and the first photo's file by its name (its
+        // output or its brush file, whichever the list names first).
+        const QString line = QString::fromStdString(shown(*notice.text_label));
+        EXPECT_TRUE(line.startsWith(as_read(QString::fromUtf8(language.begins).arg(listed)))) << line.toStdString();
+        EXPECT_TRUE(line.contains(as_read(QString::fromUtf8(language.why)) + "p1")) << line.toStdString();
+        const QImage seen = seen_as(*s.window, language.code);
+        EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+        EXPECT_TRUE(notice.text_label->toolTip().contains(out + "/p1_mv")) << notice.text_label->toolTip().toStdString();
+    }
+}
+
+namespace {
+
+// The word on the strip is read whole at every width the window takes: its
+// title and its text, as painted.
+void expect_word_read_whole(person_at_window& s, const char* title, const QString& which)
+{
+    problem_notice& notice = *s.window->notice;
+    ASSERT_TRUE(notice.isVisible()) << "no word";
+    ASSERT_EQ(notice.title().toStdString(), title);
+    for (const int width : window_widths(*s.window)) {
+        SCOPED_TRACE(width);
+        make_wide(s, width);
+        EXPECT_EQ(shown(*notice.title_label), title);
+        EXPECT_EQ(shown(*notice.text_label), as_read(notice.text()).toStdString());
+        const QImage seen = seen_as(*s.window, QString("%1_%2").arg(which).arg(width));
+        EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+    }
+}
+
+} // namespace
+
+// Why a press is refused is read whole on the strip at the window's least
+// width and at 1280, in the person's language: the word of a photo the
+// companion sent being loaded, and of a folder batch, each for a Delete
+// pressed meanwhile.
+TEST(problem_notice, the_word_for_a_refused_press_is_read_whole_at_every_width)
+{
+    const struct {
+        const char* code;
+        const char* loading; // the words' titles
+        const char* batch;
+    } languages[] = {
+        {"en", "Photo being loaded", "Folder being saved"},
+        {"de", "Foto wird geladen", "Ordner wird gespeichert"},
+        {"fr", "Photo en cours de chargement", "Dossier en cours d'enregistrement"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.code);
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (QString(language.code) != "en") {
+            translated = std::make_unique<kiv_test::installed_translators>(language.code);
+            ASSERT_TRUE(translated->installed);
+        }
+        person_at_window s(false);
+        // The word stays after the work, to be looked at.
+        s.window->problems.word_hold_ms = 600000;
+
+        // Delete pressed while the companion's photo waits for its decode.
+        kiv_test::input_mark mark(s.x);
+        kiv_test::script steps;
+        steps.then([&] { return s.gate.started(); },
+                   [&] {
+                       s.x.click(*s.window->delete_button);
+                       mark.send();
+                   });
+        steps.then([&] { return mark.through(); }, [&] { s.gate.open(); });
+        s.send("LoadFiles", {{"Photo", s.sent}});
+        const bool loaded = wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); });
+        s.gate.open();
+        ASSERT_TRUE(loaded);
+        expect_through(s);
+        expect_word_read_whole(s, language.loading, QString("%1_loading").arg(language.code));
+
+        // Delete pressed during a folder batch.
+        run_folder_batch(s, [&] { s.x.click(*s.window->delete_button); });
+        expect_word_read_whole(s, language.batch, QString("%1_batch").arg(language.code));
+        EXPECT_FALSE(s.deletion_asked()) << "a refused Delete was carried out";
     }
 }
