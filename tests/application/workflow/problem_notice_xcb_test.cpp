@@ -460,18 +460,20 @@ TEST(problem_notice, a_forty_line_failure_list_shows_one_whole_line)
     }
 }
 
-// A photo the program refuses, sent from a long folder: the line names the
-// file by its name, in the person's language, whole at every width the
-// window takes; its folder is under the pointer and in the log.
+// A photo the program refuses, sent from a long folder, then one arriving
+// there: the line names the file by its name, in the person's language,
+// whole at every width the window takes; its folder is under the pointer
+// and in the log.
 TEST(problem_notice, a_refused_photo_in_a_long_folder_is_named_on_the_line)
 {
     const struct {
         const char* code;
         const char* line; // what the strip's line says
+        const char* newcomer_begins; // and of a newcomer, first
     } languages[] = {
-        {"en", "\"IMG_0815.bmp\" could not be read."},
-        {"de", "„IMG_0815.bmp“ konnte nicht gelesen werden."},
-        {"fr", "Impossible de lire « IMG_0815.bmp »."},
+        {"en", "\"IMG_0815.bmp\" could not be read.", "\"IMG_0816.bmp\" could not be read. It is tried again"},
+        {"de", "„IMG_0815.bmp“ konnte nicht gelesen werden.", "„IMG_0816.bmp“ konnte nicht gelesen werden. Sobald"},
+        {"fr", "Impossible de lire « IMG_0815.bmp ».", "Impossible de lire « IMG_0816.bmp ». Nouvel essai"},
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.code);
@@ -482,12 +484,15 @@ TEST(problem_notice, a_refused_photo_in_a_long_folder_is_named_on_the_line)
         }
         person_at_window s;
         s.gate.open();
-        const QString refused = long_folder(s, "Aufnahmen") + "/IMG_0815.bmp";
-        bool written = false;
-        for (const kiv_test::odd_picture& p : kiv_test::odd_pictures())
-            if (QString::fromLatin1(p.file_name) == QLatin1String("four_bit.bmp"))
-                written = p.write(refused);
-        ASSERT_TRUE(written);
+        const QString folder = long_folder(s, "Aufnahmen");
+        const auto write_refused = [](const QString& path) {
+            for (const kiv_test::odd_picture& p : kiv_test::odd_pictures())
+                if (QString::fromLatin1(p.file_name) == QLatin1String("four_bit.bmp"))
+                    return p.write(path);
+            return false;
+        };
+        const QString refused = folder + "/IMG_0815.bmp";
+        ASSERT_TRUE(write_refused(refused));
         log_capture log;
         s.call("LoadFiles", {{"Photo", refused}});
         ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == refused && s.settled(); }));
@@ -507,6 +512,17 @@ TEST(problem_notice, a_refused_photo_in_a_long_folder_is_named_on_the_line)
         // The folder is at hand: under the pointer and in the log.
         EXPECT_TRUE(notice.text_label->toolTip().contains(refused)) << notice.text_label->toolTip().toStdString();
         EXPECT_FALSE(log.matching(notice.title() + ": ").filter(refused).isEmpty());
+
+        // One that arrives in the folder, watched now, as camera software
+        // delivers it: written beside it, then renamed into it.
+        const QString arrived = folder + "/IMG_0816.bmp";
+        ASSERT_TRUE(write_refused(s.staging() + "/IMG_0816.bmp"));
+        ASSERT_TRUE(QFile::rename(s.staging() + "/IMG_0816.bmp", arrived));
+        ASSERT_TRUE(wait_for([&] { return notice.count() == 2 && s.settled(); })) << "no word of the newcomer";
+        EXPECT_EQ(shown(*notice.text_label).rfind(language.newcomer_begins, 0), 0u) << shown(*notice.text_label);
+        EXPECT_TRUE(one_whole_line(seen_as(*s.window, QString("%1_newcomer").arg(language.code)), *s.window,
+                                   *notice.text_label));
+        EXPECT_TRUE(notice.text_label->toolTip().contains(arrived)) << notice.text_label->toolTip().toStdString();
     }
 }
 
