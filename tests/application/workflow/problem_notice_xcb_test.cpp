@@ -174,11 +174,10 @@ void make_wide(person_at_window& s, int width)
     const int right_gap = gap();
     s.window->resize(width, s.window->height());
     ASSERT_TRUE(wait_for([&] { return s.window->width() == width && gap() == right_gap; })) << width;
-    kiv_test::spin(20); // painted
 }
 
-// The widths the window takes: its least, and what it takes on a screen of
-// 1366 x 768 (the 1280 a screen of up to 1300 gives it, less its frame).
+// The widths the window takes: its least, and the 1280 it takes on a screen
+// of 1366 x 768 (1300 at most, less a margin of 20).
 std::vector<int> window_widths(const MainWindow& w)
 {
     return {w.minimumWidth(), 1280};
