@@ -442,12 +442,12 @@ TEST(saving_a_folder, with_the_tool_given_up_no_photo_is_saved_with_another_phot
     log_capture log;
     f.window->process_folder_button->click();
     ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 300000));
-    ASSERT_TRUE(kiv::exiftool::given_up());
+    EXPECT_EQ(tool.writes(), 1);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QImage saved = pixels_of(output(name));
         if (!saved.isNull())
-            EXPECT_EQ(saved, own[name]) << "saved with another photo's settings";
+            EXPECT_TRUE(saved == own[name]) << "saved with another photo's settings";
     }
     EXPECT_FALSE(pixels_of(output("a")).isNull()) << "a's settings were read before the tool got stuck";
     // The photos not saved are told, in the notice (a batch opens no box).
