@@ -373,8 +373,16 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         }
         EXPECT_LT(clock.elapsed(), 30000) << r.name;
 
-        // The next request starts the tool again and works.
+        // A tool that died is started again by the next request; one found
+        // stuck is given up on until it is given its chance again.
         exiftool::set_timeout(60000);
+        const bool stuck = QByteArray(r.told) != "ended while a request";
+        EXPECT_EQ(exiftool::given_up(), stuck) << r.name;
+        if (stuck) {
+            EXPECT_TRUE(exiftool::read_tags(image, false, false, &ok).empty()) << r.name;
+            EXPECT_FALSE(ok) << r.name;
+            exiftool::give_another_chance();
+        }
         const exif_tag_map tags = exiftool::read_tags(image, false, false, &ok);
         EXPECT_TRUE(ok) << r.name;
         EXPECT_EQ(tags.count("Description") ? tags.at("Description") : "(missing)", "alive") << r.name;
