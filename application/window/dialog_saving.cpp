@@ -37,14 +37,23 @@ sv_dialog_saving::sv_dialog_saving(MainWindow* parent) : QDialog(parent), timer(
     title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     title->setStyleSheet("font-size:14px;");
     title->setFixedHeight(20);
-    outer->addWidget(title);
-
+    // The title and the told line under it, whose room is kept while
+    // nothing is told: a line told during a save moves neither the bar nor
+    // Cancel, which the person may be about to press, and the window keeps
+    // its size.
+    auto* head = new QVBoxLayout;
+    head->setSpacing(0);
+    head->addWidget(title);
     told_label = new QLabel(QString(), this);
     told_label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     told_label->setWordWrap(true);
     told_label->setStyleSheet("font:normal 11px;");
+    QSizePolicy kept_room = told_label->sizePolicy();
+    kept_room.setRetainSizeWhenHidden(true);
+    told_label->setSizePolicy(kept_room);
     told_label->hide();
-    outer->addWidget(told_label);
+    head->addWidget(told_label);
+    outer->addLayout(head);
 
     progress_bar = new QProgressBar(this);
     progress_bar->setStyleSheet(progress_style);
@@ -84,11 +93,12 @@ void sv_dialog_saving::fit_words()
     const QMargins margins = layout()->contentsMargins();
     const int words = std::max(title_label->sizeHint().width(), row) + margins.left() + margins.right();
     const int width = std::max(285, words);
-    // A told line takes the room its words need at that width.
-    const int told = told_label->isVisibleTo(this)
-                         ? told_label->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing()
-                         : 0;
-    setFixedSize(width, 130 + told);
+    // Two lines of room for a told line, whatever is told.
+    told_label->ensurePolished();
+    const QFontMetrics told = told_label->fontMetrics();
+    told_label->setFixedHeight(told.lineSpacing() + told.height());
+    layout()->activate();
+    setFixedSize(width, std::max(130, layout()->minimumSize().height()));
 }
 
 void sv_dialog_saving::tell(const QString& text)
@@ -96,8 +106,8 @@ void sv_dialog_saving::tell(const QString& text)
     if (text == told_label->text() && told_label->isVisibleTo(this) == !text.isEmpty())
         return;
     told_label->setText(text);
+    told_label->setToolTip(text);
     told_label->setVisible(!text.isEmpty());
-    fit_words();
 }
 
 void sv_dialog_saving::show(bool counted)

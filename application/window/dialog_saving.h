@@ -24,8 +24,9 @@ public:
     using QDialog::show;
     // The time label from the bar's progress: "<elapsed>s / ~<estimated total>s".
     void calc_eta();
-    // A line under the title saying why the save goes as it does; empty
-    // hides it. Every show clears it.
+    // A line under the title saying why the save goes as it does, in room
+    // kept for it (two lines) so that nothing moves; empty hides it. Every
+    // show clears it.
     void tell(const QString& text);
     QLabel* told_label = nullptr;
 

@@ -9,9 +9,11 @@
 #include "kiv/metadata/png_tag_splice.h"
 #include "workflow/brush_record.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,58 @@ brush_write_result replace_with(const QString& temporary, const QString& path, c
     return {true, QString()};
 }
 
+// A file of the temporary folder for the picture and its tags: while the
+// metadata tool is waited for, nothing of the write lies beside the brush
+// file, where a program ended meanwhile would leave it.
+bool open_scratch(QTemporaryFile& scratch, QString& why)
+{
+    scratch.setFileTemplate(QDir::tempPath() + QStringLiteral("/moravel-brush-XXXXXX.png"));
+    if (scratch.open()) {
+        scratch.close();
+        return true;
+    }
+    why = reason(QT_TRANSLATE_NOOP("brush_write", "no file can be made in the temporary folder"));
+    return false;
+}
+
+// The finished picture in the scratch file takes the brush file's place:
+// copied to a hidden file beside it, which then replaces it.
+brush_write_result place_written(const QString& scratch, const QString& path, const place_state& judged)
+{
+    QByteArray bytes;
+    struct stat st {};
+    {
+        const descriptor file{open_regular(scratch, st)};
+        if (file.fd < 0 || !read_whole(file.fd, st.st_size, bytes))
+            return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush picture could not be written"))};
+    }
+    QString temporary, why;
+    if (!make_temporary(path, temporary, why))
+        return {false, why};
+    const int fd = ::open(encoded(temporary).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool whole = fd >= 0;
+    for (qint64 done = 0; whole && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            whole = false;
+        else
+            done += n;
+    }
+    // The system's reason (a full disk says so).
+    QString failure = whole ? QString() : system_reason();
+    if (fd >= 0 && ::close(fd) != 0 && whole) {
+        whole = false;
+        failure = system_reason();
+    }
+    if (!whole) {
+        QFile::remove(temporary);
+        return {false, failure};
+    }
+    return replace_with(temporary, path, judged);
+}
+
 } // namespace
 
 brush_write_result write_brush_file(const QString& path,
@@ -255,27 +309,27 @@ brush_write_result write_brush_file(const QString& path,
     if (!layer.data || layer.width <= 0 || layer.height <= 0)
         return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush layer is empty"))};
     place_state judged;
-    QString temporary, why;
-    if (!may_write_at(path, judged, why) || !make_temporary(path, temporary, why))
+    QString why;
+    QTemporaryFile scratch;
+    if (!may_write_at(path, judged, why) || !open_scratch(scratch, why))
         return {false, why};
     // The tags travel with the pixels: one request to the metadata tool.
     auto& tagged = const_cast<kiv::image_unified<kiv::image_simple<1, unsigned char>>&>(layer);
     const kiv::exif_tag_map kept = tagged.tags;
     tagged.tags[QStringLiteral("Description")] = QString::fromStdString(description);
     const bool saved =
-        tagged.save(temporary, layer_format, layer_quality, kiv::save_libraries::freeimage, true, true, false);
+        tagged.save(scratch.fileName(), layer_format, layer_quality, kiv::save_libraries::freeimage, true, true, false);
     tagged.tags = kept;
     if (!saved) {
         // The system's reason where the writer heard one (a full disk says so).
         const int code = kiv::last_write_error();
-        QFile::remove(temporary);
         return {false, code != 0 ? system_write_reason(code)
                                  : reason(QT_TRANSLATE_NOOP("brush_write", "the brush picture could not be written"))};
     }
     // The strokes are in the file whatever became of its tags: they are
     // kept, and the settings that are missing are said.
     const QString tags_missing = tag_failure_reason(kiv::last_tag_failure());
-    brush_write_result result = replace_with(temporary, path, judged);
+    brush_write_result result = place_written(scratch.fileName(), path, judged);
     if (result.ok && !tags_missing.isEmpty()) {
         result.settings_missing =
             reason(QT_TRANSLATE_NOOP("brush_write", "its strokes were saved, but not its settings: %1")).arg(tags_missing);
@@ -297,7 +351,7 @@ void prepare_brush_file(const kiv::image_unified<kiv::image_simple<1, unsigned c
 brush_write_result write_brush_description(const QString& path, const std::string& description)
 {
     place_state judged;
-    QString temporary, why;
+    QString why;
     if (!may_write_at(path, judged, why))
         return {false, why};
     QByteArray bytes;
@@ -305,21 +359,19 @@ brush_write_result write_brush_description(const QString& path, const std::strin
     const descriptor file{judged.present ? open_regular(path, st) : -1};
     if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !read_whole(file.fd, st.st_size, bytes))
         return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush file cannot be copied for writing"))};
-    if (!make_temporary(path, temporary, why))
+    QTemporaryFile scratch;
+    if (!open_scratch(scratch, why))
         return {false, why};
-    QFile copy(temporary);
+    QFile copy(scratch.fileName());
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) {
         copy.close();
-        QFile::remove(temporary);
         return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the brush file cannot be copied for writing"))};
     }
     copy.close();
     const kiv::exif_tag_map tags{{QStringLiteral("Description"), QString::fromStdString(description)}};
-    if (!kiv::write_file_tags(temporary, tags)) {
-        QFile::remove(temporary);
+    if (!kiv::write_file_tags(scratch.fileName(), tags))
         return {false, reason(QT_TRANSLATE_NOOP("brush_write", "the metadata tool could not write the settings"))};
-    }
-    return replace_with(temporary, path, judged);
+    return place_written(scratch.fileName(), path, judged);
 }
 
 bool has_png_signature(const QString& path)

@@ -50,7 +50,9 @@ void photo_workflow::start_save_folder()
         return;
     }
     // What arrived during the question waits for the batch, which saves the
-    // folder the person asked for.
+    // folder the person asked for, trying a metadata tool given up on again.
+    if (!batch_accepted)
+        give_tags_another_chance();
     accept_save_folder();
 }
 
@@ -70,7 +72,6 @@ void photo_workflow::hold_for_batch()
     // batch follow another photo and come round before the folder is saved),
     // and so do newcomers, files opened from the desktop and a close.
     batch_accepted = true;
-    batch_tag_stretch = std::make_unique<kiv::exiftool::stretch>();
     batch_cancel_asked = false;
     batch_end_due = false;
     batch_held_channel = channel;
@@ -115,10 +116,11 @@ void photo_workflow::finish_save_folder()
     const QStringList untagged = std::move(batch_untagged);
     batch_untagged.clear();
     report_untagged(untagged);
-    batch_tag_stretch.reset();
     batch_accepted = false;
     batch_cancel_asked = false;
     batch_end_due = false;
+    // The photo it ends on shows settings that are not its own.
+    tell_settings_not_read();
     // What waited for the batch runs now, in the order it came.
     stretch_ended();
 }
@@ -261,7 +263,8 @@ bool photo_workflow::save_folder_step()
     // The brush file is written once the save has refreshed the masks for
     // this photo: the batch steps without a refresh, and a thumbnail made
     // before it showed this photo through the previous photo's mask.
-    const bool brush_saved = save_brush(false, QString());
+    // A brush file whose settings could not be read is left as it is.
+    const bool brush_saved = !settings_not_its_own(photo_path) && save_brush(false, QString());
     batch_failures << report.failed;
     batch_untagged << report.untagged;
     if (!report.error.isEmpty())

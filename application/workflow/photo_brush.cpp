@@ -9,6 +9,7 @@
 #include "workflow/photo_workflow.h"
 #include "workflow/brush_record.h"
 #include "workflow/brush_write.h"
+#include "workflow/tag_reasons.h"
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
@@ -182,6 +183,16 @@ photo_workflow::brush_attempt photo_workflow::write_brush(const QString& path)
     if (!write_layer &&
         (brush_write_suppressed || (file == last_brush_path && text == last_brush_description)))
         return attempt;
+    // A brush file whose settings could not be read keeps them: only strokes
+    // of the person's would be written, with settings that are not its photo's.
+    if (settings_not_its_own(photo_path) &&
+        QFileInfo(file).absoluteFilePath() == QFileInfo(brush_file_path(photo_path)).absoluteFilePath()) {
+        if (write_layer && !brush_write_suppressed) {
+            attempt.ok = false;
+            attempt.error = unread_settings_kept();
+        }
+        return attempt;
+    }
     // The same layer and text into the file this window just wrote them to,
     // untouched since (a folder batch saves a photo's brush, then leaves the
     // photo and saves it again): the file already is what would be written.
@@ -201,6 +212,10 @@ photo_workflow::brush_attempt photo_workflow::write_brush(const QString& path)
     }
     const QString written_file = QFileInfo(file).absoluteFilePath();
     told_brush_failures.erase(written_file);
+    forget_untagged(written_file);
+    // A batch with the current settings gave them to the photo's brush file.
+    if (settings_unread_photo == photo_path && written_file == QFileInfo(brush_file_path(photo_path)).absoluteFilePath())
+        settings_unread_photo.clear();
     if (!written.settings_missing.isEmpty()) {
         qWarning("%s", qUtf8Printable(tr("The brush file %1 was saved without its settings: %2")
                                           .arg(file, written.settings_missing)));
@@ -259,7 +274,9 @@ bool photo_workflow::flush_unsaved_brush()
         record.string_values[2] = png_bytes(entry->second);
     const QString file = brush_file_path(brush_photo_path);
     const std::string text = hex_encode(record.serialize(false));
-    const brush_write_result written = write_brush_file(file, engine().brush_layer, text);
+    const brush_write_result written = settings_not_its_own(brush_photo_path)
+                                           ? brush_write_result{false, unread_settings_kept()}
+                                           : write_brush_file(file, engine().brush_layer, text);
     if (!written.ok) {
         log_brush_failure(file, written.error);
         // The photo is left already: what no file took stays in memory for it.
@@ -267,6 +284,7 @@ bool photo_workflow::flush_unsaved_brush()
             keep_corrections(brush_photo_path, text, file, written.error);
         return false;
     }
+    forget_untagged(QFileInfo(file).absoluteFilePath());
     if (!written.settings_missing.isEmpty())
         note_untagged(file + ": " + written.settings_missing);
     saved_brush_signature = signature;
@@ -333,6 +351,7 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
     // Unsaved corrections of the photo being left reach its brush file first;
     // only a layer that its file holds may be buffered under that file's time.
     const bool layer_in_file = flush_unsaved_brush();
+    settings_unread_photo.clear();
     if (engine().brush_layer.data && layer_in_file)
         recent.add_brush(engine().brush_layer, brush_path, brush_file_modified);
     brush_path = path;
@@ -421,8 +440,11 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
         last_brush_description.clear();
         last_brush_path.clear();
     } else {
+        bool read = true;
         const kiv::exif_tag_map tags =
-            brush_file_readable(path) ? kiv::exiftool::read_tags(path, false, false) : kiv::exif_tag_map();
+            brush_file_readable(path) ? kiv::exiftool::read_tags(path, false, false, &read) : kiv::exif_tag_map();
+        if (!read)
+            settings_not_read(path);
         const auto description = tags.find(QStringLiteral("Description"));
         last_brush_description = description == tags.end() ? std::string() : description->second.toStdString();
         last_brush_path = path;
@@ -445,6 +467,49 @@ void photo_workflow::load_brush(bool apply_auto_optimize, QString path)
     filed_corrections = from_memory ? no_filed_corrections : corrections_signature();
     if (batch_start_photo.isEmpty())
         told_brush_failures.clear();
+}
+
+void photo_workflow::settings_not_read(const QString& file)
+{
+    // A read that failed is no "no record": the controls keep what they
+    // showed, which is another photo's.
+    settings_unread_photo = photo_path;
+    settings_unread_file = file;
+    settings_unread_why = tag_failure_reason(kiv::exiftool::given_up() ? kiv::tag_failure::tool_stuck
+                                                                       : kiv::tag_failure::tool_failed);
+    // A folder batch tells it with the photos it could not save, and for
+    // the photo it ends on.
+    if (batch_running())
+        qWarning("The settings of %s could not be read from %s (%s).", qUtf8Printable(photo_path),
+                 qUtf8Printable(file), qUtf8Printable(settings_unread_why));
+    else
+        tell_settings_not_read();
+}
+
+void photo_workflow::tell_settings_not_read()
+{
+    if (settings_unread_photo.isEmpty() || settings_unread_photo != photo_path)
+        return;
+    host_.tell_problem(tr("Settings not read"),
+                       tr("The settings of \"%1\" could not be read from the brush file \"%2\" (%3). The settings "
+                          "on screen are not its own: it is not saved with them unless you save it yourself, and "
+                          "its brush file is left as it is.")
+                           .arg(QFileInfo(photo_path).fileName(), QDir::toNativeSeparators(settings_unread_file),
+                                settings_unread_why));
+}
+
+bool photo_workflow::settings_not_its_own(const QString& photo) const
+{
+    if (batch_running() && batch_use_current_settings)
+        return false;
+    return !settings_unread_photo.isEmpty() && photo == settings_unread_photo;
+}
+
+QString photo_workflow::unread_settings_kept() const
+{
+    return tr("its settings could not be read (%1), and the settings on screen, which are not its photo's, would "
+              "replace them; it is left as it is")
+        .arg(settings_unread_why);
 }
 
 void photo_workflow::apply_brush_record(const brush_settings& r, bool apply_auto_optimize, const QString& path)

@@ -286,6 +286,7 @@ void photo_workflow::thumbnail_clicked(const QString& path)
 
 bool photo_workflow::leave_photo()
 {
+    const untagged_gathering one_report(*this);
     if (!leave_brush())
         return false;
     if (!settings.value(QStringLiteral("auto_save_only_when_loading"), false).toBool())

@@ -1,5 +1,6 @@
 // Saving the current photo's result: the writer every save ends in, the
 // user's single save and the automatic save.
+#include "kiv/base/event_turns.h"
 #include "kiv/base/profiling_timer.h"
 #include "kiv/metadata/exiftool.h"
 #include "kiv/io/image_save.h"
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtDebug>
+#include <algorithm>
 #include <future>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,9 +94,43 @@ void photo_workflow::report_untagged(const QStringList& files)
 {
     if (files.isEmpty())
         return;
-    host_.report_problem(QMessageBox::Warning, tr("Saved without tags"),
-                         tr("The pictures were saved, but these files are without their tags:\n%1").arg(listed(files)),
-                         untagged_files_line(files));
+    // What one photo's leaving writes is told in one report.
+    if (untagged_gathered) {
+        *untagged_gathered << files;
+        return;
+    }
+    QString text = tr("The pictures were saved, but these files are without their tags:\n%1").arg(listed(files));
+    if (kiv::exiftool::given_up()) {
+        // Said once: what follows goes without the tool at once.
+        if (std::exchange(tags_given_up_told, true)) {
+            qWarning("%s", qUtf8Printable(text));
+            return;
+        }
+        text += tr("The metadata tool stopped answering: until you save a photo yourself, photos are loaded and "
+                   "saved without their tags.");
+    }
+    host_.report_problem(QMessageBox::Warning, tr("Saved without tags"), text, untagged_files_line(files));
+}
+
+photo_workflow::untagged_gathering::untagged_gathering(photo_workflow& workflow)
+    : workflow_(workflow), outer_(std::exchange(workflow.untagged_gathered, &files_))
+{
+}
+
+photo_workflow::untagged_gathering::~untagged_gathering()
+{
+    workflow_.untagged_gathered = outer_;
+    workflow_.report_untagged(files_);
+}
+
+void photo_workflow::forget_untagged(const QString& file)
+{
+    // Written again within the batch: what is told is how it stands at its end.
+    batch_untagged.erase(std::remove_if(batch_untagged.begin(), batch_untagged.end(),
+                                        [&](const QString& line) {
+                                            return QFileInfo(line.section(QStringLiteral(": "), 0, 0)).absoluteFilePath() == file;
+                                        }),
+                         batch_untagged.end());
 }
 
 void photo_workflow::note_untagged(const QString& line)
@@ -129,8 +166,6 @@ save_report photo_workflow::save(QString path)
 {
     kiv::profiling_timer timer("save", true);
     save_report report;
-    // A metadata tool found stuck is given up on for the rest of the save.
-    const kiv::exiftool::stretch tag_stretch;
 
     if (path.isEmpty()) {
         // Into the output folder; never beside the photos themselves, where
@@ -154,6 +189,16 @@ save_report photo_workflow::save(QString path)
             notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
             return report;
         }
+    }
+
+    // The settings on screen are not those of this photo's brush file, which
+    // could not be read: only the person saves it with them.
+    if (settings_not_its_own(photo_path)) {
+        report.failed << QFileInfo(photo_path).fileName() + ": " +
+                             tr("its settings could not be read from its brush file (%1)").arg(settings_unread_why);
+        report.unwritten = planned_output_files(path);
+        notify_action_done(QStringLiteral("ImageSaved"), report.unwritten);
+        return report;
     }
 
     // The save's own refresh renews the key mask only when the views' picture
@@ -207,6 +252,8 @@ save_report photo_workflow::save(QString path)
             }
         }
         const QString file = output_file_name(path, format.extension.mid(1));
+        if (i == early_index)
+            kiv::wait_letting_events_run(early_file); // its tags may keep it for as long as the tool's limit
         const hidden_output hidden = i == early_index ? early_file.get() : write_hidden_output(output, file, format);
         const QString error = finish_output_file(hidden, file);
         if (error.isEmpty()) {
@@ -225,8 +272,10 @@ save_report photo_workflow::save(QString path)
         }
     }
     // Cancelled before it was finished: its pixels go.
-    if (early_file.valid())
+    if (early_file.valid()) {
+        kiv::wait_letting_events_run(early_file);
         drop_hidden_output(early_file.get());
+    }
     // A photo kept from an earlier session as not processed has its output now.
     if (!report.written.isEmpty() && !photo_path.isEmpty())
         newcomer_processed(photo_path);
@@ -252,7 +301,6 @@ void photo_workflow::save_single(bool ask)
     // The save, with its dialog, is a stretch: a newcomer or a call loaded
     // meanwhile would be saved under this photo's name.
     const stretch_scope stretch(*this);
-    const kiv::exiftool::stretch tag_stretch;
     if (!engine().photo || photo_path.isEmpty()) {
         refuse_save(tr(no_photo_text));
         return;
@@ -355,8 +403,23 @@ void photo_workflow::save_single(bool ask)
 
 void photo_workflow::save_pressed(bool ask)
 {
-    if (!refuse_during_batch())
-        save_single(ask);
+    if (refuse_during_batch() || put_off_during_stretch([this, ask] { save_pressed(ask); }))
+        return;
+    give_tags_another_chance();
+    // What the person saves has the settings they see: they are the photo's now.
+    if (!settings_unread_photo.isEmpty() && settings_unread_photo == photo_path) {
+        qInfo("The settings on screen are taken for %s: the person saves it with them.", qUtf8Printable(photo_path));
+        settings_unread_photo.clear();
+    }
+    save_single(ask);
+}
+
+void photo_workflow::give_tags_another_chance()
+{
+    // A save the person starts tries a metadata tool given up on again; if
+    // it is found stuck again, that is told again.
+    kiv::exiftool::give_another_chance();
+    tags_given_up_told = false;
 }
 
 void photo_workflow::slot_save_single()
@@ -372,7 +435,6 @@ void photo_workflow::auto_save()
     kiv::profiling_timer timer("void MainWindow::auto_save()", true);
     // What arrives during the save waits for it: it saves the photo it began with.
     const stretch_scope stretch(*this);
-    const kiv::exiftool::stretch tag_stretch;
     dialog.open(false);
     let_events_run();
     save_report report;

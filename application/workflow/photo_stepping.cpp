@@ -55,11 +55,14 @@ bool photo_workflow::photo_next_or_prev(bool load, bool refresh, bool save_old_b
     const QString start = photo_path;
     if (start.isEmpty())
         return false;
-    // The person may choose to stay on a photo whose corrections no file takes.
-    if ((save_old_brush || !read_brush) && !brush_just_saved && !leave_brush())
-        return false;
-    if (load && !settings.value("auto_save_only_when_loading", false).toBool())
-        auto_save();
+    {
+        const untagged_gathering one_report(*this);
+        // The person may choose to stay on a photo whose corrections no file takes.
+        if ((save_old_brush || !read_brush) && !brush_just_saved && !leave_brush())
+            return false;
+        if (load && !settings.value("auto_save_only_when_loading", false).toBool())
+            auto_save();
+    }
 
     const QString start_folder = photo_folder;
     const int old_width = engine().working_photo().width();

@@ -260,6 +260,23 @@ public:
     // replaces them; true when the layer in memory is what its file holds.
     bool flush_unsaved_brush();
     void apply_brush_record(const brush_settings& record, bool apply_auto_optimize, const QString& path);
+    // The photo whose brush file holds settings that could not be read when
+    // it was opened (the metadata tool failed or is given up on), and why:
+    // the settings on screen are not its own. Until the person saves it
+    // themselves it is not saved with them, and its own brush file keeps
+    // what it holds; the person is told when it is opened.
+    QString settings_unread_photo;
+    QString settings_unread_file;
+    QString settings_unread_why;
+    // Whether the settings on screen are not those of this photo's brush
+    // file: a folder batch with the current settings gives them to every photo.
+    bool settings_not_its_own(const QString& photo) const;
+    // The reason a write of that photo's own brush file is refused.
+    QString unread_settings_kept() const;
+    // Notes and tells that the current photo's brush file could not be read
+    // (a folder batch tells it at its end, for the photo it ends on).
+    void settings_not_read(const QString& file);
+    void tell_settings_not_read();
 
     // ---- Saving an image, saving a folder, deleting ----
     // Set while a single save or a folder batch runs.
@@ -272,7 +289,8 @@ public:
     // after the running stretch when one runs.
     void save_single(bool ask);
     // A person's save (Ctrl+S, Ctrl+Shift+S, the header's button): refused
-    // while a folder batch runs.
+    // while a folder batch runs; it gives a metadata tool given up on its
+    // chance again.
     void save_pressed(bool ask);
     // Saves the current photo while "Auto Save" is on and no save runs.
     void auto_save();
@@ -291,8 +309,32 @@ public:
     void report_untagged(const QStringList& files);
     // One such file: within a folder batch told with the rest at its end.
     void note_untagged(const QString& line);
+    // A file written again: a batch tells only how it stands at its end.
+    void forget_untagged(const QString& file);
+    // While one lives, the files told as without their tags are gathered and
+    // told in one report at its end: the brush file and the output of the
+    // photo being left are one photo's.
+    class untagged_gathering {
+    public:
+        explicit untagged_gathering(photo_workflow& workflow);
+        ~untagged_gathering();
+        untagged_gathering(const untagged_gathering&) = delete;
+        untagged_gathering& operator=(const untagged_gathering&) = delete;
+
+    private:
+        photo_workflow& workflow_;
+        QStringList files_;
+        QStringList* const outer_;
+    };
+    QStringList* untagged_gathered = nullptr;
     // The saving window's word once the metadata tool was given up on.
     void tell_if_tags_given_up();
+    // Files without their tags because the metadata tool is given up on are
+    // told once, saying that the work goes on without it; later ones only go
+    // to the log, until a save the person starts gives the tool its chance
+    // again (give_tags_another_chance).
+    bool tags_given_up_told = false;
+    void give_tags_another_chance();
     // Tells a connected companion that an action ended ("ImageSaved",
     // "ImageRemoved"); "Failed" lists the files a save could not write.
     void notify_action_done(const QString& name, const QStringList& failed = QStringList());
@@ -313,9 +355,6 @@ public:
     std::set<QString> batch_done_photos;
     QStringList batch_failures;
     QStringList batch_untagged; // files the batch wrote without their tags, told at its end
-    // The batch is one stretch for the metadata tool: found stuck, it is
-    // not waited for again until the batch ends.
-    std::unique_ptr<kiv::exiftool::stretch> batch_tag_stretch;
     int batch_posted_steps = 0; // steps the batch has posted and not yet run
     // The channel whose calls wait while the batch runs (null when none do).
     QPointer<kiv::ipc_v2> batch_held_channel;

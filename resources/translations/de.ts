@@ -298,6 +298,10 @@ geladen.</translation>
         <source>the metadata tool could not read it to tell whether this program wrote it; it is left as it is</source>
         <translation>das Metadaten-Werkzeug konnte sie nicht lesen, um zu erkennen, ob dieses Programm sie geschrieben hat; sie bleibt, wie sie ist</translation>
     </message>
+    <message>
+        <source>no file can be made in the temporary folder</source>
+        <translation>im temporären Ordner kann keine Datei angelegt werden</translation>
+    </message>
 </context>
 <context>
     <name>lut_export</name>
@@ -926,6 +930,26 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>The brush file %1 was saved without its settings: %2</source>
         <translation>Die Pinseldatei %1 wurde ohne ihre Einstellungen gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>Settings not read</source>
+        <translation>Einstellungen nicht gelesen</translation>
+    </message>
+    <message>
+        <source>The settings of &quot;%1&quot; could not be read from the brush file &quot;%2&quot; (%3). The settings on screen are not its own: it is not saved with them unless you save it yourself, and its brush file is left as it is.</source>
+        <translation>Die Einstellungen von „%1“ konnten nicht aus der Pinseldatei „%2“ gelesen werden (%3). Die Einstellungen auf dem Bildschirm sind nicht seine eigenen: Mit ihnen wird es nur gespeichert, wenn Sie es selbst speichern, und seine Pinseldatei bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>its settings could not be read (%1), and the settings on screen, which are not its photo&apos;s, would replace them; it is left as it is</source>
+        <translation>seine Einstellungen konnten nicht gelesen werden (%1), und die Einstellungen auf dem Bildschirm, die nicht die seines Fotos sind, würden sie ersetzen; sie bleibt, wie sie ist</translation>
+    </message>
+    <message>
+        <source>The metadata tool stopped answering: until you save a photo yourself, photos are loaded and saved without their tags.</source>
+        <translation>Das Metadaten-Werkzeug antwortet nicht mehr: Bis Sie selbst ein Foto speichern, werden Fotos ohne ihre Metadaten geladen und gespeichert.</translation>
+    </message>
+    <message>
+        <source>its settings could not be read from its brush file (%1)</source>
+        <translation>seine Einstellungen konnten nicht aus seiner Pinseldatei gelesen werden (%1)</translation>
     </message>
 </context>
 <context>

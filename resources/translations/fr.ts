@@ -298,6 +298,10 @@ d&apos;arrière-plan chargée.</translation>
         <source>the metadata tool could not read it to tell whether this program wrote it; it is left as it is</source>
         <translation>l&apos;outil de métadonnées n&apos;a pas pu le lire pour savoir si ce programme l&apos;a écrit ; il est laissé tel quel</translation>
     </message>
+    <message>
+        <source>no file can be made in the temporary folder</source>
+        <translation>aucun fichier ne peut être créé dans le dossier temporaire</translation>
+    </message>
 </context>
 <context>
     <name>lut_export</name>
@@ -926,6 +930,26 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>The brush file %1 was saved without its settings: %2</source>
         <translation>Le fichier de pinceau %1 a été enregistré sans ses réglages : %2</translation>
+    </message>
+    <message>
+        <source>Settings not read</source>
+        <translation>Réglages non lus</translation>
+    </message>
+    <message>
+        <source>The settings of &quot;%1&quot; could not be read from the brush file &quot;%2&quot; (%3). The settings on screen are not its own: it is not saved with them unless you save it yourself, and its brush file is left as it is.</source>
+        <translation>Les réglages de « %1 » n&apos;ont pas pu être lus dans le fichier de pinceau « %2 » (%3). Les réglages affichés ne sont pas les siens : elle n&apos;est enregistrée avec eux que si vous l&apos;enregistrez vous-même, et son fichier de pinceau est laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>its settings could not be read (%1), and the settings on screen, which are not its photo&apos;s, would replace them; it is left as it is</source>
+        <translation>ses réglages n&apos;ont pas pu être lus (%1), et les réglages affichés, qui ne sont pas ceux de sa photo, les remplaceraient ; il est laissé tel quel</translation>
+    </message>
+    <message>
+        <source>The metadata tool stopped answering: until you save a photo yourself, photos are loaded and saved without their tags.</source>
+        <translation>L&apos;outil de métadonnées ne répond plus : jusqu&apos;à ce que vous enregistriez vous-même une photo, les photos sont chargées et enregistrées sans leurs métadonnées.</translation>
+    </message>
+    <message>
+        <source>its settings could not be read from its brush file (%1)</source>
+        <translation>ses réglages n&apos;ont pas pu être lus dans son fichier de pinceau (%1)</translation>
     </message>
 </context>
 <context>

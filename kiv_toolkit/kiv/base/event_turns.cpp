@@ -70,6 +70,14 @@ void let_events_run(QEventLoop::ProcessEventsFlags flags, int max_ms)
     QCoreApplication::processEvents(screened(flags), max_ms);
 }
 
+void wait_letting_events_run(const std::function<bool(int ms)>& ready)
+{
+    const bool events = QThread::currentThread()->eventDispatcher() != nullptr;
+    while (!ready(events ? 5 : 50))
+        if (events)
+            let_events_run(QEventLoop::ExcludeUserInputEvents, 10);
+}
+
 void let_held_input_run()
 {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())

@@ -4,6 +4,9 @@
 // never happen in the middle of a handler (a window's deletion, say) can
 // tell it is inside one and wait for the loop's own turn.
 #include <QEventLoop>
+#include <chrono>
+#include <functional>
+#include <future>
 
 namespace kiv {
 
@@ -11,6 +14,20 @@ namespace kiv {
 void let_events_run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 // Turns for as long as there is something to do, up to max_ms.
 void let_events_run(QEventLoop::ProcessEventsFlags flags, int max_ms);
+
+// Waits until ready(ms), which may block up to ms milliseconds, says so,
+// taking turns with the events but the person's input meanwhile (within an
+// input_screened_scope their input too): the window stays drawn and keeps
+// answering while work on another thread, or another program, is awaited.
+// On a thread without an event dispatcher it only waits.
+void wait_letting_events_run(const std::function<bool(int ms)>& ready);
+template <class T>
+void wait_letting_events_run(const std::future<T>& pending)
+{
+    wait_letting_events_run([&pending](int ms) {
+        return pending.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    });
+}
 
 // One turn with all events, the person's input held back so far among them:
 // the dispatcher is woken first, as the window system's input it held is

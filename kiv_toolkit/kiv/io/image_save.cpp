@@ -1,4 +1,5 @@
 #include "kiv/io/image_save.h"
+#include "kiv/base/event_turns.h"
 #include "kiv/io/fpng.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/write_error.h"
@@ -171,6 +172,9 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
     size_t size = 0;
     const bool ok = img.encode_fpng(quality, &encoded, &size);
     const std::unique_ptr<unsigned char, free_block> png(encoded);
+    // The tool may keep the tags for as long as its limit: the window stays
+    // drawn and answering meanwhile.
+    wait_letting_events_run(tagging);
     const bool tagged = tagging.get();
     if (ok && tagged)
         for (const png_tag_splice::tagged_frame& frame : frames)

@@ -86,7 +86,7 @@ bool run_request(const QString& request, QByteArray* answer, exif_error* why = n
     exiftool::release_task(response.get());
     if (why)
         *why = response->failure();
-    // Within a stretch in which the tool was found stuck it was not asked.
+    // A tool given up on (found stuck earlier) was not asked.
     if (response->failure() != exif_error::given_up)
         qWarning("%s: exiftool gave no answer to request %d.", Q_FUNC_INFO, response->id);
     return false;

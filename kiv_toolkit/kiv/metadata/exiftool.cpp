@@ -21,9 +21,8 @@ namespace {
 
 std::atomic<int> request_counter{0};
 std::atomic<int> answer_timeout_ms{60000};
-// The stretches of work running now, and whether the tool was found stuck in them.
-std::atomic<int> stretch_depth{0};
-std::atomic<bool> stuck_in_stretch{false};
+// Whether the tool was found stuck and is given up on.
+std::atomic<bool> stuck{false};
 
 // The bridge: created by the first request, gone again after shutdown.
 std::mutex bridge_mutex;
@@ -301,16 +300,16 @@ void exiftool_worker::look_at_tool()
     output.clear();
     fail_head(exif_error::timed_out);
     found_stuck();
-    // The next request starts the tool again, or fails at once within the
-    // stretch the tool got stuck in.
+    // What waits behind fails at once: the tool is given up on.
     execute_task();
 }
 
 void exiftool_worker::found_stuck()
 {
-    if (stretch_depth.load() <= 0 || stuck_in_stretch.exchange(true))
+    if (stuck.exchange(true))
         return;
-    qWarning("%s: exiftool is stuck: what this work still asks of it goes without it.", Q_FUNC_INFO);
+    qWarning("%s: exiftool is stuck: what is still asked of it goes without it until it is given its chance again.",
+             Q_FUNC_INFO);
 }
 
 bool exiftool_worker::write(const QString& text)
@@ -618,6 +617,8 @@ void exiftool::shutdown()
     bridge_thread->wait(10000);
     bridge_thread->deleteLater();
     bridge_thread = nullptr;
+    // The next bridge starts a tool of its own.
+    stuck.store(false);
 }
 
 void exiftool::verbose(bool value)
@@ -644,21 +645,15 @@ void exiftool::set_timeout(int ms)
     answer_timeout_ms.store(ms);
 }
 
-exiftool::stretch::stretch()
-{
-    if (stretch_depth.fetch_add(1) == 0)
-        stuck_in_stretch.store(false);
-}
-
-exiftool::stretch::~stretch()
-{
-    if (stretch_depth.fetch_sub(1) == 1)
-        stuck_in_stretch.store(false);
-}
-
 bool exiftool::given_up()
 {
-    return stretch_depth.load() > 0 && stuck_in_stretch.load();
+    return stuck.load();
+}
+
+void exiftool::give_another_chance()
+{
+    if (stuck.exchange(false))
+        qInfo("%s: exiftool is given its chance again.", Q_FUNC_INFO);
 }
 
 qint64 exiftool::clock_limit_ms()

@@ -23,7 +23,7 @@ namespace kiv {
 enum class exif_error : int {
     timed_out = 0,   // no answer within the caller's time limit
     tool_failed = 1, // the tool could not be started, died, or refused the request
-    given_up = 2,    // the tool was found stuck earlier in this stretch of work: not asked
+    given_up = 2,    // the tool was found stuck earlier and is given up on: not asked
 };
 
 // The awaitable answer to one request sent to the metadata tool. Made by
@@ -123,8 +123,8 @@ private:
     void end_tool();
     void watch_tool();
     void stop_watching();
-    // The tool was found stuck (and ended): within a stretch of work the rest
-    // of the queue fails at once, and so does what comes until it ends.
+    // The tool was found stuck (and ended): the rest of the queue fails at
+    // once, and so does what comes until it is given its chance again.
     void found_stuck();
 
     QProcess* process;
@@ -161,21 +161,13 @@ public:
     static void set_timeout(int ms);
     static qint64 clock_limit_ms();
 
-    // A stretch of work (a save, a folder batch): once the tool is found
-    // stuck in it, the requests that wait behind the stuck one and all that
-    // come until the stretch ends fail at once, rather than each waiting for
-    // a tool started anew that may hang again. Stretches nest; the outermost
-    // one's start and end give the tool its chance again. Outside any
-    // stretch the next request starts the tool again.
-    class stretch {
-    public:
-        stretch();
-        ~stretch();
-        stretch(const stretch&) = delete;
-        stretch& operator=(const stretch&) = delete;
-    };
-    // Whether the tool was found stuck in the stretch that runs now.
+    // Once the tool is found stuck (on a request or its start), it is given
+    // up on: the requests that wait behind the stuck one and all that come
+    // later fail at once (exif_error::given_up), rather than each waiting for
+    // a tool started anew that may hang again, until the program gives it
+    // its chance again (or shuts the bridge down).
     static bool given_up();
+    static void give_another_chance();
 
     // Requests. ok (when given) tells a failed request (refused input, tool
     // failed or timed out) from a file that simply has no tags.

@@ -3,7 +3,7 @@
 // that a caller whose picture was written whole can say what is missing and
 // why: the tool refused the tags, the tool failed (it could not start, or it
 // ended during the write), or it stopped answering (it was found stuck, or
-// had been found stuck earlier in the same stretch of work).
+// had been found stuck earlier and is given up on).
 namespace kiv {
 
 enum class tag_failure { none, refused, tool_failed, tool_stuck };

@@ -213,9 +213,10 @@ TEST(dialog_saving, the_words_are_whole_in_every_language)
 }
 
 // Why the save goes without tags is said under the title, in the person's
-// language, wrapped within the dialog, which grows to hold it; the next
-// save's dialog is without it.
-TEST(dialog_saving, the_told_line_fits_and_goes_with_the_next_save)
+// language, wrapped in the room kept for it: the dialog keeps its size and
+// the bar and Cancel their places, where the person may be about to press;
+// the next save's dialog is without it.
+TEST(dialog_saving, the_told_line_fits_moves_nothing_and_goes_with_the_next_save)
 {
     const struct {
         const char* code;
@@ -223,6 +224,7 @@ TEST(dialog_saving, the_told_line_fits_and_goes_with_the_next_save)
     } languages[] = {
         {"en", "The metadata tool stopped answering: saving without tags."},
         {"de", "Das Metadaten-Werkzeug antwortet nicht mehr: es wird ohne Metadaten gespeichert."},
+        {"fr", "L'outil de métadonnées ne répond plus\xc2\xa0: enregistrement sans métadonnées."},
     };
     for (const auto& l : languages) {
         SCOPED_TRACE(l.code);
@@ -233,6 +235,13 @@ TEST(dialog_saving, the_told_line_fits_and_goes_with_the_next_save)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get(), 120000));
         sv_dialog_saving& dialog = *f.window->dialog_saving;
         dialog.show(true);
+        QApplication::processEvents();
+        const QSize size = dialog.size();
+        const QRect bar = dialog.progress_bar->geometry();
+        const auto cancel_place = [&] {
+            return QRect(dialog.cancel_button->mapTo(&dialog, QPoint(0, 0)), dialog.cancel_button->size());
+        };
+        const QRect cancel = cancel_place();
         const QString told = QCoreApplication::translate("photo_workflow", "The metadata tool stopped answering: saving without tags.");
         EXPECT_EQ(told.toStdString(), l.told);
         dialog.tell(told);
@@ -241,13 +250,15 @@ TEST(dialog_saving, the_told_line_fits_and_goes_with_the_next_save)
         const QRect room = dialog.told_label->geometry();
         EXPECT_TRUE(dialog.rect().contains(room)) << dialog.width() << "x" << dialog.height();
         EXPECT_GE(room.height(), dialog.told_label->heightForWidth(room.width()));
-        EXPECT_GT(dialog.height(), 130);
+        EXPECT_FALSE(room.intersects(bar));
+        EXPECT_EQ(dialog.size(), size);
+        EXPECT_EQ(dialog.progress_bar->geometry(), bar);
+        EXPECT_EQ(cancel_place(), cancel);
         QDir().mkpath(QStringLiteral("screenshots"));
         dialog.grab().save(QStringLiteral("screenshots/dialog_saving.told_%1.png").arg(l.code));
         dialog.hide();
         dialog.show(false);
         EXPECT_FALSE(dialog.told_label->isVisible());
-        EXPECT_EQ(dialog.height(), 130);
         dialog.hide();
     }
 }

@@ -6,8 +6,10 @@
 // refused the same way; a box opened from a dialog comes up between two
 // photos and the batch saves on while it is up.
 #include "panels/dialog_settings.h"
+#include "support/fake_metadata_tool.h"
 #include "support/log_capture.h"
 #include "support/message_box_recorder.h"
+#include "support/screenshot.h"
 #include "support/x_server_input.h"
 #include "tethered_session.h"
 #include "window/dialog_saving.h"
@@ -21,6 +23,10 @@
 #include <QColorDialog>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 
 using kiv_test::tethered_session;
@@ -103,6 +109,18 @@ public:
 private:
     QTimer tick;
 };
+
+// The widget's part of the window as the X server shows it matches the
+// widget as it draws itself (within a few pixels: the bar's text may tick).
+bool drawn_on_screen(const QImage& screen, const QImage& drawn, const QWidget& window, const QWidget& part)
+{
+    const QRect r(part.mapTo(&window, QPoint(0, 0)), part.size());
+    int same = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            same += screen.pixel(x, y) == drawn.pixel(x, y);
+    return same >= r.width() * r.height() * 95 / 100;
+}
 
 bool refused_with_a_word(const MainWindow& w)
 {
@@ -423,5 +441,80 @@ TEST(batch_input, cancel_held_across_the_batch_s_steps_ends_the_batch)
     EXPECT_LE(s.batch_saves(), saves_at_release + 2) << "the batch went on after Cancel";
     EXPECT_LT(s.batch_saves(), listed);
     EXPECT_FALSE(s.window->dialog_saving->isVisible());
+    s.expect_whole_outputs();
+}
+
+// The metadata tool hangs on the batch's first photo: while the window waits
+// for it, the saving window is drawn on the screen (its title, bar and
+// Cancel), and Cancel clicked then ends the batch after that photo. The
+// line that then says why the tags are missing moves neither the window's
+// size nor Cancel, where the click was aimed.
+TEST(batch_input, cancel_while_the_metadata_tool_hangs_ends_the_batch_with_the_saving_window_drawn)
+{
+    batch_session s;
+    kiv_test::fake_metadata_tool tool(s.root.path(), kiv_test::fake_metadata_tool::on_write::hang);
+    ASSERT_TRUE(tool.ok);
+    // Long enough to be seen hanging on a loaded machine; it is waited for once.
+    kiv::exiftool::set_timeout(10000);
+    sv_dialog_saving& dialog = *s.window->dialog_saving;
+    QLabel* title = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == "Saving... please wait.")
+            title = label;
+    ASSERT_NE(title, nullptr);
+    QImage seen;
+    QSize size_clicked;
+    QRect cancel_clicked;
+    const auto cancel_place = [&] { return QRect(dialog.cancel_button->mapToGlobal(QPoint(0, 0)), dialog.cancel_button->size()); };
+    // From a timer, which runs only while the window takes turns of its loop.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!seen.isNull() || !s.flow().batch_running() || !dialog.isVisible() || tool.writes() < 1 ||
+            kiv::exiftool::given_up())
+            return;
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(0, dialog.x(), dialog.y(), dialog.width(), dialog.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (screen.size() != drawn.size())
+            return;
+        for (const QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(dialog.progress_bar),
+                                    static_cast<QWidget*>(dialog.cancel_button)})
+            if (!drawn_on_screen(screen, drawn, dialog, *part))
+                return; // not drawn yet: looked at again
+        seen = screen;
+        size_clicked = dialog.size();
+        cancel_clicked = cancel_place();
+        s.x.click(*dialog.cancel_button);
+    });
+    look.start(10);
+    // The window and Cancel once the line says why.
+    bool told = false;
+    QSize size_told;
+    QRect cancel_told;
+    while_batch line(s.flow(), [&] {
+        if (!told && dialog.isVisible() && dialog.told_label->isVisible()) {
+            told = true;
+            size_told = dialog.size();
+            cancel_told = cancel_place();
+        }
+        return told;
+    });
+    const while_batch ran(s.flow(), [] { return true; });
+    s.send("DoAction", {{"Name", "ExportAllInFolder"}});
+    ASSERT_TRUE(wait_for([&] { return ran.seen && s.batch_over(); }, 300000)) << "saved " << s.batch_saves();
+    expect_input_through(s);
+    ASSERT_FALSE(seen.isNull()) << "the saving window was never drawn while the tool hung";
+    kiv_test::save_screenshot(seen);
+    EXPECT_EQ(tool.writes(), 1) << "the stuck tool was waited for more than once";
+    EXPECT_LE(s.batch_saves(), 2) << "Cancel was lost";
+    EXPECT_GE(s.batch_saves(), 1);
+    EXPECT_TRUE(told) << "the saving window never said why the tags are missing";
+    if (told) {
+        EXPECT_EQ(size_told, size_clicked) << "the saving window changed its size";
+        EXPECT_EQ(cancel_told, cancel_clicked) << "Cancel moved";
+    }
+    EXPECT_FALSE(dialog.isVisible());
     s.expect_whole_outputs();
 }

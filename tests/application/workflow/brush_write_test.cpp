@@ -28,6 +28,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -552,4 +554,47 @@ TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_s
         EXPECT_EQ(again.settings_missing.toStdString(), row.told);
         EXPECT_EQ(qGray(QImage(path, "PNG").pixel(0, 0)), 127);
     }
+}
+
+// The second half of the row below, run in a copy of this program: writes a
+// brush file while the metadata tool hangs on its settings, and is killed
+// during the wait.
+TEST(brush_write, writes_with_a_hanging_tool_until_killed)
+{
+    const QString folder = qEnvironmentVariable("KIV_TEST_KILLED_DURING_BRUSH_WRITE");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by the_program_ended_while_the_tool_hangs_on_a_brush_leaves_nothing_beside_it";
+    kiv_test::fake_metadata_tool fake(folder + "/tool", kiv_test::fake_metadata_tool::on_write::hang);
+    ASSERT_TRUE(fake.ok);
+    write_brush_file(folder + "/brushes/x.brush", layer_of(stroke_value), "record");
+    ADD_FAILURE() << "the write ended: the program was to be killed in it";
+}
+
+// The program ended while the metadata tool hangs on the settings of a brush
+// file it writes leaves nothing beside the brush file (a hidden file of the
+// write would stay in the person's folder).
+TEST(brush_write, the_program_ended_while_the_tool_hangs_on_a_brush_leaves_nothing_beside_it)
+{
+    QTemporaryDir dir;
+    for (const char* folder : {"/tool", "/brushes", "/tmp"})
+        ASSERT_TRUE(QDir().mkpath(dir.path() + folder));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KIV_TEST_KILLED_DURING_BRUSH_WRITE", dir.path());
+    environment.insert("TMPDIR", dir.path() + "/tmp");
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=brush_write.writes_with_a_hanging_tool_until_killed"});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    // The tool has the write, and hangs on it.
+    QFile writes(dir.path() + "/tool/fake_tool.writes");
+    ASSERT_TRUE(wait_for([&] { return writes.exists() || program.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(QDir(dir.path() + "/brushes")
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .join(' ')
+                  .toStdString(),
+              "");
 }

@@ -8,6 +8,7 @@
 #include "kiv/ipc/ipc_v2.h"
 #include "kiv/ui/message_box.h"
 #include "program_loop.h"
+#include "support/fake_metadata_tool.h"
 #include "support/modal_answer.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
@@ -569,5 +570,63 @@ TEST(companion_quit_xcb, after_the_quit_came_a_press_asks_nothing)
         EXPECT_TRUE(s.outputs("p2.png").isEmpty()) << "the folder was saved";
         EXPECT_EQ(s.output_colour("n.bmp"), qRgb(20, 180, 220)) << "the newcomer was not saved";
         EXPECT_TRUE(QDir(s.root.path()).entryList(QDir::Files).isEmpty()) << "Save as wrote a file";
+    }
+}
+
+// The metadata tool hangs on every write. The person's three steps, each
+// leaving a photo whose brush file and output are written, and the
+// companion's Quit after them, or the Quit alone, whose close saves the
+// photo and writes its brush file: the stuck tool is waited for once in all,
+// the rest goes on without it, and the person is told once.
+TEST(companion_quit_xcb, steps_and_the_quit_with_a_stuck_metadata_tool_wait_for_it_once)
+{
+    const struct {
+        const char* what;
+        int steps;
+    } rows[] = {{"three steps, then the Quit", 3}, {"the Quit alone", 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QSettings().clear();
+        program_loop loop;
+        person_session s(false); // each photo saved when it is left, and at the close
+        s.gate.open();
+        QStringList photos;
+        for (int i = 0; i < 5; ++i)
+            photos << s.photo(QString("p%1.png").arg(i + 1), qRgb(40 + 40 * i, 200 - 30 * i, 90));
+        s.call("LoadFiles", {{"Photo", photos[0]}});
+        kiv_test::fake_metadata_tool tool(s.root.path(), kiv_test::fake_metadata_tool::on_write::hang);
+        ASSERT_TRUE(tool.ok);
+        kiv::exiftool::set_timeout(1000);
+        // A box that comes is noted and closed.
+        QList<QPointer<QMessageBox>> boxes;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = modal_of_type<QMessageBox>();
+            if (!box || !box->isVisible())
+                return;
+            if (!boxes.contains(box))
+                boxes << box;
+            box->close();
+        });
+        watch.start(10);
+        int stepped = 0;
+        kiv_test::script steps;
+        for (int i = 1; i <= r.steps; ++i)
+            steps.then([&, i] { return s.settled() && !modal() && s.window->workflow().photo_path == photos[i - 1]; },
+                       [&] {
+                           s.window->activateWindow();
+                           s.x.key(keysym::right, {keysym::control});
+                           ++stepped;
+                       });
+        steps.then([&] { return s.settled() && !modal() && s.window->workflow().photo_path == photos[r.steps]; },
+                   [&] { s.send("DoAction", {{"Name", "Quit"}}); });
+        ASSERT_TRUE(loop.run(s.window, 180000)) << "the program's loop did not end";
+        EXPECT_TRUE(steps.done()) << "stepped " << stepped;
+        EXPECT_EQ(loop.exit_code, 0);
+        EXPECT_EQ(tool.writes(), 1) << "the stuck tool was waited for more than once";
+        EXPECT_LE(boxes.size(), 1) << "told more than once";
+        // Each photo left, and the one the Quit closed on, saved all the same.
+        for (int i = 0; i <= r.steps; ++i)
+            EXPECT_EQ(s.outputs(photos[i]).size(), 1) << photos[i].toStdString();
     }
 }

@@ -1,5 +1,7 @@
 #include "kiv/io/isolated_decode.h"
+#include "kiv/metadata/exiftool.h"
 #include "support/fake_decoder.h"
+#include "support/fake_metadata_tool.h"
 #include "support/event_wait.h"
 #include "support/hostile_fixtures.h"
 #include "support/message_box_recorder.h"
@@ -267,4 +269,52 @@ TEST(main_window_newcomers, a_newcomer_or_an_opened_file_arriving_during_a_decod
     EXPECT_EQ(shown, (QStringList{stuck, w.path("newcomer.png")}));
     EXPECT_EQ(w.window.workflow().loaded_photo_path, w.path("newcomer.png"));
     EXPECT_EQ(w.window.engine().photo.width(), 9);
+}
+
+// The metadata tool hangs on every write while photos arrive, saved when
+// they are loaded or when they are left: the stuck tool is waited for once in
+// all (the first write it gets), every newcomer is saved at once after it,
+// without tags, and this is told once: one report, which names the first
+// photo's files (saved when left, its output and its brush file together).
+TEST(main_window_newcomers, a_stuck_metadata_tool_is_waited_for_once_in_all_and_told_once)
+{
+    const struct {
+        const char* what;
+        bool save_on_load;
+        QStringList told; // the files the one report names (in the watched folder, or the output folder)
+    } rows[] = {
+        {"saved on load", true, {"out/a_mv_transparent_background.png"}},
+        {"saved when left", false, {"out/a_mv_transparent_background.png", "shoot/a.brush"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        watched_window w;
+        message_box_recorder boxes(QMessageBox::Ok);
+        const QString out = w.root.path() + "/out";
+        QDir().mkpath(out);
+        w.save_each_newcomer_to(out);
+        w.window.settings.setValue("auto_save_only_when_loading", r.save_on_load);
+        kiv_test::fake_metadata_tool tool(w.root.path(), kiv_test::fake_metadata_tool::on_write::hang);
+        ASSERT_TRUE(tool.ok);
+        kiv::exiftool::set_timeout(1000);
+        const QStringList names{"a", "b", "c", "d"};
+        for (int i = 0; i < names.size(); ++i) {
+            w.arrive(names[i] + ".png", i + 1);
+            ASSERT_TRUE(wait_for([&] { return w.settled_with(i + 1); }, 120000)) << names[i].toStdString();
+        }
+        // Saved on load, each newcomer has its output; saved when left, all but the last.
+        const int saved = r.save_on_load ? names.size() : names.size() - 1;
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(QFileInfo::exists(out + "/" + names[i] + "_mv_transparent_background.png"), i < saved)
+                << names[i].toStdString();
+        EXPECT_EQ(tool.writes(), 1) << "the stuck tool was waited for more than once";
+        EXPECT_TRUE(boxes.boxes.empty());
+        const QStringList reports = w.log.matching("Saved without tags: ");
+        ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+        for (const QString& file : r.told)
+            EXPECT_TRUE(reports[0].contains(w.root.path() + "/" + file)) << file.toStdString() << "\n"
+                                                                          << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains("until you save a photo yourself")) << reports[0].toStdString();
+        EXPECT_EQ(w.window.notice->count(), 1);
+    }
 }

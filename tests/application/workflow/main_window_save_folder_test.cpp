@@ -373,9 +373,107 @@ TEST(saving_a_folder, a_stuck_metadata_tool_costs_one_wait_not_one_per_file)
             EXPECT_TRUE(told.contains(f.out() + file)) << file << "\n" << told.toStdString();
         EXPECT_TRUE(told.contains(f.shoot() + "/b.brush: its strokes were saved, but not its settings"))
             << told.toStdString();
+        // Each file once, as it stands at the batch's end (the photo it comes
+        // round to has its brush file written again).
+        for (const char* file : {"/a.brush", "/b.brush", "/c.brush"})
+            EXPECT_EQ(told.count(f.shoot() + file), 1) << file << "\n" << told.toStdString();
         EXPECT_EQ(f.window->notice->count(), 1);
         // The saving window said why no tags came.
         EXPECT_EQ(f.window->dialog_saving->told_label->text().toStdString(),
                   "The metadata tool stopped answering: saving without tags.");
     }
+}
+
+namespace {
+
+// The pixels of a picture file, whatever its tags.
+QImage pixels_of(const QString& file)
+{
+    return QImage(file).convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// a, b and c, each with a brush file of its own settings (crops that change
+// its output). With the metadata tool stuck on the first photo and given up
+// on, the brush files after it cannot be read: a batch with the brush files'
+// settings saves none of those photos with the settings on screen, which are
+// the photo's before, and tells them; what it saves has its photo's own
+// settings. A step with Auto Save then neither saves the photo it leaves,
+// whose settings were not read either, nor keeps quiet about the one it
+// opens.
+TEST(saving_a_folder, with_the_tool_given_up_no_photo_is_saved_with_another_photo_s_settings)
+{
+    save_fixture f(false);
+    const QStringList names{"a", "b", "c"};
+    const crop_rectangle crops[] = {{0, 0, 39, 29}, {4, 3, 20, 10}, {14, 9, 22, 16}};
+    auto& flow = f.window->workflow();
+    const auto open_with_brush = [&](const QString& name) {
+        flow.load_photo(f.shoot() + "/" + name + ".png", true, true, false);
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        kiv_test::write_photo(f.shoot() + "/" + names[i] + ".png");
+        open_with_brush(names[i]);
+        f.window->shrink_mask_box->setChecked(i > 0);
+        f.window->engine().crop_rect = crops[i];
+        flow.brush_modified = true;
+        ASSERT_TRUE(flow.save_brush(false));
+    }
+    const auto output = [&](const QString& name) { return f.out() + "/" + name + "_mv_transparent_background.png"; };
+    message_box_recorder boxes(QMessageBox::No); // "Settings from brush files"
+    // What each photo's own settings give, with the installed tool.
+    std::map<QString, QImage> own;
+    open_with_brush("a");
+    f.window->process_folder_button->click();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 120000));
+    for (const QString& name : names) {
+        own[name] = pixels_of(output(name));
+        ASSERT_FALSE(own[name].isNull()) << name.toStdString();
+        QFile::remove(output(name));
+    }
+    ASSERT_NE(own["a"], own["b"]);
+    ASSERT_NE(own["b"], own["c"]);
+
+    open_with_brush("a");
+    kiv_test::fake_metadata_tool tool(f.root.path(), kiv_test::fake_metadata_tool::on_write::hang);
+    ASSERT_TRUE(tool.ok);
+    kiv::exiftool::set_timeout(1000);
+    boxes.boxes.clear();
+    log_capture log;
+    f.window->process_folder_button->click();
+    ASSERT_TRUE(kiv_test::wait_for([&] { return batch_over(*f.window); }, 300000));
+    EXPECT_EQ(tool.writes(), 1);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage saved = pixels_of(output(name));
+        if (!saved.isNull())
+            EXPECT_TRUE(saved == own[name]) << "saved with another photo's settings";
+    }
+    EXPECT_FALSE(pixels_of(output("a")).isNull()) << "a's settings were read before the tool got stuck";
+    // The photos not saved are told, in the notice (a batch opens no box).
+    const QStringList failed = log.matching("Some files could not be saved:");
+    ASSERT_EQ(failed.size(), 1) << log.messages().join("\n").toStdString();
+    for (const char* name : {"b", "c"})
+        EXPECT_TRUE(failed[0].contains(QString("- %1.png: its settings could not be read from its brush file (the "
+                                               "metadata tool stopped answering)")
+                                           .arg(name)))
+            << name << "\n" << failed[0].toStdString();
+    EXPECT_EQ(boxes.boxes.size(), 1u); // the batch's question
+    // The batch came round to a, whose settings could not be read either.
+    EXPECT_EQ(flow.photo_path, f.shoot() + "/a.png");
+    EXPECT_EQ(log.matching("Settings not read: The settings of \"a.png\"").size(), 1);
+
+    // The person steps on with Auto Save: a is not saved with the settings
+    // on screen; b, opened, is told.
+    f.window->toggle_auto_save->setChecked(true);
+    const QImage a_before = pixels_of(output("a"));
+    boxes.boxes.clear();
+    ASSERT_TRUE(flow.photo_next(true, true, true, true));
+    EXPECT_EQ(flow.photo_path, f.shoot() + "/b.png");
+    EXPECT_EQ(pixels_of(output("a")), a_before) << "a was saved with the settings on screen";
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("- a.png: its settings could not be read from its brush file"))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(log.matching("Settings not read: The settings of \"b.png\"").size(), 1);
+    EXPECT_EQ(f.window->notice->title(), "Settings not read");
 }

@@ -373,8 +373,16 @@ TEST_F(Exiftool, DeadOrHungToolFailsAndIsRestarted)
         }
         EXPECT_LT(clock.elapsed(), 30000) << r.name;
 
-        // The next request starts the tool again and works.
+        // A tool that died is started again by the next request; one found
+        // stuck is given up on until it is given its chance again.
         exiftool::set_timeout(60000);
+        const bool stuck = QByteArray(r.told) != "ended while a request";
+        EXPECT_EQ(exiftool::given_up(), stuck) << r.name;
+        if (stuck) {
+            EXPECT_TRUE(exiftool::read_tags(image, false, false, &ok).empty()) << r.name;
+            EXPECT_FALSE(ok) << r.name;
+            exiftool::give_another_chance();
+        }
         const exif_tag_map tags = exiftool::read_tags(image, false, false, &ok);
         EXPECT_TRUE(ok) << r.name;
         EXPECT_EQ(tags.count("Description") ? tags.at("Description") : "(missing)", "alive") << r.name;
@@ -582,23 +590,21 @@ TEST(ExiftoolInfo, ApplicationInfoTags)
 } // namespace
 
 // A request queued behind one the tool got stuck on does not wait for the
-// last resort: when the stuck tool is ended it is started on a new tool,
-// or, within a stretch of work in which the tool was found stuck, failed at
-// once; so is what the stretch asks later, and a stuck tool is started and
-// waited for once in it. After the stretch the tool gets its chance again.
-TEST_F(Exiftool, RequestsBehindAStuckToolAreStartedOrFailedWhenItIsEnded)
+// last resort: when the stuck tool is ended it fails at once, and so does
+// every request after it, none sent to a tool, until the tool is given its
+// chance again; then a request starts it anew. A bridge shut down and made
+// again starts with a tool of its own (each row's first write reaches its
+// tool).
+TEST_F(Exiftool, RequestsBehindAStuckToolFailAtOnceUntilItIsGivenItsChanceAgain)
 {
     using tool = kiv_test::fake_metadata_tool;
     struct row {
         const char* name;
         tool::on_write behaviour;
-        bool in_stretch;
     };
     const std::vector<row> rows = {
-        {"hangs, no stretch", tool::on_write::hang, false},
-        {"stops itself, no stretch", tool::on_write::stop, false},
-        {"hangs, in a stretch", tool::on_write::hang, true},
-        {"stops itself, in a stretch", tool::on_write::stop, true},
+        {"hangs", tool::on_write::hang},
+        {"stops itself", tool::on_write::stop},
     };
     const QString image = make_image("queued.png", "PNG");
     for (const row& r : rows) {
@@ -607,7 +613,6 @@ TEST_F(Exiftool, RequestsBehindAStuckToolAreStartedOrFailedWhenItIsEnded)
         tool fake(folder.path(), r.behaviour);
         ASSERT_TRUE(fake.ok);
         exiftool::set_timeout(1000);
-        std::unique_ptr<exiftool::stretch> stretch(r.in_stretch ? new exiftool::stretch : nullptr);
         kiv::exiftool_worker_init();
         // Queued together: the write the tool gets stuck on, then a read.
         std::unique_ptr<kiv::exif_response> stuck(exiftool::start_task(
@@ -617,25 +622,25 @@ TEST_F(Exiftool, RequestsBehindAStuckToolAreStartedOrFailedWhenItIsEnded)
         EXPECT_FALSE(stuck->await(ceiling));
         EXPECT_EQ(int(stuck->failure()), int(kiv::exif_error::timed_out));
         exiftool::release_task(stuck.get());
-        if (r.in_stretch) {
-            EXPECT_FALSE(queued->await(ceiling));
-            EXPECT_EQ(int(queued->failure()), int(kiv::exif_error::given_up));
-            exiftool::release_task(queued.get());
-            // Later requests of the stretch are not sent to a tool at all.
-            kiv::clear_tag_failure();
-            EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "later"}}));
-            EXPECT_EQ(int(kiv::last_tag_failure()), int(kiv::tag_failure::tool_stuck));
-            EXPECT_EQ(fake.starts(), 1);
-            EXPECT_EQ(fake.writes(), 1);
-            stretch.reset();
-        } else {
-            EXPECT_TRUE(queued->await(ceiling)) << "the read behind the stuck write was not answered";
-            EXPECT_EQ(fake.starts(), 2);
-        }
-        // Outside the stretch a request starts the tool again.
-        bool ok = false;
+        EXPECT_FALSE(queued->await(ceiling));
+        EXPECT_EQ(int(queued->failure()), int(kiv::exif_error::given_up));
+        exiftool::release_task(queued.get());
+        EXPECT_TRUE(exiftool::given_up());
+        // Later requests, reads as writes, are not sent to a tool at all.
+        kiv::clear_tag_failure();
+        EXPECT_FALSE(exiftool::write_tags(image, {{"Description", "later"}}));
+        EXPECT_EQ(int(kiv::last_tag_failure()), int(kiv::tag_failure::tool_stuck));
+        bool ok = true;
+        exiftool::read_tags(image, false, false, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(fake.starts(), 1);
+        EXPECT_EQ(fake.writes(), 1);
+        // Given its chance again, a request starts the tool anew.
+        exiftool::give_another_chance();
+        EXPECT_FALSE(exiftool::given_up());
         exiftool::read_tags(image, false, false, &ok);
         EXPECT_TRUE(ok);
+        EXPECT_EQ(fake.starts(), 2);
         EXPECT_EQ(fake.writes(), 1);
     }
 }
