@@ -293,9 +293,14 @@ exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool k
         "LookSupportsOutputReferred", "LookUuid", "OverrideLookVignette"};
     // Writing these would rename or move the file.
     static const std::vector<QString> file_location_tags = {"FileName", "Directory"};
-    static const std::vector<QString> layout_tags = {"SamplesPerPixel", "Compression",     "RowsPerStrip",
-                                                     "BitsPerSample",   "ThumbnailLength", "ThumbnailOffset",
-                                                     "PhotoshopThumbnail"};
+    // The source's picture layout: the tool would write it into a TIFF's
+    // directory, whose picture then no longer reads (a photo turned upright
+    // has its height for a width).
+    static const std::vector<QString> layout_tags = {
+        "SamplesPerPixel", "Compression",         "RowsPerStrip", "BitsPerSample", "ThumbnailLength",
+        "ThumbnailOffset", "PhotoshopThumbnail",  "ImageWidth",   "ImageHeight",   "PhotometricInterpretation",
+        "FillOrder",       "PlanarConfiguration", "Predictor",    "TileWidth",     "TileLength",
+        "SubfileType",     "OldSubfileType"};
 
     exif_tag_map kept;
     for (const auto& tag : tags) {

@@ -70,6 +70,7 @@ TEST_F(image_save, written_file_stands_upright_with_its_own_size_and_the_source_
     };
     const row table[] = {
         {"out.jpg", through(freeimage(), "", kiv::save_libraries::freeimage)},
+        {"out.tif", through(freeimage(), "", kiv::save_libraries::freeimage)},
         {"out_fpng.png", through(freeimage(), "", kiv::save_libraries::fpng)},
         {"out_crossbreed.png", through(crossbreed(), "PNG", kiv::save_libraries::freeimage)},
         {"out_grey.png", through(simple1(), "PNG", kiv::save_libraries::fpng)},
@@ -80,7 +81,9 @@ TEST_F(image_save, written_file_stands_upright_with_its_own_size_and_the_source_
         SCOPED_TRACE(r.name);
         const QString out = path(QString::fromLatin1(r.name));
         ASSERT_TRUE(r.load_and_save(out));
-        ASSERT_EQ(QImage(out).size(), QSize(12, 16));
+        freeimage back;
+        ASSERT_TRUE(back.load(out, false, false, false));
+        ASSERT_EQ(QSize(back.width(), back.height()), QSize(12, 16));
         bool ok = false;
         auto tags = kiv::exiftool::read_specific_tags(
             out, {QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"), QStringLiteral("ExifImageHeight"),

@@ -593,7 +593,10 @@ TEST(ExiftoolFilter, RemovesWhatMustNotBeWrittenBack)
                                 {"Directory", "/x"},        {"SamplesPerPixel", "3"},
                                 {"FileModifyDate", "2024"}, {"FileCreateDate", "2023"},
                                 {"IFD0:FileSize", "1 kB"},  {"ExifImageWidth", "8"},
-                                {"Description", "d"},       {"Megapixels", "0.1"}};
+                                {"Description", "d"},       {"Megapixels", "0.1"},
+                                // The source's picture layout.
+                                {"ImageWidth", "16"},       {"PhotometricInterpretation", "RGB"},
+                                {"SubfileType", "Reduced-resolution image"}};
     const exif_tag_map always = {{"Orientation", "Rotate 90 CW"}, {"FileModifyDate", "2024"},
                                  {"FileCreateDate", "2023"},      {"IFD0:FileSize", "1 kB"},
                                  {"ExifImageWidth", "8"},         {"Description", "d"}};
