@@ -18,10 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -102,43 +101,83 @@ QString opened_file_name(int fd)
     return ::access(encoded(name).constData(), R_OK) == 0 ? name : QString();
 }
 
-// What stands at a brush file's place, the place itself (a link is not
-// followed): so that what was judged fit to be replaced is what is replaced.
-// Brush files this program wrote without their settings (the metadata tool
-// failed): their tags cannot tell that they are ours, so the file itself is
-// known, as long as it is untouched since.
-struct file_identity {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    bool same(const struct stat& st) const
-    {
-        return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
-               st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
-    }
-};
-std::mutex unsettled_mutex;
-std::vector<file_identity> unsettled_files;
+// This program's mark in every brush file it writes, beside the pixels: a
+// private PNG chunk (ancillary, so that any reader passes over it; one that
+// an editor changing the pixels drops) by which the file is known as one of
+// its own in every later run whatever became of its tags -- its settings
+// are missing from them when the metadata tool failed. Brush files of
+// earlier versions carry none and are known by their settings.
+const char mark_type[4] = {'m', 'v', 'B', 'R'};
+const char mark_text[] = "Moravel brush layer";
 
-void remember_unsettled(const QString& path)
+void append_be32(QByteArray& to, quint32 word)
 {
-    struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    const std::lock_guard<std::mutex> lock(unsettled_mutex);
-    unsettled_files.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        to += char(word >> shift);
 }
 
-bool is_unsettled(const struct stat& st)
+QByteArray mark_chunk()
 {
-    const std::lock_guard<std::mutex> lock(unsettled_mutex);
-    for (const file_identity& file : unsettled_files)
-        if (file.same(st))
-            return true;
+    const QByteArray body = QByteArray(mark_type, 4) + QByteArray(mark_text);
+    QByteArray chunk;
+    append_be32(chunk, quint32(body.size() - 4));
+    chunk += body;
+    append_be32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return chunk;
+}
+
+// The mark put behind the header of the PNG just written at path.
+bool put_mark(const QString& path, QString& why)
+{
+    static const char header[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    constexpr off_t header_end = 8 + 12 + 13;
+    why = reason(QT_TRANSLATE_NOOP("brush_write", "the brush picture could not be written"));
+    const descriptor file{::open(encoded(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    QByteArray bytes;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < header_end ||
+        !read_whole(file.fd, st.st_size, bytes) || !starts_as_png(file.fd) ||
+        std::memcmp(bytes.constData() + 8, header, 8) != 0)
+        return false;
+    const QByteArray rest = mark_chunk() + bytes.mid(int(header_end));
+    for (qint64 done = 0; done < rest.size();) {
+        const ssize_t n = ::pwrite(file.fd, rest.constData() + done, size_t(rest.size() - done), header_end + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = system_write_reason(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Whether the opened PNG carries the mark among the chunks before its
+// pixels (where this program puts it, and the metadata tool keeps it).
+bool carries_mark(int fd, off_t size)
+{
+    const QByteArray mark = mark_chunk();
+    off_t at = 8;
+    for (int chunk = 0; chunk < 16; ++chunk) {
+        unsigned char head[8];
+        if (size - at < 12 || ::pread(fd, head, 8, at) != 8)
+            return false;
+        const off_t length = off_t(head[0]) << 24 | off_t(head[1]) << 16 | off_t(head[2]) << 8 | off_t(head[3]);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || length > size - at - 12)
+            return false;
+        if (std::memcmp(head + 4, mark_type, 4) == 0) {
+            QByteArray found(mark.size(), Qt::Uninitialized);
+            return length + 12 == mark.size() && ::pread(fd, found.data(), size_t(found.size()), at) == found.size() &&
+                   found == mark;
+        }
+        at += 12 + length;
+    }
     return false;
 }
 
+// What stands at a brush file's place, the place itself (a link is not
+// followed): so that what was judged fit to be replaced is what is replaced.
 struct place_state {
     bool present = false;
     mode_t mode = 0;
@@ -329,12 +368,12 @@ brush_write_result write_brush_file(const QString& path,
     // The strokes are in the file whatever became of its tags: they are
     // kept, and the settings that are missing are said.
     const QString tags_missing = tag_failure_reason(kiv::last_tag_failure());
+    if (!put_mark(scratch.fileName(), why))
+        return {false, why};
     brush_write_result result = place_written(scratch.fileName(), path, judged);
-    if (result.ok && !tags_missing.isEmpty()) {
+    if (result.ok && !tags_missing.isEmpty())
         result.settings_missing =
             reason(QT_TRANSLATE_NOOP("brush_write", "its strokes were saved, but not its settings: %1")).arg(tags_missing);
-        remember_unsettled(path);
-    }
     return result;
 }
 
@@ -394,7 +433,7 @@ bool written_brush_file(const QString& path, bool* tags_read)
     const descriptor file{open_regular(path, st)};
     if (file.fd < 0 || st.st_size > kiv::max_brush_file_bytes || !starts_as_png(file.fd))
         return false;
-    if (is_unsettled(st))
+    if (carries_mark(file.fd, st.st_size))
         return true;
     // The tags of the file judged here, through its open descriptor (the
     // name itself only where this system offers no such name).

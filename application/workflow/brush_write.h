@@ -40,9 +40,11 @@ brush_write_result write_brush_description(const QString& path, const std::strin
 // following a link and without waiting (a named pipe is none).
 bool has_png_signature(const QString& path);
 // Whether the file at `path` is a brush file this program wrote: a regular
-// file (not a link to one) holding a PNG no larger than a brush file, whose
+// file (not a link to one) holding a PNG no larger than a brush file that
+// carries the program's mark (put in every brush file it writes, whatever
+// becomes of its tags) or, as earlier versions wrote them, whose
 // "Description" carries a sound brush record.
 bool is_written_brush_file(const QString& path);
-// The same; tags_read (when given) is false when the metadata tool could not
-// read the file's tags, so that nothing could tell.
+// The same; tags_read (when given) is false when the file carries no mark and
+// the metadata tool could not read its tags, so that nothing could tell.
 bool written_brush_file(const QString& path, bool* tags_read);

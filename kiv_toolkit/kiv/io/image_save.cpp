@@ -61,15 +61,17 @@ exif_tag_map saved_tag_map(const exif_tag_map& image_tags, int width, int height
 // The tag step of a save: the tags (of saved_tag_map) written into the
 // picture file at path, whose size and path the save has checked already.
 // The picture stays whatever becomes of its tags: a failed tag write is noted
-// (tag_failure.h) for the caller to tell.
-void write_saved_tags(const QString& path, const exif_tag_map& tags)
+// (tag_failure.h) for the caller to tell. False when the tool left the
+// picture damaged: the caller writes it again, without tags.
+bool write_saved_tags(const QString& path, const exif_tag_map& tags)
 {
     // Formats the tool cannot write into (BMP) simply carry no tags.
     if (!tool_writes_into(path))
-        return;
+        return true;
     const QString backup = path + QStringLiteral("_original");
     const bool backup_was_there = QFileInfo::exists(backup);
-    const bool written = write_file_tags(path, tags);
+    bool damaged = false;
+    const bool written = write_file_tags(path, tags, &damaged);
     // Only the tool's own backup of this save goes; a file of that name that
     // was there before is not ours to delete.
     if (!backup_was_there && QFileInfo::exists(backup))
@@ -79,6 +81,7 @@ void write_saved_tags(const QString& path, const exif_tag_map& tags)
         // A failure of the stub's own file, say: the tool was not the cause.
         note_tag_failure(tag_failure::refused);
     }
+    return !damaged;
 }
 
 // Writes the pixels through write(), then the tags: true once the pixels are
@@ -96,8 +99,8 @@ bool save_with_tags(const image_unified<Impl>& img, int width, int height, const
         return false;
     if (!write())
         return false;
-    if (!no_tags)
-        write_saved_tags(path, saved_tag_map(img.tags, width, height, copy_tags, reset_orientation));
+    if (!no_tags && !write_saved_tags(path, saved_tag_map(img.tags, width, height, copy_tags, reset_orientation)))
+        return write();
     return true;
 }
 
@@ -191,7 +194,8 @@ bool save_png_tagged_ahead(const image_unified<image_freeimage>& img, const QStr
         note_tag_failure(ahead_failure);
         return true;
     }
-    write_saved_tags(path, tags);
+    if (!write_saved_tags(path, tags))
+        return fpng::write_png_file(QFile::encodeName(path).constData(), png.get(), size);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -90,6 +91,20 @@ bool run_request(const QString& request, QByteArray* answer, exif_error* why = n
     if (response->failure() != exif_error::given_up)
         qWarning("%s: exiftool gave no answer to request %d.", Q_FUNC_INFO, response->id);
     return false;
+}
+
+// Whether the tool's answer to a write of one file says, in its own words,
+// that the file holds the tags now: "1 image files updated", or "unchanged"
+// when it held them already (a deleted tag that was not there). Anything
+// else -- an error, "Nothing to do." (said on its error stream: the answer is
+// then empty), or words that are not the tool's -- is no write.
+bool says_file_written(const QString& answer)
+{
+    if (answer.contains(QLatin1String("files weren't updated due to errors")))
+        return false;
+    static const QRegularExpression done(QStringLiteral("^\\s*([1-9]\\d*) image files (updated|unchanged)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    return done.match(answer).hasMatch();
 }
 
 exif_tag_map parse_answer(const QByteArray& answer)
@@ -206,7 +221,7 @@ bool exiftool::write_tags(const QString& path, const exif_tag_map& tags)
     if (nul >= 0)
         answer.truncate(nul);
     const QString text = QString::fromUtf8(answer);
-    if (text.contains(QLatin1String("files weren't updated due to errors"))) {
+    if (!says_file_written(text)) {
         qWarning("%s: Failed to execute command on '%s': '%s'.", Q_FUNC_INFO, qUtf8Printable(absolute),
                  qUtf8Printable(text));
         note_tag_failure(tag_failure::refused);
@@ -278,9 +293,14 @@ exif_tag_map exiftool::remove_nonwriteable_tags(const exif_tag_map& tags, bool k
         "LookSupportsOutputReferred", "LookUuid", "OverrideLookVignette"};
     // Writing these would rename or move the file.
     static const std::vector<QString> file_location_tags = {"FileName", "Directory"};
-    static const std::vector<QString> layout_tags = {"SamplesPerPixel", "Compression",     "RowsPerStrip",
-                                                     "BitsPerSample",   "ThumbnailLength", "ThumbnailOffset",
-                                                     "PhotoshopThumbnail"};
+    // The source's picture layout: the tool would write it into a TIFF's
+    // directory, whose picture then no longer reads (a photo turned upright
+    // has its height for a width).
+    static const std::vector<QString> layout_tags = {
+        "SamplesPerPixel", "Compression",         "RowsPerStrip", "BitsPerSample", "ThumbnailLength",
+        "ThumbnailOffset", "PhotoshopThumbnail",  "ImageWidth",   "ImageHeight",   "PhotometricInterpretation",
+        "FillOrder",       "PlanarConfiguration", "Predictor",    "TileWidth",     "TileLength",
+        "SubfileType",     "OldSubfileType"};
 
     exif_tag_map kept;
     for (const auto& tag : tags) {

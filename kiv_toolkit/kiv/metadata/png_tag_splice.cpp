@@ -1,4 +1,5 @@
 #include "kiv/metadata/png_tag_splice.h"
+#include "kiv/metadata/picture_fingerprint.h"
 #include "kiv/metadata/tag_failure.h"
 #include "kiv/metadata/exiftool.h"
 
@@ -209,16 +210,48 @@ outcome tag_stub(const QByteArray& head, const QByteArray& tail, const exif_tag_
         qWarning("%s: The tags for '%s' could not be written (into its stub).", Q_FUNC_INFO, qUtf8Printable(for_path));
         return outcome::failed;
     }
-    if (!stub.open() || !read_layout(stub, answer) || answer->data_end - answer->data_begin != 12)
+    if (!stub.open())
         return outcome::unsuitable;
+    QByteArray answered = stub.readAll();
     stub.close();
+    // A tool that wrote garbage into the stub would write it into the file:
+    // the file is not given to it.
+    const auto before = picture_fingerprint(stub_bytes.constData(), size_t(stub_bytes.size()));
+    if (before && picture_fingerprint(answered.constData(), size_t(answered.size())) != before) {
+        qWarning("%s: The metadata tool damaged the stub of '%s' as it wrote the tags into it.", Q_FUNC_INFO,
+                 qUtf8Printable(for_path));
+        note_tag_failure(tag_failure::tool_failed);
+        return outcome::failed;
+    }
+    QBuffer buffer(&answered);
+    if (!buffer.open(QIODevice::ReadOnly) || !read_layout(buffer, answer) || answer->data_end - answer->data_begin != 12)
+        return outcome::unsuitable;
     return outcome::written;
+}
+
+// The tool writes into the file itself: what it leaves must still hold the
+// picture that was there (where the file is a picture this can tell). False,
+// noted as the tool's failure and *damaged set, when it does not: the caller
+// writes the picture again.
+bool tool_write_checked(const QString& path, const exif_tag_map& tags,
+                        const std::function<bool(const QString&, const exif_tag_map&)>& tool, bool* damaged)
+{
+    const auto before = picture_fingerprint(path);
+    const bool written = tool(path, tags);
+    if (!before || picture_fingerprint(path) == before)
+        return written;
+    qWarning("%s: The metadata tool damaged the picture in '%s' as it wrote its tags.", Q_FUNC_INFO,
+             qUtf8Printable(path));
+    note_tag_failure(tag_failure::tool_failed);
+    if (damaged)
+        *damaged = true;
+    return false;
 }
 
 } // namespace
 
 outcome write_through_stub(const QString& path, const exif_tag_map& tags,
-                           const std::function<bool(const QString&, const exif_tag_map&)>& tool)
+                           const std::function<bool(const QString&, const exif_tag_map&)>& tool, bool* damaged)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
         return outcome::unsuitable;
@@ -251,9 +284,12 @@ outcome write_through_stub(const QString& path, const exif_tag_map& tags,
     file.close();
     if (!written) {
         qWarning("%s: '%s' could not be written with its tags.", Q_FUNC_INFO, qUtf8Printable(path));
+        // Its pixels may be partly moved.
+        if (damaged)
+            *damaged = true;
         return outcome::failed;
     }
-    if (!attributes.empty() && !tool(path, attributes)) {
+    if (!attributes.empty() && !tool_write_checked(path, attributes, tool, damaged)) {
         qWarning("%s: The file's times or rights could not be set on '%s'.", Q_FUNC_INFO, qUtf8Printable(path));
         return outcome::failed;
     }
@@ -299,18 +335,21 @@ bool image_data_of(const tagged_frame& frame, const char* png, std::size_t size,
 
 } // namespace png_tag_splice
 
-bool write_file_tags(const QString& path, const exif_tag_map& tags)
+bool write_file_tags(const QString& path, const exif_tag_map& tags, bool* damaged)
 {
+    if (damaged)
+        *damaged = false;
     if (!exiftool::tags_may_be_written(path, tags)) {
         note_tag_failure(tag_failure::refused);
         return false;
     }
-    switch (png_tag_splice::write_through_stub(QFileInfo(path).absoluteFilePath(), tags, &exiftool::write_tags)) {
+    switch (png_tag_splice::write_through_stub(QFileInfo(path).absoluteFilePath(), tags, &exiftool::write_tags,
+                                               damaged)) {
     case png_tag_splice::outcome::written: return true;
     case png_tag_splice::outcome::failed: return false;
     case png_tag_splice::outcome::unsuitable: break;
     }
-    return exiftool::write_tags(path, tags);
+    return png_tag_splice::tool_write_checked(path, tags, &exiftool::write_tags, damaged);
 }
 
 } // namespace kiv

@@ -18,7 +18,8 @@
 // unbroken run of IDAT chunks, nothing after IEND) is written that way, and
 // only without tags that rename or link the file, a trailer or geotags; every
 // other file, and a stub the tool answers in an unexpected shape, goes to the
-// tool whole.
+// tool whole. A stub the tool answers damaged (picture_fingerprint.h) fails
+// the write: the file is not handed to that tool.
 #include "kiv/base/exif_tag_map.h"
 #include <QString>
 #include <QByteArray>
@@ -30,17 +31,23 @@ namespace kiv {
 
 // Writes tags into the file at path: true when they are in it. Refuses what
 // exiftool::write_tags refuses (path or tag with a line break, a format the
-// tool cannot write).
-bool write_file_tags(const QString& path, const exif_tag_map& tags);
+// tool cannot write). A tool that damages the picture it is handed (garbage
+// where the tags go, picture_fingerprint.h) has failed: a PNG whose stub it
+// damaged is not handed to it; a file it damaged sets *damaged (when given),
+// for the caller to write the picture again.
+bool write_file_tags(const QString& path, const exif_tag_map& tags, bool* damaged = nullptr);
 
 namespace png_tag_splice {
 
 enum class outcome { written, failed, unsuitable };
 
 // The stub step alone: tool(stub path, tags) writes the tags into the stub.
-// unsuitable: the file is not a plain PNG (nothing was changed).
+// unsuitable: the file is not a plain PNG (nothing was changed). failed, with
+// *damaged set (when given), when the file could not be put together again
+// or the tool damaged it as it set its times or rights.
 outcome write_through_stub(const QString& path, const exif_tag_map& tags,
-                           const std::function<bool(const QString&, const exif_tag_map&)>& tool);
+                           const std::function<bool(const QString&, const exif_tag_map&)>& tool,
+                           bool* damaged = nullptr);
 
 // A PNG's chunks before its image data, and those around it once tagged.
 struct tagged_frame {

@@ -517,9 +517,11 @@ TEST(brush_write, a_place_turning_into_a_pipe_never_holds_the_writer)
     }
 }
 
-// The metadata tool fails on the brush file's tags (it ends, or hangs): the
-// strokes are in the file all the same, and the result says that its
-// settings are not.
+// The metadata tool fails on the brush file's tags (it ends, hangs, answers
+// words that are not its own, or writes garbage into what it is handed): the
+// strokes are in the file all the same, every pixel of them, and the result
+// says that its settings are not. A settings write alone leaves the file as
+// it was.
 TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_so)
 {
     using tool = kiv_test::fake_metadata_tool;
@@ -529,7 +531,12 @@ TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_s
     } rows[] = {
         {tool::on_write::crash, "its strokes were saved, but not its settings: the metadata tool failed"},
         {tool::on_write::hang, "its strokes were saved, but not its settings: the metadata tool stopped answering"},
+        {tool::on_write::nonsense, "its strokes were saved, but not its settings: the metadata tool could not write them"},
+        {tool::on_write::garbage, "its strokes were saved, but not its settings: the metadata tool failed"},
     };
+    image_w8 strokes(W, H, false);
+    for (int i = 0; i < W * H; ++i)
+        strokes.data[i] = static_cast<unsigned char>((i * 37) & 255);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.told);
         QTemporaryDir dir;
@@ -537,14 +544,21 @@ TEST(brush_write, a_tool_that_fails_on_the_settings_keeps_the_strokes_and_says_s
         tool fake(dir.path(), row.behaviour);
         ASSERT_TRUE(fake.ok);
         kiv::exiftool::set_timeout(1000);
-        const brush_write_result result = write_brush_file(path, layer_of(stroke_value), "record");
+        const brush_write_result result = write_brush_file(path, strokes, "record");
         EXPECT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_EQ(result.settings_missing.toStdString(), row.told);
         EXPECT_EQ(fake.writes(), 1);
-        const QImage back(path, "PNG");
-        ASSERT_EQ(back.size(), QSize(W, H)) << path.toStdString();
-        EXPECT_EQ(qGray(back.pixel(0, 0)), stroke_value);
-        EXPECT_EQ(qGray(back.pixel(W - 1, H - 1)), stroke_value);
+        image_w8 back;
+        ASSERT_TRUE(back.load(path, true, false, true)) << path.toStdString();
+        ASSERT_EQ(back.width, W);
+        ASSERT_EQ(back.height, H);
+        EXPECT_EQ(std::memcmp(back.data, strokes.data, W * H), 0) << "the strokes are whole";
+        const QByteArray kept = bytes_of(path);
+        const brush_write_result settings = write_brush_description(path, "record");
+        EXPECT_FALSE(settings.ok);
+        EXPECT_EQ(bytes_of(path), kept);
+        const QImage first(path, "PNG");
+        ASSERT_EQ(first.size(), QSize(W, H)) << "any reader reads it";
         EXPECT_EQ(QDir(dir.path()).entryList({"*.brush*", ".x.brush*"}, QDir::Files | QDir::Hidden).join(' ').toStdString(),
                   "x.brush");
         // Without its settings its tags cannot tell that it is ours, but it

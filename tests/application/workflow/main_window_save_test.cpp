@@ -451,10 +451,12 @@ TEST(saving_dialog, modes_cancel_and_estimate)
 }
 
 // The pictures are whole when the metadata tool fails on their tags (it
-// ends, hangs or stops itself): every output is kept under its name and the
-// person is told that its tags are missing and why, in their language; no
-// failed write, disk or folder is blamed. A stuck tool is waited for once
-// in the save, not once per file.
+// ends, hangs, stops itself, answers words that are not its own or writes
+// garbage into what it is handed): every output is kept under its name and
+// the person is told that its tags are missing and why, in their language;
+// no failed write, disk or folder is blamed. A stuck tool is waited for once
+// in the save, not once per file; one that failed on a PNG's tags before the
+// PNG was written is not handed the PNG after.
 TEST(saving, a_tool_that_fails_on_the_tags_keeps_the_pictures_and_says_so)
 {
     using tool = kiv_test::fake_metadata_tool;
@@ -462,16 +464,21 @@ TEST(saving, a_tool_that_fails_on_the_tags_keeps_the_pictures_and_says_so)
         const char* code;
         tool::on_write behaviour;
         const char* told; // the reason in the person's language
+        int writes;       // how many writes the tool is asked for
     } rows[] = {
-        {"en", tool::on_write::crash, "the metadata tool failed"},
-        {"de", tool::on_write::crash, "das Metadaten-Werkzeug ist ausgefallen"},
-        {"en", tool::on_write::hang, "the metadata tool stopped answering"},
-        {"fr", tool::on_write::stop, "l'outil de métadonnées ne répond plus"},
+        {"en", tool::on_write::crash, "the metadata tool failed", 2},
+        {"de", tool::on_write::crash, "das Metadaten-Werkzeug ist ausgefallen", 2},
+        {"en", tool::on_write::hang, "the metadata tool stopped answering", 1},
+        {"fr", tool::on_write::stop, "l'outil de métadonnées ne répond plus", 1},
+        {"en", tool::on_write::nonsense, "the metadata tool could not write them", 3},
+        {"en", tool::on_write::garbage, "the metadata tool failed", 2},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.code) + (row.behaviour == tool::on_write::crash  ? " crash"
-                                              : row.behaviour == tool::on_write::hang ? " hang"
-                                                                                      : " stop"));
+        SCOPED_TRACE(std::string(row.code) + (row.behaviour == tool::on_write::crash      ? " crash"
+                                              : row.behaviour == tool::on_write::hang     ? " hang"
+                                              : row.behaviour == tool::on_write::stop     ? " stop"
+                                              : row.behaviour == tool::on_write::nonsense ? " nonsense"
+                                                                                          : " garbage"));
         const kiv_test::installed_translators language(row.code);
         save_fixture f;
         enable_formats(*f.window, true, false, true, false);
@@ -500,9 +507,9 @@ TEST(saving, a_tool_that_fails_on_the_tags_keeps_the_pictures_and_says_so)
         for (const char* blamed : {"could not be written", "konnte nicht geschrieben", "n'a pas pu être écrit",
                                    "disk", "Datenträger", "disque", "folder", "Ordner", "dossier"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(blamed))) << blamed << "\n" << text.toStdString();
-        // Ended at its first write, the stuck tool is not started again for the second.
-        if (row.behaviour != tool::on_write::crash) {
-            EXPECT_EQ(fake.writes(), 1);
-        }
+        // Ended at its first write, the stuck tool is not started again for
+        // the second; the one that failed on the PNG's stub is asked for the
+        // JPEG alone.
+        EXPECT_EQ(fake.writes(), row.writes);
     }
 }

@@ -3,6 +3,7 @@
 #include "kiv/io/image_load.h"
 #include "kiv/io/grey_palette_png.h"
 #include "kiv/io/image_save.h"
+#include "support/fake_metadata_tool.h"
 #include "support/file_bytes.h"
 #include <QDateTime>
 #include <QDir>
@@ -69,6 +70,7 @@ TEST_F(image_save, written_file_stands_upright_with_its_own_size_and_the_source_
     };
     const row table[] = {
         {"out.jpg", through(freeimage(), "", kiv::save_libraries::freeimage)},
+        {"out.tif", through(freeimage(), "", kiv::save_libraries::freeimage)},
         {"out_fpng.png", through(freeimage(), "", kiv::save_libraries::fpng)},
         {"out_crossbreed.png", through(crossbreed(), "PNG", kiv::save_libraries::freeimage)},
         {"out_grey.png", through(simple1(), "PNG", kiv::save_libraries::fpng)},
@@ -79,7 +81,9 @@ TEST_F(image_save, written_file_stands_upright_with_its_own_size_and_the_source_
         SCOPED_TRACE(r.name);
         const QString out = path(QString::fromLatin1(r.name));
         ASSERT_TRUE(r.load_and_save(out));
-        ASSERT_EQ(QImage(out).size(), QSize(12, 16));
+        freeimage back;
+        ASSERT_TRUE(back.load(out, false, false, false));
+        ASSERT_EQ(QSize(back.width(), back.height()), QSize(12, 16));
         bool ok = false;
         auto tags = kiv::exiftool::read_specific_tags(
             out, {QStringLiteral("Orientation"), QStringLiteral("ExifImageWidth"), QStringLiteral("ExifImageHeight"),
@@ -377,6 +381,66 @@ TEST_F(image_save, backup_the_tool_makes_during_the_save_is_removed)
     EXPECT_TRUE(saved);
     EXPECT_TRUE(QFileInfo::exists(out));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("_original")));
+}
+
+// A metadata tool that fails on the tags -- it ends, answers words that are
+// not its own, or writes garbage into the file and says it updated it --
+// never costs the picture: every writer's file is the one it writes without
+// tags, byte for byte, and why the tags are missing is noted. A PNG whose
+// stub the tool failed on, or damaged, is written without asking it again.
+TEST_F(image_save, a_tool_that_fails_on_the_tags_leaves_the_untagged_file)
+{
+    const QString source = make_sideways_photo();
+    auto photo = std::make_shared<freeimage>();
+    ASSERT_TRUE(photo->load(source, false, false, true));
+    auto photo32 = std::make_shared<freeimage>(*photo);
+    photo32->convert_to_32_bits();
+    auto layer = std::make_shared<simple1>(83, 61, false);
+    for (int i = 0; i < 83 * 61; ++i)
+        layer->data[i] = static_cast<unsigned char>((i * 131) & 255);
+    layer->tags[QStringLiteral("Description")] = QStringLiteral("a brush record");
+    struct writer {
+        const char* file;
+        std::function<bool(const QString&, bool no_tags)> save;
+    };
+    const writer writers[] = {
+        // Without the photo's file times, its tags are written ahead, into
+        // stubs, while its pixels are encoded.
+        {"fast.png", [&](const QString& p, bool no_tags) { return photo32->save(p, "", 90, kiv::save_libraries::fpng, false, true, no_tags); }},
+        {"freeimage.png", [&](const QString& p, bool no_tags) { return photo->save(p, "", 90, kiv::save_libraries::freeimage, true, true, no_tags); }},
+        {"freeimage.tif", [&](const QString& p, bool no_tags) { return photo->save(p, "", -1, kiv::save_libraries::freeimage, true, true, no_tags); }},
+        {"freeimage.jpg", [&](const QString& p, bool no_tags) { return photo->save(p, "", 90, kiv::save_libraries::freeimage, true, true, no_tags); }},
+        {"layer.png", [&](const QString& p, bool no_tags) { return layer->save(p, "PNG", 83, kiv::save_libraries::freeimage, true, true, no_tags); }},
+    };
+    using tool = kiv_test::fake_metadata_tool;
+    const struct {
+        const char* what;
+        tool::on_write behaviour;
+        kiv::tag_failure noted;
+    } tools[] = {
+        {"ends", tool::on_write::crash, kiv::tag_failure::tool_failed},
+        {"answers nonsense", tool::on_write::nonsense, kiv::tag_failure::refused},
+        {"writes garbage", tool::on_write::garbage, kiv::tag_failure::tool_failed},
+    };
+    for (const auto& t : tools) {
+        tool fake(dir.path(), t.behaviour);
+        ASSERT_TRUE(fake.ok);
+        for (const writer& w : writers) {
+            SCOPED_TRACE(std::string(t.what) + " / " + w.file);
+            const QString untagged = path(QStringLiteral("untagged_") + QLatin1String(w.file));
+            const QString out = path(QLatin1String(w.file));
+            ASSERT_TRUE(w.save(untagged, true));
+            const int writes = fake.writes();
+            ASSERT_TRUE(w.save(out, false));
+            EXPECT_EQ(int(kiv::last_tag_failure()), int(t.noted));
+            EXPECT_TRUE(kiv_test::file_bytes(out) == kiv_test::file_bytes(untagged));
+            // Asked once: a tool that failed on the stub or damaged it is not
+            // handed the file.
+            if (t.behaviour != tool::on_write::nonsense) {
+                EXPECT_EQ(fake.writes() - writes, 1);
+            }
+        }
+    }
 }
 
 // A PNG gets its tags without the metadata tool copying its pixels: the saved

@@ -133,6 +133,49 @@ TEST_F(Exiftool, WritesAndReadsBackRealFiles)
     QDir::setCurrent(saved_cwd);
 }
 
+// A write is done only on the tool's own word that the file holds the tags:
+// "updated", or "unchanged" where it held them already. An answer without it
+// (an error, "Nothing to do.", which the tool says on its error stream, or
+// words that are not the tool's) is a write that failed, and said so.
+TEST_F(Exiftool, AWriteIsDoneOnlyOnTheToolsWordThatTheFileHoldsTheTags)
+{
+    const QString png = make_image("answered.png", "PNG");
+    const struct {
+        const char* what;
+        const char* answer; // null: the installed tool
+        exif_tag_map tags;
+        bool written;
+    } rows[] = {
+        {"updated", "    1 image files updated", {{"Description", "d"}}, true},
+        {"updated, after a warning", "Warning: something minor\n    1 image files updated", {{"Description", "d"}}, true},
+        {"unchanged", "    0 image files updated\n    1 image files unchanged", {{"Description", ""}}, true},
+        {"errors", "    0 image files updated\n    1 files weren't updated due to errors", {{"Description", "d"}}, false},
+        {"nothing", "", {{"Description", "d"}}, false},
+        {"words that are not the tool's", "All is well, I suppose.", {{"Description", "d"}}, false},
+        {"no file counted", "    0 image files updated", {{"Description", "d"}}, false},
+        {"the installed tool, a tag", nullptr, {{"Description", "d"}}, true},
+        {"the installed tool, a tag deleted that is not there", nullptr, {{"Comment", ""}}, true},
+        {"the installed tool, a tag it does not know", nullptr, {{"NoSuchTagAnywhere", "1"}}, false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.answer) {
+            const QString name = QStringLiteral("answers%1.pl").arg(n++);
+            use_tool(make_script(name, QStringLiteral("while (my $line = <STDIN>) {\n"
+                                                      "    next unless $line =~ /^-execute(\\d+)$/;\n"
+                                                      "    print \"%1\\n{ready$1}\\n\";\n"
+                                                      "}\n")
+                                           .arg(QString::fromLatin1(row.answer).replace("\n", "\\n"))));
+        } else {
+            use_tool({});
+        }
+        kiv::clear_tag_failure();
+        EXPECT_EQ(exiftool::write_tags(png, row.tags), row.written);
+        EXPECT_EQ(int(kiv::last_tag_failure()), int(row.written ? kiv::tag_failure::none : kiv::tag_failure::refused));
+    }
+}
+
 TEST_F(Exiftool, WriteRequestTextIsExact)
 {
     const QString path = make_image("request.png", "PNG");
@@ -558,7 +601,10 @@ TEST(ExiftoolFilter, RemovesWhatMustNotBeWrittenBack)
                                 {"Directory", "/x"},        {"SamplesPerPixel", "3"},
                                 {"FileModifyDate", "2024"}, {"FileCreateDate", "2023"},
                                 {"IFD0:FileSize", "1 kB"},  {"ExifImageWidth", "8"},
-                                {"Description", "d"},       {"Megapixels", "0.1"}};
+                                {"Description", "d"},       {"Megapixels", "0.1"},
+                                // The source's picture layout.
+                                {"ImageWidth", "16"},       {"PhotometricInterpretation", "RGB"},
+                                {"SubfileType", "Reduced-resolution image"}};
     const exif_tag_map always = {{"Orientation", "Rotate 90 CW"}, {"FileModifyDate", "2024"},
                                  {"FileCreateDate", "2023"},      {"IFD0:FileSize", "1 kB"},
                                  {"ExifImageWidth", "8"},         {"Description", "d"}};

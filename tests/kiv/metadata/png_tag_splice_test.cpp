@@ -269,12 +269,13 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
     };
     const row table[] = {
         {"the tool fails", [](const QString&, const exif_tag_map&) { return false; }, outcome::failed},
+        // A stub the tool damaged: the file is not handed to that tool.
         {"the tool answers with something else",
          [](const QString& stub, const exif_tag_map&) {
              QFile f(stub);
              return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("not a PNG any more") > 0;
          },
-         outcome::unsuitable},
+         outcome::failed},
         {"the tool answers with the image data gone",
          [&](const QString& stub, const exif_tag_map&) {
              const QByteArray bytes = kiv_test::file_bytes(stub);
@@ -285,6 +286,19 @@ TEST_F(png_tag_splice, failures_leave_the_picture_and_refusals_match_the_tool)
                  if (c.type != "IDAT")
                      without += bytes.mid(c.offset, c.size);
              return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes.left(8) + without) > 0;
+         },
+         outcome::failed},
+        {"the tool writes garbage into its middle",
+         [](const QString& stub, const exif_tag_map&) {
+             QFile f(stub);
+             return f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2) && f.write("garbage!") > 0;
+         },
+         outcome::failed},
+        // A sound stub of a shape the splice does not take goes to the tool whole.
+        {"the tool answers with bytes after the end",
+         [](const QString& stub, const exif_tag_map&) {
+             QFile f(stub);
+             return f.open(QIODevice::Append) && f.write("trailer") > 0;
          },
          outcome::unsuitable},
     };
