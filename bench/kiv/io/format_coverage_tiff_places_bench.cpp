@@ -162,8 +162,9 @@ void BM_moved_strip_rule(benchmark::State& state)
 {
     const moved_strip_case c = moved_strip();
     const auto* p = reinterpret_cast<const unsigned char*>(c.file.constData());
+    const std::size_t size = std::size_t(c.file.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(kiv::coverage::tiff_units_apart(p, std::size_t(c.file.size()), c.directory, c.units, 1));
+        benchmark::DoNotOptimize(kiv::coverage::tiff_units_apart(p, size, c.directory, c.units, 1));
     state.SetBytesProcessed(state.iterations() * c.file.size());
     state.counters["file_MB"] = double(c.file.size()) / 1e6;
 }
