@@ -7,6 +7,7 @@
 // no DNG tags). The picture is smooth, with a chequer of 32-pixel squares.
 #include "support/lossless_dng.h"
 #include <QByteArray>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -166,6 +167,47 @@ inline QByteArray write_camera_tiff(const camera_tiff_layout& l)
     ifd += le32(0);
     const QByteArray head = QByteArray("II*\0", 4) + le32(directory);
     return l.directory_last ? head + pixels + packet + ifd + values : head + ifd + values + pixels;
+}
+
+// The file (little-endian) with the first directory's entry of that tag
+// changed: its bytes from `at` within the entry (2: type, 4: count, 8:
+// value) set to value.
+inline QByteArray with_entry(QByteArray file, int tag, int at, std::uint32_t value, int bytes)
+{
+    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < entries; ++i) {
+        const int e = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(file.constData() + e) == tag)
+            for (int b = 0; b < bytes; ++b)
+                file[e + at + b] = char(value >> (8 * b));
+    }
+    return file;
+}
+
+// The value field of the first directory's entry of that tag (the place of
+// its values when they do not fit); 0 when there is none.
+inline std::uint32_t entry_field(const QByteArray& file, int tag)
+{
+    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
+    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    for (int i = 0; i < entries; ++i) {
+        const int e = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(file.constData() + e) == tag)
+            return qFromLittleEndian<quint32>(file.constData() + e + 8);
+    }
+    return 0;
+}
+
+// The camera file with its tables of strips or tiles cut to their first,
+// as a tool that strips a DNG of its picture leaves them: each table (of
+// LONGs) one value, held in its entry.
+inline QByteArray units_cut_to_the_first(const QByteArray& file, bool tiled)
+{
+    const int offsets = tiled ? 324 : 273, counts = tiled ? 325 : 279;
+    const auto first = [&](int tag) { return qFromLittleEndian<quint32>(file.constData() + entry_field(file, tag)); };
+    QByteArray cut = with_entry(with_entry(file, offsets, 8, first(offsets), 4), counts, 8, first(counts), 4);
+    return with_entry(with_entry(cut, offsets, 4, 1, 4), counts, 4, 1, 4);
 }
 
 } // namespace kiv_test

@@ -228,4 +228,14 @@ inline const std::vector<format_row>& open_list_rows()
     return rows;
 }
 
+// The rows whose picture loads.
+inline std::vector<format_row> loading_rows()
+{
+    std::vector<format_row> kept;
+    for (const format_row& row : open_list_rows())
+        if (!row.expected.refusal)
+            kept.push_back(row);
+    return kept;
+}
+
 } // namespace kiv_test::pictures

@@ -723,9 +723,10 @@ inline QByteArray psd_indexed(bool with_table = true)
 // every row. sample(x, y, c) gives red, green, blue and alpha. With layers,
 // the layers section holds that many small layers of raw pixels before the
 // merged picture, as ImageMagick writes a layered file; the large form
-// (PSB) has 8-byte section and channel lengths and 4-byte row counts.
+// (PSB) has 8-byte section and channel lengths and 4-byte row counts. A
+// profile goes into the image resources, as its colour profile.
 inline QByteArray psd_packbits(int width, int height, int channels, const std::function<int(int, int, int)>& sample,
-                               int layers = 0, bool large = false)
+                               int layers = 0, bool large = false, const QByteArray& profile = QByteArray())
 {
     std::vector<QByteArray> rows;
     for (int c = 0; c < channels; ++c)
@@ -781,7 +782,13 @@ inline QByteArray psd_packbits(int width, int height, int channels, const std::f
     }
     bytes_out o;
     o.text("8BPS").be16(large ? 2 : 1).zeros(6).be16(channels).be32(std::uint32_t(height)).be32(std::uint32_t(width));
-    o.be16(8).be16(3).be32(0).be32(0);
+    bytes_out resources;
+    if (!profile.isEmpty()) {
+        resources.text("8BIM").be16(1039).zeros(2).be32(std::uint32_t(profile.size())).add(profile);
+        if (profile.size() % 2)
+            resources.u8(0);
+    }
+    o.be16(8).be16(3).be32(0).be32(std::uint32_t(resources.b.size())).add(resources.b);
     length(o, std::uint32_t(section.b.size()));
     o.add(section.b).be16(1);
     for (const QByteArray& row : rows) {

@@ -1,13 +1,18 @@
 // The check of where a TIFF's strips lie, on TIFFs libtiff always opens:
 // the input's first bytes choose the byte order, classic or BigTIFF, the
-// compression, the picture's size and every strip's place and byte count;
+// compression, the picture's size (small, or up to 32768 pixels wide and
+// strips of 32768 rows, for a gigabyte of pixels a strip) and every strip's
+// place and byte count;
 // the rest is the data, then the directory, the strips' counts and, last,
 // their places, as libtiff lays a file out. The check reads inside the file only
 // and says why whenever it refuses, also with the file's end zeroed as a
 // copy still being written leaves it. Strips of raw pixels that lie apart,
-// each holding its own rows, before the directory, are always taken.
+// each holding its own rows, before the directory, are always taken. One
+// input takes at most 10 seconds, and 64 MB at once, whatever picture it names: the
+// check costs what the bytes it reads do.
 #include "kiv/io/format_coverage.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_limits.h"
 #include <FreeImage.h>
 #include <algorithm>
 #include <cstddef>
@@ -29,6 +34,12 @@ struct writer {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz_support::bound_one_input(argc, argv, 10, 64);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::size_t control = 6;
@@ -37,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool big_endian = data[0] & 1, big = data[0] & 2;
     static const std::uint16_t compressions[] = {1, 32773, 8, 5};
     const std::uint16_t compression = compressions[(data[0] >> 2) & 3];
-    const std::uint32_t strips = data[1] % 16 + 1, rows = data[2] % 8 + 1, width = data[3] % 32 + 1;
+    const bool large = data[0] & 16;
+    const std::uint32_t strips = data[1] % 16 + 1, rows = (data[2] % 8 + 1) * (large ? 4096 : 1);
+    const std::uint32_t width = (data[3] % 32 + 1) * (large ? 1024 : 1);
     const std::uint32_t height = strips * rows - data[4] % rows;
     const std::size_t zeros = data[5] % 16;
     const std::size_t places_end = control + 4 * strips;
@@ -88,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool out_of_line = strips * 4 > std::uint64_t(offset_bytes);
     w.put(entries, big ? 8 : 2);
     entry(256, 3, {width}, 0);
-    entry(257, 3, {height}, 0);
+    entry(257, height > 65535 ? 4 : 3, {height}, 0);
     entry(258, 3, {8}, 0);
     entry(259, 3, {compression}, 0);
     entry(262, 3, {1}, 0);

@@ -16,6 +16,8 @@ namespace kiv {
 struct camera_raw_units {
     // The data is built on TIFF and its directories were followed.
     bool tiff = false;
+    // A directory gives a DNG version: the file is a DNG.
+    bool dng = false;
     // False, with why: as ending before its picture does when a directory,
     // its values, or a strip or tile of any of them (their chain and the
     // directories under them) does not lie whole within the file, or when
@@ -25,7 +27,12 @@ struct camera_raw_units {
     // being written (an entry of no type, a colour matrix's or white
     // balance's fraction over zero, an active area of no rows or columns,
     // values or a strip or tile placed in the file's header), or when the directories name more strips and tiles than the
-    // file can hold (each takes two bytes of a table at least).
+    // file can hold (each takes two bytes of a table at least); in a DNG,
+    // as a strip or tile of its picture without data when the strips or
+    // tiles that hold the place asked about are fewer than its picture is
+    // divided into, or hold fewer bytes than its coding takes for it (a
+    // bit a sample as it is or in lossless JPEG, a bit for 1024 in deflate
+    // or lossy JPEG).
     bool whole = true;
     std::string why;
     // The place asked about is the start of, or lies inside, a strip or tile
@@ -35,6 +42,9 @@ struct camera_raw_units {
     // The strips and tiles read, each table once: never more than half the
     // file's bytes, whatever its directories name.
     std::uint64_t units_read = 0;
+    // The colour fractions read: at most a 4 x 4 matrix's for each entry,
+    // the most LibRaw builds colours from.
+    std::uint64_t fractions_read = 0;
 };
 
 // Walks the directories of data built on TIFF; for other data tiff is false

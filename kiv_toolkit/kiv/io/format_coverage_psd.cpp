@@ -57,10 +57,12 @@ bool psd_covers(const unsigned char* p, std::size_t size, std::string& why)
         height > (1u << 20) || width > (1u << 20) || depth > 32)
         return true; // its reader says what is wrong with it
     const bool large = version == 2;
-    std::uint64_t at = 26;
+    std::uint64_t at = 26, layers_at = 0;
     bool layered = false;
     for (int section = 0; section < 3; ++section) {
         const int length_bytes = section == 2 && large ? 8 : 4;
+        if (section == 2)
+            layers_at = at;
         if (size - at < std::uint64_t(length_bytes))
             return refuse(why, load_reason::picture_cut_short);
         const std::uint64_t length = be_number(p + at, length_bytes);
@@ -83,10 +85,16 @@ bool psd_covers(const unsigned char* p, std::size_t size, std::string& why)
     // A layered file whose merged picture is zeros from its compression
     // field to the file's end, running past what raw rows fill, is a copy
     // into space taken beforehand, still being written: the zeros took the
-    // field's run-length (1) too. A merged picture stored raw that is all
-    // black and clear fills its rows exactly.
-    if (compression == 0 && layered && size - at > raw_bytes &&
-        std::all_of(p + field, p + size, [](unsigned char b) { return b == 0; }))
+    // field's run-length (1) too. So is one whose zeros begin before its
+    // layers section (inside its image resources, say): they took that
+    // section's length, and nothing tells it layered. A merged picture
+    // stored raw that is all black and clear fills its rows exactly.
+    // Where the zeros that end the file begin (looked for no further back
+    // than the byte before the layers section).
+    std::uint64_t zeros_from = size;
+    while (zeros_from + 1 > layers_at && p[zeros_from - 1] == 0)
+        --zeros_from;
+    if (compression == 0 && size - at > raw_bytes && (zeros_from < layers_at || (layered && zeros_from <= field)))
         return refuse(why, load_reason::picture_cut_short);
     if (compression == 0)
         return raw_bytes <= size - at ? true : refuse(why, load_reason::picture_cut_short);

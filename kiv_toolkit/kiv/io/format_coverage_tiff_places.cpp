@@ -91,10 +91,14 @@ public:
         case 8: case 32946: {
             if (u.decoded == 0)
                 return true;
+            // A deflate stream gives 1032 bytes for each of its own at most
+            // (a match of 258 bytes in two bits): one far shorter than its
+            // unit cannot fill it, and is not decoded to learn so.
+            if (u.decoded / most_inflated > room)
+                return false;
             if (!inflater_)
                 inflater_ = std::make_unique<unit_inflater>();
-            out_.resize(std::size_t(u.decoded));
-            return inflater_->inflate(p_ + u.offset, std::size_t(room), out_.data(), out_.size(), out_.size()) ==
+            return inflater_->ends(p_ + u.offset, std::size_t(room), std::size_t(u.decoded), std::size_t(u.decoded)) ==
                    inflate_result::whole;
         }
         default: return true;
@@ -119,10 +123,11 @@ private:
         return at <= room;
     }
 
+    static constexpr std::uint64_t most_inflated = 1032;
+
     const unsigned char* p_;
     unsigned compression_;
     std::unique_ptr<unit_inflater> inflater_;
-    std::vector<unsigned char> out_;
 };
 
 // Zeros at the end of a file whose units' places were written last take
@@ -168,6 +173,16 @@ bool place_taken_by_zeros(const unsigned char* p, std::size_t size, const direct
     reach_before.back() = reach;
     if (holding < 2)
         return false;
+    // The directory's ranges by where they start, with the furthest end of
+    // those that start before each: what a room overlaps, and what follows
+    // it, found by halving rather than by reading every range for each
+    // unit.
+    std::vector<byte_range> ranges = view.ranges;
+    std::sort(ranges.begin(), ranges.end(), [](const byte_range& a, const byte_range& b) { return a.from < b.from; });
+    std::vector<std::uint64_t> reach_of_ranges(ranges.size() + 1, 0);
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        reach_of_ranges[i + 1] = std::max(reach_of_ranges[i], ranges[i].to);
+    const auto range_starts_before = [](const byte_range& r, std::uint64_t at) { return r.from < at; };
     for (const tiff_unit& before : sorted) {
         const std::uint64_t from = before.offset + before.bytes, to = from + moved.bytes;
         if (from == moved.offset || (from & ~taken) != moved.offset || to > size || to < from)
@@ -177,12 +192,11 @@ bool place_taken_by_zeros(const unsigned char* p, std::size_t size, const direct
         if (reach_before[next] > from || (next < sorted.size() && sorted[next].offset < to))
             continue;
         std::uint64_t follows = next < sorted.size() ? sorted[next].offset : size;
-        bool named = false;
-        for (const byte_range& r : view.ranges) {
-            named = named || (r.from < to && r.to > from);
-            if (r.from >= to)
-                follows = std::min(follows, r.from);
-        }
+        const std::size_t after = std::size_t(std::lower_bound(ranges.begin(), ranges.end(), to, range_starts_before) -
+                                              ranges.begin());
+        const bool named = reach_of_ranges[after] > from; // a range that starts before the room's end reaches into it
+        if (after < ranges.size())
+            follows = std::min(follows, ranges[after].from);
         if (!named && follows - to < 16)
             return true;
     }

@@ -5,6 +5,7 @@
 #include "kiv/image/image_freeimage.h"
 #include "kiv/io/bmp_raster_mends.h"
 #include "kiv/io/bounded_input.h"
+#include "kiv/io/camera_raw_units.h"
 #include "kiv/io/decoder_messages.h"
 #include "kiv/io/file_patterns.h"
 #include "kiv/io/format_coverage.h"
@@ -532,8 +533,15 @@ int run_isolated_decoder(int argc, char** argv)
     std::string error;
     // Before any library reads the directory: what they would copy of it.
     const FREE_IMAGE_FORMAT from_data = format_from_data(bytes, path);
-    if (from_data == FIF_TIFF)
+    // A DNG that LibRaw no longer takes for a camera's file (a copy cut, or
+    // still zeros, where its maker's name was) would show its sensor's data
+    // as a grey mosaic: what the walk of its directories finds is said.
+    if (from_data == FIF_TIFF) {
+        const camera_raw_units units = read_camera_raw_units(bytes.data, bytes.size);
+        if (units.dng && !units.whole)
+            return refuse_file(path, units.why);
         point_tiff_at_full_picture(bytes.data, bytes.size);
+    }
     if (from_data == FIF_TIFF && !trim_tiff_directory(bytes.data, bytes.size, error))
         return refuse_file(path, error);
     if (direct_tiff16 && format_of(from_data, path) == FIF_TIFF &&

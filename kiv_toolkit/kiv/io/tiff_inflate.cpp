@@ -18,6 +18,7 @@ std::size_t beyond_unit(const z_stream& z, std::size_t bytes)
     return out > bytes ? out - bytes : 0;
 }
 
+// out null: the unit's bytes are counted, not kept.
 inflate_result inflate_with_zlib(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t bytes,
                                  std::size_t allowed)
 {
@@ -37,8 +38,8 @@ inflate_result inflate_with_zlib(const unsigned char* in, std::size_t n, unsigne
         }
         if (z.avail_out == 0) {
             full = filled == bytes;
-            z.next_out = full ? past : out + filled;
-            z.avail_out = uInt(full ? sizeof past : std::min(piece, bytes - filled));
+            z.next_out = full || !out ? past : out + filled;
+            z.avail_out = uInt(full ? sizeof past : std::min(out ? piece : sizeof past, bytes - filled));
             filled += full ? 0 : z.avail_out;
         }
         const int r = ::inflate(&z, Z_NO_FLUSH);
@@ -95,6 +96,11 @@ inflate_result unit_inflater::inflate(const unsigned char* in, std::size_t n, un
     // A stream holding more than the unit (some writers store the last strip
     // whole), or one libdeflate cannot finish: zlib reads it to its end.
     return inflate_with_zlib(in, n, out, bytes, beyond);
+}
+
+inflate_result unit_inflater::ends(const unsigned char* in, std::size_t n, std::size_t bytes, std::size_t beyond)
+{
+    return inflate_with_zlib(in, n, nullptr, bytes, beyond);
 }
 
 inflate_result unit_inflater::inflate_past(const unsigned char* in, std::size_t n, unsigned char* out,

@@ -44,6 +44,10 @@ public:
     inflate_result inflate(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t bytes,
                            std::size_t beyond);
 
+    // The same with the unit's bytes counted and dropped, not kept: what it
+    // holds is a few kilobytes, whatever the unit's size.
+    inflate_result ends(const unsigned char* in, std::size_t n, std::size_t bytes, std::size_t beyond);
+
     // The same through zlib alone, for a stream libdeflate was seen not to
     // fit into the unit.
     inflate_result inflate_past(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t bytes,

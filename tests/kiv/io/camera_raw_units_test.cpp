@@ -11,6 +11,8 @@
 
 namespace {
 
+using kiv_test::with_entry;
+
 QByteArray zeroed(const QByteArray& whole, int n)
 {
     return whole.left(whole.size() - n) + QByteArray(n, '\0');
@@ -140,21 +142,6 @@ TEST(CameraRawUnits, TheStripsReadStayWithinWhatTheFileCanHold)
 
 namespace {
 
-// The file with the directory entry of that tag changed: its bytes from
-// `at` within the entry (2: type, 4: count, 8: value) set to value.
-QByteArray with_entry(QByteArray file, int tag, int at, std::uint32_t value, int bytes)
-{
-    const int directory = int(qFromLittleEndian<quint32>(file.constData() + 4));
-    const int entries = qFromLittleEndian<quint16>(file.constData() + directory);
-    for (int i = 0; i < entries; ++i) {
-        const int e = directory + 2 + 12 * i;
-        if (qFromLittleEndian<quint16>(file.constData() + e) == tag)
-            for (int b = 0; b < bytes; ++b)
-                file[e + at + b] = char(value >> (8 * b));
-    }
-    return file;
-}
-
 // The first denominator of the values of that tag set to zero.
 QByteArray over_zero(QByteArray file, int tag)
 {
@@ -189,10 +176,18 @@ QByteArray active_area(const QByteArray& file, int zero_edge)
     return out + area;
 }
 
+// The DNG (of four tiles) with its last tile's place zeros.
+QByteArray last_tile_in_the_header(QByteArray file)
+{
+    file.replace(int(kiv_test::entry_field(file, 324)) + 4 * 3, 4, QByteArray(4, '\0'));
+    return file;
+}
+
 } // namespace
 
 // What the zeros of a directory still being written leave, in a DNG: an
-// entry of no type, values or a tile placed in the file's header, a colour
+// entry of no type, values or a tile placed in the file's header (the
+// tiles' table, or one tile's place in it), a colour
 // matrix's or white balance's fraction over zero. Refused as its header
 // damaged; the file as written is whole.
 TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
@@ -204,6 +199,7 @@ TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
         {"the colour matrix's values placed in the header", with_entry(dng, 50721, 8, 0, 4), false},
         {"the maker's name placed in the header", with_entry(dng, 271, 8, 0, 4), false},
         {"the tiles' table placed in the header", with_entry(dng, 324, 8, 0, 4), false},
+        {"the last tile placed in the header", last_tile_in_the_header(dng), false},
         {"the colour matrix over zero", over_zero(dng, 50721), false},
         {"the white balance over zero", over_zero(dng, 50728), false},
         {"an active area", active_area(dng, -1), true},
@@ -211,4 +207,48 @@ TEST(CameraRawUnits, ZerosTakingADirectorysEndDamageItsHeader)
         {"an active area of no columns", active_area(dng, 1), false},
     };
     expect_judged(cases, "Its header is damaged.");
+}
+
+namespace {
+
+// A hostile file of a megabyte: 63 directories of 512 colour matrices each,
+// every one naming the same table of 81920 fractions.
+QByteArray colour_matrices_over_one_table()
+{
+    constexpr std::uint32_t directories = 63, entries = 512, fractions = 81920;
+    const std::uint32_t table_at = 8 + directories * (2 + 12 * entries + 4);
+    QByteArray file("II*\0", 4);
+    le(file, 8, 4);
+    for (std::uint32_t d = 0; d < directories; ++d) {
+        le(file, entries, 2);
+        for (std::uint32_t e = 0; e < entries; ++e) {
+            le(file, 50721, 2);
+            le(file, 10, 2);
+            le(file, fractions, 4);
+            le(file, table_at, 4);
+        }
+        le(file, d + 1 < directories ? std::uint32_t(file.size()) + 4 : 0, 4);
+    }
+    for (std::uint32_t i = 0; i < fractions; ++i) {
+        le(file, i % 7 + 1, 4);
+        le(file, 10, 4);
+    }
+    return file;
+}
+
+} // namespace
+
+// The colour fractions the walk reads are the ones LibRaw builds colours
+// from, at most a 4 x 4 matrix's for each entry, whatever count a hostile
+// file gives them: the walk's work follows the entries it reads.
+TEST(CameraRawUnits, TheFractionsReadStayWithinWhatLibRawReads)
+{
+    const QByteArray hostile = colour_matrices_over_one_table();
+    ASSERT_GT(hostile.size(), 1000000);
+    const auto found = kiv::read_camera_raw_units(reinterpret_cast<const unsigned char*>(hostile.constData()),
+                                                  std::size_t(hostile.size()));
+    EXPECT_TRUE(found.tiff);
+    EXPECT_TRUE(found.whole) << found.why;
+    EXPECT_GT(found.fractions_read, 0u);
+    EXPECT_LE(found.fractions_read, 63u * 512u * 16u);
 }

@@ -693,7 +693,8 @@ TEST_F(FreeImageLoad, CameraRawWhoseLastTileIsCutOrZerosIsRefused)
 // maker's raw), hold the whole picture and load. A DNG still being written,
 // cut inside its directory at its end or inside the tables there, is
 // refused as ending before its picture does; one whose zeros took the
-// values there (a copy into space taken beforehand) as damaged.
+// values there (a copy into space taken beforehand), or only the place of
+// a tile where the places come last, as damaged.
 TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
 {
     const auto dng = [](bool tiled, bool short_counts, bool directory_last, int xmp_bytes) {
@@ -728,6 +729,9 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
     const int directory = int(qFromLittleEndian<quint32>(last.constData() + 4));
     const int entries = qFromLittleEndian<quint16>(last.constData() + directory);
     const int values = directory + 2 + 12 * entries + 4;
+    // The tiles' table moved to the file's end, as a writer of the places last leaves it.
+    QByteArray places_last = kiv_test::with_entry(last, 324, 8, std::uint32_t(last.size()), 4);
+    places_last += last.mid(int(kiv_test::entry_field(last, 324)), 4 * 4);
     const char* const ends_early = "The file ends before its picture does.";
     const char* const damaged = "Its header is damaged.";
     const load_case cases[] = {
@@ -760,6 +764,80 @@ TEST_F(FreeImageLoad, CameraFileIsJudgedByTheStripsAndTilesItsDirectoriesName)
         {"tiles_directory_last_zeros_140.dng", kiv_test::last_bytes_zeroed(last, 140), 0, true, damaged},
         {"strips_directory_last_zeros_8.dng", kiv_test::last_bytes_zeroed(dng(false, true, true, 0), 8), 0, true,
          damaged},
+        // Its tiles' places written last, and the zeros took the last one only.
+        {"tiles_places_last.dng", places_last, 128, true, nullptr},
+        {"tiles_places_last_zeros_4.dng", kiv_test::last_bytes_zeroed(places_last, 4), 0, true, damaged},
+    };
+    for (const load_case& c : cases)
+        expect_loads(c);
+}
+
+// A DNG stripped of its picture, as sample sets ship one for its tags: its
+// tables of tiles or strips cut to their first, or one 22-byte tile named
+// for a picture of 3474 x 2314. LibRaw showed it as a black photo (and what
+// follows the first tile as garbage): refused, saying what is missing.
+// Whole, each loads.
+TEST_F(FreeImageLoad, CameraFileWhoseStripsOrTilesCannotHoldItsPictureIsRefused)
+{
+    const auto dng = [](bool tiled) {
+        kiv_test::camera_tiff_layout l;
+        l.tiled = tiled;
+        return kiv_test::write_camera_tiff(l);
+    };
+    const QByteArray tiles = dng(true), strips = dng(false);
+    // The picture's size and (one_tile) its tile's set to 3474 x 2314, its
+    // one tile 22 bytes; the rest of the file as it was.
+    const auto tags_only = [&](bool one_tile) {
+        QByteArray b = kiv_test::units_cut_to_the_first(tiles, true);
+        b = kiv_test::with_entry(kiv_test::with_entry(b, 256, 8, 3474, 4), 257, 8, 2314, 4);
+        if (one_tile)
+            b = kiv_test::with_entry(kiv_test::with_entry(b, 322, 8, 3474, 4), 323, 8, 2314, 4);
+        return kiv_test::with_entry(b, 325, 8, 22, 4);
+    };
+    const char* const no_tile = "A tile of its picture has no data in the file.";
+    const load_case cases[] = {
+        {"tiles.dng", tiles, 128, true, nullptr},
+        {"strips.dng", strips, 128, true, nullptr},
+        {"tiles_cut_to_the_first.dng", kiv_test::units_cut_to_the_first(tiles, true), 0, true, no_tile},
+        {"strips_cut_to_the_first.dng", kiv_test::units_cut_to_the_first(strips, false), 0, true,
+         "A strip of its picture has no data in the file."},
+        {"tags_only.dng", tags_only(false), 0, true, no_tile},
+        {"tags_only_one_tile.dng", tags_only(true), 0, true, no_tile},
+    };
+    for (const load_case& c : cases)
+        expect_loads(c);
+}
+
+// A DNG whose tags were edited (a description set, as tiffset sets it:
+// libtiff writes the directory again at the file's end, its values after
+// it) and which is then copied: cut or still zeros inside its maker's name,
+// LibRaw no longer takes it for a camera's file, and it was shown as the
+// grey mosaic of its sensor's data. Refused as ending early, or as damaged
+// where the zeros took its colour matrix too; zeros that take its
+// description only, the last of its values, leave its picture whole.
+TEST_F(FreeImageLoad, EditedCameraFileCutInItsLastValuesIsRefused)
+{
+    kiv_test::camera_tiff_layout l;
+    l.tiled = false;
+    const QString file = path("edited.dng");
+    kiv_test::write_file(file, kiv_test::write_camera_tiff(l));
+    TIFF* t = TIFFOpen(file.toUtf8().constData(), "r+");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "A description longer than the camera's, set after the shot");
+    EXPECT_EQ(TIFFRewriteDirectory(t), 1);
+    TIFFClose(t);
+    const QByteArray edited = kiv_test::file_bytes(file);
+    const int directory = int(qFromLittleEndian<quint32>(edited.constData() + 4));
+    const int make = int(kiv_test::entry_field(edited, 271)), description = int(kiv_test::entry_field(edited, 270));
+    ASSERT_GT(make, directory);
+    ASSERT_GT(description, make);
+    const load_case cases[] = {
+        {"edited.dng", edited, 128, true, nullptr},
+        {"edited_cut_in_its_maker.dng", edited.left(make + 4), 0, false, "The file ends before its picture does."},
+        {"edited_zeros_from_its_maker.dng", kiv_test::last_bytes_zeroed(edited, edited.size() - make - 4), 0, false,
+         "Its header is damaged."},
+        {"edited_zeros_in_its_description.dng", kiv_test::last_bytes_zeroed(edited, edited.size() - description - 4),
+         128, true, nullptr},
     };
     for (const load_case& c : cases)
         expect_loads(c);

@@ -1,3 +1,4 @@
+#include "kiv/image/icc.h"
 #include "kiv/image/image_unified.h"
 #include "kiv/io/image_load.h"
 #include "kiv/io/isolated_decode.h"
@@ -609,6 +610,47 @@ TEST(IsolatedDecode, TilesFarLargerThanThePictureAreRefused)
     }
 }
 
+// A deflate TIFF of about 2 kB naming 30000 x 30000 RGB pixels in two
+// strips, the second starting inside the first's data (a stream of a few
+// bytes): it is refused as damaged, and judging it costs what its bytes
+// do. The check of where strips lie allocated the first strip's 1.35 GB
+// to decode those bytes into.
+TEST(IsolatedDecode, StripInsideAFarLargerStripsDataIsRefusedSmall)
+{
+    QTemporaryDir dir;
+    kiv_test::tiff_entries t = kiv_test::plain_tiff(30000, 30000, 3, 8, 2);
+    t.blocks.erase("pixels");
+    const QByteArray few = zlib_zeros(64);
+    ASSERT_FALSE(few.isEmpty());
+    ASSERT_LT(few.size(), 32);
+    t.blocks["a_strips"] = few + QByteArray(2000 - few.size(), '\x55'); // first, at 8
+    QByteArray offsets, counts;
+    for (const std::uint32_t v : {8u, 12u})
+        offsets += QByteArray(reinterpret_cast<const char*>(&v), 4);
+    for (const std::uint32_t v : {2000u, 1996u})
+        counts += QByteArray(reinterpret_cast<const char*>(&v), 4);
+    t.blocks["offsets"] = offsets;
+    t.blocks["counts"] = counts;
+    kiv_test::remove_entry(t, 273);
+    kiv_test::remove_entry(t, 279);
+    t.add(273, 4, 2, "offsets");
+    t.add(279, 4, 2, "counts");
+    kiv_test::set_entry(t, 259, 3, 1, 8);
+    kiv_test::set_entry(t, 278, 4, 1, 15000);
+    const QString file = dir.filePath("two_strips.tif");
+    kiv_test::write_file(file, t.bytes());
+    EXPECT_LT(kiv_test::file_bytes(file).size(), 2200);
+    kiv_test::decoder_peak_probe probe;
+    freeimage img;
+    const load_outcome o = load_file(img, file);
+    EXPECT_FALSE(o.loaded);
+    EXPECT_TRUE(o.err.contains(QStringLiteral("Can't load ") + file + QStringLiteral(". Its header is damaged.")))
+        << o.err.toStdString();
+    const std::uint64_t peak = probe.last_peak_bytes();
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, std::uint64_t(64) << 20) << peak / (1 << 20) << " MB";
+}
+
 namespace {
 
 // Overwrites `count` bytes of strip `strip` from `skip` bytes into it.
@@ -1043,7 +1085,9 @@ TEST(IsolatedDecode, TiffStripsSharingDataOrRoundedPastItLoad)
 // came back with blocks of wrong pixels) or, where each row ends with a
 // packet of nothing, read a packet past the row and ended on a memory
 // fault. Zeros that take a layered PSD's merged picture from its
-// compression field on make it raw, and it was shown all black. Each is
+// compression field on make it raw, and it was shown all black; so were
+// zeros from inside its image resources (its colour profile), which take
+// the layers section's length too. Each is
 // refused as ending early; the whole file (in the large form too, its row
 // counts 4 bytes each), a codestream padded with zeros after its end
 // marker, and a layered PSD whose merged picture is stored raw and all
@@ -1087,6 +1131,15 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
         return psd.size() - at;
     };
     const int merged = merged_bytes(psd_layered), merged_large = merged_bytes(psb_layered);
+    // With a colour profile in the image resources: zeros from inside it, or
+    // from its block's start, take the layers section's length too.
+    cmsHPROFILE srgb = kiv::create_srgb_profile();
+    const QByteArray profile = kiv::profile_bytes(srgb);
+    cmsCloseProfile(srgb);
+    ASSERT_GT(profile.size(), 400);
+    const QByteArray psd_profiled = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2, false, profile),
+                     psb_profiled = kiv_test::pictures::psd_packbits(96, 64, 4, noisy, 2, true, profile);
+    const int profile_at = 26 + 4 + 4 + 12; // after the colour mode data's length, the resources' and the block's head
     // The same layers over a merged picture stored raw, all black and clear:
     // zeros from its compression field to its end, as many as its rows fill.
     const auto black_raw = [&](const QByteArray& layered, int merged_length) {
@@ -1109,6 +1162,12 @@ TEST(IsolatedDecode, ZerosWhereTheDataShouldEndAreRefused)
          {1, 16, merged - 1, merged, merged + 40}, QByteArray()},
         {"PSB, two layers, its merged picture run-length", "layers.psb", psb_layered,
          {1, 16, merged_large - 1, merged_large + 40}, QByteArray()},
+        {"PSD, two layers and a colour profile", "profiled.psd", psd_profiled,
+         {psd_profiled.size() - profile_at - profile.size() / 2, psd_profiled.size() - profile_at + 12},
+         QByteArray()},
+        {"PSB, two layers and a colour profile", "profiled.psb", psb_profiled,
+         {psb_profiled.size() - profile_at - profile.size() / 2, psb_profiled.size() - profile_at + 12},
+         QByteArray()},
         {"PSD, two layers, its merged picture raw, black and clear", "black.psd", black_raw(psd_layered, merged), {},
          QByteArray()},
         {"PSB, two layers, its merged picture raw, black and clear", "black.psb",

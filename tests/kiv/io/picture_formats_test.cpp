@@ -4,7 +4,9 @@
 // decoder, the conversion to 32 bits). Each is either shown with the colours
 // it was written with or refused with a line that names the file and a true
 // reason. All rows load in this one process: a format that ends the program
-// ends this test program.
+// ends this test program. The same pictures cut short, and with bytes after
+// them, are programs of their own (picture_formats_cut_short_test,
+// picture_formats_bytes_after_test), so that none of the three runs long.
 #include "kiv/image/image_unified.h"
 #include "support/file_bytes.h"
 #include "support/open_list_pictures.h"
@@ -138,118 +140,3 @@ INSTANTIATE_TEST_SUITE_P(open_dialog_formats, picture_formats, ::testing::Values
                          [](const ::testing::TestParamInfo<format_row>& info) { return std::string(info.param.name); });
 
 } // namespace
-
-namespace {
-
-std::vector<format_row> loading_rows()
-{
-    std::vector<format_row> kept;
-    for (const format_row& row : open_list_rows())
-        if (!row.expected.refusal)
-            kept.push_back(row);
-    return kept;
-}
-
-class picture_formats_cut_short : public ::testing::TestWithParam<format_row> {};
-
-// A copy that stopped early: refused, saying that the file ends early, or
-// (where only what follows the picture was lost) the whole picture.
-TEST_P(picture_formats_cut_short, is_refused_as_cut_short_or_shows_the_whole_picture)
-{
-    const format_row& row = GetParam();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QString::fromLatin1(row.file));
-    const QByteArray whole = row.write();
-    kiv_test::write_file(path, whole);
-    freeimage original;
-    ASSERT_TRUE(original.load(path, false, false, true));
-    // Half, three quarters, nine tenths and all but the last byte (where a
-    // walk of the data that stops one byte late lets the file through).
-    for (const int kept : {whole.size() / 2, whole.size() * 3 / 4, whole.size() * 9 / 10, whole.size() - 1}) {
-        SCOPED_TRACE(std::to_string(kept) + " of " + std::to_string(whole.size()) + " bytes");
-        kiv_test::write_file(path, whole.left(kept));
-        freeimage img;
-        std_stream_capture capture;
-        const bool loaded = img.load(path, false, false, true);
-        const QString err = QString::fromUtf8(capture.take().err);
-        const std::string said = "\nstandard error:\n" + err.toStdString();
-        const QString line_start = QStringLiteral("Can't load ") + path + QStringLiteral(". ");
-        const int at = err.indexOf(line_start);
-        if (loaded && kept > whole.size() / 2) {
-            ASSERT_EQ(img.width(), original.width()) << said;
-            ASSERT_EQ(img.height(), original.height()) << said;
-            ASSERT_EQ(img.bits_per_pixel(), original.bits_per_pixel()) << said;
-            for (int y = 0; y < img.height(); ++y)
-                ASSERT_EQ(std::memcmp(img.data_row(y), original.data_row(y), std::size_t(img.width()) *
-                                                                             std::size_t(img.bits_per_pixel() / 8)),
-                          0)
-                    << "row " << y << " is not the whole file's" << said;
-            continue;
-        }
-        EXPECT_FALSE(loaded) << said;
-        ASSERT_GE(at, 0) << "no line names the file" << said;
-        const std::string reason = err.mid(at + line_start.size()).section(QLatin1Char('\n'), 0, 0).toStdString();
-        EXPECT_TRUE(reason == "The file ends before its picture does." ||
-                    reason == "The file ends before its header does.")
-            << reason << said;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(open_dialog_formats, picture_formats_cut_short, ::testing::ValuesIn(loading_rows()),
-                         [](const ::testing::TestParamInfo<format_row>& info) { return std::string(info.param.name); });
-
-} // namespace
-
-namespace {
-
-class picture_formats_with_bytes_after : public ::testing::TestWithParam<format_row> {};
-
-// An 8-bit PCX keeps its palette in the file's last bytes: what follows it
-// takes that place, for every reader.
-std::vector<format_row> rows_that_end_with_the_picture()
-{
-    std::vector<format_row> kept;
-    for (const format_row& row : loading_rows())
-        if (std::string(row.name) != "pcx_8_bit_palette")
-            kept.push_back(row);
-    return kept;
-}
-
-} // namespace
-
-// What a device or a copy leaves after a picture's end (zeros, a trailer of
-// its own) is no part of it: the picture loads as the whole file does.
-TEST_P(picture_formats_with_bytes_after, loads_as_the_whole_file)
-{
-    const format_row& row = GetParam();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QString::fromLatin1(row.file));
-    const QByteArray whole = row.write();
-    kiv_test::write_file(path, whole);
-    freeimage original;
-    ASSERT_TRUE(original.load(path, false, false, true));
-    QByteArray trailer;
-    for (int i = 0; i < 64; ++i)
-        trailer += char((i * 73 + 41) & 0xff);
-    for (const QByteArray& after : {QByteArray(512, '\0'), trailer}) {
-        SCOPED_TRACE(after.startsWith('\0') ? "zeros" : "a trailer");
-        kiv_test::write_file(path, whole + after);
-        freeimage img;
-        std_stream_capture capture;
-        const bool loaded = img.load(path, false, false, true);
-        const std::string said = "\nstandard error:\n" + capture.take().err.toStdString();
-        ASSERT_TRUE(loaded) << said;
-        ASSERT_EQ(img.width(), original.width()) << said;
-        ASSERT_EQ(img.height(), original.height()) << said;
-        ASSERT_EQ(img.bits_per_pixel(), original.bits_per_pixel()) << said;
-        for (int y = 0; y < img.height(); ++y)
-            ASSERT_EQ(std::memcmp(img.data_row(y), original.data_row(y),
-                                  std::size_t(img.width()) * std::size_t(img.bits_per_pixel() / 8)),
-                      0)
-                << "row " << y << " is not the whole file's" << said;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(open_dialog_formats, picture_formats_with_bytes_after,
-                         ::testing::ValuesIn(rows_that_end_with_the_picture()),
-                         [](const ::testing::TestParamInfo<format_row>& info) { return std::string(info.param.name); });
