@@ -1,4 +1,5 @@
 #include "window/held_input.h"
+#include "kiv/ui/key_state.h"
 #include "kiv/widgets/cut_release.h"
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -101,6 +102,7 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
     case QEvent::ShortcutOverride: {
         const auto& key = static_cast<const QKeyEvent&>(event);
         last_key_ = key.key();
+        last_native_key_ = key.nativeScanCode();
         // Repeats begin a good while after the press (a fifth of a second
         // at the least that desktops offer).
         constexpr unsigned long repeat_delay_ms = 100;
@@ -132,8 +134,11 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
         return cut_keys_.count(key.key()) > 0;
     }
     case QEvent::Shortcut:
-        // Its key event came just before it.
-        return last_autorepeat_ && cut_keys_.count(last_key_) > 0;
+        // Its key event came just before it. A repeat taken once its key is
+        // up again waited behind work that held the input back: the person
+        // let go meanwhile, and the key acts no more.
+        return last_autorepeat_ &&
+               (cut_keys_.count(last_key_) > 0 || kiv::key_down_now(last_native_key_) == std::optional<bool>(false));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         pointer_cut_ = false;
