@@ -176,16 +176,21 @@ void held_input::cut_all(const std::function<bool(const QWidget*)>& in)
         if (auto* button = qobject_cast<QAbstractButton*>(widget.data()))
             button->setDown(false);
     }
-    if (QGuiApplication::mouseButtons() != Qt::NoButton && within(pressed_)) {
-        pointer_cut_ = true;
-        end_drag(pressed_);
-    }
+    cut_pointer(in);
     // A menu or list left open would act on what it was opened over.
     for (int open = 0; open < 16; ++open) {
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup || !within(popup->parentWidget() ? popup->parentWidget() : popup))
             break;
         popup->close();
+    }
+}
+
+void held_input::cut_pointer(const std::function<bool(const QWidget*)>& in)
+{
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && (!in || in(pressed_))) {
+        pointer_cut_ = true;
+        end_drag(pressed_);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     // `in`, only what was pressed in the windows it names (it is given a
     // widget, or null for a key whose widget is gone).
     void cut_all(const std::function<bool(const QWidget*)>& in = {});
+    // Only the press of the pointer's buttons is cut, the same way; the keys
+    // held stay as they are.
+    void cut_pointer(const std::function<bool(const QWidget*)>& in = {});
     // Whether this is the release that ends a cut press, on its way to the
     // widget that held it.
     bool ending(const QEvent* event) const { return event == ending_; }

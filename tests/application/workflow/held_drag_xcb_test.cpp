@@ -5,6 +5,7 @@
 // with the photo it was begun on, and the picture never moves under the
 // pointer when the word of a refused press comes or goes.
 #include "kiv/widgets/black_white_point_optimizer.h"
+#include "kiv/widgets/fader.h"
 #include "person_at_window.h"
 #include "support/message_box_recorder.h"
 #include "support/x_server_input.h"
@@ -13,6 +14,7 @@
 #include <QAbstractSlider>
 #include <QButtonGroup>
 #include <QSettings>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 using kiv_test::person_at_window;
@@ -74,6 +76,23 @@ QPoint centre_of(const QWidget& widget)
 QPointF under(const MainWindow& w, QPoint global)
 {
     return w.main_view->mapToScene(w.main_view->viewport()->mapFromGlobal(global));
+}
+
+// Where on the screen a slider's handle is, to take it.
+QPoint handle_of(const QSlider& slider)
+{
+    QStyleOptionSlider o;
+    o.initFrom(&slider);
+    o.orientation = slider.orientation();
+    o.minimum = slider.minimum();
+    o.maximum = slider.maximum();
+    o.sliderPosition = slider.sliderPosition();
+    o.sliderValue = slider.value();
+    o.upsideDown = slider.orientation() == Qt::Horizontal ? slider.invertedAppearance() : !slider.invertedAppearance();
+    if (o.orientation == Qt::Horizontal)
+        o.state |= QStyle::State_Horizontal;
+    return slider.mapToGlobal(
+        slider.style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, &slider).center());
 }
 
 } // namespace
@@ -175,9 +194,9 @@ TEST(held_drag, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_brou
     }
 }
 
-// A knot or the dial of the panels dragged on one photo, the button held
-// while the companion's photo replaces it and moved on after: the photo that
-// came keeps its own value.
+// A knot, a fader or the dial of the panels dragged on one photo, the button
+// held while another photo replaces it (the companion's, or the person's own
+// Ctrl+Right) and moved on after: the photo that came keeps its own value.
 TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_as_it_came)
 {
     struct control {
@@ -195,6 +214,10 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
                                  return bw.viewport()->mapToGlobal(bw.mapFromScene(ball));
                              },
                              QPoint(-12, 0), [](MainWindow& w) { return double(w.bw_point_widget->value_white); }};
+    const control enlarge_fader{"the mask enlarge fader",
+                                [](MainWindow& w) -> QWidget& { return *w.enlarge_fader; },
+                                [](MainWindow& w) { return handle_of(*w.enlarge_fader); }, QPoint(12, 0),
+                                [](MainWindow& w) { return double(w.enlarge_fader->value()); }};
     const control dial{"the rotation dial", [](MainWindow& w) -> QWidget& { return *w.rotation_dial; },
                        [](MainWindow& w) { return w.rotation_dial->mapToGlobal(QPoint(w.rotation_dial->width() / 2, 4)); },
                        QPoint(8, 4), [](MainWindow& w) { return double(w.rotation_dial->value()); }};
@@ -203,9 +226,13 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
         void (*make)(person_at_window&); // returns once the new photo is shown
     };
     const change companion{"the companion's photo", [](person_at_window& s) { kiv_test::companion_load(s); }};
+    const change own_step{"the person's Ctrl+Right", [](person_at_window& s) {
+                              kiv_test::press_next(s);
+                              ASSERT_TRUE(wait_for([&] { return s.flow().photo_path == s.photos[1] && s.settled(); }))
+                                  << "no step";
+                          }};
     const std::pair<const control&, const change&> rows[] = {
-        {white_knot, companion},
-        {dial, companion},
+        {white_knot, companion}, {dial, companion}, {white_knot, own_step}, {enlarge_fader, own_step}, {dial, own_step},
     };
     for (const auto& [c, r] : rows) {
         SCOPED_TRACE(std::string(c.what) + " across " + r.what);
