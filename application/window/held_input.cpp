@@ -91,6 +91,15 @@ void held_input::end_drag(QWidget* widget)
             if (QGraphicsItem* grabber = scene->mouseGrabberItem())
                 grabber->ungrabMouse();
         }
+        // A view dragged by the hand ends its pan: left on, its hand would
+        // stay closed and a drag with another button would pan it.
+        if (view->dragMode() == QGraphicsView::ScrollHandDrag && held_button() == Qt::LeftButton) {
+            QWidget* viewport = view->viewport();
+            QMouseEvent release = kiv::cut_release(viewport->mapFromGlobal(pointer), pointer, Qt::LeftButton);
+            ending_ = &release;
+            QCoreApplication::sendEvent(viewport, &release);
+            ending_ = nullptr;
+        }
         break;
     }
 }

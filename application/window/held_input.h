@@ -31,9 +31,9 @@ public:
     // Everything held now is cut: the keys down, the buttons down, an open
     // popup. The widget holding a press lets go where it is without acting
     // (a button comes up unclicked, a slider's or a scroll bar's drag and
-    // page repeat end, a scene item's drag ends and its grab goes). With
-    // `in`, only what was pressed in the windows it names (it is given a
-    // widget, or null for a key whose widget is gone).
+    // page repeat end, a scene item's drag ends and its grab goes, a view's
+    // hand drag ends). With `in`, only what was pressed in the windows it
+    // names (it is given a widget, or null for a key whose widget is gone).
     void cut_all(const std::function<bool(const QWidget*)>& in = {});
     // Only the press of the pointer's buttons is cut, the same way; the keys
     // held stay as they are.

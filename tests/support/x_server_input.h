@@ -71,15 +71,28 @@ public:
         sync();
     }
 
-    // A drag with the left button held, from one point of the screen to
-    // another in small moves, as a hand makes it.
-    void drag(QPoint from, QPoint to, int steps = 10)
+    // Turns of the wheel at a point of the screen: away from the person
+    // (up) for a positive count, towards them for a negative one.
+    void wheel_at(QPoint global, int turns)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, global);
+        for (int i = 0; i < std::abs(turns); ++i) {
+            fake(XCB_BUTTON_PRESS, turns > 0 ? 4 : 5);
+            fake(XCB_BUTTON_RELEASE, turns > 0 ? 4 : 5);
+        }
+        sync();
+    }
+
+    // A drag with the left button held (or another: 2 the middle one, 3 the
+    // right one), from one point of the screen to another in small moves,
+    // as a hand makes it.
+    void drag(QPoint from, QPoint to, int steps = 10, uint8_t button = 1)
     {
         fake(XCB_MOTION_NOTIFY, 0, from);
-        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_PRESS, button);
         for (int i = 1; i <= steps; ++i)
             fake(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
-        fake(XCB_BUTTON_RELEASE, 1);
+        fake(XCB_BUTTON_RELEASE, button);
         sync();
     }
 
