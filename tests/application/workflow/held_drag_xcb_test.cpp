@@ -11,6 +11,7 @@
 #include "support/x_server_input.h"
 #include "window/kiv_graphics_view.h"
 #include "window/problem_notice.h"
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QButtonGroup>
 #include <QSettings>
@@ -196,7 +197,8 @@ TEST(held_drag, space_let_go_during_the_load_leaves_no_hand_on_the_photo_it_brou
 
 // A knot, a fader or the dial of the panels dragged on one photo, the button
 // held while another photo replaces it (the companion's, or the person's own
-// Ctrl+Right) and moved on after: the photo that came keeps its own value.
+// Ctrl+Right) and moved on after: the photo that came keeps its own value,
+// as it keeps its own brush layer from a stroke held across the step.
 TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_as_it_came)
 {
     struct control {
@@ -205,6 +207,7 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
         QPoint (*grip)(MainWindow&); // where on the screen the drag begins
         QPoint step;                 // each move of the drag
         double (*value)(MainWindow&);
+        QAbstractButton* (*tool)(MainWindow&) = nullptr; // clicked first
     };
     const control white_knot{"the white point knot",
                              [](MainWindow& w) -> QWidget& { return *w.bw_point_widget; },
@@ -221,6 +224,11 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
     const control dial{"the rotation dial", [](MainWindow& w) -> QWidget& { return *w.rotation_dial; },
                        [](MainWindow& w) { return w.rotation_dial->mapToGlobal(QPoint(w.rotation_dial->width() / 2, 4)); },
                        QPoint(8, 4), [](MainWindow& w) { return double(w.rotation_dial->value()); }};
+    // The view's own stroke, which a change of photo ends there.
+    const control stroke{"a brush stroke on the view", [](MainWindow& w) -> QWidget& { return *w.main_view->viewport(); },
+                         [](MainWindow& w) { return centre_of(*w.main_view->viewport()) - QPoint(60, 0); },
+                         QPoint(12, 0), [](MainWindow& w) { return double(painted(w)); },
+                         [](MainWindow& w) { return w.tool_group->button(0); }};
     struct change {
         const char* what;
         void (*make)(person_at_window&); // returns once the new photo is shown
@@ -232,7 +240,8 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
                                   << "no step";
                           }};
     const std::pair<const control&, const change&> rows[] = {
-        {white_knot, companion}, {dial, companion}, {white_knot, own_step}, {enlarge_fader, own_step}, {dial, own_step},
+        {white_knot, companion}, {dial, companion},       {white_knot, own_step},
+        {enlarge_fader, own_step}, {dial, own_step}, {stroke, own_step},
     };
     for (const auto& [c, r] : rows) {
         SCOPED_TRACE(std::string(c.what) + " across " + r.what);
@@ -241,6 +250,10 @@ TEST(held_drag, a_panel_drag_held_across_a_change_of_photo_leaves_the_new_photo_
         QSettings().clear();
         person_at_window s;
         kiv_test::input_mark mark(s.x);
+        if (c.tool) {
+            s.x.click(*c.tool(*s.window));
+            expect_through(s, mark);
+        }
         QWidget& widget = c.widget(*s.window);
         ASSERT_TRUE(widget.isVisible());
         kiv_test::scroll_to(widget);
