@@ -77,6 +77,11 @@ void batch_input_guard::cut_held_input(bool every_window)
         held_.cut_all([this](const QWidget* widget) { return !widget || guarded(const_cast<QWidget*>(widget)); });
 }
 
+void batch_input_guard::end_held_drag()
+{
+    held_.cut_pointer([this](const QWidget* widget) { return !widget || guarded(const_cast<QWidget*>(widget)); });
+}
+
 bool batch_input_guard::eventFilter(QObject* watched, QEvent* event)
 {
     bool press = false;

@@ -34,6 +34,10 @@ public:
     // only in the window and its external view (whose input a folder batch
     // refuses; the batch's own saving window keeps its press).
     void cut_held_input(bool every_window);
+    // A drag held on the window or its external view ends where it is (the
+    // photo it was begun on is no longer shown); the keys held stay, and so
+    // does a press in another window (the saving window's Cancel).
+    void end_held_drag();
     // The batch's turn for the person: the input its step kept is given now.
     void give_kept_input() { kept_.give_back(); }
 

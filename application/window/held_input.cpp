@@ -1,4 +1,5 @@
 #include "window/held_input.h"
+#include "kiv/ui/key_state.h"
 #include "kiv/widgets/cut_release.h"
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -90,6 +91,15 @@ void held_input::end_drag(QWidget* widget)
             if (QGraphicsItem* grabber = scene->mouseGrabberItem())
                 grabber->ungrabMouse();
         }
+        // A view dragged by the hand ends its pan: left on, its hand would
+        // stay closed and a drag with another button would pan it.
+        if (view->dragMode() == QGraphicsView::ScrollHandDrag && held_button() == Qt::LeftButton) {
+            QWidget* viewport = view->viewport();
+            QMouseEvent release = kiv::cut_release(viewport->mapFromGlobal(pointer), pointer, Qt::LeftButton);
+            ending_ = &release;
+            QCoreApplication::sendEvent(viewport, &release);
+            ending_ = nullptr;
+        }
         break;
     }
 }
@@ -101,6 +111,7 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
     case QEvent::ShortcutOverride: {
         const auto& key = static_cast<const QKeyEvent&>(event);
         last_key_ = key.key();
+        last_native_key_ = key.nativeScanCode();
         // Repeats begin a good while after the press (a fifth of a second
         // at the least that desktops offer).
         constexpr unsigned long repeat_delay_ms = 100;
@@ -132,8 +143,11 @@ bool held_input::carries_cut_input(QObject* watched, const QEvent& event)
         return cut_keys_.count(key.key()) > 0;
     }
     case QEvent::Shortcut:
-        // Its key event came just before it.
-        return last_autorepeat_ && cut_keys_.count(last_key_) > 0;
+        // Its key event came just before it. A repeat taken once its key is
+        // up again waited behind work that held the input back: the person
+        // let go meanwhile, and the key acts no more.
+        return last_autorepeat_ &&
+               (cut_keys_.count(last_key_) > 0 || kiv::key_down_now(last_native_key_) == std::optional<bool>(false));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         pointer_cut_ = false;
@@ -171,16 +185,21 @@ void held_input::cut_all(const std::function<bool(const QWidget*)>& in)
         if (auto* button = qobject_cast<QAbstractButton*>(widget.data()))
             button->setDown(false);
     }
-    if (QGuiApplication::mouseButtons() != Qt::NoButton && within(pressed_)) {
-        pointer_cut_ = true;
-        end_drag(pressed_);
-    }
+    cut_pointer(in);
     // A menu or list left open would act on what it was opened over.
     for (int open = 0; open < 16; ++open) {
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup || !within(popup->parentWidget() ? popup->parentWidget() : popup))
             break;
         popup->close();
+    }
+}
+
+void held_input::cut_pointer(const std::function<bool(const QWidget*)>& in)
+{
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && (!in || in(pressed_))) {
+        pointer_cut_ = true;
+        end_drag(pressed_);
     }
 }
 

@@ -19,6 +19,7 @@ kiv_graphics_view_external::~kiv_graphics_view_external() = default;
 
 void kiv_graphics_view_external::fit()
 {
+    wheel_zoomed_at = QSize();
     if (!scene())
         return;
     const QRectF items = scene()->itemsBoundingRect();
@@ -28,7 +29,11 @@ void kiv_graphics_view_external::fit()
 
 void kiv_graphics_view_external::resizeEvent(QResizeEvent* event)
 {
-    fit();
+    // The viewport's resize comes here too: the scroll bars that the wheel's
+    // zoom brings or takes away keep that zoom; a window of another size is
+    // fitted anew.
+    if (size() != wheel_zoomed_at)
+        fit();
     QGraphicsView::resizeEvent(event);
 }
 
@@ -43,6 +48,7 @@ void kiv_graphics_view_external::paintEvent(QPaintEvent* event)
 void kiv_graphics_view_external::wheelEvent(QWheelEvent* event)
 {
     setFocus();
+    wheel_zoomed_at = size();
     const view_host* window = main ? main->owner : nullptr;
     view_zoom::zoom_about(this, window, event->position().toPoint(),
                           view_zoom::wheel_factor(event->angleDelta().y(), view_zoom::wheel_speed(window)));

@@ -12,7 +12,8 @@ public:
     kiv_graphics_view_external(kiv_graphics_view* main, QWidget* parent, QGraphicsScene* scene);
     ~kiv_graphics_view_external() override;
 
-    // Scene rectangle = the items' bounding rectangle, fitted into the view.
+    // Scene rectangle = the items' bounding rectangle, fitted into the view
+    // (also when the window's size changes; the wheel's zoom stays until then).
     void fit();
 
 protected:
@@ -22,4 +23,5 @@ protected:
 
 private:
     kiv_graphics_view* main;
+    QSize wheel_zoomed_at; // the window's size when the wheel zoomed it; none once fitted
 };

@@ -79,7 +79,8 @@ MainWindow::MainWindow(QWidget* parent)
     // a photo nobody at the window asked for (the companion's, a newcomer)
     // replaces the one it was held on: a key, a button on a panel's knot or
     // fader, a colour pick. A photo the person asked for (opened, stepped
-    // to, a folder batch's next) leaves it held: a held Ctrl+Right steps on,
+    // to, a folder batch's next) ends only a drag held on the window or its
+    // external view, as the view ends a stroke: a held Ctrl+Right steps on,
     // a held Cancel in the saving window still ends the batch.
     const auto cut_held = [this, guard](bool every_window) {
         guard->cut_held_input(every_window);
@@ -88,9 +89,11 @@ MainWindow::MainWindow(QWidget* parent)
     };
     connect(&flow, &photo_workflow::presses_refused, guard,
             [this, cut_held] { cut_held(!flow.batch_running()); });
-    connect(&flow, &photo_workflow::working_photo_changed, guard, [this, cut_held] {
+    connect(&flow, &photo_workflow::working_photo_changed, guard, [this, guard, cut_held] {
         if (flow.unasked_load_running())
             cut_held(true);
+        else
+            guard->end_held_drag();
     });
     connect(&flow, &photo_workflow::batch_input_due, guard, [guard] { guard->give_kept_input(); });
 

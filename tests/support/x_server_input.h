@@ -24,6 +24,7 @@ namespace keysym {
 constexpr xcb_keysym_t escape = 0xff1b;
 constexpr xcb_keysym_t space = 0x20;
 constexpr xcb_keysym_t enter = 0xff0d;
+constexpr xcb_keysym_t left = 0xff51;
 constexpr xcb_keysym_t right = 0xff53;
 constexpr xcb_keysym_t del = 0xffff;
 constexpr xcb_keysym_t control = 0xffe3;
@@ -70,15 +71,28 @@ public:
         sync();
     }
 
-    // A drag with the left button held, from one point of the screen to
-    // another in small moves, as a hand makes it.
-    void drag(QPoint from, QPoint to, int steps = 10)
+    // Turns of the wheel at a point of the screen: away from the person
+    // (up) for a positive count, towards them for a negative one.
+    void wheel_at(QPoint global, int turns)
+    {
+        fake(XCB_MOTION_NOTIFY, 0, global);
+        for (int i = 0; i < std::abs(turns); ++i) {
+            fake(XCB_BUTTON_PRESS, turns > 0 ? 4 : 5);
+            fake(XCB_BUTTON_RELEASE, turns > 0 ? 4 : 5);
+        }
+        sync();
+    }
+
+    // A drag with the left button held (or another: 2 the middle one, 3 the
+    // right one), from one point of the screen to another in small moves,
+    // as a hand makes it.
+    void drag(QPoint from, QPoint to, int steps = 10, uint8_t button = 1)
     {
         fake(XCB_MOTION_NOTIFY, 0, from);
-        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_PRESS, button);
         for (int i = 1; i <= steps; ++i)
             fake(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
-        fake(XCB_BUTTON_RELEASE, 1);
+        fake(XCB_BUTTON_RELEASE, button);
         sync();
     }
 
@@ -189,6 +203,55 @@ private:
     uint8_t min_keycode_ = 0;
     uint8_t per_keycode_ = 0;
     std::vector<xcb_keysym_t> keysyms_;
+};
+
+// Counts the presses of a key that the server sends to a window, as it sends
+// them: the repeats of a held key too while the program holds its input back
+// and has not read them yet. Its own connection listens beside the program's.
+class key_presses_sent {
+public:
+    key_presses_sent(const x_server_input& x, const QWidget& window, xcb_keysym_t key)
+        : c_(xcb_connect(nullptr, nullptr)), code_(x.keycode(key))
+    {
+        if (xcb_connection_has_error(c_))
+            return;
+        // A key goes to the window under the pointer when it lies in the
+        // window with the keyboard: every window of it listens.
+        listen(static_cast<xcb_window_t>(window.window()->winId()));
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~key_presses_sent() { xcb_disconnect(c_); }
+    key_presses_sent(const key_presses_sent&) = delete;
+    key_presses_sent& operator=(const key_presses_sent&) = delete;
+
+    int count()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & ~0x80) == XCB_KEY_PRESS &&
+                reinterpret_cast<const xcb_key_press_event_t*>(event)->detail == code_)
+                ++sent_;
+            std::free(event);
+        }
+        return sent_;
+    }
+
+private:
+    void listen(xcb_window_t window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            listen(children[i]);
+        std::free(tree);
+    }
+
+    xcb_connection_t* c_;
+    const uint8_t code_;
+    int sent_ = 0;
 };
 
 // Sees each event the program takes from the window system, as it takes it

@@ -197,9 +197,9 @@ TEST_F(window_fixture, EscapeLeavesEveryToolAndThePolygon)
     EXPECT_EQ(window.selected_node, -1);
 }
 
-// Return typed into a panel's field is the field's: the polygon being drawn
-// stays open and the next click adds its third point. With the focus
-// elsewhere Return still ends the polygon.
+// Return or the keypad's Enter typed into a panel's field is the field's:
+// the polygon being drawn stays open and the next click adds its third
+// point. With the focus elsewhere either key still ends the polygon.
 TEST_F(window_fixture, ReturnInAPanelFieldLeavesThePolygonOpen)
 {
     window.engine().set_working_photo(MainWindow::image_photo(120, 100, true));
@@ -232,63 +232,79 @@ TEST_F(window_fixture, ReturnInAPanelFieldLeavesThePolygonOpen)
         // Its Return hands the number to the dial.
         {"rotation field", window.rotation_edit, "12", [this] { return window.rotation_dial->value() == 12000; }},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        ASSERT_NE(r.field, nullptr);
-        ASSERT_TRUE(r.field->isVisible() && r.field->isEnabled());
-        window.engine().polygons.clear();
-        window.current_polygon = -1;
-        window.selected_node = -1;
-        if (!window.tool_group->button(3)->isChecked())
-            window.tool_group->button(3)->click();
-        click_view({20, 20});
-        click_view({100, 20});
-        ASSERT_EQ(points(), 2u);
+    struct key {
+        const char* what;
+        Qt::Key code;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const key keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const key& k : keys) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + ", " + k.what);
+            ASSERT_NE(r.field, nullptr);
+            ASSERT_TRUE(r.field->isVisible() && r.field->isEnabled());
+            window.engine().polygons.clear();
+            window.current_polygon = -1;
+            window.selected_node = -1;
+            if (!window.tool_group->button(3)->isChecked())
+                window.tool_group->button(3)->click();
+            click_view({20, 20});
+            click_view({100, 20});
+            ASSERT_EQ(points(), 2u);
 
-        r.field->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(kiv_test::wait_for([&] { return r.field->hasFocus(); }));
-        r.field->selectAll();
-        QSignalSpy returned(r.field, &QLineEdit::returnPressed);
-        QTest::keyClicks(r.field, r.typed);
-        QTest::keyClick(r.field, Qt::Key_Return);
-        EXPECT_EQ(returned.count(), 1); // the field saw its Return
-        EXPECT_TRUE(r.took());
-        EXPECT_EQ(window.current_polygon, 0);
-        ASSERT_EQ(points(), 2u);
+            r.field->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(kiv_test::wait_for([&] { return r.field->hasFocus(); }));
+            r.field->selectAll();
+            QSignalSpy returned(r.field, &QLineEdit::returnPressed);
+            QTest::keyClicks(r.field, r.typed);
+            QTest::keyClick(r.field, k.code, k.modifiers);
+            EXPECT_EQ(returned.count(), 1); // the field saw its key
+            EXPECT_TRUE(r.took());
+            EXPECT_EQ(window.current_polygon, 0);
+            ASSERT_EQ(points(), 2u);
 
-        click_view({100, 80});
-        EXPECT_EQ(window.engine().polygons.size(), 1u);
-        EXPECT_EQ(points(), 3u);
+            click_view({100, 80});
+            EXPECT_EQ(window.engine().polygons.size(), 1u);
+            EXPECT_EQ(points(), 3u);
+        }
     }
 
-    // Fields of the other kinds in a panel take their Return the same way.
+    // Fields of the other kinds in a panel take their key the same way.
     QWidget* panel = window.brush_smoothness_edit->parentWidget();
     auto* spin = new QSpinBox(panel);
     auto* combo = new QComboBox(panel);
     combo->setEditable(true);
     QSignalSpy spin_done(spin, &QAbstractSpinBox::editingFinished);
-    const auto type_return = [&](QWidget* field) {
+    const auto type_number = [&](QWidget* field, const key& k, const char* number) {
         field->show();
         field->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(kiv_test::wait_for([&] { return field->hasFocus(); }));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, "5");
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(window.current_polygon, 0) << field->metaObject()->className();
+        QTest::keyClicks(field, number);
+        QTest::keyClick(field, k.code, k.modifiers);
+        EXPECT_EQ(window.current_polygon, 0) << field->metaObject()->className() << ", " << k.what;
     };
-    type_return(spin);
+    type_number(spin, keys[0], "5");
     EXPECT_EQ(spin->value(), 5);
-    EXPECT_EQ(spin_done.count(), 1); // on Return, not on leaving the field
-    type_return(combo);
-    EXPECT_EQ(combo->count(), 1); // the typed entry went into the list
+    EXPECT_EQ(spin_done.count(), 1); // on its key, not on leaving the field
+    type_number(spin, keys[1], "6");
+    EXPECT_EQ(spin->value(), 6);
+    EXPECT_EQ(spin_done.count(), 2);
+    type_number(combo, keys[0], "5");
+    type_number(combo, keys[1], "6");
+    EXPECT_EQ(combo->count(), 2); // the typed entries went into the list
     delete spin;
     delete combo;
 
-    // The view has the focus: Return ends the polygon.
-    window.main_view->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->hasFocus(); }));
-    QTest::keyClick(window.main_view, Qt::Key_Return);
-    EXPECT_EQ(window.current_polygon, -1);
+    // The view has the focus: either key ends the polygon.
+    for (const key& k : keys) {
+        SCOPED_TRACE(k.what);
+        window.current_polygon = 0;
+        window.main_view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(kiv_test::wait_for([&] { return window.main_view->hasFocus(); }));
+        QTest::keyClick(window.main_view, k.code, k.modifiers);
+        EXPECT_EQ(window.current_polygon, -1);
+    }
 }
 
 TEST_F(window_fixture, DeletingNodesOfThePolygon)

@@ -17,41 +17,12 @@
 #include <QScrollArea>
 #include <algorithm>
 
+using kiv_test::companion_load;
 using kiv_test::person_at_window;
+using kiv_test::scroll_to;
 using kiv_test::wait_for;
 
 namespace {
-
-// Everything the person did so far has been dispatched and the window has
-// settled.
-void expect_through(person_at_window& s, kiv_test::input_mark& mark)
-{
-    mark.send();
-    EXPECT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
-}
-
-// The panels scrolled to the control, as the person scrolls them.
-void scroll_to(QWidget& control)
-{
-    for (QWidget* w = control.parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(w))
-            area->ensureWidgetVisible(&control);
-}
-
-// The companion's photo, loaded while the test waits; `during` runs once
-// its decode has begun, before the photo replaces the one shown.
-void companion_load(person_at_window& s, const std::function<void()>& during = {})
-{
-    kiv_test::script steps;
-    steps.then([&] { return s.gate.started(); },
-               [&] {
-                   if (during)
-                       during();
-                   s.gate.open();
-               });
-    s.send("LoadFiles", {{"Photo", s.sent}});
-    ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
-}
 
 using knot_of = QGraphicsItem* (*)(kiv::black_white_point_optimizer&);
 

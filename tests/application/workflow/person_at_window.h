@@ -5,6 +5,8 @@
 #include "tethered_session.h"
 #include "window/header_bar_buttons.h"
 #include "window/kiv_graphics_view.h"
+#include <QScrollArea>
+#include <functional>
 
 namespace kiv_test {
 
@@ -66,6 +68,37 @@ inline const unasked_load unasked_loads[] = {
      }},
     {"a newcomer", [](person_at_window& s) { return s.arrive("n.bmp", qRgb(20, 180, 220)); }},
 };
+
+// Waits until everything the person did so far has been dispatched and the
+// window has settled.
+inline void expect_through(person_at_window& s, input_mark& mark)
+{
+    mark.send();
+    EXPECT_TRUE(wait_for([&] { return mark.through() && s.settled(); }));
+}
+
+// The panels scrolled to the control, as the person scrolls them.
+inline void scroll_to(QWidget& control)
+{
+    for (QWidget* w = control.parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            area->ensureWidgetVisible(&control);
+}
+
+// The companion's photo, loaded while the test waits; `during` runs once
+// its decode has begun, before the photo replaces the one shown.
+inline void companion_load(person_at_window& s, const std::function<void()>& during = {})
+{
+    script steps;
+    steps.then([&] { return s.gate.started(); },
+               [&] {
+                   if (during)
+                       during();
+                   s.gate.open();
+               });
+    s.send("LoadFiles", {{"Photo", s.sent}});
+    ASSERT_TRUE(wait_for([&] { return steps.done() && s.flow().photo_path == s.sent && s.settled(); }));
+}
 
 // The header's Delete, Ctrl+Right and Ctrl+S, as the person makes them.
 inline void press_delete(person_at_window& s)
