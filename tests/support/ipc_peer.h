@@ -170,6 +170,9 @@ inline quint16 free_local_port()
 
 // Starts the server under one of the names in test_endpoints.h, whose ports no
 // other test program takes; returns the name, or an empty one after a failure.
+// Where another program holds that port (a second suite run beside this one),
+// the server listens under the name with a suffix whose port is free, and that
+// name is returned: callers reach the server by the name they get back.
 inline QString start_server(kiv::ipc_v2_server& server, const QString& name, bool paused = false)
 {
     if (!all_endpoints().contains(name)) {
@@ -177,12 +180,16 @@ inline QString start_server(kiv::ipc_v2_server& server, const QString& name, boo
                       << "give the program a name there whose port no other name has";
         return QString();
     }
-    if (!server.start(name, paused)) {
-        ADD_FAILURE() << "cannot listen as " << name.toStdString() << " on port "
-                      << kiv::ipc_v2::name_to_port(name) << ": " << server.errorString().toStdString();
-        return QString();
+    QString error;
+    for (int suffix = 0; suffix < 64; ++suffix) {
+        const QString taken = suffix == 0 ? name : name + QStringLiteral("~%1").arg(suffix);
+        if (server.start(taken, paused))
+            return taken;
+        error = server.errorString();
     }
-    return name;
+    ADD_FAILURE() << "cannot listen as " << name.toStdString() << " on port " << kiv::ipc_v2::name_to_port(name)
+                  << " nor under a suffix: " << error.toStdString();
+    return QString();
 }
 
 // Connects the peer to the server listening under that name; true once the
