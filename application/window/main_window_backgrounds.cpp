@@ -53,8 +53,10 @@ bool decode_background(const QString& path, keying_members::image_photo& out)
 
 void refused(MainWindow& w, const QString& path)
 {
+    // The strip's line names the file; its folder is in the whole text.
     w.report_problem(QMessageBox::Warning, MainWindow::tr("Background"),
-                     MainWindow::tr("The picture could not be read as a background:\n%1").arg(path));
+                     MainWindow::tr("The picture could not be read as a background:\n%1").arg(path),
+                     MainWindow::tr("\"%1\" could not be read as a background.").arg(QFileInfo(path).fileName()));
 }
 
 // Makes the file the background with its copies in display colours; a file

@@ -153,7 +153,7 @@ void photo_workflow::keep_corrections(const QString& photo, const std::string& r
     // again before the photo comes back.
     brush_modified = false;
     brush_path.clear();
-    tell_brush_failure(file, tr("Corrections kept in memory"),
+    tell_brush_failure(file, error, tr("Corrections kept in memory"),
                        tr("The brush file \"%1\" could not be written (%2), so the corrections of \"%3\" are not "
                           "saved. They are kept in memory while the program runs and come back when the photo is "
                           "opened again.")
@@ -161,7 +161,8 @@ void photo_workflow::keep_corrections(const QString& photo, const std::string& r
                        false);
 }
 
-void photo_workflow::tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked)
+void photo_workflow::tell_brush_failure(const QString& file, const QString& error, const QString& title,
+                                        const QString& text, bool asked)
 {
     const QString key = QFileInfo(file).absoluteFilePath();
     // A write somebody asked for is answered each time; what becomes of the
@@ -172,5 +173,8 @@ void photo_workflow::tell_brush_failure(const QString& file, const QString& titl
         return;
     }
     told_brush_failures.insert(key);
-    host_.report_problem(QMessageBox::Warning, title, text);
+    // The strip's line: the file by its name and why; its folder and what
+    // becomes of the corrections are in the whole text.
+    host_.report_problem(QMessageBox::Warning, title, text,
+                         tr("\"%1\" could not be written: %2").arg(QFileInfo(file).fileName(), error));
 }

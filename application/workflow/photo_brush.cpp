@@ -151,7 +151,7 @@ bool photo_workflow::save_brush(bool quiet, const QString& path)
     if (quiet)
         log_brush_failure(attempt.file, attempt.error);
     else
-        tell_brush_failure(attempt.file, tr("Brush not saved"),
+        tell_brush_failure(attempt.file, attempt.error, tr("Brush not saved"),
                            tr("The brush file \"%1\" could not be written (%2).\n"
                               "The corrections stay in memory; save again before leaving this photo.")
                                .arg(QDir::toNativeSeparators(attempt.file), attempt.error),
@@ -308,7 +308,11 @@ void accept_layer(workflow_host& host, keying_engine& engine, image_w8&& layer, 
                                 .arg(layer.width)
                                 .arg(layer.height)
                                 .arg(W)
-                                .arg(H));
+                                .arg(H),
+                            // The name given at once: a "%2" in it stays as it is.
+                            photo_workflow::tr("\"%1\" is %2 × %3 pixels, the photo %4 × %5")
+                                .arg(QFileInfo(file).fileName(), QString::number(layer.width),
+                                     QString::number(layer.height), QString::number(W), QString::number(H)));
         fill_neutral(engine.brush_layer, W, H);
         return;
     }
@@ -495,7 +499,9 @@ void photo_workflow::tell_settings_not_read()
                           "on screen are not its own: it is not saved with them unless you save it yourself, and "
                           "its brush file is left as it is.")
                            .arg(QFileInfo(photo_path).fileName(), QDir::toNativeSeparators(settings_unread_file),
-                                settings_unread_why));
+                                settings_unread_why),
+                       tr("\"%1\": its settings could not be read (%2)")
+                           .arg(QFileInfo(photo_path).fileName(), settings_unread_why));
 }
 
 bool photo_workflow::settings_not_its_own(const QString& photo) const

@@ -474,9 +474,11 @@ private:
     // The log's line for a brush file that could not be written, its reason
     // (in the person's language) in a frame of the same language.
     static void log_brush_failure(const QString& file, const QString& error);
-    // Reports a brush file's failure: always for a write somebody asked for
-    // (asked), otherwise unless it was told already (told_brush_failures).
-    void tell_brush_failure(const QString& file, const QString& title, const QString& text, bool asked);
+    // Reports a brush file's failure (error, why it could not be written):
+    // always for a write somebody asked for (asked), otherwise unless it was
+    // told already (told_brush_failures).
+    void tell_brush_failure(const QString& file, const QString& error, const QString& title, const QString& text,
+                            bool asked);
     // What a save or a folder batch says when there is no photo (translated at use).
     static const char* const no_photo_text;
     // Lets waiting events run; within a stretch the user's input stays

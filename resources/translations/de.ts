@@ -122,6 +122,10 @@
 %1</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be read as a background.</source>
+        <translation>„%1“ konnte nicht als Hintergrund gelesen werden.</translation>
+    </message>
+    <message>
         <source>IPC command failed.</source>
         <translation>IPC-Befehl fehlgeschlagen.</translation>
     </message>
@@ -776,6 +780,10 @@ The corrections stay in memory; save again before leaving this photo.</source>
 Die Korrekturen bleiben im Speicher; speichern Sie erneut, bevor Sie dieses Foto verlassen.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be written: %2</source>
+        <translation>„%1“ nicht geschrieben: %2</translation>
+    </message>
+    <message>
         <source>Corrections not saved</source>
         <translation>Korrekturen nicht gespeichert</translation>
     </message>
@@ -838,6 +846,10 @@ Wenn Sie jetzt schließen, werden die Korrekturen von „%3“ verworfen.</trans
     <message>
         <source>The brush file &quot;%1&quot; is %2 × %3 pixels but the photo is %4 × %5 pixels, so its corrections were not applied. The file is left as it is.</source>
         <translation>Die Pinseldatei „%1“ hat %2 × %3 Pixel, das Foto aber %4 × %5 Pixel; ihre Korrekturen wurden daher nicht angewendet. Die Datei bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is %2 × %3 pixels, the photo %4 × %5</source>
+        <translation>„%1“ hat %2 × %3 Pixel, das Foto %4 × %5</translation>
     </message>
     <message>
         <source>There is no image loaded which could be removed.</source>
@@ -938,6 +950,10 @@ Breite und Höhe des Bilds müssen mindestens doppelt so groß sein wie der Rand
     <message>
         <source>The settings of &quot;%1&quot; could not be read from the brush file &quot;%2&quot; (%3). The settings on screen are not its own: it is not saved with them unless you save it yourself, and its brush file is left as it is.</source>
         <translation>Die Einstellungen von „%1“ konnten nicht aus der Pinseldatei „%2“ gelesen werden (%3). Die Einstellungen auf dem Bildschirm sind nicht seine eigenen: Mit ihnen wird es nur gespeichert, wenn Sie es selbst speichern, und seine Pinseldatei bleibt, wie sie ist.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its settings could not be read (%2)</source>
+        <translation>„%1“: Einstellungen nicht gelesen (%2)</translation>
     </message>
     <message>
         <source>its settings could not be read (%1), and the settings on screen, which are not its photo&apos;s, would replace them; it is left as it is</source>

@@ -122,6 +122,10 @@
 %1</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be read as a background.</source>
+        <translation>«&#xa0;%1&#xa0;» n&apos;a pas pu être lu comme arrière-plan.</translation>
+    </message>
+    <message>
         <source>IPC command failed.</source>
         <translation>Échec de la commande IPC.</translation>
     </message>
@@ -776,6 +780,10 @@ The corrections stay in memory; save again before leaving this photo.</source>
 Les corrections restent en mémoire ; enregistrez à nouveau avant de quitter cette photo.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; could not be written: %2</source>
+        <translation>«&#xa0;%1&#xa0;» non écrit&#xa0;: %2</translation>
+    </message>
+    <message>
         <source>Corrections not saved</source>
         <translation>Corrections non enregistrées</translation>
     </message>
@@ -838,6 +846,10 @@ Fermer maintenant abandonne les corrections de « %3 ».</translation>
     <message>
         <source>The brush file &quot;%1&quot; is %2 × %3 pixels but the photo is %4 × %5 pixels, so its corrections were not applied. The file is left as it is.</source>
         <translation>Le fichier de pinceau « %1 » fait %2 × %3 pixels alors que la photo fait %4 × %5 pixels ; ses corrections n&apos;ont donc pas été appliquées. Le fichier reste inchangé.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is %2 × %3 pixels, the photo %4 × %5</source>
+        <translation>«&#xa0;%1&#xa0;» fait %2 × %3 pixels, la photo %4 × %5</translation>
     </message>
     <message>
         <source>There is no image loaded which could be removed.</source>
@@ -938,6 +950,10 @@ La largeur et la hauteur de l&apos;image doivent valoir au moins le double de la
     <message>
         <source>The settings of &quot;%1&quot; could not be read from the brush file &quot;%2&quot; (%3). The settings on screen are not its own: it is not saved with them unless you save it yourself, and its brush file is left as it is.</source>
         <translation>Les réglages de « %1 » n&apos;ont pas pu être lus dans le fichier de pinceau « %2 » (%3). Les réglages affichés ne sont pas les siens : elle n&apos;est enregistrée avec eux que si vous l&apos;enregistrez vous-même, et son fichier de pinceau est laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;: its settings could not be read (%2)</source>
+        <translation>«&#xa0;%1&#xa0;»&#xa0;: réglages non lus (%2)</translation>
     </message>
     <message>
         <source>its settings could not be read (%1), and the settings on screen, which are not its photo&apos;s, would replace them; it is left as it is</source>

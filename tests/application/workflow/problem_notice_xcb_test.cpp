@@ -6,6 +6,7 @@
 // sends that cannot be read is told in it, as the watched folder's is. Its
 // line says what happened and to which file by its name, and a word is read
 // whole, at the widths the window takes: checked on what the strip shows.
+#include "kiv/metadata/exiftool.h"
 #include "person_at_window.h"
 #include "support/full_file_system.h"
 #include "support/fake_metadata_tool.h"
@@ -19,6 +20,8 @@
 #include "support/x_server_input.h"
 #include "window/problem_notice.h"
 #include "window/scene_image.h"
+#include "workflow/brush_record.h"
+#include "workflow/brush_write.h"
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialog>
@@ -26,7 +29,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -617,6 +622,179 @@ TEST(problem_notice, a_batch_saved_without_tags_names_the_file_and_why)
         EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
         EXPECT_TRUE(notice.text_label->toolTip().contains(out + "/p1_mv")) << notice.text_label->toolTip().toStdString();
     }
+}
+
+namespace {
+
+// A brush file of w x h for a photo, its record naming a background.
+bool write_brush(const QString& path, int w, int h, const QString& background = QString())
+{
+    keying_members::image_w8 layer(w, h, false);
+    std::memset(layer.data, 127, static_cast<size_t>(layer.size));
+    brush_settings record;
+    record.crop_right = w - 1;
+    record.crop_bottom = h - 1;
+    record.background_path = background;
+    return write_brush_file(path, layer, hex_encode(make_brush_record(record).serialize(false))).ok;
+}
+
+// A metadata tool that ends as soon as it starts: no read succeeds.
+struct failing_metadata_tool {
+    explicit failing_metadata_tool(const QString& folder) : script(folder + "/failing_tool.pl")
+    {
+        QFile f(script);
+        ok = f.open(QIODevice::WriteOnly) && f.write("exit 3;\n") > 0;
+        f.close();
+        kiv::exiftool::shutdown();
+        QSettings().setValue("exiftool_script", script);
+    }
+    ~failing_metadata_tool()
+    {
+        kiv::exiftool::shutdown();
+        QSettings().remove("exiftool_script");
+    }
+    QString script;
+    bool ok = false;
+};
+
+} // namespace
+
+// What goes wrong with a brush file or a background while the companion
+// works, in a long folder: the strip's line names the file by its name first
+// and holds the reason, in the person's language, read whole at the width the
+// window takes on a 1366 x 768 screen; the folder is under the pointer. The
+// brush files that cannot be written lie on a full disk.
+TEST(problem_notice, a_brush_or_background_problem_names_its_file_on_the_line)
+{
+    enum { en, de, fr };
+    const struct {
+        const char* code;
+        const char* quote; // what opens a quoted name
+    } languages[] = {{"en", "\""}, {"de", "\u201e"}, {"fr", "\u00ab\u00a0"}};
+    // In the order the companion meets them: its own brush last, as it stays
+    // for every photo without one.
+    enum { background, kept, settings, not_saved, not_applied };
+    const struct {
+        const char* what;
+        const char* file; // named on the line
+        const char* title[3];
+        const char* reason[3];
+    } rows[] = {
+        {"a brush naming a background that is no picture",
+         "Hintergrund Schlossgarten.png",
+         {"Background", "Hintergrund", "Arrière-plan"},
+         {"as a background", "als Hintergrund", "comme arrière-plan"}},
+        {"corrections left on a full disk",
+         "IMG_0817.brush",
+         {"Corrections kept in memory", "Korrekturen im Speicher behalten", "Corrections gardées en mémoire"},
+         {"the disk is full", "der Datenträger ist voll", "le disque est plein"}},
+        {"a brush whose settings the metadata tool cannot read",
+         "IMG_0818.png",
+         {"Settings not read", "Einstellungen nicht gelesen", "Réglages non lus"},
+         {"the metadata tool failed", "das Metadaten-Werkzeug ist ausgefallen", "l'outil de métadonnées a échoué"}},
+        {"the companion's brush saved onto a full disk",
+         "IMG_0815_kopie.brush",
+         {"Brush not saved", "Pinsel nicht gespeichert", "Pinceau non enregistré"},
+         {"the disk is full", "der Datenträger ist voll", "le disque est plein"}},
+        {"the companion's brush of another size",
+         "IMG_0815_klein.brush",
+         {"Brush not applied", "Pinsel nicht angewendet", "Pinceau non appliqué"},
+         {"10 × 10 pixels, the photo 40 × 30", "10 × 10 Pixel, das Foto 40 × 30", "10 × 10 pixels, la photo 40 × 30"}},
+    };
+    std::string no_full_disk;
+    for (const int language : {en, de, fr}) {
+        SCOPED_TRACE(languages[language].code);
+        std::unique_ptr<kiv_test::installed_translators> translated;
+        if (language != en) {
+            translated = std::make_unique<kiv_test::installed_translators>(languages[language].code);
+            ASSERT_TRUE(translated->installed);
+        }
+        person_at_window s(false);
+        s.gate.open();
+        const QString folder = long_folder(s, "Aufnahmen");
+        const QString full_folder = long_folder(s, "Aufnahmen, Platte voll");
+        kiv_test::full_file_system full(full_folder, 64 << 10);
+        const auto picture = [](const QString& path) {
+            kiv_test::write_picture(path, qRgb(90, 200, 60));
+            return path;
+        };
+        // All there before the first photo of a folder is opened (a file
+        // arriving in it is a newcomer).
+        const QString with_background = picture(folder + "/IMG_0816.png");
+        const QString no_picture = folder + "/" + rows[background].file;
+        kiv_test::write_picture(no_picture, 0);
+        ASSERT_TRUE(QFile(no_picture).resize(40));
+        ASSERT_TRUE(write_brush(brush_file_path(with_background), 40, 30, no_picture));
+        const QString with_settings = picture(folder + "/" + rows[settings].file);
+        ASSERT_TRUE(write_brush(brush_file_path(with_settings), 40, 30));
+        const QString last = picture(folder + "/IMG_0819.png");
+        ASSERT_TRUE(write_brush(folder + "/" + rows[not_applied].file, 10, 10));
+        QString on_full_disk;
+        if (full.ok) {
+            on_full_disk = picture(full_folder + "/IMG_0817.png");
+            ASSERT_TRUE(full.fill_up());
+        } else {
+            no_full_disk = full.why;
+        }
+
+        problem_notice& notice = *s.window->notice;
+        const auto check = [&](int row, const QString& its_folder) {
+            const auto& r = rows[row];
+            SCOPED_TRACE(r.what);
+            ASSERT_TRUE(wait_for([&] { return notice.isVisible() && s.settled(); }));
+            ASSERT_EQ(notice.title().toStdString(), r.title[language]) << notice.text().toStdString();
+            make_wide(s, 1280);
+            const QString line = QString::fromStdString(shown(*notice.text_label));
+            EXPECT_TRUE(line.startsWith(as_read(QString::fromUtf8(languages[language].quote) + r.file)))
+                << line.toStdString();
+            EXPECT_TRUE(line.contains(as_read(QString::fromUtf8(r.reason[language])))) << line.toStdString();
+            const QImage seen = seen_as(*s.window, QString("%1_%2").arg(languages[language].code, r.file));
+            EXPECT_TRUE(one_whole_line(seen, *s.window, *notice.text_label));
+            EXPECT_TRUE(notice.text_label->toolTip().contains(its_folder + "/"))
+                << notice.text_label->toolTip().toStdString();
+            // Closed as the person closes it, for the next row.
+            s.x.click(*notice.close_button);
+            expect_through(s);
+            ASSERT_TRUE(notice.isHidden());
+        };
+
+        s.call("LoadFiles", {{"Photo", with_background}});
+        check(background, folder);
+
+        if (full.ok) {
+            // A stroke of the black brush on a photo whose folder takes no
+            // more, then the companion's next photo.
+            s.call("LoadFiles", {{"Photo", on_full_disk}});
+            ASSERT_TRUE(
+                wait_for([&] { return s.flow().photo_path == on_full_disk && s.settled() && s.shown_anew(); }));
+            s.x.click(*s.window->tool_group->button(0));
+            expect_through(s);
+            const QPoint middle = s.window->main_view->mapFromScene(s.window->main_item->boundingRect().center());
+            s.x.click_at(s.window->main_view->viewport()->mapToGlobal(middle));
+            expect_through(s);
+            s.x.click(*s.window->tool_group->button(0)); // the brush off again
+            expect_through(s);
+            s.call("LoadFiles", {{"Photo", last}});
+            check(kept, full_folder);
+        }
+
+        {
+            failing_metadata_tool tool(s.root.path());
+            ASSERT_TRUE(tool.ok);
+            s.call("LoadFiles", {{"Photo", with_settings}});
+            check(settings, folder);
+        }
+
+        if (full.ok) {
+            s.call("SaveBrush", {{"FileName", full_folder + "/" + rows[not_saved].file}});
+            check(not_saved, full_folder);
+        }
+
+        s.call("LoadBrush", {{"Filename", folder + "/" + rows[not_applied].file}});
+        check(not_applied, folder);
+    }
+    if (!no_full_disk.empty())
+        GTEST_SKIP() << no_full_disk << ": the full disk's rows were left out";
 }
 
 namespace {
