@@ -304,12 +304,9 @@ void accept_layer(workflow_host& host, keying_engine& engine, image_w8&& layer, 
                             photo_workflow::tr("The brush file \"%1\" is %2 × %3 pixels but the photo is %4 × %5 "
                                                "pixels, so its corrections were not applied. The file is left "
                                                "as it is.")
-                                .arg(QDir::toNativeSeparators(file))
-                                .arg(layer.width)
-                                .arg(layer.height)
-                                .arg(W)
-                                .arg(H),
-                            // The name given at once: a "%2" in it stays as it is.
+                                .arg(QDir::toNativeSeparators(file), QString::number(layer.width),
+                                     QString::number(layer.height), QString::number(W), QString::number(H)),
+                            // The names given at once: a "%2" in them stays as it is.
                             photo_workflow::tr("\"%1\" is %2 × %3 pixels, the photo %4 × %5")
                                 .arg(QFileInfo(file).fileName(), QString::number(layer.width),
                                      QString::number(layer.height), QString::number(W), QString::number(H)));

@@ -192,7 +192,8 @@ TEST(unattended_work, problems_inside_the_peers_commands_are_noted_and_the_chann
     write_text(unreadable, "not a picture");
     const QString damaged_look = c.root.path() + "/look.cube";
     write_text(damaged_look, "LUT_3D_SIZE 2\n0 0 0\n");
-    const QString small_brush = c.root.path() + "/small.brush";
+    // A "%2" in a name stays as it is in what is told.
+    const QString small_brush = c.root.path() + "/small%2.brush";
     {
         keying_members::image_w8 layer(10, 10, false);
         std::memset(layer.data, 200, static_cast<size_t>(layer.size));
